@@ -1,0 +1,115 @@
+#include "engine/services/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace engine {
+
+namespace {
+
+bool Fail(std::string* error, std::string text) {
+    if (error) *error = std::move(text);
+    return false;
+}
+
+std::string Errno() { return std::strerror(errno); }
+
+bool IsNameChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+           c == '-' || c == ' ' || c == '(' || c == ')';
+}
+
+constexpr size_t MAX_NAME_LENGTH = 255;
+
+}  // namespace
+
+bool WriteFileAtomic(const std::filesystem::path& path, std::string_view data, std::string* error) {
+    static std::atomic<unsigned> counter{0};
+    if (path.filename().empty()) return Fail(error, "no file name in " + path.string());
+    std::filesystem::path dir = path.parent_path();
+    std::filesystem::path temp = path;
+    temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return Fail(error, "cannot create " + temp.string() + ": " + Errno());
+    const char* p = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            std::string why = Errno();
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return Fail(error, "cannot write " + temp.string() + ": " + why);
+        }
+        p += n;
+        left -= size_t(n);
+    }
+    if (::fsync(fd) != 0) {
+        std::string why = Errno();
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return Fail(error, "cannot sync " + temp.string() + ": " + why);
+    }
+    if (::close(fd) != 0) {
+        std::string why = Errno();
+        ::unlink(temp.c_str());
+        return Fail(error, "cannot close " + temp.string() + ": " + why);
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        std::string why = Errno();
+        ::unlink(temp.c_str());
+        return Fail(error, "cannot replace " + path.string() + ": " + why);
+    }
+    // Make the rename itself durable; a failure here does not undo the write.
+    int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+std::optional<std::string> ReadFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream out;
+    out << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return std::move(out).str();
+}
+
+bool IsPlainFileName(std::string_view name) {
+    if (name.empty() || name.size() > MAX_NAME_LENGTH) return false;
+    if (name.find("..") != std::string_view::npos || name == ".") return false;
+    for (char c : name)
+        if (!IsNameChar(c)) return false;
+    return true;
+}
+
+bool IsSafeResourcePath(std::string_view path) {
+    if (path.empty() || path.front() == '/') return false;
+    size_t start = 0;
+    while (true) {
+        size_t end = path.find('/', start);
+        std::string_view segment = path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (segment.empty() || segment == "." || segment.size() > MAX_NAME_LENGTH) return false;
+        if (segment.find("..") != std::string_view::npos) return false;
+        for (char c : segment)
+            if (!IsNameChar(c)) return false;
+        if (end == std::string_view::npos) return true;
+        start = end + 1;
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "engine/services/Application.h"
+#include "engine/services/Files.h"
+#include "engine/services/Log.h"
+#include "engine/services/PlayerPrefs.h"
+#include "TempDir.h"
+
+using namespace engine;
+
+namespace {
+
+class PlayerPrefsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Application::SetPersistentDataPath(_dir.Path());
+        PlayerPrefs::Load();
+    }
+    void TearDown() override { Application::SetPersistentDataPath({}); }
+    std::filesystem::path File() const { return _dir.Path() / "prefs.json"; }
+
+    engine::test::TempDir _dir;
+};
+
+}  // namespace
+
+TEST_F(PlayerPrefsTest, ValuesKeepTheirTypesAcrossSaveAndLoad) {
+    PlayerPrefs::SetInt("Coins", -7);
+    PlayerPrefs::SetFloat("Volume", 0.1f);
+    PlayerPrefs::SetFloat("Whole", 2.0f);
+    PlayerPrefs::SetString("DV_Config", "{\"a\": \"\xc3\xa9\"}");
+    ASSERT_TRUE(PlayerPrefs::Save());
+    PlayerPrefs::SetInt("Unsaved", 1);
+    PlayerPrefs::Load();
+
+    EXPECT_EQ(PlayerPrefs::GetInt("Coins"), -7);
+    EXPECT_EQ(PlayerPrefs::GetFloat("Volume"), 0.1f);
+    EXPECT_EQ(PlayerPrefs::GetFloat("Whole"), 2.0f);
+    EXPECT_EQ(PlayerPrefs::GetString("DV_Config"), "{\"a\": \"\xc3\xa9\"}");
+    EXPECT_FALSE(PlayerPrefs::HasKey("Unsaved"));
+    // Another type reads as the default.
+    EXPECT_EQ(PlayerPrefs::GetInt("Volume", 5), 5);
+    EXPECT_EQ(PlayerPrefs::GetFloat("Whole2", 1.5f), 1.5f);
+    EXPECT_EQ(PlayerPrefs::GetInt("Whole", 3), 3);
+    EXPECT_EQ(PlayerPrefs::GetString("Coins", "none"), "none");
+}
+
+TEST_F(PlayerPrefsTest, DeleteKeyAndDeleteAllReachTheFile) {
+    PlayerPrefs::SetInt("A", 1);
+    PlayerPrefs::SetInt("B", 2);
+    PlayerPrefs::DeleteKey("A");
+    ASSERT_TRUE(PlayerPrefs::Save());
+    PlayerPrefs::Load();
+    EXPECT_FALSE(PlayerPrefs::HasKey("A"));
+    EXPECT_TRUE(PlayerPrefs::HasKey("B"));
+    PlayerPrefs::DeleteAll();
+    ASSERT_TRUE(PlayerPrefs::Save());
+    EXPECT_EQ(nlohmann::json::parse(*ReadFile(File())), nlohmann::json::object());
+}
+
+TEST_F(PlayerPrefsTest, CorruptFileIsMovedAsideAndPrefsStartEmpty) {
+    for (const char* bad : {"{\"Coins\": 5", "[1, 2]", "\xff\xfe"}) {
+        ASSERT_TRUE(WriteFileAtomic(File(), bad));
+        LogCapture capture;
+        PlayerPrefs::Load();
+        EXPECT_FALSE(PlayerPrefs::HasKey("Coins")) << bad;
+        EXPECT_TRUE(capture.Contains(LogLevel::Error, "moved aside")) << bad;
+        EXPECT_EQ(ReadFile(_dir.Path() / "prefs.json.corrupt"), bad);
+        PlayerPrefs::SetInt("Coins", 9);
+        EXPECT_TRUE(PlayerPrefs::Save());
+        PlayerPrefs::Load();
+        EXPECT_EQ(PlayerPrefs::GetInt("Coins"), 9);
+    }
+}
+
+TEST_F(PlayerPrefsTest, UnsupportedValuesAreSkippedWithAWarning) {
+    ASSERT_TRUE(WriteFileAtomic(File(), R"({"ok": 3, "flag": true, "list": [1], "huge": 99999999999})"));
+    LogCapture capture;
+    PlayerPrefs::Load();
+    EXPECT_EQ(PlayerPrefs::GetInt("ok"), 3);
+    EXPECT_FALSE(PlayerPrefs::HasKey("flag"));
+    EXPECT_FALSE(PlayerPrefs::HasKey("huge"));
+    EXPECT_EQ(capture.Count(LogLevel::Warning), 3u);
+}
+
+TEST_F(PlayerPrefsTest, NonFiniteFloatIsRefused) {
+    LogCapture capture;
+    PlayerPrefs::SetFloat("F", 1.0f);
+    PlayerPrefs::SetFloat("F", std::nanf(""));
+    EXPECT_EQ(PlayerPrefs::GetFloat("F"), 1.0f);
+    EXPECT_TRUE(capture.Contains(LogLevel::Error, "non-finite"));
+}
+
+TEST_F(PlayerPrefsTest, FollowsTheDataDirectory) {
+    PlayerPrefs::SetInt("Here", 1);
+    ASSERT_TRUE(PlayerPrefs::Save());
+    engine::test::TempDir other;
+    Application::SetPersistentDataPath(other.Path());
+    EXPECT_FALSE(PlayerPrefs::HasKey("Here"));
+    PlayerPrefs::SetInt("There", 2);
+    ASSERT_TRUE(PlayerPrefs::Save());
+    EXPECT_TRUE(std::filesystem::exists(other.Path() / "prefs.json"));
+    Application::SetPersistentDataPath(_dir.Path());
+    EXPECT_EQ(PlayerPrefs::GetInt("Here"), 1);
+    EXPECT_FALSE(PlayerPrefs::HasKey("There"));
+}
+
+TEST_F(PlayerPrefsTest, SaveFailureIsReported) {
+    PlayerPrefs::SetInt("A", 1);
+    std::filesystem::create_directory(File());  // a folder where the file should go
+    LogCapture capture;
+    EXPECT_FALSE(PlayerPrefs::Save());
+    EXPECT_TRUE(capture.Contains(LogLevel::Error, "save failed"));
+    std::filesystem::remove(File());
+    EXPECT_TRUE(PlayerPrefs::Save());  // still dirty, so the next save writes
+    EXPECT_TRUE(std::filesystem::is_regular_file(File()));
+}
