@@ -34,12 +34,12 @@ Quaternion FromMatrix(double m00, double m01, double m02, double m10, double m11
     return FromDouble((m02 + m20) / s, (m12 + m21) / s, 0.25 * s, (m10 - m01) / s);
 }
 
-double WrapDegrees(double a) {
+float WrapDegrees(double a) {
     a = std::fmod(a, 360.0);
     if (a < 0.0) a += 360.0;
-    // fmod of a tiny negative value lands on 360 after the shift.
-    if (a >= 360.0) a -= 360.0;
-    return a;
+    // A tiny negative angle lands on 360 after the shift, in double or after narrowing to float.
+    float f = static_cast<float>(a);
+    return f >= 360.0f ? 0.0f : f;
 }
 
 }  // namespace
@@ -85,8 +85,7 @@ Vector3 Quaternion::eulerAngles() const {
         ey = std::atan2(m02, m22) * RAD2DEG;
         ez = std::atan2(m10, m11) * RAD2DEG;
     }
-    return {static_cast<float>(WrapDegrees(ex)), static_cast<float>(WrapDegrees(ey)),
-            static_cast<float>(WrapDegrees(ez))};
+    return {WrapDegrees(ex), WrapDegrees(ey), WrapDegrees(ez)};
 }
 
 Quaternion Quaternion::AngleAxis(float angleDeg, Vector3 axis) {
