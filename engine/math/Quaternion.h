@@ -42,6 +42,7 @@ struct Quaternion {
     // Angle in degrees between two rotations, 0..180.
     static float Angle(Quaternion a, Quaternion b);
     static Quaternion Inverse(Quaternion q);
+    Quaternion Inverse() const { return Inverse(*this); }
     static Quaternion Normalize(Quaternion q) { return q.normalized(); }
 
     // Unit length; a (near) zero quaternion gives identity.
