@@ -85,8 +85,10 @@ int64_t FloorDiv(int64_t a, int64_t b) {
 }
 
 // Offset of the system time zone from UTC, in seconds, at the given instant (seconds since the epoch).
+// The zone is read once per process (as the C library caches it); whoever changes TZ calls tzset().
 int64_t LocalOffsetAt(int64_t unixSeconds) {
-    tzset();
+    static const bool zoneRead = (tzset(), true);
+    (void)zoneRead;
     time_t t = static_cast<time_t>(unixSeconds);
     struct tm local {};
     if (localtime_r(&t, &local) == nullptr) return 0;
@@ -296,7 +298,7 @@ std::string DateTime::ToIsoString() const {
 
 std::optional<DateTime> DateTime::ParseIso(std::string_view text) {
     Reader r{text};
-    int year, month, day, hour, minute, second;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     if (!r.Digits(4, year) || !r.Accept('-') || !r.Digits(2, month) || !r.Accept('-') || !r.Digits(2, day) ||
         !r.Accept('T') || !r.Digits(2, hour) || !r.Accept(':') || !r.Digits(2, minute) || !r.Accept(':') ||
         !r.Digits(2, second)) {
@@ -329,7 +331,7 @@ std::optional<DateTime> DateTime::ParseIso(std::string_view text) {
     } else {
         return std::nullopt;
     }
-    int offsetHours, offsetMinutes;
+    int offsetHours = 0, offsetMinutes = 0;
     if (!r.Digits(2, offsetHours) || !r.Accept(':') || !r.Digits(2, offsetMinutes) || !r.AtEnd() ||
         offsetHours > 14 || offsetMinutes > 59) {
         return std::nullopt;
@@ -347,7 +349,7 @@ std::optional<DateTime> DateTime::ParseRfc1123(std::string_view text) {
                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     Reader r{text};
     std::string_view dayName, monthName, zone;
-    int day, year, hour, minute, second;
+    int day = 0, year = 0, hour = 0, minute = 0, second = 0;
     if (!r.Word(dayName, 3) || !r.Accept(',') || !r.Accept(' ') || !r.OneOrTwoDigits(day) || !r.Accept(' ') ||
         !r.Word(monthName, 3) || !r.Accept(' ') || !r.Digits(4, year) || !r.Accept(' ') || !r.Digits(2, hour) ||
         !r.Accept(':') || !r.Digits(2, minute) || !r.Accept(':') || !r.Digits(2, second) || !r.Accept(' ') ||

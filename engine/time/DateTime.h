@@ -131,7 +131,8 @@ public:
 
     // Through the system time zone. Utc values are returned unchanged by ToUniversalTime, Local ones by
     // ToLocalTime; an Unspecified value counts as local for ToUniversalTime and as universal for
-    // ToLocalTime. Results beyond the range are clamped to MinValue()/MaxValue().
+    // ToLocalTime. Results beyond the range are clamped to MinValue()/MaxValue(). The zone is read once
+    // per process; code that changes TZ afterwards calls tzset().
     DateTime ToLocalTime() const;
     DateTime ToUniversalTime() const;
 
