@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <mutex>
 #include <random>
 #include <stdexcept>
@@ -109,6 +110,46 @@ float Random::Range(float min, float max) {
     float result = min + (max - min) * value();
     // Rounding may step just past an end.
     return min <= max ? std::clamp(result, min, max) : std::clamp(result, max, min);
+}
+
+namespace {
+
+// Uniform in [-1, 1] from the engine generator; the caller holds its lock.
+float Signed(RandomState& state) { return float(state.NextUInt() >> 8) * (2.0f / 16777215.0f) - 1.0f; }
+
+}  // namespace
+
+// Rejection from the enclosing cube keeps the points uniform over the volume.
+Vector3 Random::insideUnitSphere() {
+    std::lock_guard lock(Engine().mutex);
+    RandomState& state = Engine().state;
+    while (true) {
+        Vector3 p(Signed(state), Signed(state), Signed(state));
+        if (p.sqrMagnitude() <= 1.0f) return p;
+    }
+}
+
+Vector3 Random::onUnitSphere() {
+    std::lock_guard lock(Engine().mutex);
+    RandomState& state = Engine().state;
+    while (true) {
+        Vector3 p(Signed(state), Signed(state), Signed(state));
+        float sq = p.sqrMagnitude();
+        // Points near the centre have no reliable direction.
+        if (sq <= 1.0f && sq > 1e-6f) {
+            float m = std::sqrt(sq);
+            return Vector3(p.x / m, p.y / m, p.z / m);
+        }
+    }
+}
+
+Vector2 Random::insideUnitCircle() {
+    std::lock_guard lock(Engine().mutex);
+    RandomState& state = Engine().state;
+    while (true) {
+        Vector2 p(Signed(state), Signed(state));
+        if (p.sqrMagnitude() <= 1.0f) return p;
+    }
 }
 
 SystemRandom::SystemRandom() : _state(TimeSeed()) {}

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-namespace engine {
+#include "engine/math/Vector2.h"
+#include "engine/math/Vector3.h"
 
-struct Vector2;
-struct Vector3;
+namespace engine {
 
 // The generator core: xoshiro128** seeded through splitmix64.
 class RandomState {

@@ -95,3 +95,21 @@ TEST(SystemRandom, ShuffleStyleDrawsAreUnbiased) {
     ASSERT_EQ(perms.size(), 6u);
     for (auto& [perm, count] : perms) EXPECT_NEAR(count, 1000, 150);
 }
+
+TEST(Random, UnitSphereAndCirclePoints) {
+    Random::InitState(11);
+    Vector3 sum;
+    float maxInside = 0;
+    for (int i = 0; i < 4000; ++i) {
+        Vector3 in = Random::insideUnitSphere();
+        ASSERT_LE(in.sqrMagnitude(), 1.0f);
+        maxInside = std::max(maxInside, in.sqrMagnitude());
+        Vector3 on = Random::onUnitSphere();
+        ASSERT_NEAR(on.magnitude(), 1.0f, 1e-5f);
+        sum = sum + on;
+        Vector2 c = Random::insideUnitCircle();
+        ASSERT_LE(c.sqrMagnitude(), 1.0f);
+    }
+    EXPECT_GT(maxInside, 0.95f);
+    EXPECT_LT((sum / 4000.0f).magnitude(), 0.05f);  // directions spread evenly
+}

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "engine/services/Http.h"
+#include "engine/services/Log.h"
+#include "engine/services/MainThread.h"
+
+using namespace engine;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A plain-http server on 127.0.0.1 with the routes the tests use.
+class HttpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MainThreadDispatcher::Clear();
+        MainThreadDispatcher::BindToCurrentThread();
+        HttpClient::AllowInsecureLoopbackForTests(true);
+        _server.Get("/config.txt", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content("panel A\nagent " + req.get_header_value("User-Agent") + "\nx " +
+                                req.get_header_value("X-Farm"),
+                            "text/plain");
+        });
+        _server.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 404;
+            res.set_content("no", "text/plain");
+        });
+        _server.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+            for (int i = 0; i < 300 && !_release; ++i) std::this_thread::sleep_for(10ms);
+            res.set_content("late", "text/plain");
+        });
+        // httplib answers HEAD through the GET route, without the body.
+        _server.Get("/clock", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Date", "Sun, 27 Dec 2026 16:00:00 GMT");
+            res.set_header("X-Multi", "one");
+            res.set_content("body that HEAD must not deliver", "text/plain");
+        });
+        _server.set_keep_alive_max_count(1);  // close after each answer, so that stop() is quick
+        _port = _server.bind_to_any_port("127.0.0.1");
+        ASSERT_GT(_port, 0);
+        _thread = std::thread([this] { _server.listen_after_bind(); });
+        while (!_server.is_running()) std::this_thread::sleep_for(1ms);
+    }
+
+    void TearDown() override {
+        _release = true;
+        _server.stop();
+        _thread.join();
+        HttpClient::AllowInsecureLoopbackForTests(false);
+        MainThreadDispatcher::Clear();
+    }
+
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(_port) + path; }
+
+    // Runs the main-thread queue until `done` or five seconds have passed.
+    static bool Pump(const std::function<bool()>& done) {
+        auto end = std::chrono::steady_clock::now() + 5s;
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            MainThreadDispatcher::RunPending();
+            std::this_thread::sleep_for(2ms);
+        }
+        return done();
+    }
+
+    httplib::Server _server;
+    std::thread _thread;
+    int _port = 0;
+    std::atomic<bool> _release{false};
+};
+
+}  // namespace
+
+TEST_F(HttpTest, GetDeliversBodyStatusAndHeadersOnTheMainThread) {
+    std::optional<HttpResponse> answer;
+    bool onMain = false;
+    HttpRequest request{HttpMethod::Get, Url("/config.txt"), 5, {{"X-Farm", "yes"}}};
+    HttpClient::Instance().Send(request, [&](const HttpResponse& r) {
+        onMain = MainThreadDispatcher::IsMainThread();
+        answer = r;
+    });
+    ASSERT_TRUE(Pump([&] { return answer.has_value(); }));
+    EXPECT_TRUE(onMain);
+    EXPECT_TRUE(answer->ok);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(answer->body, "panel A\nagent Farm/0.1.0\nx yes");
+    EXPECT_EQ(answer->Header("content-type"), "text/plain");
+    EXPECT_EQ(answer->Header("CONTENT-TYPE"), "text/plain");
+    EXPECT_FALSE(answer->Header("X-Absent"));
+    EXPECT_TRUE(answer->error.empty());
+}
+
+TEST_F(HttpTest, HeadGivesHeadersWithoutBody) {
+    std::optional<HttpResponse> answer;
+    HttpClient::Instance().Send({HttpMethod::Head, Url("/clock"), 5, {}}, [&](const HttpResponse& r) { answer = r; });
+    ASSERT_TRUE(Pump([&] { return answer.has_value(); }));
+    EXPECT_TRUE(answer->ok);
+    EXPECT_EQ(answer->Header("date"), "Sun, 27 Dec 2026 16:00:00 GMT");
+    EXPECT_TRUE(answer->body.empty());
+}
+
+TEST_F(HttpTest, ErrorStatusIsNotOk) {
+    std::optional<HttpResponse> answer;
+    HttpClient::Instance().Send({HttpMethod::Get, Url("/missing"), 5, {}}, [&](const HttpResponse& r) { answer = r; });
+    ASSERT_TRUE(Pump([&] { return answer.has_value(); }));
+    EXPECT_FALSE(answer->ok);
+    EXPECT_EQ(answer->status, 404);
+    EXPECT_EQ(answer->error, "HTTP error 404");
+    EXPECT_FALSE(answer->timedOut);
+}
+
+TEST_F(HttpTest, TimeOutIsReportedOnce) {
+    int calls = 0;
+    std::optional<HttpResponse> answer;
+    auto started = std::chrono::steady_clock::now();
+    HttpClient::Instance().Send({HttpMethod::Get, Url("/slow"), 0.2, {}}, [&](const HttpResponse& r) {
+        ++calls;
+        answer = r;
+    });
+    ASSERT_TRUE(Pump([&] { return answer.has_value(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    EXPECT_TRUE(answer->timedOut);
+    EXPECT_FALSE(answer->ok);
+    EXPECT_FALSE(answer->error.empty());
+    _release = true;
+    std::this_thread::sleep_for(50ms);
+    MainThreadDispatcher::RunPending();
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(HttpTest, AbortAnswersOnceWithAborted) {
+    int calls = 0;
+    std::optional<HttpResponse> answer;
+    HttpRequestHandle handle = HttpClient::Instance().Send({HttpMethod::Get, Url("/slow"), 10, {}}, [&](const HttpResponse& r) {
+        ++calls;
+        answer = r;
+    });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(handle.IsDone());
+    EXPECT_TRUE(handle.Abort());
+    EXPECT_FALSE(handle.Abort());
+    EXPECT_TRUE(handle.IsDone());
+    ASSERT_TRUE(Pump([&] { return answer.has_value(); }));
+    EXPECT_TRUE(answer->aborted);
+    EXPECT_EQ(answer->error, "aborted");
+    EXPECT_TRUE(Pump([] { return HttpClient::Instance().ActiveCount() == 0; }));
+    _release = true;
+    std::this_thread::sleep_for(50ms);
+    MainThreadDispatcher::RunPending();
+    EXPECT_EQ(calls, 1);
+
+    // Too late to abort: the real answer stands.
+    answer.reset();
+    HttpRequestHandle done = HttpClient::Instance().Send({HttpMethod::Get, Url("/missing"), 5, {}},
+                                                         [&](const HttpResponse& r) { answer = r; });
+    ASSERT_TRUE(Pump([&] { return answer.has_value(); }));
+    EXPECT_FALSE(done.Abort());
+    EXPECT_EQ(answer->status, 404);
+}
+
+TEST_F(HttpTest, RefusedRequestsStillAnswerOnceThroughTheQueue) {
+    LogCapture capture;
+    HttpClient::AllowInsecureLoopbackForTests(false);
+    struct Case {
+        HttpRequest request;
+        const char* error;
+    } cases[] = {
+        {{HttpMethod::Get, Url("/config.txt"), 5, {}}, "only https"},
+        {{HttpMethod::Get, "http://example.com/", 5, {}}, "only https"},
+        {{HttpMethod::Get, "ftp://127.0.0.1/", 5, {}}, "only https"},
+        {{HttpMethod::Get, "not a url", 5, {}}, "malformed"},
+        {{HttpMethod::Get, "https://example.com/\r\nHost: evil", 5, {}}, "line break"},
+        {{HttpMethod::Get, "https://example.com/", 5, {{"X-A", "1\r\nX-B: 2"}}}, "malformed request header"},
+        {{HttpMethod::Get, "https://example.com/", 5, {{"Bad Name", "1"}}}, "malformed request header"},
+    };
+    for (auto& c : cases) {
+        int calls = 0;
+        std::string error;
+        HttpClient::Instance().Send(c.request, [&](const HttpResponse& r) {
+            ++calls;
+            error = r.error;
+        });
+        EXPECT_EQ(calls, 0);  // never synchronously
+        MainThreadDispatcher::RunPending();
+        EXPECT_EQ(calls, 1) << c.request.url;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+    // Loopback permission covers plain http to 127.0.0.1 only.
+    HttpClient::AllowInsecureLoopbackForTests(true);
+    EXPECT_TRUE(HttpClient::IsAllowedUrl(Url("/x")));
+    EXPECT_FALSE(HttpClient::IsAllowedUrl("http://localhost/"));
+    EXPECT_FALSE(HttpClient::IsAllowedUrl("http://127.0.0.2/"));
+    EXPECT_TRUE(HttpClient::IsAllowedUrl("https://example.com/config.bin?cb=42"));
+}
+
+TEST_F(HttpTest, ConnectionFailureIsAnError) {
+    std::optional<HttpResponse> answer;
+    // A port nobody listens on: the server's port after it has stopped would race, so use port 1.
+    HttpClient::Instance().Send({HttpMethod::Get, "http://127.0.0.1:1/", 5, {}}, [&](const HttpResponse& r) { answer = r; });
+    ASSERT_TRUE(Pump([&] { return answer.has_value(); }));
+    EXPECT_FALSE(answer->ok);
+    EXPECT_EQ(answer->status, 0);
+    EXPECT_FALSE(answer->error.empty());
+}
