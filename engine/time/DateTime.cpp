@@ -198,6 +198,89 @@ TimeSpan TimeSpan::Negate() const {
 
 TimeSpan TimeSpan::Duration() const { return _ticks < 0 ? Negate() : *this; }
 
+std::string TimeSpan::ToString() const {
+    // Magnitudes as unsigned so that MinValue() prints too.
+    uint64_t ticks = _ticks < 0 ? 0 - static_cast<uint64_t>(_ticks) : static_cast<uint64_t>(_ticks);
+    uint64_t days = ticks / TICKS_PER_DAY;
+    uint64_t fraction = ticks % TICKS_PER_SECOND;
+    char buf[64];
+    int n = std::snprintf(buf, sizeof buf, "%s", _ticks < 0 ? "-" : "");
+    if (days != 0) n += std::snprintf(buf + n, sizeof buf - n, "%llu.", static_cast<unsigned long long>(days));
+    n += std::snprintf(buf + n, sizeof buf - n, "%02d:%02d:%02d", static_cast<int>(ticks / TICKS_PER_HOUR % 24),
+                       static_cast<int>(ticks / TICKS_PER_MINUTE % 60), static_cast<int>(ticks / TICKS_PER_SECOND % 60));
+    if (fraction != 0) n += std::snprintf(buf + n, sizeof buf - n, ".%07d", static_cast<int>(fraction));
+    return std::string(buf, static_cast<size_t>(n));
+}
+
+std::string TimeSpan::ToString(std::string_view format) const {
+    if (format.empty()) return ToString();
+    uint64_t ticks = _ticks < 0 ? 0 - static_cast<uint64_t>(_ticks) : static_cast<uint64_t>(_ticks);
+    auto fail = [] { throw std::invalid_argument("invalid TimeSpan format"); };
+    auto padded = [](uint64_t value, int width) {
+        char buf[32];
+        int n = std::snprintf(buf, sizeof buf, "%0*llu", width, static_cast<unsigned long long>(value));
+        return std::string(buf, static_cast<size_t>(n));
+    };
+    std::string out;
+    size_t i = 0;
+    while (i < format.size()) {
+        char c = format[i];
+        size_t run = 1;
+        while (i + run < format.size() && format[i + run] == c) ++run;
+        switch (c) {
+            case 'd':
+                if (run > 8) fail();
+                out += padded(ticks / TICKS_PER_DAY, static_cast<int>(run));
+                i += run;
+                break;
+            case 'h':
+            case 'm':
+            case 's': {
+                if (run > 2) fail();
+                uint64_t value = c == 'h' ? ticks / TICKS_PER_HOUR % 24
+                                 : c == 'm' ? ticks / TICKS_PER_MINUTE % 60
+                                            : ticks / TICKS_PER_SECOND % 60;
+                out += padded(value, static_cast<int>(run));
+                i += run;
+                break;
+            }
+            case 'f':
+            case 'F': {
+                if (run > 7) fail();
+                uint64_t digits = ticks % TICKS_PER_SECOND;
+                for (size_t k = run; k < 7; ++k) digits /= 10;
+                std::string text = padded(digits, static_cast<int>(run));
+                if (c == 'F') {
+                    while (!text.empty() && text.back() == '0') text.pop_back();
+                }
+                out += text;
+                i += run;
+                break;
+            }
+            case '%':
+                if (i + 1 >= format.size() || format[i + 1] == '%') fail();
+                ++i;
+                break;
+            case '\\':
+                if (i + 1 >= format.size()) fail();
+                out += format[i + 1];
+                i += 2;
+                break;
+            case '\'':
+            case '"': {
+                size_t end = format.find(c, i + 1);
+                if (end == std::string_view::npos) fail();
+                out.append(format.substr(i + 1, end - i - 1));
+                i = end + 1;
+                break;
+            }
+            default:
+                fail();
+        }
+    }
+    return out;
+}
+
 // --- DateTime ---
 
 DateTime::DateTime(int64_t ticks, DateTimeKind kind) : _ticks(ticks), _kind(kind) {

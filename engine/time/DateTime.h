@@ -63,6 +63,15 @@ struct TimeSpan {
     TimeSpan Negate() const;
     TimeSpan Duration() const;
 
+    // "[-][d.]hh:mm:ss[.fffffff]", e.g. "1.02:03:04.0050000" or "-00:01:30".
+    std::string ToString() const;
+    // Custom format for countdown texts, e.g. R"(hh\:mm\:ss)" gives "02:03:04". Specifiers: d to dddddddd
+    // (whole days), h/hh, m/mm, s/ss (the parts), f to fffffff and F to FFFFFFF (fraction digits; F drops
+    // trailing zeros), '%' before a lone specifier; literals are escaped with '\' or quoted with ' or ".
+    // The sign is not written. An empty format gives ToString(); any other character or an over-long
+    // specifier throws std::invalid_argument.
+    std::string ToString(std::string_view format) const;
+
     constexpr auto operator<=>(const TimeSpan&) const = default;
 
 private:

@@ -122,6 +122,39 @@ TEST(TimeSpan, PartsTotalsAndConversions) {
     EXPECT_THROW(TimeSpan(INT32_MAX, INT32_MAX, 0, 0, 0), std::out_of_range);
 }
 
+TEST(TimeSpan, CountdownAndDefaultText) {
+    struct Case {
+        TimeSpan span;
+        const char* format;
+        const char* text;
+    };
+    const TimeSpan s(1, 2, 3, 4, 5);
+    const Case cases[] = {
+        {s, R"(hh\:mm\:ss)", "02:03:04"},
+        {TimeSpan(0, 59, 59), R"(mm\:ss)", "59:59"},
+        {TimeSpan(0, 25, 0, 0), R"(hh\:mm)", "01:00"},  // the hours part; days are not shown
+        {s, R"(d\.hh)", "1.02"},
+        {s, "dddd'd 'h'h'", "0001d 2h"},
+        {s, "%h", "2"},
+        {s, R"(ss\.fff)", "04.005"},
+        {s, R"(ss\.FFF)", "04.005"},
+        {TimeSpan::FromMilliseconds(500), "FFF", "5"},
+        {TimeSpan::FromSeconds(30), "FFFFFFF", ""},
+        {TimeSpan::FromTicks(1), "fffffff", "0000001"},
+        {-TimeSpan(1, 30, 0), R"(hh\:mm)", "01:30"},  // no sign
+        {s, R"("in "m" min")", "in 3 min"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.span.ToString(c.format), c.text) << c.format;
+    for (const char* bad : {":", "hhh", "x", R"(hh\)", "'open", "ffffffff", "%", "%%h", "mm:ss"})
+        EXPECT_THROW(s.ToString(bad), std::invalid_argument) << bad;
+
+    EXPECT_EQ(s.ToString(), "1.02:03:04.0050000");
+    EXPECT_EQ(TimeSpan::FromSeconds(30).ToString(), "00:00:30");
+    EXPECT_EQ((-TimeSpan(0, 1, 30)).ToString(), "-00:01:30");
+    EXPECT_EQ(s.ToString(""), s.ToString());
+    EXPECT_EQ(TimeSpan::MinValue().ToString(), "-10675199.02:48:05.4775808");
+}
+
 TEST(DateTimeText, UtcAndPlainValuesRoundTrip) {
     struct Case {
         DateTime value;
