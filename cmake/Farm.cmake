@@ -6,30 +6,20 @@ if(FARM_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Our own libraries (engine_*, farm_*, script_*) are linked whole: types, loaders and console commands
-# register themselves from their own source files, and an object file that nothing names directly must
-# still reach the executable.
-function(farm_wrap_deps out)
-  set(result)
-  foreach(dep IN LISTS ARGN)
-    if(dep MATCHES "^(engine|farm|script)_")
-      list(APPEND result "$<LINK_LIBRARY:WHOLE_ARCHIVE,${dep}>")
-    else()
-      list(APPEND result ${dep})
-    endif()
-  endforeach()
-  set(${out} ${result} PARENT_SCOPE)
-endfunction()
+# Our own libraries are shared libraries: types, loaders and console commands register themselves from
+# their own source files, and a shared library keeps every object file, so those registrars always run.
+# --no-as-needed keeps a library that nothing names directly on the executable's list.
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+add_link_options(-Wl,--no-as-needed)
 
 # farm_library(NAME SOURCES... [DEPS target...])
-# One static library per source folder. DEPS are linked publicly.
+# One library per source folder. DEPS are linked publicly.
 function(farm_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
+  add_library(${name} SHARED ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   if(ARG_DEPS)
-    farm_wrap_deps(deps ${ARG_DEPS})
-    target_link_libraries(${name} PUBLIC ${deps})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   endif()
 endfunction()
 
@@ -37,8 +27,7 @@ endfunction()
 function(farm_executable name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  farm_wrap_deps(deps ${ARG_DEPS})
-  target_link_libraries(${name} PRIVATE ${deps})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()
 
 # farm_test(NAME SOURCES... [DEPS target...] [LABELS label...])
@@ -46,8 +35,7 @@ endfunction()
 function(farm_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  farm_wrap_deps(deps ${ARG_DEPS} farm_test_support)
-  target_link_libraries(${name} PRIVATE ${deps} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} farm_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST
@@ -58,6 +46,5 @@ endfunction()
 function(farm_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  farm_wrap_deps(deps ${ARG_DEPS})
-  target_link_libraries(${name} PRIVATE ${deps} benchmark::benchmark benchmark::benchmark_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()

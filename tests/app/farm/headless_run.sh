@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Runs the game headless for 600 frames with a data directory and an empty home, and checks that it
+# exits 0, leaves its files in the data directory and writes nothing anywhere else.
+set -euo pipefail
+farm=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/home" "$work/data"
+HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" XDG_CONFIG_HOME="$work/home/.config" \
+  XDG_CACHE_HOME="$work/home/.cache" "$farm" --headless --frames 600 --data-dir "$work/data"
+if [ -n "$(ls -A "$work/home")" ]; then
+  echo "files written outside the data directory:"; find "$work/home"; exit 1
+fi
+[ -s "$work/data/farm.log" ] || { echo "no log in the data directory"; exit 1; }
+# An unknown option prints the usage and exits 2.
+set +e
+"$farm" --no-such-option >/dev/null 2>"$work/err"
+code=$?
+set -e
+[ $code -eq 2 ] || { echo "unknown option exited $code"; exit 1; }
+grep -q "usage: farm" "$work/err" || { echo "no usage text"; exit 1; }
+echo "headless run: ok"
