@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 
 #include <atomic>
 #include <chrono>
@@ -8,6 +11,7 @@
 #include "engine/services/Http.h"
 #include "engine/services/Log.h"
 #include "engine/services/MainThread.h"
+#include "TempDir.h"
 
 using namespace engine;
 using namespace std::chrono_literals;
@@ -205,4 +209,66 @@ TEST_F(HttpTest, ConnectionFailureIsAnError) {
     EXPECT_FALSE(answer->ok);
     EXPECT_EQ(answer->status, 0);
     EXPECT_FALSE(answer->error.empty());
+}
+
+namespace {
+
+// Writes a fresh self-signed certificate for 127.0.0.1 and its key as PEM files.
+bool WriteSelfSignedCertificate(const std::filesystem::path& certPath, const std::filesystem::path& keyPath) {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    if (!key || !cert) return false;
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    bool ok = X509_sign(cert, key, EVP_sha256()) > 0;
+    FILE* c = std::fopen(certPath.c_str(), "w");
+    FILE* k = std::fopen(keyPath.c_str(), "w");
+    ok = ok && c && k && PEM_write_X509(c, cert) && PEM_write_PrivateKey(k, key, nullptr, nullptr, 0, nullptr, nullptr);
+    if (c) std::fclose(c);
+    if (k) std::fclose(k);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    return ok;
+}
+
+}  // namespace
+
+TEST(HttpsTest, UntrustedCertificateIsRefused) {
+    engine::test::TempDir dir;
+    ASSERT_TRUE(WriteSelfSignedCertificate(dir.Path() / "cert.pem", dir.Path() / "key.pem"));
+    httplib::SSLServer server((dir.Path() / "cert.pem").c_str(), (dir.Path() / "key.pem").c_str());
+    ASSERT_TRUE(server.is_valid());
+    bool reached = false;
+    server.Get("/config.bin", [&](const httplib::Request&, httplib::Response& res) {
+        reached = true;
+        res.set_content("secret", "application/octet-stream");
+    });
+    server.set_keep_alive_max_count(1);
+    int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread thread([&] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(1ms);
+
+    MainThreadDispatcher::BindToCurrentThread();
+    std::optional<HttpResponse> answer;
+    std::string url = "https://127.0.0.1:" + std::to_string(port) + "/config.bin";
+    ASSERT_TRUE(HttpClient::IsAllowedUrl(url));
+    HttpClient::Instance().Send({HttpMethod::Get, url, 5, {}}, [&](const HttpResponse& r) { answer = r; });
+    auto end = std::chrono::steady_clock::now() + 5s;
+    while (!answer && std::chrono::steady_clock::now() < end) {
+        MainThreadDispatcher::RunPending();
+        std::this_thread::sleep_for(2ms);
+    }
+    server.stop();
+    thread.join();
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(answer->ok);
+    EXPECT_TRUE(answer->body.empty());
+    EXPECT_FALSE(reached);
+    EXPECT_NE(answer->error.find("certificate"), std::string::npos) << answer->error;
 }
