@@ -1,0 +1,230 @@
+#pragma once
+// The script language's parser: a hand-written recursive-descent reader over the default-channel tokens
+// that builds the parse tree (ParseTree), settles the grammar's competing readings by looking ahead, and
+// repairs syntax errors locally (skipping a stray token, making up a missing one, or skipping to a token
+// that can follow) so that every entry rule returns a tree. Errors go to the error output and to
+// SyntaxErrors(); skipped and made-up tokens stand in the tree as error nodes.
+//
+// Nesting limit: expressions, statements, blocks, prefix operators, type arguments and initialisers may
+// nest at most MAX_NESTING_DEPTH levels deep (1,000 nested parentheses exceed it). Deeper nesting is a
+// syntax error: the token where the limit was passed becomes an error node and the parse stops there, so
+// the rest of the text is not read.
+
+#include "script/grammar/CorvelLexer.h"
+#include "script/grammar/ParseTree.h"
+#include "script/grammar/TokenStream.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace script {
+
+struct SyntaxError {
+    int32_t line = 0;
+    int32_t column = 0;
+    std::string message; // without the "line L:C " prefix
+};
+
+// The three entry rules that the script compiler starts from.
+enum class EntryRule { StatementList, Expression, Assignment };
+
+// A set of token types, end of input included.
+struct TokenSet {
+    uint64_t words[3] = {0, 0, 0};
+    static constexpr int Bit(int32_t type) { return type < 0 ? 0 : type; }
+    constexpr TokenSet() = default;
+    constexpr TokenSet(std::initializer_list<int32_t> types) {
+        for (int32_t t : types)
+            Add(t);
+    }
+    constexpr void Add(int32_t type) { words[Bit(type) >> 6] |= uint64_t(1) << (Bit(type) & 63); }
+    constexpr bool Has(int32_t type) const { return (words[Bit(type) >> 6] >> (Bit(type) & 63)) & 1; }
+    constexpr TokenSet operator|(const TokenSet& o) const {
+        TokenSet r;
+        for (int i = 0; i < 3; ++i)
+            r.words[i] = words[i] | o.words[i];
+        return r;
+    }
+};
+
+class CorvelParser {
+public:
+    static constexpr int MAX_NESTING_DEPTH = 256;
+
+    // The stream (and the text under it) must outlive the parser; the tree lives as long as the parser.
+    explicit CorvelParser(TokenStream& tokens, std::ostream* errorOutput = StandardError());
+    ~CorvelParser();
+    CorvelParser(const CorvelParser&) = delete;
+    CorvelParser& operator=(const CorvelParser&) = delete;
+
+    // Entry rules. Call one of them once. Each reads the longest prefix it accepts and leaves the rest unread.
+    const ParseTree* statement_list();
+    const ParseTree* expression();
+    const ParseTree* assignment();
+    const ParseTree* Parse(EntryRule entry);
+
+    const std::vector<SyntaxError>& SyntaxErrors() const { return _errors; }
+
+    // The grammar's conditions: rule 77 (right_arrow) with condition 0, rule 78 (right_shift) with 1 and
+    // rule 79 (right_shift_assignment) with 2 hold when the node's two tokens are adjacent in the full token
+    // sequence; every other condition holds.
+    static bool Sempred(const ParseTree* node, int ruleIndex, int predIndex);
+
+private:
+    struct Scope {
+        ParseTree* node;
+        size_t base;
+    };
+    struct SpeculationFailed {};
+    class Arena;
+    class FollowScope;
+    class DepthScope;
+    static constexpr size_t NO_OPERAND = static_cast<size_t>(-1);
+
+    // Tree building.
+    Scope Enter(Rule rule, Alt alt = Alt::None);
+    Scope EnterAt(Rule rule, size_t base);
+    ParseTree* Exit(const Scope& scope);
+    ParseTree* Fail(const Scope& scope);
+    ParseTree* NewNode(ParseTree::Kind kind);
+    void PushToken(ParseTree::Kind kind, const Token* token);
+
+    // Token handling and repair.
+    const Token& Peek(int32_t k) { return _tokens.LT(k); }
+    int32_t LA(int32_t k) { return _tokens.LT(k).type; }
+    void ConsumeTerminal();
+    void ConsumeError();
+    bool Match(int32_t type);
+    bool Sync(const TokenSet& waysOn);
+    void Recover(Rule rule);
+    void ConsumeUntil(const TokenSet& set);
+    void ReportError(const Token& at, const std::string& message);
+    void ReportNoViable();
+    void TooDeep();
+    std::string TokenDescription(const Token& t) const;
+
+    // Look-ahead scans over default-channel token offsets (1 = current token). Each returns the offset just
+    // past what it read, or -1.
+    int32_t ScanType(int32_t k, int depth = 0);
+    int32_t ScanTypeName(int32_t k, int depth, bool* hadTypeArguments = nullptr);
+    int32_t ScanTypeArguments(int32_t k, int depth);
+    int32_t ScanRankSpecifiers(int32_t k, int* count);
+    int32_t ScanUnboundTypeName(int32_t k);
+    int32_t ScanMethodMemberName(int32_t k);
+    int32_t ScanBalanced(int32_t k);
+    int32_t ScanLambdaParameters(int32_t k);
+    bool TypeArgumentsAhead();
+    bool LambdaAhead();
+    bool CastAhead();
+    bool AssignmentOperatorAhead();
+    enum class Declaration { None, Variable, Function };
+    Declaration DeclarationAhead();
+
+    // Grammar rules.
+    void StatementList(bool entry);
+    void Statement();
+    void EmbeddedStatement();
+    void SimpleEmbeddedStatement();
+    void IfBody();
+    void Block();
+    void SwitchSection();
+    void SwitchLabel();
+    void ForInitializer();
+    void ExpressionListRule(Rule rule);
+    void LocalVariableDeclaration();
+    void LocalVariableType();
+    void LocalVariableDeclarator();
+    void LocalVariableInitializer();
+    void MethodDeclaration();
+    void MethodMemberName();
+    void MethodBody();
+    void FormalParameterList();
+    void FixedParameter();
+    void ArgDeclaration();
+    void NamespaceOrTypeName();
+
+    void Expression();
+    void NonAssignmentExpression(size_t operand);
+    void Assignment(size_t operand);
+    void AssignmentOperator();
+    void ConditionalExpression(size_t operand);
+    void NullCoalescingExpression(size_t operand);
+    void BinaryLevel(Rule rule, size_t operand);
+    void RelationalExpression(size_t operand);
+    void ShiftExpression(size_t operand);
+    void UnaryExpression();
+    void PrimaryExpression();
+    void PrimaryExpressionStart();
+    bool ObjectCreation();
+    bool Typeof();
+    void MemberAccess();
+    void MethodInvocation();
+    void BracketExpression();
+    void ArgumentList();
+    void Literal();
+    void Identifier();
+    void PredefinedType();
+    void CollectionInitializer();
+    void ElementInitializer();
+    void ArrayInitializer();
+    void VariableInitializer();
+    void ObjectCreationExpression();
+    void UnboundTypeName();
+    void GenericDimensionSpecifier();
+    void IsType();
+    void LambdaExpression();
+    void AnonymousFunctionSignature();
+    void ExplicitParameter();
+    void Type_(int maxRanks = -1);
+    void BaseType();
+    void TypeArgumentList();
+    void RankSpecifier();
+    void Pair(Rule rule, int32_t firstType, int32_t secondType);
+
+    template <class F> bool Speculate(int32_t offset, F&& read);
+
+    TokenStream& _tokens;
+    std::ostream* _errorOutput;
+    std::unique_ptr<Arena> _arena;
+    std::vector<ParseTree*> _stack;           // children of the contexts being read
+    std::vector<TokenSet> _follow;            // unions of what can follow the rules being read
+    std::deque<Token> _madeTokens;            // tokens made up by repairs
+    std::deque<std::u16string> _madeTexts;
+    std::vector<SyntaxError> _errors;
+    std::vector<Rule> _lastErrorRules;
+    int32_t _lastErrorIndex = -1;
+    int _depth = 0;
+    int _speculating = 0;
+    bool _errorMode = false;
+    bool _aborted = false;
+    bool _used = false;
+};
+
+// One parse of one script text with everything the tree refers to: the text, its tokens and the tree.
+class ParsedScript {
+public:
+    ParsedScript(std::u16string text, EntryRule entry, std::ostream* errorOutput = StandardError());
+    ParsedScript(const ParsedScript&) = delete;
+    ParsedScript& operator=(const ParsedScript&) = delete;
+
+    const ParseTree* Root() const { return _root; }
+    const std::u16string& Text() const { return _text; }
+    TokenStream& Tokens() { return *_tokens; }
+    const std::vector<SyntaxError>& SyntaxErrors() const { return _parser->SyntaxErrors(); }
+    std::vector<const ParseTree*> ErrorNodes() const { return FindErrorNodes(_root); }
+    int32_t DroppedCharacters() const { return _lexer->DroppedCharacters(); }
+
+private:
+    std::u16string _text;
+    std::unique_ptr<CorvelLexer> _lexer;
+    std::unique_ptr<TokenStream> _tokens;
+    std::unique_ptr<CorvelParser> _parser;
+    const ParseTree* _root = nullptr;
+};
+
+} // namespace script
