@@ -187,8 +187,12 @@ std::string FormatGeneral(double value, const CultureInfo& culture, int precisio
 std::string FormatNumber(double value, int decimals, const CultureInfo& culture) {
     if (!std::isfinite(value)) return NonFinite(value);
     decimals = std::clamp(decimals, 0, 15);
+    std::string key = "N";
+    key += std::to_string(decimals);
+    key += '|';
+    key += culture.LocaleId();
     auto format = [&](double v) {
-        return Formatters().Format("N" + std::to_string(decimals) + "|" + culture.LocaleId(), v, [&] {
+        return Formatters().Format(key, v, [&] {
             return icu::number::NumberFormatter::withLocale(icu::Locale(culture.LocaleId().c_str()))
                 .precision(icu::number::Precision::fixedFraction(decimals))
                 .roundingMode(UNUM_ROUND_HALFUP)
@@ -215,7 +219,11 @@ std::string FormatCurrency(double amount, std::string_view isoCode, const Cultur
         return FormatNumber(amount, 2, culture);
     }
     if (!std::isfinite(amount)) return NonFinite(amount);
-    return Formatters().Format("C" + std::string(isoCode) + "|" + culture.LocaleId(), amount, [&] {
+    std::string key = "C";
+    key += isoCode;
+    key += '|';
+    key += culture.LocaleId();
+    return Formatters().Format(key, amount, [&] {
         return icu::number::NumberFormatter::withLocale(icu::Locale(culture.LocaleId().c_str()))
             .unit(*unit)
             .roundingMode(UNUM_ROUND_HALFUP)
