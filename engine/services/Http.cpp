@@ -211,7 +211,8 @@ struct HttpClient::Worker {
                 while (!incoming.empty()) {
                     active.push_back(std::move(incoming.front()));
                     incoming.pop_front();
-                    Start(*active.back());
+                    // Aborted before it started: never connect.
+                    if (active.back()->state->phase.load() == HttpRequestHandle::State::Pending) Start(*active.back());
                 }
                 activeCount = active.size();
             }
