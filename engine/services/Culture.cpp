@@ -205,6 +205,30 @@ std::string FormatNumber(double value, int decimals, const CultureInfo& culture)
     return text;
 }
 
+std::string FormatFixed(double value, int decimals, const CultureInfo& culture, int minIntegerDigits) {
+    if (!std::isfinite(value)) return NonFinite(value);
+    decimals = std::clamp(decimals, 0, 15);
+    minIntegerDigits = std::clamp(minIntegerDigits, 1, 32);
+    std::string key = "F";
+    key += std::to_string(decimals);
+    key += ',';
+    key += std::to_string(minIntegerDigits);
+    key += '|';
+    key += culture.LocaleId();
+    auto format = [&](double v) {
+        return Formatters().Format(key, v, [&] {
+            return icu::number::NumberFormatter::withLocale(icu::Locale(culture.LocaleId().c_str()))
+                .precision(icu::number::Precision::fixedFraction(decimals))
+                .roundingMode(UNUM_ROUND_HALFUP)
+                .grouping(UNUM_GROUPING_OFF)
+                .integerWidth(icu::number::IntegerWidth::zeroFillTo(minIntegerDigits));
+        });
+    };
+    std::string text = format(value);
+    if (value < 0 && !HasNonZeroDigit(text)) text = format(0.0);
+    return text;
+}
+
 std::string FormatCurrency(double amount, std::string_view isoCode, const CultureInfo& culture) {
     bool valid = isoCode.size() == 3 && std::all_of(isoCode.begin(), isoCode.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
     UErrorCode status = U_ZERO_ERROR;

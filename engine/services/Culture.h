@@ -42,6 +42,10 @@ private:
 std::string FormatGeneral(double value, const CultureInfo& culture = CultureInfo::Invariant(), int precision = 15);
 // The grouped form with a fixed number of decimals (halves away from zero): 1234.5 -> "1,234.50".
 std::string FormatNumber(double value, int decimals, const CultureInfo& culture = CultureInfo::Invariant());
+// The fixed form: no groups, `decimals` decimals (halves away from zero), the whole part padded with
+// zeros to minIntegerDigits: 3.14159 with 2 -> "3.14".
+std::string FormatFixed(double value, int decimals, const CultureInfo& culture = CultureInfo::Invariant(),
+                        int minIntegerDigits = 1);
 // A price in the culture's currency layout for the ISO 4217 code ("EUR", "USD"); an invalid code is
 // logged and the amount is shown in the grouped form with two decimals.
 std::string FormatCurrency(double amount, std::string_view isoCode, const CultureInfo& culture = CultureInfo::Invariant());

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/services/Culture.h"
+#include "engine/services/Format.h"
 #include "engine/services/Log.h"
 
 using namespace engine;
@@ -124,4 +125,38 @@ TEST(Culture, DeviceLanguageFromEnvironment) {
         EXPECT_EQ(DeviceLanguageTag(), c.tag) << (c.lang ? c.lang : "-");
     }
     for (int i = 0; i < 4; ++i) saved[size_t(i)] ? ::setenv(names[i], saved[size_t(i)]->c_str(), 1) : ::unsetenv(names[i]);
+}
+
+TEST(Culture, FixedForm) {
+    EXPECT_EQ(FormatFixed(3.14159, 2), "3.14");
+    EXPECT_EQ(FormatFixed(1234567.5, 0), "1234568");
+    EXPECT_EQ(FormatFixed(2.5, 1, Culture("fr-FR"), 3), "002,5");
+    EXPECT_EQ(FormatFixed(-0.001, 1), "0.0");
+}
+
+TEST(Culture, CompositeFormatting) {
+    const CultureInfo& inv = CultureInfo::Invariant();
+    CultureInfo fr = Culture("fr-FR");
+    struct Case {
+        const char* format;
+        std::vector<FormatArg> args;
+        const CultureInfo* culture;
+        const char* text;
+    } cases[] = {
+        // The timers of the super farmer and the limited offers.
+        {"{0:00}:{1:00}", {4, 7}, &inv, "04:07"},
+        {"{0:D2}:{1:D2}:{2:D2}", {26, 0, 125}, &inv, "26:00:125"},
+        {"{0:D3}", {-5}, &inv, "-005"},
+        {"{0} coins for {1}", {"12.5k", "Wheat"}, &inv, "12.5k coins for Wheat"},
+        {"{0:N1} / {1:F2} / {2}", {1234.56, 2.0, 0.1f}, &fr, "1\xE2\x80\xAF" "234,6 / 2,00 / 0,1"},
+        {"{0:0.0}", {2.25}, &inv, "2.3"},
+        {"[{0,5}][{0,-5}]", {"ab"}, &inv, "[   ab][ab   ]"},
+        {"{{literal}} {0}", {1}, &inv, "{literal} 1"},
+        // Tolerant: what cannot be filled stays as written.
+        {"{0} and {1}", {"one"}, &inv, "one and {1}"},
+        {"{x} {0:Q} {", {3}, &inv, "{x} 3 {"},
+        {"a } b", {}, &inv, "a } b"},
+        {"{0}", {true}, &inv, "True"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FormatComposite(c.format, c.args, *c.culture), c.text) << c.format;
 }
