@@ -24,3 +24,6 @@ endif()
 if(FARM_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+
+# cpp-httplib for HTTP servers inside tests (Debian ships it as a shared library).
+pkg_check_modules(HTTPLIB IMPORTED_TARGET cpp-httplib)
