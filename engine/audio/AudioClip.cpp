@@ -1,0 +1,137 @@
+#include "engine/audio/AudioClip.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "engine/audio/AudioSystem.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int32_t MAX_CHANNELS = 8;
+constexpr int32_t MAX_FREQUENCY = 384000;
+// Ten minutes of 48 kHz stereo: far above any sound of the game, low enough to refuse a broken header.
+constexpr int64_t MAX_SAMPLE_VALUES = int64_t{10} * 60 * 48000 * 2 * 4;
+
+struct MemoryFile {
+    std::span<const uint8_t> bytes;
+    sf_count_t position = 0;
+};
+
+sf_count_t MemLength(void* user) { return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->bytes.size()); }
+sf_count_t MemSeek(sf_count_t offset, int whence, void* user) {
+    auto* f = static_cast<MemoryFile*>(user);
+    sf_count_t size = static_cast<sf_count_t>(f->bytes.size());
+    sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? f->position : size;
+    sf_count_t to = base + offset;
+    if (to < 0 || to > size) return -1;
+    f->position = to;
+    return to;
+}
+sf_count_t MemRead(void* ptr, sf_count_t count, void* user) {
+    auto* f = static_cast<MemoryFile*>(user);
+    sf_count_t left = static_cast<sf_count_t>(f->bytes.size()) - f->position;
+    sf_count_t n = std::clamp<sf_count_t>(count, 0, left);
+    if (n > 0) std::memcpy(ptr, f->bytes.data() + f->position, static_cast<size_t>(n));
+    f->position += n;
+    return n;
+}
+sf_count_t MemWrite(const void*, sf_count_t, void*) { return 0; }
+sf_count_t MemTell(void* user) { return static_cast<MemoryFile*>(user)->position; }
+
+}  // namespace
+
+// Reads every frame of an open file into a new clip; closes the file.
+static std::shared_ptr<AudioClip> Decode(SNDFILE* file, const SF_INFO& info, std::string name, std::string& error) {
+    std::shared_ptr<AudioClip> clip;
+    int64_t values = static_cast<int64_t>(info.frames) * info.channels;
+    if (info.channels < 1 || info.channels > MAX_CHANNELS || info.samplerate < 1 || info.samplerate > MAX_FREQUENCY)
+        error = "unsupported channel count or sample rate";
+    else if (info.frames < 0 || values > MAX_SAMPLE_VALUES)
+        error = "sound is too long";
+    else if (!(clip = AudioClip::Create(std::move(name), static_cast<int32_t>(info.frames), info.channels, info.samplerate)))
+        error = "unsupported sound format";
+    if (clip) {
+        std::vector<float> data(static_cast<size_t>(values));
+        sf_count_t read = sf_readf_float(file, data.data(), info.frames);
+        if (read != info.frames) {
+            error = "sound data is truncated";
+            clip.reset();
+        } else {
+            clip->SetData(data, 0);
+        }
+    }
+    sf_close(file);
+    return clip;
+}
+
+std::shared_ptr<AudioClip> AudioClip::Load(const std::filesystem::path& path, std::string& error) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) {
+        error = path.string() + ": " + sf_strerror(nullptr);
+        return nullptr;
+    }
+    std::string reason;
+    auto clip = Decode(file, info, path.stem().string(), reason);
+    if (!clip) error = path.string() + ": " + reason;
+    return clip;
+}
+
+std::shared_ptr<AudioClip> AudioClip::LoadFromMemory(std::string name, std::span<const uint8_t> bytes,
+                                                     std::string& error) {
+    MemoryFile mem{bytes, 0};
+    SF_VIRTUAL_IO io{MemLength, MemSeek, MemRead, MemWrite, MemTell};
+    SF_INFO info{};
+    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &mem);
+    if (!file) {
+        error = name + ": " + sf_strerror(nullptr);
+        return nullptr;
+    }
+    std::string reason;
+    std::string label = name;
+    auto clip = Decode(file, info, std::move(name), reason);
+    if (!clip) error = label + ": " + reason;
+    return clip;
+}
+
+std::shared_ptr<AudioClip> AudioClip::Create(std::string name, int32_t lengthSamples, int32_t channels,
+                                             int32_t frequency) {
+    if (lengthSamples < 0 || channels < 1 || channels > MAX_CHANNELS || frequency < 1 || frequency > MAX_FREQUENCY)
+        return nullptr;
+    if (static_cast<int64_t>(lengthSamples) * channels > MAX_SAMPLE_VALUES) return nullptr;
+    std::shared_ptr<AudioClip> clip(new AudioClip());
+    clip->_name = std::move(name);
+    clip->_samples = lengthSamples;
+    clip->_channels = channels;
+    clip->_frequency = frequency;
+    clip->_data.assign(static_cast<size_t>(lengthSamples) * static_cast<size_t>(channels), 0.0f);
+    return clip;
+}
+
+AudioClip::~AudioClip() { AudioSystem::Internal::ClipDestroyed(this); }
+
+float AudioClip::length() const { return static_cast<float>(static_cast<double>(_samples) / _frequency); }
+
+bool AudioClip::GetData(std::span<float> out, int32_t offsetSamples) const {
+    if (offsetSamples < 0) return false;
+    size_t start = static_cast<size_t>(offsetSamples) * static_cast<size_t>(_channels);
+    if (start > _data.size() || out.size() > _data.size() - start) return false;
+    std::copy_n(_data.begin() + static_cast<std::ptrdiff_t>(start), out.size(), out.begin());
+    return true;
+}
+
+bool AudioClip::SetData(std::span<const float> data, int32_t offsetSamples) {
+    if (offsetSamples < 0) return false;
+    size_t start = static_cast<size_t>(offsetSamples) * static_cast<size_t>(_channels);
+    if (start > _data.size() || data.size() > _data.size() - start) return false;
+    std::copy(data.begin(), data.end(), _data.begin() + static_cast<std::ptrdiff_t>(start));
+    ++_version;
+    return true;
+}
+
+}  // namespace engine
