@@ -36,18 +36,23 @@ constexpr TokenSet INTEGRAL_TYPES{BYTE, CHAR, INT, LONG, SBYTE, SHORT, UINT, ULO
 
 } // namespace
 
-// Bump storage for nodes and child arrays; a speculative read rolls it back.
+// Bump storage for nodes and child arrays; a speculative read rolls it back. Blocks of finished parses are
+// kept (up to a cap) for the next parse on the same thread, so later compiles reuse memory the first ones
+// paid for.
 class CorvelParser::Arena {
 public:
+    ~Arena() {
+        for (Block& b : _blocks)
+            Release(std::move(b));
+    }
     struct Mark {
         size_t blocks;
         size_t used;
     };
     void* Allocate(size_t bytes) {
-        bytes = (bytes + 15) & ~size_t(15);
+        bytes = (bytes + 7) & ~size_t(7);
         if (_blocks.empty() || _used + bytes > _blocks.back().size) {
-            size_t size = std::max(BLOCK_SIZE, bytes);
-            _blocks.push_back({std::unique_ptr<std::byte[]>(new std::byte[size]), size});
+            _blocks.push_back(Acquire(bytes));
             _used = 0;
         }
         void* p = _blocks.back().data.get() + _used;
@@ -56,16 +61,39 @@ public:
     }
     Mark GetMark() const { return {_blocks.size(), _used}; }
     void Rollback(Mark mark) {
-        _blocks.resize(mark.blocks);
+        while (_blocks.size() > mark.blocks) {
+            Release(std::move(_blocks.back()));
+            _blocks.pop_back();
+        }
         _used = mark.used;
     }
 
 private:
-    static constexpr size_t BLOCK_SIZE = 64 * 1024;
+    static constexpr size_t BLOCK_SIZE = 256 * 1024;
+    static constexpr size_t POOL_CAP = 64; // blocks kept per thread (16 MB)
     struct Block {
         std::unique_ptr<std::byte[]> data;
         size_t size;
     };
+    static std::vector<Block>& Pool() {
+        thread_local std::vector<Block> pool;
+        return pool;
+    }
+    static Block Acquire(size_t bytes) {
+        auto& pool = Pool();
+        if (bytes <= BLOCK_SIZE && !pool.empty()) {
+            Block b = std::move(pool.back());
+            pool.pop_back();
+            return b;
+        }
+        size_t size = std::max(BLOCK_SIZE, bytes);
+        return {std::unique_ptr<std::byte[]>(new std::byte[size]), size};
+    }
+    static void Release(Block block) {
+        auto& pool = Pool();
+        if (block.size == BLOCK_SIZE && pool.size() < POOL_CAP)
+            pool.push_back(std::move(block));
+    }
     std::vector<Block> _blocks;
     size_t _used = 0;
 };
@@ -104,56 +132,44 @@ CorvelParser::~CorvelParser() = default;
 // ---------------------------------------------------------------------------------------------------------
 // Tree building
 
-ParseTree* CorvelParser::NewNode(ParseTree::Kind kind) {
-    auto* node = new (_arena->Allocate(sizeof(ParseTree))) ParseTree();
-    node->_kind = kind;
-    return node;
-}
-
 void CorvelParser::PushToken(ParseTree::Kind kind, const Token* token) {
-    ParseTree* node = NewNode(kind);
+    auto* node = new (_arena->Allocate(sizeof(ParseTree))) ParseTree();
+    node->_bits = static_cast<uint8_t>(kind);
     node->_start = token;
     node->_stop = token;
     _stack.push_back(node);
 }
 
-CorvelParser::Scope CorvelParser::Enter(Rule rule, Alt alt) {
-    ParseTree* node = NewNode(ParseTree::Kind::Rule);
-    node->_rule = rule;
-    node->_alt = alt;
-    node->_start = &Peek(1);
-    return {node, _stack.size()};
-}
+CorvelParser::Scope CorvelParser::Enter(Rule rule, Alt alt) { return {_stack.size(), &Peek(1), rule, alt}; }
 
 CorvelParser::Scope CorvelParser::EnterAt(Rule rule, size_t base) {
-    ParseTree* node = NewNode(ParseTree::Kind::Rule);
-    node->_rule = rule;
-    node->_start = base < _stack.size() ? _stack[base]->_start : &Peek(1);
-    return {node, base};
+    return {base, base < _stack.size() ? _stack[base]->_start : &Peek(1), rule};
 }
 
 ParseTree* CorvelParser::Exit(const Scope& scope) {
-    ParseTree* node = scope.node;
     size_t n = _stack.size() - scope.base;
-    if (n > 0) {
-        auto** children = static_cast<const ParseTree**>(_arena->Allocate(n * sizeof(ParseTree*)));
-        for (size_t i = 0; i < n; ++i) {
-            ParseTree* child = _stack[scope.base + i];
-            child->_parent = node;
-            children[i] = child;
-        }
-        node->_children = children;
-        node->_childCount = static_cast<uint32_t>(n);
-        _stack.resize(scope.base);
-    }
+    void* memory = _arena->Allocate(sizeof(ParseTree) + n * sizeof(ParseTree*));
+    auto* node = new (memory) ParseTree();
+    node->_bits = static_cast<uint8_t>(ParseTree::Kind::Rule) | (scope.failed ? ParseTree::FAILED_BIT : 0);
+    node->_rule = scope.rule;
+    node->_alt = scope.alt;
+    node->_start = scope.start;
     node->_stop = _tokens.Previous();
+    node->_childCount = static_cast<uint32_t>(n);
+    auto** children = reinterpret_cast<const ParseTree**>(node + 1);
+    for (size_t i = 0; i < n; ++i) {
+        ParseTree* child = _stack[scope.base + i];
+        child->_parent = node;
+        children[i] = child;
+    }
+    _stack.resize(scope.base);
     _stack.push_back(node);
     return node;
 }
 
-ParseTree* CorvelParser::Fail(const Scope& scope) {
-    scope.node->_failed = true;
-    Recover(scope.node->_rule);
+ParseTree* CorvelParser::Fail(Scope& scope) {
+    scope.failed = true;
+    Recover(scope.rule);
     return Exit(scope);
 }
 
@@ -607,7 +623,7 @@ void CorvelParser::StatementList(bool entry) {
         if (entry || outer.Has(t))
             break;
         ReportNoViable();
-        s.node->_failed = true;
+        s.failed = true;
         ConsumeUntil(outer);
         break;
     }
@@ -618,7 +634,7 @@ void CorvelParser::Statement() {
     Scope s = Enter(Rule::statement);
     switch (LA(1)) {
     case USING:
-        s.node->_alt = Alt::UsingClassDirective;
+        s.alt = Alt::UsingClassDirective;
         ConsumeTerminal();
         {
             FollowScope follow(*this, {SEMICOLON});
@@ -630,14 +646,14 @@ void CorvelParser::Statement() {
         }
         break;
     case VOID:
-        s.node->_alt = Alt::FunctionDeclarationStatement;
+        s.alt = Alt::FunctionDeclarationStatement;
         ConsumeTerminal();
         MethodDeclaration();
         break;
     default:
         switch (DeclarationAhead()) {
         case Declaration::Variable:
-            s.node->_alt = Alt::DeclarationStatement;
+            s.alt = Alt::DeclarationStatement;
             {
                 FollowScope follow(*this, {SEMICOLON});
                 LocalVariableDeclaration();
@@ -648,12 +664,12 @@ void CorvelParser::Statement() {
             }
             break;
         case Declaration::Function:
-            s.node->_alt = Alt::FunctionDeclarationStatement;
+            s.alt = Alt::FunctionDeclarationStatement;
             Type_();
             MethodDeclaration();
             break;
         case Declaration::None:
-            s.node->_alt = Alt::EmbeddedStatement;
+            s.alt = Alt::EmbeddedStatement;
             EmbeddedStatement();
             break;
         }
@@ -729,11 +745,11 @@ void CorvelParser::SimpleEmbeddedStatement() {
     bool ok = true;
     switch (LA(1)) {
     case SEMICOLON:
-        s.node->_alt = Alt::TheEmptyStatement;
+        s.alt = Alt::TheEmptyStatement;
         ConsumeTerminal();
         break;
     case IF:
-        s.node->_alt = Alt::IfStatement;
+        s.alt = Alt::IfStatement;
         ConsumeTerminal();
         if ((ok = parenthesised())) {
             {
@@ -747,7 +763,7 @@ void CorvelParser::SimpleEmbeddedStatement() {
         }
         break;
     case SWITCH:
-        s.node->_alt = Alt::SwitchStatement;
+        s.alt = Alt::SwitchStatement;
         ConsumeTerminal();
         if (!(ok = parenthesised() && Match(OPEN_BRACE)))
             break;
@@ -775,13 +791,13 @@ void CorvelParser::SimpleEmbeddedStatement() {
         ok = Match(CLOSE_BRACE);
         break;
     case WHILE:
-        s.node->_alt = Alt::WhileStatement;
+        s.alt = Alt::WhileStatement;
         ConsumeTerminal();
         if ((ok = parenthesised()))
             EmbeddedStatement();
         break;
     case DO:
-        s.node->_alt = Alt::DoStatement;
+        s.alt = Alt::DoStatement;
         ConsumeTerminal();
         {
             FollowScope follow(*this, {WHILE});
@@ -790,7 +806,7 @@ void CorvelParser::SimpleEmbeddedStatement() {
         ok = Match(WHILE) && parenthesised() && Match(SEMICOLON);
         break;
     case FOR:
-        s.node->_alt = Alt::ForStatement;
+        s.alt = Alt::ForStatement;
         ConsumeTerminal();
         if (!(ok = Match(OPEN_PARENS)))
             break;
@@ -814,7 +830,7 @@ void CorvelParser::SimpleEmbeddedStatement() {
             EmbeddedStatement();
         break;
     case FOREACH:
-        s.node->_alt = Alt::ForeachStatement;
+        s.alt = Alt::ForeachStatement;
         ConsumeTerminal();
         if (!(ok = Match(OPEN_PARENS)))
             break;
@@ -834,12 +850,12 @@ void CorvelParser::SimpleEmbeddedStatement() {
         break;
     case BREAK:
     case CONTINUE:
-        s.node->_alt = LA(1) == BREAK ? Alt::BreakStatement : Alt::ContinueStatement;
+        s.alt = LA(1) == BREAK ? Alt::BreakStatement : Alt::ContinueStatement;
         ConsumeTerminal();
         ok = Match(SEMICOLON);
         break;
     case RETURN:
-        s.node->_alt = Alt::ReturnStatement;
+        s.alt = Alt::ReturnStatement;
         ConsumeTerminal();
         if (EXPRESSION_START.Has(LA(1))) {
             FollowScope follow(*this, {SEMICOLON});
@@ -848,7 +864,7 @@ void CorvelParser::SimpleEmbeddedStatement() {
         ok = Match(SEMICOLON);
         break;
     default:
-        s.node->_alt = Alt::ExpressionStatement;
+        s.alt = Alt::ExpressionStatement;
         {
             FollowScope follow(*this, {SEMICOLON});
             Expression();
@@ -1294,15 +1310,15 @@ void CorvelParser::PrimaryExpressionStart() {
     int32_t t = LA(1);
     bool ok = true;
     if (LITERAL_SET.Has(t)) {
-        s.node->_alt = Alt::LiteralExpression;
+        s.alt = Alt::LiteralExpression;
         Literal();
     } else if (IDENTIFIER_SET.Has(t)) {
-        s.node->_alt = Alt::SimpleNameExpression;
+        s.alt = Alt::SimpleNameExpression;
         Identifier();
         if (LA(1) == LT && TypeArgumentsAhead())
             TypeArgumentList();
     } else if (t == OPEN_PARENS) {
-        s.node->_alt = Alt::ParenthesisExpressions;
+        s.alt = Alt::ParenthesisExpressions;
         ConsumeTerminal();
         {
             FollowScope follow(*this, {CLOSE_PARENS});
@@ -1310,16 +1326,16 @@ void CorvelParser::PrimaryExpressionStart() {
         }
         ok = Match(CLOSE_PARENS);
     } else if (PREDEFINED_SET.Has(t)) {
-        s.node->_alt = Alt::MemberAccessExpression;
+        s.alt = Alt::MemberAccessExpression;
         PredefinedType();
     } else if (t == LITERAL_ACCESS) {
-        s.node->_alt = Alt::LiteralAccessExpression;
+        s.alt = Alt::LiteralAccessExpression;
         ConsumeTerminal();
     } else if (t == NEW) {
-        s.node->_alt = Alt::ObjectCreationExpression;
+        s.alt = Alt::ObjectCreationExpression;
         ok = ObjectCreation();
     } else if (t == TYPEOF) {
-        s.node->_alt = Alt::TypeofExpression;
+        s.alt = Alt::TypeofExpression;
         ok = Typeof();
     } else {
         ReportNoViable();
@@ -1806,7 +1822,7 @@ void CorvelParser::Pair(Rule rule, int32_t firstType, int32_t secondType) {
     }
     ParseTree* node = Exit(s);
     if (_speculating == 0 && !Sempred(node, static_cast<int>(rule), static_cast<int>(rule) - static_cast<int>(Rule::right_arrow))) {
-        node->_failed = true;
+        node->_bits |= ParseTree::FAILED_BIT;
         const Token* second = node->Second();
         ReportError(second ? *second : Peek(1), "rule " + std::string(RuleName(rule)) + " failed predicate: adjacent tokens");
     }

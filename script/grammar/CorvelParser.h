@@ -76,9 +76,13 @@ public:
     static bool Sempred(const ParseTree* node, int ruleIndex, int predIndex);
 
 private:
+    // A rule being read: its node is made when the rule ends, with the children in the same allocation.
     struct Scope {
-        ParseTree* node;
         size_t base;
+        const Token* start;
+        Rule rule;
+        Alt alt = Alt::None;
+        bool failed = false;
     };
     struct SpeculationFailed {};
     class Arena;
@@ -90,8 +94,7 @@ private:
     Scope Enter(Rule rule, Alt alt = Alt::None);
     Scope EnterAt(Rule rule, size_t base);
     ParseTree* Exit(const Scope& scope);
-    ParseTree* Fail(const Scope& scope);
-    ParseTree* NewNode(ParseTree::Kind kind);
+    ParseTree* Fail(Scope& scope);
     void PushToken(ParseTree::Kind kind, const Token* token);
 
     // Token handling and repair.

@@ -5,7 +5,7 @@
 namespace script {
 
 std::string ParseTree::ClassStem() const {
-    return _kind == Kind::Rule ? ContextClassStem(_rule, _alt) : std::string();
+    return IsRule() ? ContextClassStem(_rule, _alt) : std::string();
 }
 
 const ParseTree* ParseTree::GetChild(size_t i, Rule rule) const {
@@ -19,12 +19,12 @@ const Token* ParseTree::GetChildToken(size_t i) const {
 }
 
 void ParseTree::AppendText(std::u16string& out) const {
-    if (_kind != Kind::Rule) {
+    if (!IsRule()) {
         out.append(_start->text);
         return;
     }
     for (uint32_t i = 0; i < _childCount; ++i)
-        _children[i]->AppendText(out);
+        Children()[i]->AppendText(out);
 }
 
 std::u16string ParseTree::GetText() const {

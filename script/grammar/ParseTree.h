@@ -17,28 +17,28 @@ class ParseTree {
 public:
     enum class Kind : uint8_t { Rule, Terminal, Error };
 
-    Kind GetKind() const { return _kind; }
-    bool IsRule() const { return _kind == Kind::Rule; }
-    bool IsTerminal() const { return _kind == Kind::Terminal; }
+    Kind GetKind() const { return static_cast<Kind>(_bits & KIND_MASK); }
+    bool IsRule() const { return GetKind() == Kind::Rule; }
+    bool IsTerminal() const { return GetKind() == Kind::Terminal; }
     // A token that error repair skipped, or made up ("<missing ';'>").
-    bool IsError() const { return _kind == Kind::Error; }
+    bool IsError() const { return GetKind() == Kind::Error; }
 
     // Rule contexts: the rule (its index in ParserRuleNames()) and the label of the alternative read.
     Rule GetRule() const { return _rule; }
-    int GetRuleIndex() const { return _kind == Kind::Rule ? static_cast<int>(_rule) : -1; }
+    int GetRuleIndex() const { return IsRule() ? static_cast<int>(_rule) : -1; }
     Alt GetAlt() const { return _alt; }
     std::string_view GetRuleName() const { return RuleName(_rule); }
     // The class stem of the context: "IfStatement", "Type_", "Primary_expression" ("" for tokens).
     std::string ClassStem() const;
     // True when this is a context of `rule` (and, when given, of the labelled alternative `alt`).
-    bool Is(Rule rule) const { return _kind == Kind::Rule && _rule == rule; }
-    bool Is(Alt alt) const { return _kind == Kind::Rule && _alt == alt; }
+    bool Is(Rule rule) const { return IsRule() && _rule == rule; }
+    bool Is(Alt alt) const { return IsRule() && _alt == alt; }
     // The rule failed: it keeps the children read before the failure and any error nodes of its repair.
-    bool HasError() const { return _failed; }
+    bool HasError() const { return (_bits & FAILED_BIT) != 0; }
 
     // Children by position; GetChild returns null outside 0..ChildCount()-1.
     size_t ChildCount() const { return _childCount; }
-    const ParseTree* GetChild(size_t i) const { return i < _childCount ? _children[i] : nullptr; }
+    const ParseTree* GetChild(size_t i) const { return i < _childCount ? Children()[i] : nullptr; }
     const ParseTree* GetParent() const { return _parent; }
     // The child rule context at `i` when it is a context of `rule`, else null.
     const ParseTree* GetChild(size_t i, Rule rule) const;
@@ -46,7 +46,7 @@ public:
     const Token* GetChildToken(size_t i) const;
 
     // Tokens and error nodes: their token. Rule contexts: null.
-    const Token* GetToken() const { return _kind == Kind::Rule ? nullptr : _start; }
+    const Token* GetToken() const { return IsRule() ? nullptr : _start; }
     // The first and last token of the node. A rule context that read no token has its start at the token
     // that followed and its stop at the token before (or null).
     const Token* GetStart() const { return _start; }
@@ -64,19 +64,23 @@ public:
 
 private:
     friend class CorvelParser;
+    static constexpr uint8_t KIND_MASK = 3;
+    static constexpr uint8_t FAILED_BIT = 4;
+
     ParseTree() = default;
     void AppendText(std::u16string& out) const;
+    // The children are stored right after the node, in the same allocation.
+    const ParseTree* const* Children() const { return reinterpret_cast<const ParseTree* const*>(this + 1); }
 
     const ParseTree* _parent = nullptr;
-    const ParseTree* const* _children = nullptr;
     const Token* _start = nullptr;
     const Token* _stop = nullptr;
     uint32_t _childCount = 0;
-    Kind _kind = Kind::Rule;
     Rule _rule = Rule::COUNT;
     Alt _alt = Alt::None;
-    bool _failed = false;
+    uint8_t _bits = 0; // kind, and FAILED_BIT for a rule that failed
 };
+static_assert(sizeof(ParseTree) % alignof(ParseTree*) == 0);
 
 // Every error node below `node`, depth-first in text order.
 std::vector<const ParseTree*> FindErrorNodes(const ParseTree* node);

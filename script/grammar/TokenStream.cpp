@@ -5,22 +5,21 @@ namespace script {
 bool TokenStream::PullVisible() {
     while (!_ended) {
         Token t = _lexer.NextToken();
-        _tokens.push_back(t);
-        int32_t index = static_cast<int32_t>(_tokens.size()) - 1;
+        const Token& stored = _tokens.emplace_back(t);
         if (t.type == tok::TOKEN_EOF) {
             _ended = true;
-            _visible.push_back(index);
+            _visible.push_back(&stored);
             return true;
         }
         if (t.channel == DEFAULT_CHANNEL) {
-            _visible.push_back(index);
+            _visible.push_back(&stored);
             return true;
         }
     }
     return false;
 }
 
-const Token& TokenStream::LT(int32_t k) {
+const Token& TokenStream::LTSlow(int32_t k) {
     if (k < 0) {
         static const Token NONE{};
         const Token* p = Previous();
@@ -31,16 +30,7 @@ const Token& TokenStream::LT(int32_t k) {
     }
     if (want >= static_cast<int32_t>(_visible.size()))
         want = static_cast<int32_t>(_visible.size()) - 1; // the end-of-input token
-    return _tokens[_visible[want]];
-}
-
-const Token* TokenStream::Previous() const {
-    if (_position == 0 || _visible.empty())
-        return nullptr;
-    int32_t i = _position - 1;
-    if (i >= static_cast<int32_t>(_visible.size()))
-        i = static_cast<int32_t>(_visible.size()) - 1;
-    return &_tokens[_visible[i]];
+    return *_visible[want];
 }
 
 const Token& TokenStream::Consume() {

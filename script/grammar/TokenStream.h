@@ -6,6 +6,7 @@
 #include "script/grammar/Token.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <deque>
 #include <vector>
 
@@ -19,8 +20,18 @@ public:
 
     // The k-th default-channel token from the current position (k >= 1); the end-of-input token past the end.
     // LT(-1) is the last token consumed (null before the first).
-    const Token& LT(int32_t k);
-    const Token* Previous() const;
+    const Token& LT(int32_t k) {
+        int32_t want = _position + k - 1;
+        if (k > 0 && want < static_cast<int32_t>(_visible.size()))
+            return *_visible[want];
+        return LTSlow(k);
+    }
+    const Token* Previous() const {
+        if (_position == 0)
+            return nullptr;
+        int32_t i = std::min(_position, static_cast<int32_t>(_visible.size())) - 1;
+        return i >= 0 ? _visible[i] : nullptr;
+    }
     int32_t LA(int32_t k) { return LT(k).type; }
     // Consumes the current default-channel token (never moves past the end-of-input token).
     const Token& Consume();
@@ -38,10 +49,11 @@ public:
 
 private:
     bool PullVisible();
+    const Token& LTSlow(int32_t k);
 
     CorvelLexer& _lexer;
     std::deque<Token> _tokens;         // stable addresses: the parse tree points at them
-    std::vector<int32_t> _visible;     // token indexes of the default-channel tokens, end of input last
+    std::vector<const Token*> _visible; // the default-channel tokens, end of input last
     int32_t _position = 0;
     bool _ended = false;
 };
