@@ -220,6 +220,15 @@ CorvelLexer::Match CorvelLexer::NumberAt(size_t at) const {
     return best;
 }
 
+size_t CorvelLexer::FindCommentEnd(size_t from) const {
+    if (_searchFrom != std::u16string_view::npos && from >= _searchFrom &&
+        (_searchFound == std::u16string_view::npos || from <= _searchFound))
+        return _searchFound;
+    _searchFrom = from;
+    _searchFound = _input.find(u"*/", from);
+    return _searchFound;
+}
+
 CorvelLexer::Match CorvelLexer::MatchDefault() const {
     const size_t p = _pos;
     const char16_t c = _input[p];
@@ -248,8 +257,8 @@ CorvelLexer::Match CorvelLexer::MatchDefault() const {
         if (n == '*') {
             // '/**' .*? '*/' and '/*' .*? '*/': each ends at its first "*/", the doc form searching from
             // after "/**"; the longer wins and the doc form wins a tie.
-            size_t plainEnd = _input.find(u"*/", p + 2);
-            size_t docEnd = At(p + 2) == '*' ? _input.find(u"*/", p + 3) : std::u16string_view::npos;
+            size_t plainEnd = FindCommentEnd(p + 2);
+            size_t docEnd = At(p + 2) == '*' ? FindCommentEnd(p + 3) : std::u16string_view::npos;
             if (docEnd != std::u16string_view::npos && (plainEnd == std::u16string_view::npos || docEnd >= plainEnd)) {
                 Match m = fixed(static_cast<int32_t>(docEnd + 2 - p), tok::DELIMITED_DOC_COMMENT);
                 m.channel = COMMENTS_CHANNEL;

@@ -53,6 +53,7 @@ private:
     int32_t NewLineAt(size_t at) const;
     Match NumberAt(size_t at) const;
 
+    size_t FindCommentEnd(size_t from) const;
     char16_t At(size_t i) const { return i < _input.size() ? _input[i] : char16_t(0xFFFF); }
     bool Has(size_t i) const { return i < _input.size(); }
     void Advance(int32_t length);
@@ -66,6 +67,10 @@ private:
     int32_t _tokenIndex = 0;
     int32_t _dropped = 0;
     Mode _mode = DEFAULT_MODE;
+    // The last search for "*/": from `_searchFrom` the first one starts at `_searchFound` (npos: none), so
+    // a text full of unclosed "/*" is searched once, not once per "/*".
+    mutable size_t _searchFrom = std::u16string_view::npos;
+    mutable size_t _searchFound = std::u16string_view::npos;
 };
 
 // Token type of a keyword spelled exactly as `word`, or 0.

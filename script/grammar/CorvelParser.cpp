@@ -352,17 +352,27 @@ template <class F> bool CorvelParser::Speculate(int32_t offset, F&& read) {
 int32_t CorvelParser::ScanTypeArguments(int32_t k, int depth) {
     if (LA(k) != LT || depth > MAX_NESTING_DEPTH)
         return -1;
-    ++k;
-    while (true) {
-        k = ScanType(k, depth + 1);
-        if (k < 0)
-            return -1;
-        if (LA(k) == COMMA) {
-            ++k;
+    const int32_t base = _tokens.Index() - 1; // offset k is absolute position base + k
+    const size_t at = static_cast<size_t>(base + k);
+    if (at < _typeArgumentsMemo.size() && _typeArgumentsMemo[at] != -2)
+        return _typeArgumentsMemo[at] < 0 ? -1 : _typeArgumentsMemo[at] - base;
+    int32_t end = -1;
+    for (int32_t j = k + 1;;) {
+        j = ScanType(j, depth + 1);
+        if (j < 0)
+            break;
+        if (LA(j) == COMMA) {
+            ++j;
             continue;
         }
-        return LA(k) == GT ? k + 1 : -1;
+        if (LA(j) == GT)
+            end = j + 1;
+        break;
     }
+    if (at >= _typeArgumentsMemo.size())
+        _typeArgumentsMemo.resize(at + 1, -2);
+    _typeArgumentsMemo[at] = end < 0 ? -1 : base + end;
+    return end;
 }
 
 int32_t CorvelParser::ScanTypeName(int32_t k, int depth, bool* hadTypeArguments) {
@@ -450,18 +460,51 @@ int32_t CorvelParser::ScanMethodMemberName(int32_t k) {
     }
 }
 
-// From an opening parenthesis at k to just past its closing one.
+// From an opening bracket ('(', '[' or '{') at offset k to just past the bracket that closes it, or -1.
 int32_t CorvelParser::ScanBalanced(int32_t k) {
-    int depth = 0;
-    for (;; ++k) {
-        int32_t t = LA(k);
-        if (t == TOKEN_EOF)
-            return -1;
-        if (t == OPEN_PARENS)
-            ++depth;
-        else if (t == CLOSE_PARENS && --depth == 0)
-            return k + 1;
+    const int32_t base = _tokens.Index() - 1;
+    int32_t end = MatchingClose(base + k);
+    return end < 0 ? -1 : end - base;
+}
+
+// One walk records the match of every bracket it passes, so each position is walked over once.
+int32_t CorvelParser::MatchingClose(int32_t position) {
+    auto known = [this](int32_t p) {
+        return static_cast<size_t>(p) < _closeMemo.size() ? _closeMemo[p] : -2;
+    };
+    auto record = [this](int32_t p, int32_t end) {
+        if (static_cast<size_t>(p) >= _closeMemo.size())
+            _closeMemo.resize(p + 1, -2);
+        _closeMemo[p] = end;
+    };
+    if (int32_t end = known(position); end != -2)
+        return end;
+    const int32_t base = _tokens.Index() - 1;
+    std::vector<int32_t> open{position};
+    for (int32_t p = position + 1; !open.empty(); ++p) {
+        int32_t t = LA(p - base);
+        if (t == TOKEN_EOF) {
+            for (int32_t o : open)
+                record(o, -1);
+            break;
+        }
+        if (t == OPEN_PARENS || t == OPEN_BRACKET || t == OPEN_BRACE) {
+            if (int32_t end = known(p); end != -2) {
+                if (end < 0) {
+                    for (int32_t o : open)
+                        record(o, -1);
+                    break;
+                }
+                p = end - 1;
+                continue;
+            }
+            open.push_back(p);
+        } else if (t == CLOSE_PARENS || t == CLOSE_BRACKET || t == CLOSE_BRACE) {
+            record(open.back(), p + 1);
+            open.pop_back();
+        }
     }
+    return known(position);
 }
 
 // Typed lambda parameters "T a, U b = value" up to (not including) the closing parenthesis.
@@ -472,17 +515,20 @@ int32_t CorvelParser::ScanLambdaParameters(int32_t k) {
             return -1;
         ++k;
         if (LA(k) == ASSIGNMENT) {
-            int depth = 0;
-            for (++k;; ++k) {
+            // Skip the default value: up to a ',' or ')' outside brackets.
+            for (++k;;) {
                 int32_t t = LA(k);
-                if (t == TOKEN_EOF || (depth == 0 && t == SEMICOLON))
+                if (t == TOKEN_EOF || t == SEMICOLON || t == CLOSE_BRACKET || t == CLOSE_BRACE)
                     return -1;
-                if (depth == 0 && (t == COMMA || t == CLOSE_PARENS))
+                if (t == COMMA || t == CLOSE_PARENS)
                     break;
-                if (t == OPEN_PARENS || t == OPEN_BRACKET || t == OPEN_BRACE)
-                    ++depth;
-                else if ((t == CLOSE_PARENS || t == CLOSE_BRACKET || t == CLOSE_BRACE) && --depth < 0)
-                    return -1;
+                if (t == OPEN_PARENS || t == OPEN_BRACKET || t == OPEN_BRACE) {
+                    k = ScanBalanced(k);
+                    if (k < 0)
+                        return -1;
+                } else {
+                    ++k;
+                }
             }
         }
         if (LA(k) != COMMA)
@@ -1366,8 +1412,19 @@ bool CorvelParser::ObjectCreation() {
     // The type takes its rank specifiers as long as the rest still reads: 'new int[] {1, 2}' is the type
     // int[] with a collection initialiser, 'new int[] {}' an empty array initialiser.
     int typeRanks = ranks;
-    if (ranks > 0 && LA(after) == OPEN_BRACE && !Speculate(after, [this] { CollectionInitializer(); }))
-        typeRanks = ranks - 1;
+    if (ranks > 0 && LA(after) == OPEN_BRACE) {
+        int32_t at = _tokens.Index() + after - 1;
+        auto memo = _collectionMemo.find(at);
+        bool collection;
+        if (memo != _collectionMemo.end()) {
+            collection = memo->second;
+        } else {
+            collection = Speculate(after, [this] { CollectionInitializer(); });
+            _collectionMemo.emplace(at, collection);
+        }
+        if (!collection)
+            typeRanks = ranks - 1;
+    }
     {
         FollowScope follow(*this, {OPEN_PARENS, OPEN_BRACE, OPEN_BRACKET});
         Type_(typeRanks);

@@ -20,6 +20,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace script {
@@ -120,6 +121,7 @@ private:
     int32_t ScanUnboundTypeName(int32_t k);
     int32_t ScanMethodMemberName(int32_t k);
     int32_t ScanBalanced(int32_t k);
+    int32_t MatchingClose(int32_t position);
     int32_t ScanLambdaParameters(int32_t k);
     bool TypeArgumentsAhead();
     bool LambdaAhead();
@@ -200,6 +202,13 @@ private:
     std::deque<std::u16string> _madeTexts;
     std::vector<SyntaxError> _errors;
     std::vector<Rule> _lastErrorRules;
+    // Look-ahead results by absolute default-channel position, so that no text is scanned again and again:
+    // the position just past the bracket that closes an opening one (-1: none; -2: not known yet), the
+    // end of type arguments starting there (-1: none; -2: not known yet), and whether a collection
+    // initialiser reads from there.
+    std::vector<int32_t> _closeMemo;
+    std::vector<int32_t> _typeArgumentsMemo;
+    std::unordered_map<int32_t, bool> _collectionMemo;
     int32_t _lastErrorIndex = -1;
     int _depth = 0;
     int _speculating = 0;

@@ -417,6 +417,20 @@ TEST(ScriptParser, HostileInputNeverCrashesOrHangs) {
         for (const ParseTree* error : p.ErrorNodes())
             ASSERT_FALSE(error->GetToken()->text.empty()) << text;
     }
+    // Look-ahead over nested constructs must not rescan the text once per level (which would never finish).
+    auto repeat = [](const std::string& piece, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += piece;
+        return out;
+    };
+    for (const std::string& text :
+         {"x = " + repeat("new int[] {", 200) + repeat("}", 200) + ";", repeat("(T)(", 200) + "x" + repeat(")", 200),
+          "f" + repeat("((int a = ", 200) + "1" + repeat(")", 400), "x = a" + repeat("<b, a", 20000) + ";",
+          repeat("/*", 200000) + "x", "y = " + repeat("(int a = {", 200) + ";"}) {
+        ParsedScript p(Utf8ToUtf16(text), EntryRule::StatementList, nullptr);
+        ASSERT_NE(p.Root(), nullptr) << text.substr(0, 40);
+    }
     for (const char* text : {"((((", "))))", "{{{{", "}}}}", "[[[[", "f(a, (b, [c, {d", "a ? b ? c", "new new new",
                              "typeof(typeof(", "x => => =>", "<<<<>>>>", "switch (x) { case", "do do do while"}) {
         ParsedScript p(Utf8ToUtf16(text), EntryRule::StatementList, nullptr);
