@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/services/Application.h"
+#include "engine/services/Files.h"
+#include "engine/time/Clock.h"
+#include "framework/GenericGameSave.h"
+#include "framework/HugeNumber.h"
+#include "framework/JSONUtils.h"
+#include "tests/support/EngineFixture.h"
+
+using namespace farm;
+using engine::DateTime;
+using engine::DateTimeKind;
+using engine::LogLevel;
+using engine::TimeSpan;
+
+namespace {
+
+// A game record with a few kinds of members, as a game's own record would have.
+struct TestRecord : GameSpecificSave {
+    int Coins = 5;
+    HugeNumber Money = 7;
+    std::vector<std::string> Names{"a"};
+};
+void to_json(nlohmann::json& j, const TestRecord& r) {
+    j = {{"Coins", r.Coins}, {"Money", r.Money}, {"Names", r.Names}};
+}
+void from_json(const nlohmann::json& j, TestRecord& r) {
+    json_read::RequireObject(j, "a test record");
+    json_read::Read(j, "Coins", r.Coins);
+    json_read::Read(j, "Money", r.Money);
+    json_read::Read(j, "Names", r.Names);
+}
+
+using Save = GenericGameSave<TestRecord>;
+
+class SaveDocumentTest : public engine::testing::EngineFixture {};
+
+}  // namespace
+
+TEST_F(SaveDocumentTest, NewDocumentText) {
+    SetClock(DateTime(2026, 6, 1, 9, 30, 0, DateTimeKind::Utc));
+    Save save;
+    nlohmann::json j = nlohmann::json::parse(JSONUtils::ToJson(save));
+    const nlohmann::json expected = nlohmann::json::parse(R"({
+        "LastReviewTime":"0001-01-01T00:00:00","LastPushAskTime":"0001-01-01T00:00:00",
+        "InstallTime":"2026-06-01T09:30:00Z","InstalledInternetTime":"0001-01-01T00:00:00",
+        "LastReviewedVersion":null,"ShowAds":true,"ABTestPanel":"NotSet","joinedABTestPanel":"NotSet",
+        "SoundActive":true,"MusicActive":true,"RVState":0,"RVStatesTriggeres":[0],"IVnoRV":0,"Buckets":[],
+        "RewardedAdSeen":0,"dolEstLTV":0.0,
+        "GameSave":{"Coins":5,"Money":{"mantis":7.0,"exponent":0},"Names":["a"]}})");
+    EXPECT_EQ(j, expected) << j.dump();
+    std::string text = JSONUtils::ToJson(save);
+    EXPECT_EQ(text.find('\n'), std::string::npos);       // compact
+    EXPECT_NE(text.find("\"dolEstLTV\":0.0"), std::string::npos);  // doubles keep their ".0"
+    EXPECT_EQ(save.RVStateCode(), "XZA");
+}
+
+TEST_F(SaveDocumentTest, ReadingKeepsDefaultsIgnoresUnknownKeysAndReplacesLists) {
+    SetClock(DateTime(2026, 6, 1, 9, 0, 0, DateTimeKind::Utc));
+    auto save = JSONUtils::FromJson<Save>(R"({
+        "ABTestPanel":"B","LastReviewTime":"2026-05-01T10:00:00.5Z","LastPushAskTime":"2026-05-01T10:00:00+02:00",
+        "RVStatesTriggeres":[1,2],"FutureKey":{"x":[1,2,3]},"Buckets":[{"starttime":"2026-05-31T12:00:00",
+        "IVPlacement":{"Rain":2},"RVPlacement":{},"IVNoRV":2,"Later":1}],
+        "GameSave":{"Coins":9,"Names":["b","c"],"NewThing":true}})");
+    ASSERT_TRUE(save);
+    EXPECT_EQ(save->ABTestPanel, "B");
+    EXPECT_EQ(save->joinedABTestPanel, "NotSet");
+    EXPECT_EQ(save->InstallTime, DateTime(2026, 6, 1, 9, 0, 0, DateTimeKind::Utc));  // absent: the moment of reading
+    EXPECT_EQ(save->LastReviewTime.Kind(), DateTimeKind::Utc);
+    EXPECT_EQ(save->LastReviewTime, DateTime(2026, 5, 1, 10, 0, 0, 500, DateTimeKind::Utc));
+    EXPECT_EQ(save->LastPushAskTime.Kind(), DateTimeKind::Local);
+    EXPECT_EQ(save->LastPushAskTime.ToUniversalTime(), DateTime(2026, 5, 1, 8, 0, 0, DateTimeKind::Utc));
+    EXPECT_EQ(save->InstalledInternetTime, DateTime::MinValue());
+    EXPECT_EQ(save->RVStatesTriggeres, (std::vector<int>{1, 2}));
+    ASSERT_EQ(save->Buckets.size(), 1u);
+    EXPECT_EQ(save->Buckets[0].StartTime, DateTime(2026, 5, 31, 12, 0, 0));
+    EXPECT_EQ(save->Buckets[0].IVCount(), 2);
+    EXPECT_EQ(save->GameSave.Coins, 9);
+    EXPECT_EQ(save->GameSave.Money, HugeNumber(7));
+    EXPECT_EQ(save->GameSave.Names, (std::vector<std::string>{"b", "c"}));
+
+    // What is read writes back the same way.
+    auto again = JSONUtils::FromJson<Save>(JSONUtils::ToJson(*save));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(JSONUtils::ToJson(*again), JSONUtils::ToJson(*save));
+}
+
+TEST_F(SaveDocumentTest, BadTextsAndShapesAreRefusedWhole) {
+    for (const char* bad : {"{", "", "[1,2]", "42", R"({"RVState":"3"})", R"({"ShowAds":1})",
+                            R"({"IVnoRV":1.5})", R"({"InstallTime":"yesterday"})", R"({"Buckets":{}})",
+                            R"({"GameSave":{"Money":{"mantis":"x"}}})", R"({"RVState":99999999999})"}) {
+        log().Clear();
+        EXPECT_FALSE(JSONUtils::FromJson<Save>(bad)) << bad;
+        EXPECT_TRUE(log().Contains(LogLevel::Warning, "Failed parsing json : ")) << bad;
+    }
+}
+
+TEST_F(SaveDocumentTest, OutOfRangeStatesAreClampedOnRead) {
+    auto save = JSONUtils::FromJson<Save>(R"({"RVState":7,"IVnoRV":-3})");
+    ASSERT_TRUE(save);
+    EXPECT_EQ(save->RVState, 3);
+    EXPECT_EQ(save->IVnoRV, 0);
+    save->IVnoRV = 9;
+    EXPECT_EQ(save->RVStateCode(), "XSD");
+    save->RVState = -1;  // set by code, not read: still a letter
+    EXPECT_EQ(save->RVStateCode(), "XSA");
+}
+
+TEST_F(SaveDocumentTest, HalfDayBuckets) {
+    Save save;
+    // Five ads on five successive half-days keep the last four.
+    DateTime start(2026, 6, 1, 1, 0, 0, DateTimeKind::Utc);
+    for (int i = 0; i < 5; ++i) {
+        SetClock(start.AddHours(12 * i));
+        save.AddIVPlacementToCurrentBucket("P" + std::to_string(i));
+    }
+    ASSERT_EQ(save.Buckets.size(), 4u);
+    EXPECT_EQ(save.Buckets[0].StartTime, DateTime(2026, 6, 1, 12, 0, 0));
+    EXPECT_EQ(save.Buckets[0].StartTime.Kind(), DateTimeKind::Unspecified);
+    EXPECT_EQ(save.Buckets[3].StartTime, DateTime(2026, 6, 3, 0, 0, 0));
+    EXPECT_EQ(save.IVnoRV, 5);
+    EXPECT_EQ(save.Buckets[3].IVNoRV, 1);
+
+    // Same half-day: one bucket; a rewarded video zeroes both counters.
+    SetClock(DateTime(2026, 6, 3, 11, 59, 0, DateTimeKind::Utc));
+    save.AddIVPlacementToCurrentBucket("P4");
+    save.AddRVPlacementToCurrentBucket("Chest");
+    EXPECT_EQ(save.Buckets.size(), 4u);
+    EXPECT_EQ(save.Buckets[3].IVPlacement.at("P4"), 2);
+    EXPECT_EQ(save.Buckets[3].IVNoRV, 0);
+    EXPECT_EQ(save.IVnoRV, 0);
+    EXPECT_EQ(save.RVCountForXBuckets(4), 1);
+    EXPECT_EQ(save.RVStateCode(), "OZA");
+
+    // 12:00 on the universal clock starts a new bucket; a clock that went back keeps the last one.
+    SetClock(DateTime(2026, 6, 3, 12, 0, 0, DateTimeKind::Utc));
+    save.AddRVPlacementToCurrentBucket("Chest");
+    EXPECT_EQ(save.Buckets.back().StartTime, DateTime(2026, 6, 3, 12, 0, 0));
+    SetClock(DateTime(2026, 6, 1, 0, 0, 0, DateTimeKind::Utc));
+    save.AddRVPlacementToCurrentBucket("Chest");
+    EXPECT_EQ(save.Buckets.back().RVCount(), 2);
+    EXPECT_EQ(save.RVCountForXBuckets(4), 3);
+    EXPECT_EQ(Save().RVCountForXBuckets(4), 0);
+}
+
+TEST_F(SaveDocumentTest, FilesUnderTheDataDirectory) {
+    Save save;
+    save.ABTestPanel = "A";
+    ASSERT_TRUE(JSONUtils::SaveJson(save, "save.json", true));
+    EXPECT_FALSE(std::filesystem::exists(dataDir() / "save.json.bak"));  // nothing to keep yet
+    save.ABTestPanel = "B";
+    ASSERT_TRUE(JSONUtils::SaveJson(save, "save.json", true));
+    EXPECT_EQ(JSONUtils::LoadJson<Save>("save.json")->ABTestPanel, "B");
+    EXPECT_TRUE(log().Contains("JSON> Loading save.json"));
+    auto backup = engine::ReadFile(dataDir() / "save.json.bak");
+    ASSERT_TRUE(backup);
+    EXPECT_EQ(JSONUtils::FromJson<Save>(*backup)->ABTestPanel, "A");
+
+    EXPECT_FALSE(JSONUtils::LoadJson<Save>("none.json"));
+    EXPECT_TRUE(log().Contains("JSON> File not found none.json"));
+
+    for (const char* name : {"../save.json", "/tmp/save.json", "sub/save.json", ""}) {
+        log().Clear();
+        EXPECT_FALSE(JSONUtils::SaveJson(save, name)) << name;
+        EXPECT_FALSE(JSONUtils::LoadJson<Save>(name)) << name;
+        EXPECT_TRUE(log().Contains(LogLevel::Error, "must be a plain file name")) << name;
+    }
+
+    std::ofstream(dataDir() / "broken.json") << "{\"ABTestPanel\":";
+    EXPECT_THROW(JSONUtils::LoadJson<Save>("broken.json"), JsonError);
+}
+
+// Makes writes in the data directory fail for its lifetime: a read-only folder, or (for root, who
+// writes anywhere) a file-size limit that stops every write, as a full disk would.
+class FailingWrites {
+public:
+    explicit FailingWrites(const std::filesystem::path& dir) : _dir(dir) {
+        if (::geteuid() != 0) {
+            std::filesystem::permissions(dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+            return;
+        }
+        ::getrlimit(RLIMIT_FSIZE, &_limit);
+        _oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit tiny = _limit;
+        tiny.rlim_cur = 8;
+        ::setrlimit(RLIMIT_FSIZE, &tiny);
+    }
+    ~FailingWrites() {
+        if (::geteuid() != 0) {
+            std::filesystem::permissions(_dir, std::filesystem::perms::owner_all);
+            return;
+        }
+        ::setrlimit(RLIMIT_FSIZE, &_limit);
+        std::signal(SIGXFSZ, _oldHandler);
+    }
+
+private:
+    std::filesystem::path _dir;
+    rlimit _limit{};
+    void (*_oldHandler)(int) = nullptr;
+};
+
+TEST_F(SaveDocumentTest, FailedWriteIsReportedAndKeepsTheOldFile) {
+    Save save;
+    ASSERT_TRUE(JSONUtils::SaveJson(save, "save.json"));
+    std::string before = *engine::ReadFile(dataDir() / "save.json");
+    save.ABTestPanel = "B";
+    {
+        FailingWrites failing(dataDir());
+        EXPECT_FALSE(JSONUtils::SaveJson(save, "save.json", true));
+    }
+    EXPECT_TRUE(log().Contains(LogLevel::Error, "JSON> Could not write"));
+    EXPECT_EQ(*engine::ReadFile(dataDir() / "save.json"), before);
+}
