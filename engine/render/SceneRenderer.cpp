@@ -1,0 +1,618 @@
+#include "engine/render/SceneRenderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <string>
+#include <unordered_map>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Layers.h"
+#include "engine/math/Mathf.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GpuResources.h"
+#include "engine/render/Light.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
+#include "engine/services/Log.h"
+
+namespace engine {
+
+namespace gpu {
+
+namespace {
+bool g_live = false;  // a GL context exists and the caches below hold its objects
+std::vector<uint64_t> g_releasedMeshes, g_releasedTextures;
+}  // namespace
+
+uint64_t NextResourceId() {
+    static std::atomic<uint64_t> next{1};
+    return next++;
+}
+
+void ReleaseMesh(uint64_t id) {
+    if (g_live) g_releasedMeshes.push_back(id);
+}
+
+void ReleaseTexture(uint64_t id) {
+    if (g_live) g_releasedTextures.push_back(id);
+}
+
+}  // namespace gpu
+
+namespace detail {
+
+namespace {
+
+constexpr int SHADOW_MAP_SIZE = 2048;
+
+const char* MAIN_VS = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aUV;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
+uniform mat3 uNormalMat;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+out vec2 vUV;
+out vec4 vLightPos;
+void main() {
+    vec4 w = uModel * vec4(aPos, 1.0);
+    vWorld = w.xyz;
+    vNormal = uNormalMat * aNormal;
+    vColor = aColor;
+    vUV = aUV;
+    vLightPos = uLightViewProj * w;
+    gl_Position = uViewProj * w;
+}
+)";
+
+const char* MAIN_FS = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+in vec2 vUV;
+in vec4 vLightPos;
+uniform vec4 uColor;
+uniform vec3 uEmission;
+uniform int uLit;
+uniform int uUseTex;
+uniform sampler2D uTex;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform int uShadows;
+uniform float uShadowStrength;
+uniform sampler2DShadow uShadowMap;
+uniform vec3 uCameraPos;
+uniform int uFogMode;
+uniform vec3 uFogParams;
+uniform vec3 uFogColor;
+out vec4 fragColor;
+
+float ShadowFactor(float ndl) {
+    vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    float bias = max(0.0025 * (1.0 - ndl), 0.0008);
+    vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
+    float lit = 0.0;
+    for (int x = -1; x <= 1; ++x)
+        for (int y = -1; y <= 1; ++y)
+            lit += texture(uShadowMap, vec3(p.xy + vec2(x, y) * texel, p.z - bias));
+    return mix(1.0 - uShadowStrength, 1.0, lit / 9.0);
+}
+
+void main() {
+    vec4 base = uColor * vColor;
+    if (uUseTex == 1) base *= texture(uTex, vUV);
+    if (base.a <= 0.003) discard;
+    vec3 rgb = base.rgb;
+    if (uLit == 1) {
+        vec3 n = normalize(vNormal);
+        // Two-sided: light the side that faces the viewer.
+        if (dot(n, uCameraPos - vWorld) < 0.0) n = -n;
+        float ndl = max(dot(n, -uLightDir), 0.0);
+        float shadow = (uShadows == 1 && ndl > 0.0) ? ShadowFactor(ndl) : 1.0;
+        rgb = base.rgb * (uAmbient + uLightColor * ndl * shadow);
+    }
+    rgb += uEmission;
+    if (uFogMode != 0) {
+        float d = length(uCameraPos - vWorld);
+        float f;
+        if (uFogMode == 1) f = clamp((uFogParams.y - d) / max(uFogParams.y - uFogParams.x, 0.0001), 0.0, 1.0);
+        else if (uFogMode == 2) f = exp(-uFogParams.z * d);
+        else f = exp(-(uFogParams.z * d) * (uFogParams.z * d));
+        rgb = mix(uFogColor, rgb, f);
+    }
+    fragColor = vec4(rgb, base.a);
+}
+)";
+
+const char* SHADOW_VS = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+uniform mat4 uModel;
+uniform mat4 uLightViewProj;
+void main() { gl_Position = uLightViewProj * uModel * vec4(aPos, 1.0); }
+)";
+
+const char* SHADOW_FS = R"(#version 330 core
+void main() {}
+)";
+
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+    uint64_t version = 0;
+};
+
+struct GpuTexture {
+    GLuint tex = 0;
+    uint64_t version = 0;
+    FilterMode filter = FilterMode::Bilinear;
+    TextureWrapMode wrap = TextureWrapMode::Clamp;
+};
+
+struct Uniforms {
+    GLint model, viewProj, lightViewProj, normalMat, color, emission, lit, useTex, tex, lightDir, lightColor,
+        ambient, shadows, shadowStrength, shadowMap, cameraPos, fogMode, fogParams, fogColor;
+};
+
+struct State {
+    GLuint program = 0, shadowProgram = 0;
+    Uniforms u{};
+    GLint shadowModel = -1, shadowLightViewProj = -1;
+    GLuint shadowFbo = 0, shadowTex = 0;
+    GLuint frameFbo = 0, frameColor = 0, frameDepth = 0;
+    GLuint captureFbo = 0, captureColor = 0;
+    int width = 0, height = 0, samples = 0;
+    bool haveFrame = false;
+    int frame = 0;
+    std::unordered_map<uint64_t, GpuMesh> meshes;
+    std::unordered_map<uint64_t, GpuTexture> textures;
+    Matrix4x4 lightViewProj = Matrix4x4::identity();
+    bool shadowsOn = false;
+};
+
+State* g = nullptr;
+
+GLuint Compile(GLenum kind, const char* source) {
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        Log::Error(std::string("Render: shader does not compile: ") + log);
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint Link(const char* vs, const char* fs) {
+    GLuint v = Compile(GL_VERTEX_SHADER, vs), f = Compile(GL_FRAGMENT_SHADER, fs);
+    if (!v || !f) return 0;
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        Log::Error(std::string("Render: shader does not link: ") + log);
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+void DeleteFrameTargets() {
+    if (g->frameFbo) glDeleteFramebuffers(1, &g->frameFbo);
+    if (g->frameColor) glDeleteRenderbuffers(1, &g->frameColor);
+    if (g->frameDepth) glDeleteRenderbuffers(1, &g->frameDepth);
+    if (g->captureFbo) glDeleteFramebuffers(1, &g->captureFbo);
+    if (g->captureColor) glDeleteRenderbuffers(1, &g->captureColor);
+    g->frameFbo = g->frameColor = g->frameDepth = g->captureFbo = g->captureColor = 0;
+    g->haveFrame = false;
+}
+
+bool MakeFrameTargets(int w, int h) {
+    DeleteFrameTargets();
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    g->samples = std::min(4, static_cast<int>(maxSamples));
+    glGenFramebuffers(1, &g->frameFbo);
+    glGenRenderbuffers(1, &g->frameColor);
+    glGenRenderbuffers(1, &g->frameDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, g->frameColor);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, g->samples, GL_RGBA8, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, g->frameDepth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, g->samples, GL_DEPTH24_STENCIL8, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, g->frameFbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, g->frameColor);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, g->frameDepth);
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+
+    glGenFramebuffers(1, &g->captureFbo);
+    glGenRenderbuffers(1, &g->captureColor);
+    glBindRenderbuffer(GL_RENDERBUFFER, g->captureColor);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, g->captureFbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, g->captureColor);
+    ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!ok) Log::Error("Render: the off-screen frame cannot be made");
+    g->width = w;
+    g->height = h;
+    return ok;
+}
+
+void FreeMesh(GpuMesh& m) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+}
+
+void ProcessReleases() {
+    for (uint64_t id : gpu::g_releasedMeshes)
+        if (auto it = g->meshes.find(id); it != g->meshes.end()) {
+            FreeMesh(it->second);
+            g->meshes.erase(it);
+        }
+    for (uint64_t id : gpu::g_releasedTextures)
+        if (auto it = g->textures.find(id); it != g->textures.end()) {
+            glDeleteTextures(1, &it->second.tex);
+            g->textures.erase(it);
+        }
+    gpu::g_releasedMeshes.clear();
+    gpu::g_releasedTextures.clear();
+}
+
+const GpuMesh& Upload(const Mesh& mesh) {
+    GpuMesh& m = g->meshes[mesh.id()];
+    if (m.vao && m.version == mesh.version()) return m;
+    if (!m.vao) {
+        glGenVertexArrays(1, &m.vao);
+        glGenBuffers(1, &m.vbo);
+        glGenBuffers(1, &m.ibo);
+    }
+    const auto& v = mesh.vertices();
+    const auto& n = mesh.normals();
+    const auto& c = mesh.colors();
+    const auto& uv = mesh.uv();
+    bool hasN = n.size() == v.size(), hasC = c.size() == v.size(), hasUV = uv.size() == v.size();
+    std::vector<float> data;
+    data.reserve(v.size() * 12);
+    for (size_t i = 0; i < v.size(); ++i) {
+        Vector3 nn = hasN ? n[i] : Vector3::up();
+        Color cc = hasC ? c[i] : Color::white();
+        Vector2 tt = hasUV ? uv[i] : Vector2::zero();
+        data.insert(data.end(), {v[i].x, v[i].y, v[i].z, nn.x, nn.y, nn.z, cc.r, cc.g, cc.b, cc.a, tt.x, tt.y});
+    }
+    std::vector<uint32_t> idx(mesh.triangles().begin(), mesh.triangles().end());
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(), GL_DYNAMIC_DRAW);
+    const GLsizei stride = 12 * sizeof(float);
+    const GLint sizes[] = {3, 3, 4, 2};
+    size_t offset = 0;
+    for (GLuint a = 0; a < 4; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset * sizeof(float)));
+        offset += sizes[a];
+    }
+    glBindVertexArray(0);
+    m.indexCount = static_cast<GLsizei>(idx.size());
+    m.version = mesh.version();
+    return m;
+}
+
+GLuint Upload(const Texture2D& tex) {
+    GpuTexture& t = g->textures[tex.id()];
+    bool fresh = t.tex == 0;
+    if (fresh) glGenTextures(1, &t.tex);
+    glBindTexture(GL_TEXTURE_2D, t.tex);
+    if (fresh || t.version != tex.version()) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex.width(), tex.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, tex.pixels32().data());
+        t.version = tex.version();
+    }
+    if (fresh || t.filter != tex.filterMode || t.wrap != tex.wrapMode) {
+        GLint f = tex.filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
+        GLint w = tex.wrapMode == TextureWrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, w);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, w);
+        t.filter = tex.filterMode;
+        t.wrap = tex.wrapMode;
+    }
+    return t.tex;
+}
+
+void NormalMatrix(const Matrix4x4& model, float out[9]) {
+    Matrix4x4 inv = model.inverse().transpose();
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r) out[c * 3 + r] = inv(r, c);
+}
+
+Matrix4x4 ViewMatrix(Vector3 from, Vector3 dir) {
+    Vector3 up = std::fabs(dir.y) > 0.99f ? Vector3::forward() : Vector3::up();
+    return Matrix4x4::Scale({1, 1, -1}) * Matrix4x4::LookAt(from, from + dir, up).inverse();
+}
+
+bool Relevant(const Renderer* r, const Camera& cam) {
+    return r->isActiveAndEnabled() && LayerMask::Contains(cam.cullingMask, r->gameObject()->layer());
+}
+
+void ShadowPass(const Camera& cam, const Light& light) {
+    float dist = RenderSettings::shadowDistance;
+    g->shadowsOn = false;
+    if (light.shadows == LightShadows::None || !(dist > 0.0f) || !g->shadowProgram) return;
+    Vector3 dir = light.transform()->forward().normalized();
+    Vector3 centre = cam.transform()->position() + cam.transform()->forward() * (dist * 0.5f);
+    float radius = dist * 0.6f;
+    float depth = radius * 4.0f;
+    Matrix4x4 view = ViewMatrix(centre - dir * (depth * 0.5f), dir);
+    g->lightViewProj = Matrix4x4::Ortho(-radius, radius, -radius, radius, 0.0f, depth) * view;
+
+    std::vector<DrawItem> items;
+    for (const Renderer* r : Renderer::enabledRenderers())
+        if (Relevant(r, cam) && r->castShadows) r->CollectDraws(cam, items);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, g->shadowFbo);
+    glViewport(0, 0, SHADOW_MAP_SIZE, SHADOW_MAP_SIZE);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glUseProgram(g->shadowProgram);
+    glUniformMatrix4fv(g->shadowLightViewProj, 1, GL_FALSE, g->lightViewProj.m);
+    for (const DrawItem& it : items) {
+        if (!it.castShadows || it.transparent) continue;
+        const GpuMesh& m = Upload(*it.mesh);
+        glUniformMatrix4fv(g->shadowModel, 1, GL_FALSE, it.model.m);
+        glBindVertexArray(m.vao);
+        glDrawElements(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr);
+    }
+    glBindVertexArray(0);
+    g->shadowsOn = true;
+}
+
+void DrawItems(const std::vector<const DrawItem*>& items) {
+    const Uniforms& u = g->u;
+    for (const DrawItem* it : items) {
+        const GpuMesh& m = Upload(*it->mesh);
+        if (m.indexCount == 0) continue;
+        glUniformMatrix4fv(u.model, 1, GL_FALSE, it->model.m);
+        float nm[9];
+        NormalMatrix(it->model, nm);
+        glUniformMatrix3fv(u.normalMat, 1, GL_FALSE, nm);
+        glUniform4f(u.color, it->color.r, it->color.g, it->color.b, it->color.a);
+        glUniform3f(u.emission, it->emission.r, it->emission.g, it->emission.b);
+        bool lit = it->shader == ShaderKind::Lit || it->shader == ShaderKind::VertexColor;
+        glUniform1i(u.lit, lit ? 1 : 0);
+        bool receives = it->renderer ? it->renderer->receiveShadows : true;
+        glUniform1i(u.shadows, lit && receives && g->shadowsOn ? 1 : 0);
+        if (it->texture) {
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, Upload(*it->texture));
+            glUniform1i(u.useTex, 1);
+        } else {
+            glUniform1i(u.useTex, 0);
+        }
+        glBindVertexArray(m.vao);
+        glDrawElements(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr);
+    }
+    glBindVertexArray(0);
+}
+
+void DrawCamera(const Camera& cam, const Light* light) {
+    Rect pr = cam.pixelRect();
+    GLint x = static_cast<GLint>(std::lround(pr.x)), y = static_cast<GLint>(std::lround(pr.y));
+    GLsizei w = static_cast<GLsizei>(std::lround(pr.width)), h = static_cast<GLsizei>(std::lround(pr.height));
+    if (w <= 0 || h <= 0) return;
+
+    std::vector<DrawItem> items;
+    for (const Renderer* r : Renderer::enabledRenderers()) {
+        if (!Relevant(r, cam) || !cam.IsVisible(r->bounds())) continue;
+        r->MarkDrawn(g->frame);
+        r->CollectDraws(cam, items);
+    }
+
+    if (light) ShadowPass(cam, *light);
+    else g->shadowsOn = false;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, g->frameFbo);
+    glViewport(x, y, w, h);
+    glScissor(x, y, w, h);
+    glEnable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    GLbitfield clear = 0;
+    if (cam.clearFlags == CameraClearFlags::Skybox || cam.clearFlags == CameraClearFlags::SolidColor) {
+        Color bg = cam.backgroundColor;
+        glClearColor(bg.r, bg.g, bg.b, 1.0f);
+        clear = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
+    } else if (cam.clearFlags == CameraClearFlags::Depth) {
+        clear = GL_DEPTH_BUFFER_BIT;
+    }
+    if (clear) glClear(clear);
+
+    const Uniforms& u = g->u;
+    glUseProgram(g->program);
+    Matrix4x4 viewProj = cam.projectionMatrix() * cam.worldToCameraMatrix();
+    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, viewProj.m);
+    glUniformMatrix4fv(u.lightViewProj, 1, GL_FALSE, g->lightViewProj.m);
+    Vector3 cp = cam.transform()->position();
+    glUniform3f(u.cameraPos, cp.x, cp.y, cp.z);
+    if (light) {
+        Vector3 d = light->transform()->forward().normalized();
+        Color lc = light->color * light->intensity;
+        glUniform3f(u.lightDir, d.x, d.y, d.z);
+        glUniform3f(u.lightColor, lc.r, lc.g, lc.b);
+        glUniform1f(u.shadowStrength, Mathf::Clamp01(light->shadowStrength));
+    } else {
+        glUniform3f(u.lightDir, 0, -1, 0);
+        glUniform3f(u.lightColor, 0, 0, 0);
+    }
+    Color amb = RenderSettings::ambientLight;
+    glUniform3f(u.ambient, amb.r, amb.g, amb.b);
+    int fogMode = !RenderSettings::fog ? 0 : RenderSettings::fogMode == FogMode::Linear ? 1
+                                         : RenderSettings::fogMode == FogMode::Exponential ? 2 : 3;
+    glUniform1i(u.fogMode, fogMode);
+    glUniform3f(u.fogParams, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance, RenderSettings::fogDensity);
+    Color fc = RenderSettings::fogColor;
+    glUniform3f(u.fogColor, fc.r, fc.g, fc.b);
+    glUniform1i(u.tex, 0);
+    glUniform1i(u.shadowMap, 1);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, g->shadowTex);
+    glActiveTexture(GL_TEXTURE0);
+
+    std::vector<const DrawItem*> opaque, blended;
+    for (const DrawItem& it : items) (it.transparent ? blended : opaque).push_back(&it);
+    Matrix4x4 view = cam.worldToCameraMatrix();
+    auto depthOf = [&](const DrawItem* it) { return -view.MultiplyPoint3x4(it->model.GetPosition()).z; };
+    std::stable_sort(blended.begin(), blended.end(), [&](const DrawItem* a, const DrawItem* b) {
+        if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
+        return depthOf(a) > depthOf(b);
+    });
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    DrawItems(opaque);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    DrawItems(blended);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+}  // namespace
+
+bool SceneRenderer::Init() {
+    g = new State();
+    g->program = Link(MAIN_VS, MAIN_FS);
+    g->shadowProgram = Link(SHADOW_VS, SHADOW_FS);
+    if (!g->program || !g->shadowProgram) {
+        Shutdown();
+        return false;
+    }
+    auto U = [](const char* name) { return glGetUniformLocation(g->program, name); };
+    g->u = {U("uModel"), U("uViewProj"), U("uLightViewProj"), U("uNormalMat"), U("uColor"), U("uEmission"),
+            U("uLit"), U("uUseTex"), U("uTex"), U("uLightDir"), U("uLightColor"), U("uAmbient"), U("uShadows"),
+            U("uShadowStrength"), U("uShadowMap"), U("uCameraPos"), U("uFogMode"), U("uFogParams"), U("uFogColor")};
+    g->shadowModel = glGetUniformLocation(g->shadowProgram, "uModel");
+    g->shadowLightViewProj = glGetUniformLocation(g->shadowProgram, "uLightViewProj");
+
+    glGenTextures(1, &g->shadowTex);
+    glBindTexture(GL_TEXTURE_2D, g->shadowTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, SHADOW_MAP_SIZE, SHADOW_MAP_SIZE, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &g->shadowFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, g->shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, g->shadowTex, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        Log::Warning("Render: no shadow map on this GL driver");
+        glDeleteProgram(g->shadowProgram);
+        g->shadowProgram = 0;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gpu::g_live = true;
+    return true;
+}
+
+void SceneRenderer::Shutdown() {
+    if (!g) return;
+    for (auto& [id, m] : g->meshes) FreeMesh(m);
+    for (auto& [id, t] : g->textures) glDeleteTextures(1, &t.tex);
+    DeleteFrameTargets();
+    if (g->shadowFbo) glDeleteFramebuffers(1, &g->shadowFbo);
+    if (g->shadowTex) glDeleteTextures(1, &g->shadowTex);
+    if (g->program) glDeleteProgram(g->program);
+    if (g->shadowProgram) glDeleteProgram(g->shadowProgram);
+    delete g;
+    g = nullptr;
+    gpu::g_live = false;
+    gpu::g_releasedMeshes.clear();
+    gpu::g_releasedTextures.clear();
+}
+
+void SceneRenderer::BeginFrame(int width, int height, int frame) {
+    if (!g) return;
+    ProcessReleases();
+    width = std::max(1, width), height = std::max(1, height);
+    if (width != g->width || height != g->height || !g->frameFbo) MakeFrameTargets(width, height);
+    g->frame = frame;
+    glBindFramebuffer(GL_FRAMEBUFFER, g->frameFbo);
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    std::vector<Camera*> cams = Camera::allCameras();
+    Camera* main = Camera::main();
+    Color sky = main ? main->backgroundColor : Color::black();
+    glClearColor(sky.r, sky.g, sky.b, 1.0f);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    const Light* light = Light::main();
+    for (Camera* cam : cams) DrawCamera(*cam, light);
+    glBindFramebuffer(GL_FRAMEBUFFER, g->frameFbo);
+    glViewport(0, 0, width, height);
+}
+
+void SceneRenderer::EndFrame() {
+    if (!g || !g->frameFbo) return;
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g->frameFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g->captureFbo);
+    glBlitFramebuffer(0, 0, g->width, g->height, 0, 0, g->width, g->height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g->captureFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, g->width, g->height, 0, 0, g->width, g->height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    g->haveFrame = true;
+}
+
+bool SceneRenderer::ReadLastFrame(std::vector<uint8_t>& rgba, int& width, int& height) {
+    if (!g || !g->haveFrame) return false;
+    width = g->width, height = g->height;
+    std::vector<uint8_t> raw(static_cast<size_t>(width) * height * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g->captureFbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    // GL rows start at the bottom; image files start at the top.
+    rgba.resize(raw.size());
+    size_t row = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y) std::copy_n(&raw[static_cast<size_t>(height - 1 - y) * row], row, &rgba[static_cast<size_t>(y) * row]);
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;  // the window is opaque
+    return true;
+}
+
+}  // namespace detail
+}  // namespace engine

@@ -1,0 +1,23 @@
+// The window's OpenGL drawing of the scene: GPU copies of meshes and textures, the shadow map, and the
+// off-screen frame that screenshots read. Used only by Window, only while a GL context exists.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace engine::detail {
+
+class SceneRenderer {
+public:
+    static bool Init();
+    static void Shutdown();
+    // Binds the frame's off-screen target (width x height pixels), clears it and draws the scene through
+    // every enabled camera by depth. ImGui then draws into the same target.
+    static void BeginFrame(int width, int height, int frame);
+    // Resolves the frame into the capture buffer and shows it in the window's framebuffer.
+    static void EndFrame();
+    // The last ended frame, RGBA rows from the top. False when no frame has been drawn.
+    static bool ReadLastFrame(std::vector<uint8_t>& rgba, int& width, int& height);
+};
+
+}  // namespace engine::detail

@@ -1,0 +1,329 @@
+#include "engine/render/Window.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+#include <stb_image_write.h>
+
+#include <optional>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/input/Input.h"
+#include "engine/input/Screen.h"
+#include "engine/render/SceneRenderer.h"
+#include "engine/services/Application.h"
+#include "engine/services/Log.h"
+
+namespace engine {
+
+namespace {
+
+struct WindowState {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    std::vector<int> handlers;
+    std::optional<std::filesystem::path> pendingScreenshot;  // written after the next frame
+    std::optional<std::filesystem::path> closeScreenshot;    // rewritten from the last frame at close
+    int drawnFrames = 0;
+    bool paused = false;
+    bool inFrame = false;
+};
+
+WindowState g_state;
+
+KeyCode MapKey(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z) return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (k - SDLK_a));
+    if (k >= SDLK_0 && k <= SDLK_9) return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (k - SDLK_0));
+    if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (k - SDLK_F1));
+    switch (k) {
+        case SDLK_ESCAPE: case SDLK_AC_BACK: return KeyCode::Escape;
+        case SDLK_SPACE: return KeyCode::Space;
+        case SDLK_RETURN: return KeyCode::Return;
+        case SDLK_KP_ENTER: return KeyCode::KeypadEnter;
+        case SDLK_BACKSPACE: return KeyCode::Backspace;
+        case SDLK_TAB: return KeyCode::Tab;
+        case SDLK_LEFT: return KeyCode::LeftArrow;
+        case SDLK_RIGHT: return KeyCode::RightArrow;
+        case SDLK_UP: return KeyCode::UpArrow;
+        case SDLK_DOWN: return KeyCode::DownArrow;
+        case SDLK_LSHIFT: return KeyCode::LeftShift;
+        case SDLK_RSHIFT: return KeyCode::RightShift;
+        case SDLK_LCTRL: return KeyCode::LeftControl;
+        case SDLK_RCTRL: return KeyCode::RightControl;
+        case SDLK_LALT: return KeyCode::LeftAlt;
+        case SDLK_RALT: return KeyCode::RightAlt;
+        case SDLK_BACKQUOTE: return KeyCode::BackQuote;
+        case SDLK_DELETE: return KeyCode::Delete;
+        case SDLK_INSERT: return KeyCode::Insert;
+        case SDLK_HOME: return KeyCode::Home;
+        case SDLK_END: return KeyCode::End;
+        case SDLK_PAGEUP: return KeyCode::PageUp;
+        case SDLK_PAGEDOWN: return KeyCode::PageDown;
+        case SDLK_MINUS: return KeyCode::Minus;
+        case SDLK_EQUALS: return KeyCode::Equals;
+        case SDLK_LEFTBRACKET: return KeyCode::LeftBracket;
+        case SDLK_RIGHTBRACKET: return KeyCode::RightBracket;
+        case SDLK_SEMICOLON: return KeyCode::Semicolon;
+        case SDLK_QUOTE: return KeyCode::Quote;
+        case SDLK_COMMA: return KeyCode::Comma;
+        case SDLK_PERIOD: return KeyCode::Period;
+        case SDLK_SLASH: return KeyCode::Slash;
+        case SDLK_BACKSLASH: return KeyCode::Backslash;
+        default: return KeyCode::None;
+    }
+}
+
+int MapButton(Uint8 b) {
+    switch (b) {
+        case SDL_BUTTON_LEFT: return 0;
+        case SDL_BUTTON_RIGHT: return 1;
+        case SDL_BUTTON_MIDDLE: return 2;
+        default: return -1;
+    }
+}
+
+// Window coordinates (top-left, points) to screen pixels (bottom-left).
+Vector2 ToScreen(int x, int y) {
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(g_state.window, &ww, &wh);
+    float sx = static_cast<float>(Screen::width()) / std::max(1, ww);
+    float sy = static_cast<float>(Screen::height()) / std::max(1, wh);
+    return {x * sx, Screen::height() - y * sy};
+}
+
+void UpdateScreenSize() {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(g_state.window, &w, &h);
+    Screen::SetSize(w, h);
+}
+
+void SetPaused(bool paused) {
+    if (g_state.paused == paused) return;
+    g_state.paused = paused;
+    if (paused) {
+        Engine::SendApplicationPause(true);
+        Engine::SendApplicationFocus(false);
+    } else {
+        Engine::SendApplicationPause(false);
+        Engine::SendApplicationFocus(true);
+    }
+}
+
+void PumpEvents() {
+    SDL_Event e;
+    // Typing into an ImGui text field (the console) does not also steer the game.
+    bool textCaptured = ImGui::GetCurrentContext() && ImGui::GetIO().WantTextInput;
+    while (SDL_PollEvent(&e)) {
+        ImGui_ImplSDL2_ProcessEvent(&e);
+        switch (e.type) {
+            case SDL_QUIT: Application::Quit(); break;
+            case SDL_WINDOWEVENT:
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                    case SDL_WINDOWEVENT_MINIMIZED: SetPaused(true); break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    case SDL_WINDOWEVENT_RESTORED: SetPaused(false); break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    case SDL_WINDOWEVENT_RESIZED: UpdateScreenSize(); break;
+                    default: break;
+                }
+                break;
+            case SDL_KEYDOWN:
+                if (!e.key.repeat && !textCaptured) Input::Inject::KeyDown(MapKey(e.key.keysym.sym));
+                break;
+            case SDL_KEYUP: Input::Inject::KeyUp(MapKey(e.key.keysym.sym)); break;
+            case SDL_TEXTINPUT:
+                if (!textCaptured) Input::Inject::Text(e.text.text);
+                break;
+            case SDL_MOUSEMOTION: Input::Inject::MouseMove(ToScreen(e.motion.x, e.motion.y)); break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                Input::Inject::MouseMove(ToScreen(e.button.x, e.button.y));
+                if (int b = MapButton(e.button.button); b >= 0) Input::Inject::MouseButton(b, e.type == SDL_MOUSEBUTTONDOWN);
+                break;
+            case SDL_MOUSEWHEEL: {
+                float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+                Input::Inject::Scroll({e.wheel.x * flip, e.wheel.y * flip});
+                break;
+            }
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                TouchPhase phase = e.type == SDL_FINGERDOWN ? TouchPhase::Began
+                                   : e.type == SDL_FINGERUP ? TouchPhase::Ended : TouchPhase::Moved;
+                Vector2 p(e.tfinger.x * Screen::width(), (1.0f - e.tfinger.y) * Screen::height());
+                Input::Inject::Touch(static_cast<int>(e.tfinger.fingerId), phase, p);
+                break;
+            }
+            default: break;
+        }
+    }
+}
+
+void DrawBegin() {
+    UpdateScreenSize();
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    ++g_state.drawnFrames;
+    detail::SceneRenderer::BeginFrame(Screen::width(), Screen::height(), g_state.drawnFrames);
+    g_state.inFrame = true;
+}
+
+void DrawEnd() {
+    if (!g_state.inFrame) return;
+    g_state.inFrame = false;
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    detail::SceneRenderer::EndFrame();
+    if (g_state.pendingScreenshot) {
+        Window::WriteScreenshot(*g_state.pendingScreenshot);
+        g_state.pendingScreenshot.reset();
+    }
+    SDL_GL_SwapWindow(g_state.window);
+}
+
+void Teardown() {
+    for (int id : g_state.handlers) Engine::RemovePhaseHandler(id);
+    g_state.handlers.clear();
+    if (g_state.context) {
+        detail::SceneRenderer::Shutdown();
+        if (ImGui::GetCurrentContext()) {
+            ImGui_ImplOpenGL3_Shutdown();
+            ImGui_ImplSDL2_Shutdown();
+            ImGui::DestroyContext();
+        }
+        SDL_GL_DeleteContext(g_state.context);
+    }
+    if (g_state.window) SDL_DestroyWindow(g_state.window);
+    Application::SetClipboardBackend(nullptr, nullptr);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    g_state = WindowState{};
+}
+
+}  // namespace
+
+bool Window::Open(const WindowOptions& options) {
+    if (IsOpen()) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        Log::Error(std::string("Window: no display (") + SDL_GetError() + ")");
+        return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    int w = std::max(1, options.width), h = std::max(1, options.height);
+    g_state.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                      SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!g_state.window) {
+        Log::Error(std::string("Window: cannot create the window (") + SDL_GetError() + ")");
+        Teardown();
+        return false;
+    }
+    g_state.context = SDL_GL_CreateContext(g_state.window);
+    if (!g_state.context) {
+        Log::Error(std::string("Window: no OpenGL 3.3 core context (") + SDL_GetError() + ")");
+        Teardown();
+        return false;
+    }
+    SDL_GL_MakeCurrent(g_state.window, g_state.context);
+    if (epoxy_gl_version() < 33) {
+        Log::Error("Window: OpenGL " + std::to_string(epoxy_gl_version() / 10) + "." +
+                   std::to_string(epoxy_gl_version() % 10) + " is too old (3.3 needed)");
+        Teardown();
+        return false;
+    }
+    SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;  // no layout file in the working directory
+    ImGui::StyleColorsDark();
+    if (!ImGui_ImplSDL2_InitForOpenGL(g_state.window, g_state.context) || !ImGui_ImplOpenGL3_Init("#version 330 core")) {
+        Log::Error("Window: Dear ImGui cannot start");
+        Teardown();
+        return false;
+    }
+    if (!detail::SceneRenderer::Init()) {
+        Log::Error("Window: the scene renderer cannot start");
+        Teardown();
+        return false;
+    }
+
+    UpdateScreenSize();
+    float ddpi = 0;
+    int display = SDL_GetWindowDisplayIndex(g_state.window);
+    if (display < 0 || SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) != 0) ddpi = 0;
+    Screen::SetDpi(ddpi);
+    Application::SetClipboardBackend(
+        [] {
+            char* text = SDL_GetClipboardText();
+            std::string s = text ? text : "";
+            SDL_free(text);
+            return s;
+        },
+        [](const std::string& s) { SDL_SetClipboardText(s.c_str()); });
+    SDL_StartTextInput();
+
+    g_state.handlers.push_back(Engine::AddPhaseHandler(FramePhase::PollInput, PumpEvents, EVENT_PUMP_ORDER));
+    g_state.handlers.push_back(Engine::AddPhaseHandler(FramePhase::Draw, DrawBegin, DRAW_BEGIN_ORDER));
+    g_state.handlers.push_back(Engine::AddPhaseHandler(FramePhase::Draw, DrawEnd, DRAW_END_ORDER));
+    Log::Message("Window: " + std::to_string(Screen::width()) + "x" + std::to_string(Screen::height()) + ", " +
+                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    return true;
+}
+
+bool Window::IsOpen() { return g_state.context != nullptr; }
+
+void Window::Close() {
+    if (!IsOpen()) return;
+    if (g_state.closeScreenshot && g_state.drawnFrames > 0) WriteScreenshot(*g_state.closeScreenshot);
+    Teardown();
+}
+
+SDL_Window* Window::sdlWindow() { return g_state.window; }
+
+void Window::RequestScreenshot(std::filesystem::path path) {
+    if (!IsOpen()) {
+        Log::Warning("Screenshot: no frame was drawn (no window), " + path.string() + " not written");
+        return;
+    }
+    g_state.pendingScreenshot = path;
+    g_state.closeScreenshot = std::move(path);
+}
+
+bool Window::WriteScreenshot(const std::filesystem::path& path) {
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    if (!IsOpen() || !detail::SceneRenderer::ReadLastFrame(rgba, w, h)) {
+        Log::Warning("Screenshot: no frame was drawn, " + path.string() + " not written");
+        return false;
+    }
+    if (path.has_parent_path()) {
+        std::error_code ec;
+        std::filesystem::create_directories(path.parent_path(), ec);
+    }
+    if (!stbi_write_png(path.string().c_str(), w, h, 4, rgba.data(), w * 4)) {
+        Log::Error("Screenshot: cannot write " + path.string());
+        return false;
+    }
+    Log::Message("Screenshot: " + path.string() + " (" + std::to_string(w) + "x" + std::to_string(h) + ")");
+    return true;
+}
+
+void Window::RebuildFonts() {
+    if (!IsOpen()) return;
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+}
+
+int Window::drawnFrameCount() { return g_state.drawnFrames; }
+
+}  // namespace engine

@@ -1,0 +1,49 @@
+// The game window: an SDL2 window with an OpenGL 3.3 core context, Dear ImGui on top, the scene drawn
+// through every enabled camera each frame, and PNG screenshots. With no window open (headless runs and
+// tests) nothing here touches SDL video or GL.
+//
+// Frame phases it installs while open: PollInput at order -200 (SDL events to engine/input, quit, pause
+// and focus), Draw at -1000 (ImGui frame, clear, scene), Draw at +1000 (ImGui draw data, swap,
+// screenshots). UI and the console draw with ImGui in the Draw phase between those (orders 0..100).
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+struct SDL_Window;
+
+namespace engine {
+
+struct WindowOptions {
+    int width = 540, height = 960;
+    std::string title = "Farm";
+    bool vsync = true;
+};
+
+class Window {
+public:
+    static constexpr int EVENT_PUMP_ORDER = -200;
+    static constexpr int DRAW_BEGIN_ORDER = -1000;
+    static constexpr int DRAW_END_ORDER = 1000;
+
+    // False (with a logged reason) when no display, window or GL 3.3 core context can be had.
+    static bool Open(const WindowOptions& options);
+    static bool IsOpen();
+    // Writes a requested screenshot from the last drawn frame first.
+    static void Close();
+    static SDL_Window* sdlWindow();
+
+    // Written after the next drawn frame, and again from the last drawn frame when the window closes.
+    // With no window: logged, nothing written.
+    static void RequestScreenshot(std::filesystem::path path);
+    // The last drawn frame as a PNG, now. False (logged) when no frame was drawn or the file cannot be written.
+    static bool WriteScreenshot(const std::filesystem::path& path);
+
+    // Recreates the ImGui font texture after fonts were added to the atlas.
+    static void RebuildFonts();
+
+    // Frames drawn since the window opened (renderers' visibility compares against it).
+    static int drawnFrameCount();
+};
+
+}  // namespace engine

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <stb_image.h>
+
+#include <memory>
+
+#include "engine/input/Screen.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Window.h"
+#include "engine/services/Application.h"
+#include "tests/support/EngineFixture.h"
+
+namespace engine {
+namespace {
+
+struct Image {
+    int width = 0, height = 0;
+    std::unique_ptr<unsigned char, void (*)(void*)> data{nullptr, stbi_image_free};
+    // Screen pixels count rows from the bottom, image files from the top.
+    Color32 AtScreen(float x, float y) const {
+        int px = static_cast<int>(x), py = height - 1 - static_cast<int>(y);
+        const unsigned char* p = data.get() + (static_cast<size_t>(py) * width + px) * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+};
+
+Image Load(const std::filesystem::path& path) {
+    Image img;
+    int channels = 0;
+    img.data.reset(stbi_load(path.string().c_str(), &img.width, &img.height, &channels, 4));
+    return img;
+}
+
+class ScreenshotTest : public testing::EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        Application::SetHeadless(false);
+        WindowOptions o;
+        o.width = 320, o.height = 240, o.vsync = false, o.title = "render test";
+        if (!Window::Open(o)) GTEST_SKIP() << "no display to open a window on";
+    }
+    void TearDown() override {
+        Window::Close();
+        Screen::SetSize(Screen::DEFAULT_WIDTH, Screen::DEFAULT_HEIGHT);
+        RenderSettings::Reset();
+        EngineFixture::TearDown();
+    }
+
+    GameObject* Shape(PrimitiveType type, Vector3 pos, Color color, ShaderKind shader = ShaderKind::Unlit) {
+        GameObject* go = CreatePrimitive(type);
+        go->transform()->SetPosition(pos);
+        go->GetComponent<MeshRenderer>()->SetSharedMaterial(Material::Create(shader, color));
+        return go;
+    }
+};
+
+TEST_F(ScreenshotTest, EachPrimitiveShowsItsColourWhereTheCameraProjectsIt) {
+    ASSERT_EQ(Screen::width(), 320);
+    ASSERT_EQ(Screen::height(), 240);
+    GameObject* camGo = GameObject::Create("Main Camera");
+    camGo->SetTag("MainCamera");
+    camGo->transform()->SetPosition({0, 0, -10});
+    Camera* cam = camGo->AddComponent<Camera>();
+    cam->backgroundColor = Color::black();
+    cam->clearFlags = CameraClearFlags::SolidColor;
+    GameObject* sun = GameObject::Create("Sun");
+    sun->transform()->SetEulerAngles({50, 30, 0});
+    sun->AddComponent<Light>();
+
+    struct Item {
+        PrimitiveType type;
+        Vector3 position;
+        Color color;
+        ShaderKind shader;
+    };
+    const Item items[] = {
+        {PrimitiveType::Cube, {-3, 1.5f, 0}, Color::red(), ShaderKind::Unlit},
+        {PrimitiveType::Sphere, {0, 1.5f, 0}, Color::green(), ShaderKind::Unlit},
+        {PrimitiveType::Cylinder, {3, 1.2f, 0}, Color::blue(), ShaderKind::Unlit},
+        {PrimitiveType::Capsule, {-3, -2, 0}, Color(1, 1, 0), ShaderKind::Lit},
+        {PrimitiveType::Quad, {0, -2, 0}, Color::magenta(), ShaderKind::Unlit},
+        {PrimitiveType::Cube, {3, -2, 0}, Color::cyan(), ShaderKind::Lit},
+    };
+    std::vector<MeshRenderer*> renderers;
+    for (const Item& it : items) renderers.push_back(Shape(it.type, it.position, it.color, it.shader)->GetComponent<MeshRenderer>());
+    // Off to the side, out of view: drawn nowhere, and not visible.
+    MeshRenderer* hidden = Shape(PrimitiveType::Cube, {40, 0, 0}, Color::white())->GetComponent<MeshRenderer>();
+
+    Step(2);
+    auto file = dataDir() / "shot.png";
+    ASSERT_TRUE(Window::WriteScreenshot(file));
+    Image img = Load(file);
+    ASSERT_TRUE(img.data) << "the screenshot is a readable PNG";
+    EXPECT_EQ(img.width, 320);
+    EXPECT_EQ(img.height, 240);
+
+    for (size_t i = 0; i < std::size(items); ++i) {
+        const Item& it = items[i];
+        Vector3 s = cam->WorldToScreenPoint(it.position);
+        Color32 px = img.AtScreen(s.x, s.y);
+        SCOPED_TRACE("primitive " + std::to_string(i) + " at " + std::to_string(s.x) + "," + std::to_string(s.y));
+        if (it.shader == ShaderKind::Unlit) {
+            Color32 want(it.color);
+            EXPECT_NEAR(px.r, want.r, 8);
+            EXPECT_NEAR(px.g, want.g, 8);
+            EXPECT_NEAR(px.b, want.b, 8);
+        } else {
+            // Lit: the colour's hue survives the shading; the channels the colour lacks stay dark.
+            auto lit = [](uint8_t want, uint8_t got) { return want > 0 ? got > 60 : got < 40; };
+            Color32 want(it.color);
+            EXPECT_TRUE(lit(want.r, px.r) && lit(want.g, px.g) && lit(want.b, px.b))
+                << int(px.r) << "," << int(px.g) << "," << int(px.b);
+        }
+        EXPECT_TRUE(renderers[i]->isVisible());
+    }
+    Color32 corner = img.AtScreen(2, 2);
+    EXPECT_EQ(corner, Color32(0, 0, 0, 255)) << "background";
+    EXPECT_FALSE(hidden->isVisible());
+}
+
+TEST_F(ScreenshotTest, RequestedScreenshotIsWrittenAfterTheNextFrameAndAgainAtClose) {
+    GameObject* camGo = GameObject::Create("Camera");
+    Camera* cam = camGo->AddComponent<Camera>();
+    cam->clearFlags = CameraClearFlags::SolidColor;
+    cam->backgroundColor = Color::red();
+    auto file = dataDir() / "sub" / "frame.png";
+    Window::RequestScreenshot(file);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    Step();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(Load(file).AtScreen(10, 10), Color32(255, 0, 0, 255));
+
+    cam->backgroundColor = Color::blue();
+    Step();
+    Window::Close();
+    EXPECT_EQ(Load(file).AtScreen(10, 10), Color32(0, 0, 255, 255)) << "the last frame at close";
+}
+
+}  // namespace
+}  // namespace engine
