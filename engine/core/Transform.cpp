@@ -5,8 +5,11 @@
 
 namespace engine {
 
+uint64_t Transform::_changeCount = 0;
+
 void Transform::MarkDirty() {
     ++_version;
+    ++_changeCount;
     hasChanged = true;
     OnChanged();
     // A dirty transform's descendants are dirty already: nothing has read them since.

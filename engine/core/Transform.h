@@ -79,6 +79,9 @@ public:
     bool hasChanged = true;
     // Grows on every change of this transform or of an ancestor: cheap change detection for caches.
     uint64_t version() const { return _version; }
+    // Grows on every change of any transform: lets caches over many transforms (physics) skip a scan
+    // when nothing moved.
+    static uint64_t changeCount() { return _changeCount; }
 
 protected:
     // Lets a derived transform (the UI's) react to changes.
@@ -94,6 +97,7 @@ private:
     mutable Matrix4x4 _world;
     mutable bool _worldDirty = true;
     uint64_t _version = 0;
+    static uint64_t _changeCount;
 };
 
 }  // namespace engine

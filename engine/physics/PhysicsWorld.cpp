@@ -1,0 +1,932 @@
+#include "engine/physics/PhysicsWorld.h"
+
+#include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Layers.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/services/Log.h"
+#include "engine/time/Time.h"
+
+namespace engine {
+
+namespace {
+
+btVector3 ToBt(const Vector3& v) { return {v.x, v.y, v.z}; }
+Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btQuaternion ToBt(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
+Quaternion FromBt(const btQuaternion& q) { return Quaternion(q.x(), q.y(), q.z(), q.w()); }
+
+Vector3 AbsScale(const Transform& t) {
+    Vector3 s = t.lossyScale();
+    return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
+}
+
+// Bullet keeps points a little apart as "touching"; triggers count only real overlap, collisions also
+// resting contact.
+constexpr float TRIGGER_TOUCH = 0.0f;
+constexpr float COLLISION_TOUCH = 0.01f;
+
+}  // namespace
+
+// Applies the layer matrix every step, so that layer changes take effect without rebuilding pairs.
+class PhysicsWorld::Dispatcher : public btCollisionDispatcher {
+public:
+    Dispatcher(btCollisionConfiguration* c, PhysicsWorld& w) : btCollisionDispatcher(c), _w(w) {}
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+        return _w.PairAllowed(a, b) && btCollisionDispatcher::needsCollision(a, b);
+    }
+
+private:
+    PhysicsWorld& _w;
+};
+
+// Keeps pairs out of the broadphase that can never matter: two static colliders, two colliders of one
+// body, and solid colliders none of which is dynamic.
+class PhysicsWorld::BroadphaseFilter : public btOverlapFilterCallback {
+public:
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
+        auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
+        if (!a || !b) return true;
+        auto kindOf = [](const btCollisionObject* o, BodyEntry*& owner, bool& trigger) {
+            if (BodyEntry* body = BodyOf(o)) {
+                owner = body;
+                trigger = false;
+                return BodyKind::Dynamic;
+            }
+            ColliderEntry* e = EntryOf(o);
+            if (!e) return BodyKind::Static;
+            owner = e->owner;
+            trigger = e->collider->isTrigger();
+            return e->kind;
+        };
+        BodyEntry *oa = nullptr, *ob = nullptr;
+        bool ta = false, tb = false;
+        BodyKind ka = kindOf(a, oa, ta), kb = kindOf(b, ob, tb);
+        if (oa && oa == ob) return false;
+        if (ta || tb) return ka != BodyKind::Static || kb != BodyKind::Static;
+        return ka == BodyKind::Dynamic || kb == BodyKind::Dynamic;
+    }
+};
+
+PhysicsWorld& PhysicsWorld::Get() {
+    // Never destroyed: scenes torn down at exit still unregister their colliders.
+    static PhysicsWorld* world = new PhysicsWorld();
+    return *world;
+}
+
+PhysicsWorld::PhysicsWorld() {
+    _config = std::make_unique<btDefaultCollisionConfiguration>();
+    _dispatcher = std::make_unique<Dispatcher>(_config.get(), *this);
+    _broadphase = std::make_unique<btDbvtBroadphase>();
+    _broadphaseFilter = std::make_unique<BroadphaseFilter>();
+    _broadphase->getOverlappingPairCache()->setOverlapFilterCallback(_broadphaseFilter.get());
+    _solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    _world = std::make_unique<btDiscreteDynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(),
+                                                       _config.get());
+    // Static colliders only get new boxes when they move; Sync does that.
+    _world->setForceUpdateAllAabbs(false);
+    _appliedGravity = Physics::gravity;
+    _world->setGravity(ToBt(_appliedGravity));
+    for (auto& row : _layerMatrix) row = 0xFFFFFFFFu;
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    // Components may outlive the world at exit; cut them loose.
+    for (ColliderEntry* e : _colliders) {
+        if (e->object) _world->removeCollisionObject(e->object.get());
+        e->collider->_entry = nullptr;
+        delete e;
+    }
+    for (BodyEntry* b : _bodies) {
+        if (b->body) _world->removeRigidBody(b->body.get());
+        b->rb->_entry = nullptr;
+        delete b;
+    }
+}
+
+ColliderEntry* PhysicsWorld::ColliderAt(const btCollisionObject* o, int childIndex) {
+    if (ColliderEntry* e = EntryOf(o)) return e;
+    if (BodyEntry* b = BodyOf(o)) {
+        if (b->children.empty()) return nullptr;
+        if (childIndex < 0 || childIndex >= static_cast<int>(b->children.size())) childIndex = 0;
+        return b->children[static_cast<size_t>(childIndex)];
+    }
+    return nullptr;
+}
+
+bool PhysicsWorld::PassesFilter(const ColliderEntry& e, const Filter& f) {
+    if (e.collider->isTrigger() && !f.hitTriggers) return false;
+    return LayerMask::Contains(f.layerMask, e.collider->gameObject()->layer());
+}
+
+bool PhysicsWorld::PairAllowed(const btCollisionObject* a, const btCollisionObject* b) const {
+    auto layerOf = [](const btCollisionObject* o) {
+        if (BodyEntry* body = BodyOf(o)) return body->rb->gameObject()->layer();
+        if (ColliderEntry* e = EntryOf(o)) return e->collider->gameObject()->layer();
+        return -1;
+    };
+    int la = layerOf(a), lb = layerOf(b);
+    if (la < 0 || lb < 0) return true;  // a query's own object
+    return LayersCollide(la, lb);
+}
+
+void PhysicsWorld::SetIgnoreLayers(int a, int b, bool ignore) {
+    if (ignore) {
+        _layerMatrix[a] &= ~(1u << b);
+        _layerMatrix[b] &= ~(1u << a);
+    } else {
+        _layerMatrix[a] |= 1u << b;
+        _layerMatrix[b] |= 1u << a;
+    }
+}
+
+// ---- registration ----
+
+void PhysicsWorld::AddCollider(Collider* c) {
+    if (c->_entry) return;
+    auto* e = new ColliderEntry();
+    e->collider = c;
+    e->transform = c->transform();
+    e->index = _colliders.size();
+    _colliders.push_back(e);
+    c->_entry = e;
+    _structureDirty = true;
+}
+
+void PhysicsWorld::RemoveCollider(Collider* c) {
+    ColliderEntry* e = c->_entry;
+    if (!e) return;
+    Detach(*e);
+    if (e->owner) {
+        auto& att = e->owner->attached;
+        att.erase(std::remove(att.begin(), att.end(), e), att.end());
+        e->owner = nullptr;
+    }
+    ColliderEntry* last = _colliders.back();
+    _colliders[e->index] = last;
+    last->index = e->index;
+    _colliders.pop_back();
+    bool hadPairs = e->pairCount > 0;
+    c->_entry = nullptr;
+    delete e;
+    if (hadPairs) DispatchPairsOf(c);
+}
+
+void PhysicsWorld::ColliderChanged(Collider* c, bool shape) {
+    ColliderEntry* e = c->_entry;
+    if (!e) return;
+    e->dirty = true;
+    if (shape) e->shapeDirty = true;
+    _structureDirty = true;
+}
+
+void PhysicsWorld::AddBody(Rigidbody* rb) {
+    if (rb->_entry) return;
+    auto* b = new BodyEntry();
+    b->rb = rb;
+    b->transform = rb->transform();
+    b->index = _bodies.size();
+    _bodies.push_back(b);
+    rb->_entry = b;
+    // Colliders below may now belong to this body.
+    for (Collider* c : rb->GetComponentsInChildren<Collider>(true))
+        if (c->_entry) c->_entry->dirty = true;
+    if (!rb->_isKinematic) RebuildBody(*b);
+    _structureDirty = true;
+}
+
+void PhysicsWorld::RemoveBody(Rigidbody* rb) {
+    BodyEntry* b = rb->_entry;
+    if (!b) return;
+    if (b->body) {
+        // Keep what the body was doing, for a body that is enabled again.
+        rb->_velocity = FromBt(b->body->getLinearVelocity());
+        rb->_angularVelocity = FromBt(b->body->getAngularVelocity());
+    }
+    ReleaseColliders(*b);
+    BodyEntry* last = _bodies.back();
+    _bodies[b->index] = last;
+    last->index = b->index;
+    _bodies.pop_back();
+    rb->_entry = nullptr;
+    delete b;
+    _structureDirty = true;
+}
+
+void PhysicsWorld::BodyModeChanged(Rigidbody* rb) {
+    BodyEntry* b = rb->_entry;
+    if (!b) return;
+    ReleaseColliders(*b);
+    for (Collider* c : rb->GetComponentsInChildren<Collider>(true))
+        if (c->_entry) c->_entry->dirty = true;
+    if (!rb->_isKinematic) {
+        // A body that becomes dynamic starts at rest.
+        rb->_velocity = Vector3::zero();
+        rb->_angularVelocity = Vector3::zero();
+        RebuildBody(*b);
+    }
+    _structureDirty = true;
+}
+
+void PhysicsWorld::ReleaseColliders(BodyEntry& b) {
+    // The Bullet body goes first, so that no compound rebuild runs for each collider let go.
+    if (b.body) {
+        _world->removeRigidBody(b.body.get());
+        b.body.reset();
+    }
+    for (ColliderEntry* e : b.children) e->childIndex = -1;
+    b.children.clear();
+    b.compound.reset();
+    for (ColliderEntry* e : b.attached) {
+        Detach(*e);
+        e->owner = nullptr;
+        e->dirty = true;
+    }
+    b.attached.clear();
+    _structureDirty = true;
+}
+
+void PhysicsWorld::ApplyBodySettings(BodyEntry& b) {
+    btRigidBody* body = b.body.get();
+    if (!body) return;
+    Rigidbody& rb = *b.rb;
+    const float dt = std::max(Time::fixedDeltaTime(), 1e-4f);
+    // Per-step damping v /= (1 + drag * dt), in Bullet's per-second form.
+    auto damping = [dt](float drag) {
+        if (drag <= 0.0f) return 0.0f;
+        return std::clamp(1.0f - std::pow(1.0f + drag * dt, -1.0f / dt), 0.0f, 1.0f);
+    };
+    body->setDamping(damping(rb._drag), damping(rb._angularDrag));
+    RigidbodyConstraints c = rb._constraints;
+    body->setLinearFactor(btVector3(HasFlag(c, RigidbodyConstraints::FreezePositionX) ? 0 : 1,
+                                    HasFlag(c, RigidbodyConstraints::FreezePositionY) ? 0 : 1,
+                                    HasFlag(c, RigidbodyConstraints::FreezePositionZ) ? 0 : 1));
+    body->setAngularFactor(btVector3(HasFlag(c, RigidbodyConstraints::FreezeRotationX) ? 0 : 1,
+                                     HasFlag(c, RigidbodyConstraints::FreezeRotationY) ? 0 : 1,
+                                     HasFlag(c, RigidbodyConstraints::FreezeRotationZ) ? 0 : 1));
+    btVector3 inertia(0, 0, 0);
+    btCollisionShape* shape = body->getCollisionShape();
+    if (shape && !b.children.empty()) shape->calculateLocalInertia(rb._mass, inertia);
+    body->setMassProps(rb._mass, inertia);
+    body->updateInertiaTensor();
+    if (rb._useGravity) {
+        body->setFlags(body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+        body->setGravity(_world->getGravity());
+    } else {
+        body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        body->setGravity(btVector3(0, 0, 0));
+    }
+}
+
+// ---- attachment ----
+
+void PhysicsWorld::Detach(ColliderEntry& e) {
+    if (e.object) {
+        _world->removeCollisionObject(e.object.get());
+        e.object.reset();
+    }
+    if (e.childIndex >= 0 && e.owner) {
+        auto& ch = e.owner->children;
+        ch.erase(std::remove(ch.begin(), ch.end(), &e), ch.end());
+        e.childIndex = -1;
+        // The compound still points at this collider's shape: rebuild before the shape can go.
+        if (e.owner->body) RebuildBody(*e.owner);
+    }
+    e.childIndex = -1;
+}
+
+void PhysicsWorld::ColliderPose(ColliderEntry& e, btTransform& out) const {
+    Transform& t = *e.transform;
+    out.setOrigin(ToBt(t.TransformPoint(e.collider->center())));
+    out.setRotation(ToBt(t.rotation()));
+}
+
+void PhysicsWorld::Attach(ColliderEntry& e) {
+    Collider& c = *e.collider;
+    BodyEntry* owner = nullptr;
+    for (GameObject* go = c.gameObject(); go && !owner; go = go->parentObject())
+        for (Rigidbody* rb : go->GetComponents<Rigidbody>())
+            if (rb->_entry) {
+                owner = rb->_entry;
+                break;
+            }
+    if (owner != e.owner) {
+        if (e.owner) {
+            auto& att = e.owner->attached;
+            att.erase(std::remove(att.begin(), att.end(), &e), att.end());
+        }
+        e.owner = owner;
+        if (owner) owner->attached.push_back(&e);
+    }
+    e.kind = !owner ? BodyKind::Static : owner->rb->_isKinematic ? BodyKind::Kinematic : BodyKind::Dynamic;
+    Vector3 scale = AbsScale(*e.transform);
+    if (e.shapeDirty || !(scale == e.scale) || !e.shape) {
+        e.scale = scale;
+        e.shape = c.BuildShape(scale);
+        e.shapeDirty = false;
+    }
+    e.version = e.transform->version();
+    if (!e.shape) return;  // nothing to collide with (an empty mesh)
+
+    if (e.kind == BodyKind::Dynamic && !c.isTrigger()) {
+        e.childIndex = static_cast<int>(owner->children.size());
+        owner->children.push_back(&e);
+        RebuildBody(*owner);
+        return;
+    }
+    btTransform pose;
+    ColliderPose(e, pose);
+    int flags = c.isTrigger() ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0;
+    if (e.kind == BodyKind::Static) {
+        e.object = std::make_unique<btCollisionObject>();
+        e.object->setCollisionShape(e.shape.get());
+        e.object->setWorldTransform(pose);
+        e.object->setCollisionFlags(flags | btCollisionObject::CF_STATIC_OBJECT);
+        e.object->setUserIndex(1);
+        e.object->setUserPointer(&e);
+        _world->addCollisionObject(e.object.get(), btBroadphaseProxy::StaticFilter,
+                                   btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+        // Asleep, so that the world does not refresh its box every step; Sync does when it moves.
+        e.object->forceActivationState(ISLAND_SLEEPING);
+    } else {
+        // A kinematic Bullet body, so that its motion between steps gives it a velocity that pushes
+        // dynamic bodies.
+        btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, e.shape.get());
+        info.m_startWorldTransform = pose;
+        auto body = std::make_unique<btRigidBody>(info);
+        body->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+        body->setUserIndex(1);
+        body->setUserPointer(&e);
+        body->forceActivationState(DISABLE_DEACTIVATION);
+        _world->addRigidBody(body.get(), btBroadphaseProxy::KinematicFilter, btBroadphaseProxy::AllFilter);
+        e.object = std::move(body);
+    }
+}
+
+void PhysicsWorld::RebuildBody(BodyEntry& b) {
+    Rigidbody& rb = *b.rb;
+    if (rb._isKinematic) return;
+    btVector3 lin = ToBt(rb._velocity), ang = ToBt(rb._angularVelocity);
+    int activation = DISABLE_DEACTIVATION;
+    if (b.body) {
+        lin = b.body->getLinearVelocity();
+        ang = b.body->getAngularVelocity();
+        activation = b.body->getActivationState();
+        _world->removeRigidBody(b.body.get());
+    }
+    std::sort(b.children.begin(), b.children.end(), [](const ColliderEntry* x, const ColliderEntry* y) {
+        return x->collider->creationOrder() < y->collider->creationOrder();
+    });
+    auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.children.size()));
+    btTransform bodyPose(ToBt(b.transform->rotation()), ToBt(b.transform->position()));
+    btTransform inv = bodyPose.inverse();
+    for (size_t i = 0; i < b.children.size(); ++i) {
+        ColliderEntry* e = b.children[i];
+        e->childIndex = static_cast<int>(i);
+        btTransform pose;
+        ColliderPose(*e, pose);
+        compound->addChildShape(inv * pose, e->shape.get());
+    }
+    b.version = b.transform->version();
+    b.childrenMoved = false;
+    btCollisionShape* shape = compound.get();
+    if (b.children.empty()) {
+        if (!b.empty) b.empty = std::make_unique<btEmptyShape>();
+        shape = b.empty.get();
+    }
+    if (!b.body) {
+        btRigidBody::btRigidBodyConstructionInfo info(rb._mass, nullptr, shape);
+        info.m_startWorldTransform = bodyPose;
+        b.body = std::make_unique<btRigidBody>(info);
+        b.body->setUserIndex(2);
+        b.body->setUserPointer(&b);
+    } else {
+        b.body->setCollisionShape(shape);
+        b.body->setWorldTransform(bodyPose);
+        b.body->setInterpolationWorldTransform(bodyPose);
+    }
+    b.compound = std::move(compound);  // the old compound goes only after the body stops using it
+    ApplyBodySettings(b);
+    _world->addRigidBody(b.body.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    b.body->forceActivationState(activation == ISLAND_SLEEPING ? ISLAND_SLEEPING : DISABLE_DEACTIVATION);
+    b.body->setLinearVelocity(lin);
+    b.body->setAngularVelocity(ang);
+}
+
+void PhysicsWorld::ProcessDirty() {
+    for (size_t i = 0; i < _colliders.size(); ++i) {
+        ColliderEntry& e = *_colliders[i];
+        if (!e.dirty) continue;
+        e.dirty = false;
+        Detach(e);
+        Attach(e);
+    }
+    _structureDirty = false;
+}
+
+// ---- sync ----
+
+void PhysicsWorld::SyncCollider(ColliderEntry& e) {
+    uint64_t v = e.transform->version();
+    if (v == e.version) return;
+    Vector3 scale = AbsScale(*e.transform);
+    if (!(scale == e.scale)) {
+        // A new size: build the shape again and put the collider back where it belongs.
+        e.shapeDirty = true;
+        Detach(e);
+        Attach(e);
+        return;
+    }
+    e.version = v;
+    if (e.childIndex >= 0) {
+        e.owner->childrenMoved = true;
+        return;
+    }
+    if (!e.object) return;
+    btTransform pose;
+    ColliderPose(e, pose);
+    e.object->setWorldTransform(pose);
+    _world->updateSingleAabb(e.object.get());
+}
+
+void PhysicsWorld::SyncBody(BodyEntry& b) {
+    if (!b.body) return;
+    uint64_t v = b.transform->version();
+    if (v != b.version) {
+        // Moved by its transform: a teleport.
+        btTransform pose(ToBt(b.transform->rotation()), ToBt(b.transform->position()));
+        b.body->setWorldTransform(pose);
+        b.body->setInterpolationWorldTransform(pose);
+        b.version = v;
+        b.childrenMoved = true;
+    }
+    if (b.childrenMoved && b.compound && !b.children.empty()) {
+        btTransform inv = b.body->getWorldTransform().inverse();
+        for (size_t i = 0; i < b.children.size(); ++i) {
+            btTransform pose;
+            ColliderPose(*b.children[i], pose);
+            b.compound->updateChildTransform(static_cast<int>(i), inv * pose, false);
+        }
+        b.compound->recalculateLocalAabb();
+    }
+    b.childrenMoved = false;
+    _world->updateSingleAabb(b.body.get());
+}
+
+void PhysicsWorld::Sync(bool force) {
+    if (!force && !_structureDirty && Transform::changeCount() == _syncedChangeCount) return;
+    if (_structureDirty) ProcessDirty();
+    for (size_t i = 0; i < _colliders.size(); ++i) SyncCollider(*_colliders[i]);
+    for (BodyEntry* b : _bodies) SyncBody(*b);
+    _syncedChangeCount = Transform::changeCount();
+}
+
+void PhysicsWorld::ApplyMoves() {
+    for (size_t i = 0; i < _bodies.size(); ++i) {
+        Rigidbody* rb = _bodies[i]->rb;
+        if (!rb->_movePosition && !rb->_moveRotation) continue;
+        Transform* t = rb->transform();
+        if (rb->_movePosition && rb->_moveRotation)
+            t->SetPositionAndRotation(*rb->_movePosition, *rb->_moveRotation);
+        else if (rb->_movePosition)
+            t->SetPosition(*rb->_movePosition);
+        else
+            t->SetRotation(*rb->_moveRotation);
+        rb->_movePosition.reset();
+        rb->_moveRotation.reset();
+    }
+}
+
+void PhysicsWorld::WriteBack() {
+    for (BodyEntry* b : _bodies) {
+        if (!b->body || b->body->getActivationState() == ISLAND_SLEEPING) continue;
+        const btTransform& t = b->body->getWorldTransform();
+        Vector3 p = FromBt(t.getOrigin());
+        Quaternion q = FromBt(t.getRotation());
+        Transform& tr = *b->transform;
+        if (!(p == tr.position()) || !(q == tr.rotation())) tr.SetPositionAndRotation(p, q);
+        b->version = tr.version();
+    }
+}
+
+// ---- step and contacts ----
+
+void PhysicsWorld::Step(float dt) {
+    if (_stepping) {
+        Log::Error("Physics.Simulate: called from inside a physics callback; ignored");
+        return;
+    }
+    if (!(dt > 0.0f) || !std::isfinite(dt)) return;
+    _stepping = true;
+    ApplyMoves();
+    Sync(true);
+    if (!(Physics::gravity == _appliedGravity)) {
+        _appliedGravity = Physics::gravity;
+        _world->setGravity(ToBt(_appliedGravity));
+    }
+    for (BodyEntry* b : _bodies)
+        if (b->body) b->stepStartVelocity = FromBt(b->body->getLinearVelocity());
+    _world->stepSimulation(dt, 0, dt);
+    WriteBack();
+    _stepping = false;
+    UpdateContacts();
+}
+
+void PhysicsWorld::UpdateContacts() {
+    ++_stepIndex;
+    std::vector<PairKey> enters, stays;
+    const int n = _dispatcher->getNumManifolds();
+    for (int m = 0; m < n; ++m) {
+        btPersistentManifold* man = _dispatcher->getManifoldByIndexInternal(m);
+        const int points = man->getNumContacts();
+        if (points == 0) continue;
+        const btCollisionObject* o0 = man->getBody0();
+        const btCollisionObject* o1 = man->getBody1();
+        if (!PairAllowed(o0, o1)) continue;  // left over from before a layer change
+        for (int p = 0; p < points; ++p) {
+            const btManifoldPoint& pt = man->getContactPoint(p);
+            ColliderEntry* e0 = ColliderAt(o0, pt.m_index0);
+            ColliderEntry* e1 = ColliderAt(o1, pt.m_index1);
+            if (!e0 || !e1 || e0 == e1) continue;
+            if (!LayersCollide(e0->collider->gameObject()->layer(), e1->collider->gameObject()->layer())) continue;
+            bool trigger = e0->collider->isTrigger() || e1->collider->isTrigger();
+            if (pt.getDistance() > (trigger ? TRIGGER_TOUCH : COLLISION_TOUCH)) continue;
+            if (!trigger && e0->kind != BodyKind::Dynamic && e1->kind != BodyKind::Dynamic) continue;
+            bool swap = e1->collider->creationOrder() < e0->collider->creationOrder();
+            ColliderEntry* ea = swap ? e1 : e0;
+            ColliderEntry* eb = swap ? e0 : e1;
+            PairKey key{ea->collider->creationOrder(), eb->collider->creationOrder(), trigger};
+            auto [it, inserted] = _pairs.try_emplace(key);
+            PairState& st = it->second;
+            if (inserted) {
+                st.a = ea->collider;
+                st.b = eb->collider;
+                ++ea->pairCount;
+                ++eb->pairCount;
+                enters.push_back(key);
+            } else if (st.seenStep != _stepIndex) {
+                stays.push_back(key);
+            }
+            if (st.seenStep != _stepIndex) {
+                st.seenStep = _stepIndex;
+                st.contacts.clear();
+                if (!trigger) {
+                    // Velocities from before the solver resolved the contact: the speed of the impact.
+                    auto velocityOf = [](const btCollisionObject* o) {
+                        if (BodyEntry* b = BodyOf(o)) return b->stepStartVelocity;
+                        const btRigidBody* body = btRigidBody::upcast(o);
+                        return body ? FromBt(body->getLinearVelocity()) : Vector3::zero();
+                    };
+                    const btCollisionObject* oa = swap ? o1 : o0;
+                    const btCollisionObject* ob = swap ? o0 : o1;
+                    st.relativeVelocity = velocityOf(ob) - velocityOf(oa);
+                }
+            }
+            if (!trigger) {
+                // Bullet's normal points from body 1 towards body 0.
+                Vector3 normal = FromBt(pt.m_normalWorldOnB);
+                if (swap) normal = normal * -1.0f;
+                st.contacts.push_back(ContactPoint{FromBt(swap ? pt.getPositionWorldOnA() : pt.getPositionWorldOnB()),
+                                                   normal, ea->collider, eb->collider, pt.getDistance()});
+            }
+        }
+    }
+
+    std::vector<PairEvent> events;
+    auto makeEvent = [](const PairKey& k, PairState& st) {
+        return PairEvent{k, st.a, st.b, st.contacts, st.relativeVelocity};
+    };
+    std::sort(enters.begin(), enters.end());
+    std::sort(stays.begin(), stays.end());
+    std::vector<PairEvent> exits;
+    for (auto it = _pairs.begin(); it != _pairs.end();) {
+        if (it->second.seenStep == _stepIndex) {
+            ++it;
+            continue;
+        }
+        exits.push_back(makeEvent(it->first, it->second));
+        for (Collider* c : {it->second.a.get(), it->second.b.get()})
+            if (c && c->_entry) --c->_entry->pairCount;
+        it = _pairs.erase(it);
+    }
+    std::sort(exits.begin(), exits.end(), [](const PairEvent& x, const PairEvent& y) { return x.key < y.key; });
+
+    auto run = [&](Phase phase, const std::vector<PairKey>& keys) {
+        for (const PairKey& k : keys) {
+            auto it = _pairs.find(k);
+            if (it == _pairs.end()) continue;  // ended by an earlier callback
+            PairEvent ev = makeEvent(k, it->second);
+            Dispatch(phase, ev);
+        }
+    };
+    run(Phase::Enter, enters);
+    run(Phase::Stay, stays);
+    for (PairEvent& ev : exits) Dispatch(Phase::Exit, ev);
+}
+
+void PhysicsWorld::DispatchPairsOf(Collider* c) {
+    const uint64_t id = c->creationOrder();
+    std::vector<PairEvent> exits;
+    for (auto it = _pairs.begin(); it != _pairs.end();) {
+        if (it->first.a != id && it->first.b != id) {
+            ++it;
+            continue;
+        }
+        PairState& st = it->second;
+        exits.push_back(PairEvent{it->first, st.a, st.b, st.contacts, st.relativeVelocity});
+        Collider* other = it->first.a == id ? st.b.get() : st.a.get();
+        if (other && other->_entry) --other->_entry->pairCount;
+        it = _pairs.erase(it);
+    }
+    std::sort(exits.begin(), exits.end(), [](const PairEvent& x, const PairEvent& y) { return x.key < y.key; });
+    for (PairEvent& ev : exits) Dispatch(Phase::Exit, ev);
+}
+
+namespace {
+
+// The objects that hear about a collider's contacts: its own, and its rigid body's when that differs.
+std::vector<Ref<Component>> Listeners(Collider* c, Rigidbody* rb) {
+    std::vector<Ref<Component>> out;
+    GameObject* go = c->gameObject();
+    if (!go) return out;
+    for (auto& comp : go->components()) out.emplace_back(comp.get());
+    if (rb && rb->gameObject() && rb->gameObject() != go)
+        for (auto& comp : rb->gameObject()->components()) out.emplace_back(comp.get());
+    return out;
+}
+
+template <class F>
+void CallAll(std::vector<Ref<Component>>& listeners, const char* hook, F&& f) {
+    for (auto& ref : listeners) {
+        Component* comp = ref.get();
+        if (!comp) continue;
+        try {
+            f(comp);
+        } catch (const std::exception& e) {
+            Log::Exception(e, std::string(hook) + " of " + comp->TypeName());
+        }
+    }
+}
+
+Collision MakeCollision(Collider* other, const Vector3& relativeVelocity, std::vector<ContactPoint> contacts) {
+    Collision col;
+    col.collider = other;
+    col.rigidbody = other->attachedRigidbody();
+    col.gameObject = other->gameObject();
+    col.relativeVelocity = relativeVelocity;
+    col.contacts = std::move(contacts);
+    return col;
+}
+
+}  // namespace
+
+void PhysicsWorld::Dispatch(Phase phase, PairEvent& ev) {
+    Collider* a = ev.a.get();
+    Collider* b = ev.b.get();
+    if (!a || !b) return;
+    // A pair that still exists must have both sides in the world; an exit may name a collider that is
+    // leaving it (disabled or being destroyed) but is still alive.
+    if (phase != Phase::Exit && (!a->_entry || !b->_entry)) return;
+    Rigidbody* rba = a->attachedRigidbody();
+    Rigidbody* rbb = b->attachedRigidbody();
+    auto la = Listeners(a, rba);
+    auto lb = Listeners(b, rbb);
+    if (ev.key.trigger) {
+        switch (phase) {
+            case Phase::Enter:
+                CallAll(la, "OnTriggerEnter", [&](Component* c) { if (ev.b) c->OnTriggerEnter(b); });
+                CallAll(lb, "OnTriggerEnter", [&](Component* c) { if (ev.a) c->OnTriggerEnter(a); });
+                break;
+            case Phase::Stay:
+                CallAll(la, "OnTriggerStay", [&](Component* c) { if (ev.b) c->OnTriggerStay(b); });
+                CallAll(lb, "OnTriggerStay", [&](Component* c) { if (ev.a) c->OnTriggerStay(a); });
+                break;
+            case Phase::Exit:
+                CallAll(la, "OnTriggerExit", [&](Component* c) { if (ev.b) c->OnTriggerExit(b); });
+                CallAll(lb, "OnTriggerExit", [&](Component* c) { if (ev.a) c->OnTriggerExit(a); });
+                break;
+        }
+        return;
+    }
+    Collision forA = MakeCollision(b, ev.relativeVelocity, ev.contacts);
+    std::vector<ContactPoint> flipped = ev.contacts;
+    for (ContactPoint& p : flipped) {
+        p.normal = p.normal * -1.0f;
+        std::swap(p.thisCollider, p.otherCollider);
+    }
+    Collision forB = MakeCollision(a, ev.relativeVelocity * -1.0f, std::move(flipped));
+    auto callBoth = [&](void (Component::*hook)(const Collision&), const char* name) {
+        CallAll(la, name, [&](Component* c) { if (ev.b) (c->*hook)(forA); });
+        CallAll(lb, name, [&](Component* c) { if (ev.a) (c->*hook)(forB); });
+    };
+    switch (phase) {
+        case Phase::Enter: callBoth(&Component::OnCollisionEnter, "OnCollisionEnter"); break;
+        case Phase::Stay: callBoth(&Component::OnCollisionStay, "OnCollisionStay"); break;
+        case Phase::Exit: callBoth(&Component::OnCollisionExit, "OnCollisionExit"); break;
+    }
+}
+
+// ---- queries ----
+
+namespace {
+
+struct Hit {
+    ColliderEntry* entry;
+    float fraction;
+    btVector3 point, normal;
+};
+
+void KeepNearest(std::vector<Hit>& hits, const Hit& h) {
+    for (Hit& x : hits)
+        if (x.entry == h.entry) {
+            if (h.fraction < x.fraction) x = h;
+            return;
+        }
+    hits.push_back(h);
+}
+
+struct RayCollector : btCollisionWorld::RayResultCallback {
+    PhysicsWorld::Filter filter;
+    std::vector<Hit> hits;
+    btVector3 from, to;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (ColliderEntry* e = PhysicsWorld::EntryOf(o)) return PhysicsWorld::PassesFilter(*e, filter);
+        return PhysicsWorld::BodyOf(o) != nullptr;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        ColliderEntry* e = PhysicsWorld::ColliderAt(r.m_collisionObject, child);
+        if (!e || !PhysicsWorld::PassesFilter(*e, filter)) return m_closestHitFraction;
+        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                         : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        KeepNearest(hits, Hit{e, r.m_hitFraction, from.lerp(to, r.m_hitFraction), n});
+        m_collisionObject = r.m_collisionObject;
+        return m_closestHitFraction;  // keep looking: every collider along the ray is wanted
+    }
+};
+
+struct SweepCollector : btCollisionWorld::ConvexResultCallback {
+    PhysicsWorld::Filter filter;
+    std::vector<Hit> hits;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (ColliderEntry* e = PhysicsWorld::EntryOf(o)) return PhysicsWorld::PassesFilter(*e, filter);
+        return PhysicsWorld::BodyOf(o) != nullptr;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        ColliderEntry* e = PhysicsWorld::ColliderAt(r.m_hitCollisionObject, child);
+        if (!e || !PhysicsWorld::PassesFilter(*e, filter)) return m_closestHitFraction;
+        btVector3 n = normalInWorldSpace
+                          ? r.m_hitNormalLocal
+                          : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        KeepNearest(hits, Hit{e, r.m_hitFraction, r.m_hitPointLocal, n});
+        return m_closestHitFraction;
+    }
+};
+
+struct OverlapCollector : btCollisionWorld::ContactResultCallback {
+    PhysicsWorld::Filter filter;
+    const btCollisionObject* self = nullptr;
+    std::vector<ColliderEntry*> found;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (ColliderEntry* e = PhysicsWorld::EntryOf(o)) return PhysicsWorld::PassesFilter(*e, filter);
+        return PhysicsWorld::BodyOf(o) != nullptr;
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
+                             const btCollisionObjectWrapper* w1, int, int i1) override {
+        if (cp.getDistance() > 0.0f) return 0;
+        bool first = w0->getCollisionObject() != self;
+        ColliderEntry* e = PhysicsWorld::ColliderAt(first ? w0->getCollisionObject() : w1->getCollisionObject(),
+                                                    first ? i0 : i1);
+        if (!e || !PhysicsWorld::PassesFilter(*e, filter)) return 0;
+        if (std::find(found.begin(), found.end(), e) == found.end()) found.push_back(e);
+        return 0;
+    }
+};
+
+bool IsConvex(const ColliderEntry& e) { return e.shape && e.shape->isConvex(); }
+
+}  // namespace
+
+std::vector<Collider*> PhysicsWorld::Overlap(btCollisionShape& shape, const btTransform& pose, Filter filter) {
+    Sync();
+    btCollisionObject query;
+    query.setCollisionShape(&shape);
+    query.setWorldTransform(pose);
+    OverlapCollector cb;
+    cb.filter = filter;
+    cb.self = &query;
+    _world->contactTest(&query, cb);
+    std::sort(cb.found.begin(), cb.found.end(), [](const ColliderEntry* x, const ColliderEntry* y) {
+        return x->collider->creationOrder() < y->collider->creationOrder();
+    });
+    std::vector<Collider*> out;
+    out.reserve(cb.found.size());
+    for (ColliderEntry* e : cb.found) out.push_back(e->collider);
+    return out;
+}
+
+std::vector<RaycastHit> PhysicsWorld::Cast(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                           float radius, Filter filter, bool all) {
+    std::vector<RaycastHit> out;
+    Vector3 dir = direction.normalized();
+    if (!(dir.sqrMagnitude() > 0.5f) || !(maxDistance > 0.0f) || !(radius >= 0.0f) || !std::isfinite(radius))
+        return out;
+    Sync();
+    // Long (or endless) casts are cut where they leave the box around every collider: Bullet works in
+    // fractions of the cast, and a huge length would cost precision.
+    btVector3 wmin, wmax;
+    _broadphase->getBroadphaseAabb(wmin, wmax);
+    if (_colliders.empty() && _bodies.empty()) return out;
+    float tExit = maxDistance;
+    {
+        float t0 = 0.0f, t1 = std::isfinite(maxDistance) ? maxDistance : 3.0e38f;
+        for (int axis = 0; axis < 3; ++axis) {
+            float o = origin[axis], d = dir[axis];
+            float lo = wmin[axis] - radius - 1.0f, hi = wmax[axis] + radius + 1.0f;
+            if (std::fabs(d) < 1e-12f) {
+                if (o < lo || o > hi) return out;
+                continue;
+            }
+            float ta = (lo - o) / d, tb = (hi - o) / d;
+            if (ta > tb) std::swap(ta, tb);
+            t0 = std::max(t0, ta);
+            t1 = std::min(t1, tb);
+            if (t0 > t1) return out;
+        }
+        tExit = t1;
+    }
+    const float length = std::min(maxDistance, tExit);
+    if (!(length > 0.0f)) return out;
+    btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
+
+    std::vector<Hit> hits;
+    if (radius == 0.0f) {
+        RayCollector cb;
+        cb.filter = filter;
+        cb.from = from;
+        cb.to = to;
+        _world->rayTest(from, to, cb);
+        hits = std::move(cb.hits);
+        // A ray that starts inside a solid collider does not hit it.
+        std::erase_if(hits, [&](const Hit& h) {
+            return IsConvex(*h.entry) && (h.entry->collider->ClosestPoint(origin) - origin).sqrMagnitude() < 1e-10f;
+        });
+    } else {
+        btSphereShape sphere(radius);
+        SweepCollector cb;
+        cb.filter = filter;
+        btTransform tf(btQuaternion::getIdentity(), from), tt(btQuaternion::getIdentity(), to);
+        _world->convexSweepTest(&sphere, tf, tt, cb, 0.0f);
+        hits = std::move(cb.hits);
+        // A sphere that starts overlapping a collider does not hit it.
+        if (!hits.empty()) {
+            btCollisionObject start;
+            start.setCollisionShape(&sphere);
+            start.setWorldTransform(tf);
+            OverlapCollector oc;
+            oc.filter = filter;
+            oc.self = &start;
+            for (const Hit& h : hits) {
+                btCollisionObject* target = h.entry->object ? h.entry->object.get()
+                                            : h.entry->owner ? h.entry->owner->body.get()
+                                                             : nullptr;
+                if (target) _world->contactPairTest(&start, target, oc);
+            }
+            std::erase_if(hits, [&](const Hit& h) {
+                return std::find(oc.found.begin(), oc.found.end(), h.entry) != oc.found.end();
+            });
+        }
+    }
+    std::sort(hits.begin(), hits.end(), [](const Hit& x, const Hit& y) {
+        if (x.fraction != y.fraction) return x.fraction < y.fraction;
+        return x.entry->collider->creationOrder() < y.entry->collider->creationOrder();
+    });
+    if (!all && hits.size() > 1) hits.resize(1);
+    out.reserve(hits.size());
+    for (const Hit& h : hits) {
+        RaycastHit r;
+        r.collider = h.entry->collider;
+        r.point = FromBt(h.point);
+        btVector3 n = h.normal;
+        if (n.length2() > 0) n.normalize();
+        r.normal = FromBt(n);
+        r.distance = h.fraction * length;
+        r.rigidbody = h.entry->owner ? h.entry->owner->rb : nullptr;
+        r.transform = r.rigidbody ? r.rigidbody->transform() : h.entry->transform;
+        out.push_back(r);
+    }
+    return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,176 @@
+// The Bullet world behind colliders and rigid bodies. Internal to the physics library: game code uses
+// Collider, Rigidbody and Physics.
+//
+// Mapping:
+// - a collider without a rigid body is a static Bullet object that follows its transform;
+// - a collider on a kinematic body, and a trigger on a dynamic body, is a kinematic Bullet body of its own
+//   that follows its transform;
+// - the solid colliders of a dynamic body are children of one compound shape on one Bullet rigid body,
+//   whose pose is written back to the body's transform after each step.
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/math/Quaternion.h"
+#include "engine/math/Vector3.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+
+namespace engine {
+
+class Collider;
+class Rigidbody;
+class Transform;
+struct BodyEntry;
+
+enum class BodyKind : uint8_t { Static, Kinematic, Dynamic };
+
+struct ColliderEntry {
+    Collider* collider = nullptr;
+    Transform* transform = nullptr;
+    uint64_t version = ~0ull;  // transform version last pushed to Bullet
+    Vector3 scale;             // absolute world scale the shape was built for
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btCollisionObject> object;  // own Bullet object, when not a compound child
+    BodyEntry* owner = nullptr;                 // the rigid body the collider belongs to
+    int childIndex = -1;                        // in the owner's compound
+    BodyKind kind = BodyKind::Static;
+    bool dirty = true;       // attachment must be worked out again
+    bool shapeDirty = true;  // shape must be rebuilt
+    size_t index = 0;        // in PhysicsWorld::_colliders
+    int pairCount = 0;       // pairs in the contact table that name this collider
+};
+
+struct BodyEntry {
+    Rigidbody* rb = nullptr;
+    Transform* transform = nullptr;
+    uint64_t version = ~0ull;
+    std::unique_ptr<btRigidBody> body;  // dynamic bodies only
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btEmptyShape> empty;
+    std::vector<ColliderEntry*> children;  // compound children, by index
+    std::vector<ColliderEntry*> attached;  // every collider that names this body as owner
+    bool childrenMoved = true;
+    size_t index = 0;
+    Vector3 stepStartVelocity;  // before the last step's contacts changed it
+};
+
+class PhysicsWorld {
+public:
+    static PhysicsWorld& Get();
+    ~PhysicsWorld();
+
+    void AddCollider(Collider* c);
+    void RemoveCollider(Collider* c);
+    // Shape settings, the trigger flag or the parent chain changed.
+    void ColliderChanged(Collider* c, bool shape);
+    void AddBody(Rigidbody* rb);
+    void RemoveBody(Rigidbody* rb);
+    // Kinematic flag or parent chain changed: the body's colliders are attached again.
+    void BodyModeChanged(Rigidbody* rb);
+    // Mass, drag, gravity or constraints changed.
+    void ApplyBodySettings(BodyEntry& b);
+
+    // Pushes moved transforms into Bullet; does nothing when no transform moved since the last call.
+    void Sync(bool force = false);
+    void Step(float dt);
+
+    // Query helpers, see Physics.h for the orders.
+    struct Filter {
+        uint32_t layerMask;
+        bool hitTriggers;
+    };
+    std::vector<RaycastHit> Cast(const Vector3& origin, const Vector3& direction, float maxDistance, float radius,
+                                 Filter filter, bool all);
+    std::vector<Collider*> Overlap(btCollisionShape& shape, const btTransform& pose, Filter filter);
+
+    void SetIgnoreLayers(int a, int b, bool ignore);
+    bool LayersCollide(int a, int b) const { return (_layerMatrix[a] >> b) & 1u; }
+
+    // Bullet object -> collider entry (own object) or body entry (dynamic body).
+    static ColliderEntry* EntryOf(const btCollisionObject* o) {
+        return o->getUserIndex() == 1 ? static_cast<ColliderEntry*>(o->getUserPointer()) : nullptr;
+    }
+    static BodyEntry* BodyOf(const btCollisionObject* o) {
+        return o->getUserIndex() == 2 ? static_cast<BodyEntry*>(o->getUserPointer()) : nullptr;
+    }
+    // The collider behind a Bullet object and a compound child index.
+    static ColliderEntry* ColliderAt(const btCollisionObject* o, int childIndex);
+    bool PairAllowed(const btCollisionObject* a, const btCollisionObject* b) const;
+    static bool PassesFilter(const ColliderEntry& e, const Filter& f);
+
+    btDiscreteDynamicsWorld& world() { return *_world; }
+
+private:
+    PhysicsWorld();
+    class Dispatcher;
+    class BroadphaseFilter;
+
+    void ProcessDirty();
+    void Detach(ColliderEntry& e);
+    void ReleaseColliders(BodyEntry& b);
+    void Attach(ColliderEntry& e);
+    void RebuildBody(BodyEntry& b);
+    void SyncCollider(ColliderEntry& e);
+    void SyncBody(BodyEntry& b);
+    void WriteBack();
+    void UpdateContacts();
+    void ColliderPose(ColliderEntry& e, btTransform& out) const;
+    void ApplyMoves();
+    void DispatchPairsOf(Collider* c);
+
+    struct PairKey {
+        uint64_t a, b;  // creation orders, a < b
+        bool trigger;
+        bool operator==(const PairKey& o) const { return a == o.a && b == o.b && trigger == o.trigger; }
+        bool operator<(const PairKey& o) const {
+            if (a != o.a) return a < o.a;
+            if (b != o.b) return b < o.b;
+            return trigger < o.trigger;
+        }
+    };
+    struct PairKeyHash {
+        size_t operator()(const PairKey& k) const {
+            return std::hash<uint64_t>()(k.a * 0x9E3779B97F4A7C15ull ^ k.b) ^ (k.trigger ? 0x5bd1e995u : 0u);
+        }
+    };
+    struct PairState {
+        Ref<Collider> a, b;
+        uint64_t seenStep = 0;
+        std::vector<ContactPoint> contacts;  // seen from a: normals point towards a
+        Vector3 relativeVelocity;            // b's velocity relative to a
+    };
+    struct PairEvent {
+        PairKey key;
+        Ref<Collider> a, b;
+        std::vector<ContactPoint> contacts;
+        Vector3 relativeVelocity;
+    };
+    enum class Phase { Enter, Stay, Exit };
+    void Dispatch(Phase phase, PairEvent& ev);
+
+    std::unique_ptr<btDefaultCollisionConfiguration> _config;
+    std::unique_ptr<Dispatcher> _dispatcher;
+    std::unique_ptr<btDbvtBroadphase> _broadphase;
+    std::unique_ptr<BroadphaseFilter> _broadphaseFilter;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> _solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> _world;
+
+    std::vector<ColliderEntry*> _colliders;
+    std::vector<BodyEntry*> _bodies;
+    bool _structureDirty = false;
+    uint64_t _syncedChangeCount = ~0ull;
+    Vector3 _appliedGravity;
+    uint32_t _layerMatrix[32];
+    std::unordered_map<PairKey, PairState, PairKeyHash> _pairs;
+    uint64_t _stepIndex = 0;
+    bool _stepping = false;
+};
+
+}  // namespace engine
