@@ -1,0 +1,1 @@
+#include "engine/reflect/Builder.h"

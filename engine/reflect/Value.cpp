@@ -1,0 +1,237 @@
+#include "engine/reflect/Value.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <concepts>
+
+#include "engine/reflect/Type.h"
+
+namespace engine::reflect {
+
+// ---- StructBox ----
+
+StructBox::StructBox(const StructBox& other) : _type(other._type), _data(other._data ? other._type->ops().newCopy(other._data) : nullptr) {}
+
+StructBox& StructBox::operator=(const StructBox& other) {
+    if (this != &other) {
+        StructBox copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+StructBox& StructBox::operator=(StructBox&& other) noexcept {
+    if (this != &other) {
+        if (_data) _type->ops().destroy(_data);
+        _type = other._type;
+        _data = other._data;
+        other._data = nullptr;
+    }
+    return *this;
+}
+
+StructBox::~StructBox() {
+    if (_data) _type->ops().destroy(_data);
+}
+
+Value* ValueMap::Find(std::string_view key) {
+    for (auto& [k, v] : items)
+        if (k == key) return &v;
+    return nullptr;
+}
+
+// ---- numbers as text ----
+
+namespace {
+
+// Digits and exponent of the shortest round-trip form, laid out as the game's texts show numbers: plain
+// digits for exponents from -5 to 14, else "d.dddE+XX".
+std::string Layout(const char* sci, size_t len) {
+    std::string_view s(sci, len);
+    bool negative = !s.empty() && s[0] == '-';
+    if (negative) s.remove_prefix(1);
+    size_t e = s.find('e');
+    std::string digits;
+    for (char c : s.substr(0, e))
+        if (c != '.') digits += c;
+    int exp = 0;
+    std::from_chars(s.data() + e + 1 + (s[e + 1] == '+' ? 1 : 0), s.data() + s.size(), exp);
+    std::string out = negative ? "-" : "";
+    if (exp >= 15 || exp < -4) {
+        out += digits[0];
+        if (digits.size() > 1) out += "." + digits.substr(1);
+        out += exp < 0 ? "E-" : "E+";
+        std::string es = std::to_string(std::abs(exp));
+        if (es.size() < 2) es = "0" + es;
+        return out + es;
+    }
+    if (exp < 0) return out + "0." + std::string(static_cast<size_t>(-exp - 1), '0') + digits;
+    size_t intDigits = static_cast<size_t>(exp) + 1;
+    if (digits.size() <= intDigits) return out + digits + std::string(intDigits - digits.size(), '0');
+    return out + digits.substr(0, intDigits) + "." + digits.substr(intDigits);
+}
+
+template <class F> std::string NumberTextOf(F v) {
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+    if (v == 0) return std::signbit(v) ? "-0" : "0";
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    return Layout(buf, static_cast<size_t>(r.ptr - buf));
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+}  // namespace
+
+std::string NumberText(double v) { return NumberTextOf(v); }
+std::string NumberText(float v) { return NumberTextOf(v); }
+
+// ---- Value ----
+
+bool Value::IsNull() const {
+    if (tag() == Tag::Null) return true;
+    if (auto* r = TryGet<ObjectRef>()) return r->get() == nullptr;
+    return false;
+}
+
+int64_t Value::AsInt64() const {
+    switch (tag()) {
+        case Tag::Bool: return Get<bool>() ? 1 : 0;
+        case Tag::Char: return Get<char16_t>();
+        case Tag::Int8: return Get<int8_t>();
+        case Tag::UInt8: return Get<uint8_t>();
+        case Tag::Int16: return Get<int16_t>();
+        case Tag::UInt16: return Get<uint16_t>();
+        case Tag::Int32: return Get<int32_t>();
+        case Tag::UInt32: return Get<uint32_t>();
+        case Tag::Int64: return Get<int64_t>();
+        case Tag::UInt64:
+            if (Get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) throw Error("value too large for a 64-bit integer");
+            return static_cast<int64_t>(Get<uint64_t>());
+        case Tag::Enum: return Get<EnumValue>().number;
+        default: throw Error("an integer was expected, got " + (type() ? type()->fullName() : std::string("null")));
+    }
+}
+
+double Value::AsDouble() const {
+    switch (tag()) {
+        case Tag::Float: return Get<float>();
+        case Tag::Double: return Get<double>();
+        case Tag::UInt64: return static_cast<double>(Get<uint64_t>());
+        case Tag::Int8: case Tag::UInt8: case Tag::Int16: case Tag::UInt16: case Tag::Int32: case Tag::UInt32:
+        case Tag::Int64: case Tag::Enum:
+            return static_cast<double>(AsInt64());
+        default: throw Error("a number was expected, got " + (type() ? type()->fullName() : std::string("null")));
+    }
+}
+
+const Type* Value::type() const {
+    Registry& reg = Registry::Instance();
+    switch (tag()) {
+        case Tag::Null: return nullptr;
+        case Tag::Bool: return reg.Primitive(Kind::Bool);
+        case Tag::Char: return reg.Primitive(Kind::Char);
+        case Tag::Int8: return reg.Primitive(Kind::Int8);
+        case Tag::UInt8: return reg.Primitive(Kind::UInt8);
+        case Tag::Int16: return reg.Primitive(Kind::Int16);
+        case Tag::UInt16: return reg.Primitive(Kind::UInt16);
+        case Tag::Int32: return reg.Primitive(Kind::Int32);
+        case Tag::UInt32: return reg.Primitive(Kind::UInt32);
+        case Tag::Int64: return reg.Primitive(Kind::Int64);
+        case Tag::UInt64: return reg.Primitive(Kind::UInt64);
+        case Tag::Float: return reg.Primitive(Kind::Float);
+        case Tag::Double: return reg.Primitive(Kind::Double);
+        case Tag::String: return reg.String();
+        case Tag::Enum: return Get<EnumValue>().type;
+        case Tag::Object: return Get<ObjectRef>().type;
+        case Tag::Struct: return Get<StructBox>().type();
+        case Tag::List: return Get<std::shared_ptr<ValueList>>() ? Get<std::shared_ptr<ValueList>>()->type : nullptr;
+        case Tag::Map: return Get<std::shared_ptr<ValueMap>>() ? Get<std::shared_ptr<ValueMap>>()->type : nullptr;
+        case Tag::Function: return reg.FunctionType();
+        case Tag::Type: return reg.TypeType();
+    }
+    return nullptr;
+}
+
+void* Value::Address(const Type* as) const {
+    if (auto* r = TryGet<ObjectRef>()) {
+        void* p = r->get();
+        if (!p || !as || as == r->type) return p;
+        return r->type->Upcast(p, as);
+    }
+    if (auto* s = TryGet<StructBox>()) {
+        if (!as || as == s->type()) return s->data();
+        return s->type()->Upcast(s->data(), as);
+    }
+    return nullptr;
+}
+
+std::string Value::ToString() const {
+    switch (tag()) {
+        case Tag::Null: return "null";
+        case Tag::Bool: return Get<bool>() ? "True" : "False";
+        case Tag::Char: {
+            std::string s;
+            AppendUtf8(s, Get<char16_t>());
+            return s;
+        }
+        case Tag::UInt64: return std::to_string(Get<uint64_t>());
+        case Tag::Int8: case Tag::UInt8: case Tag::Int16: case Tag::UInt16: case Tag::Int32: case Tag::UInt32:
+        case Tag::Int64:
+            return std::to_string(AsInt64());
+        case Tag::Float: return NumberText(Get<float>());
+        case Tag::Double: return NumberText(Get<double>());
+        case Tag::String: return AsString();
+        case Tag::Enum: return Get<EnumValue>().type->EnumText(Get<EnumValue>().number);
+        case Tag::Object: {
+            const ObjectRef& r = Get<ObjectRef>();
+            void* p = r.get();
+            return p ? r.type->InstanceText(p) : "null";
+        }
+        case Tag::Struct: return Get<StructBox>().type()->InstanceText(Get<StructBox>().data());
+        case Tag::List: case Tag::Map: return type() ? type()->fullName() : "null";
+        case Tag::Function: return Get<std::shared_ptr<Callable>>() ? Get<std::shared_ptr<Callable>>()->ToString() : "null";
+        case Tag::Type: return Get<TypeValue>().type ? Get<TypeValue>().type->fullName() : "null";
+    }
+    return {};
+}
+
+bool Value::operator==(const Value& o) const {
+    if (tag() != o.tag()) return false;
+    switch (tag()) {
+        case Tag::Enum: return Get<EnumValue>().type == o.Get<EnumValue>().type && Get<EnumValue>().number == o.Get<EnumValue>().number;
+        case Tag::Object: return Get<ObjectRef>().get() == o.Get<ObjectRef>().get();
+        case Tag::Struct: {
+            const StructBox &a = Get<StructBox>(), &b = o.Get<StructBox>();
+            if (a.type() != b.type()) return false;
+            if (a.type()->ops().equals) return a.type()->ops().equals(a.data(), b.data());
+            for (const Field* f : a.type()->AllFields())
+                if (!f->isStatic && !f->isProperty && f->get && !(f->get(a.data()) == f->get(b.data()))) return false;
+            return true;
+        }
+        case Tag::Type: return Get<TypeValue>().type == o.Get<TypeValue>().type;
+        default:
+            return std::visit(
+                [&](const auto& a) -> bool {
+                    using A = std::decay_t<decltype(a)>;
+                    if constexpr (std::equality_comparable<A>) return a == std::get<A>(o._v);
+                    else return false;
+                },
+                _v);
+    }
+}
+
+}  // namespace engine::reflect
