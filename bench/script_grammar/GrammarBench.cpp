@@ -37,13 +37,16 @@ std::string ConfigurationScript(size_t bytes) {
     return text;
 }
 
-const std::u16string& Text() {
-    static const std::u16string text = script::Utf8ToUtf16(ConfigurationScript(1 << 20));
-    return text;
+// 64 KB is the size of a large configuration document's scripts; 1 MB shows the cost when the parse-tree
+// storage cannot be reused from earlier parses.
+const std::u16string& Text(int64_t bytes) {
+    static const std::u16string small = script::Utf8ToUtf16(ConfigurationScript(64 << 10));
+    static const std::u16string large = script::Utf8ToUtf16(ConfigurationScript(1 << 20));
+    return bytes <= (64 << 10) ? small : large;
 }
 
 void BM_Lex(benchmark::State& state) {
-    const std::u16string& text = Text();
+    const std::u16string& text = Text(state.range(0));
     for (auto _ : state) {
         script::CorvelLexer lexer(text, nullptr);
         int count = 0;
@@ -54,10 +57,10 @@ void BM_Lex(benchmark::State& state) {
     // Bytes of the script as stored (UTF-8; the text is ASCII, so one byte per character).
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_Lex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lex)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 void BM_LexAndParse(benchmark::State& state) {
-    const std::u16string& text = Text();
+    const std::u16string& text = Text(state.range(0));
     for (auto _ : state) {
         script::ParsedScript parsed(text, script::EntryRule::StatementList, nullptr);
         if (!parsed.SyntaxErrors().empty())
@@ -66,6 +69,6 @@ void BM_LexAndParse(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_LexAndParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LexAndParse)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 } // namespace

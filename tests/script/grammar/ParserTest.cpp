@@ -184,6 +184,9 @@ TEST(ScriptParser, ObjectAndArrayCreation) {
             {"new[] {1, 2}", "(ObjectCreationExpression new (rank_specifier [ ]) (array_initializer { 1 , 2 }))"},
         },
         EntryRule::Expression);
+    // A collection initialiser needs an element, and an element is no assignment.
+    EXPECT_GT(Parse("new L<int> {}", EntryRule::Expression).ErrorCount(), 0u);
+    EXPECT_GT(Parse("new T { x = 1 }", EntryRule::Expression).ErrorCount(), 0u);
 }
 
 TEST(ScriptParser, TypeofIsAsAndNullConditionalIndex) {
@@ -206,9 +209,6 @@ TEST(ScriptParser, TypeofIsAsAndNullConditionalIndex) {
             {"5.ToString()", "(primary_expression 5.ToString (method_invocation ( )))"},
         },
         EntryRule::Expression);
-    // A collection initialiser needs an element, and an element is no assignment.
-    EXPECT_GT(Parse("new L<int> {}", EntryRule::Expression).ErrorCount(), 0u);
-    EXPECT_GT(Parse("new T { x = 1 }", EntryRule::Expression).ErrorCount(), 0u);
     // '?' before '[' is always the null-conditional index, so this is no conditional.
     EXPECT_GT(Parse("y = x ? [0] : z;").ErrorCount(), 0u);
 }
@@ -240,8 +240,6 @@ TEST(ScriptParser, Lambdas) {
     EXPECT_FALSE(CorvelParser::Sempred(arrow, 77, 0));
     EXPECT_TRUE(CorvelParser::Sempred(arrow, 77, 1));
     EXPECT_NE(gap.errors.find("right_arrow"), std::string::npos) << gap.errors;
-    const ParseTree* shift = Find(Parse("a >> b", EntryRule::Expression).script->Root(), Rule::right_shift);
-    (void)shift;
 }
 
 TEST(ScriptParser, StatementChoices) {
@@ -376,6 +374,9 @@ TEST(ScriptParser, RepairsAndTheEndOfTheText) {
         EXPECT_EQ(statements, c.statements) << c.text;
         EXPECT_EQ(p.ErrorCount() > 0, c.reported) << c.text << "\n" << p.errors;
     }
+    // Reports carry the line and column of the offending token.
+    EXPECT_EQ(Parse("  }\nx = 1;").errors.rfind("line 1:2 ", 0), 0u);
+    EXPECT_EQ(Parse("x = 1;\ny = (2;").errors.rfind("line 2:6 ", 0), 0u);
     // After an error nothing more is reported until a token has been read normally.
     Parsed quiet = Parse("} } } x = 1;");
     EXPECT_EQ(quiet.ErrorCount(), 1u) << quiet.errors;
@@ -413,7 +414,7 @@ TEST(ScriptParser, HostileInputNeverCrashesOrHangs) {
             text += alphabet[random() % alphabet.size()];
         ParsedScript p(Utf8ToUtf16(text), EntryRule::StatementList, nullptr);
         ASSERT_NE(p.Root(), nullptr) << text;
-        // Every token of the text is either in the tree or after the point where reading stopped.
+        // Every error node holds a real or made-up token with its text.
         for (const ParseTree* error : p.ErrorNodes())
             ASSERT_FALSE(error->GetToken()->text.empty()) << text;
     }
