@@ -5,7 +5,11 @@ namespace script {
 bool TokenStream::PullVisible() {
     while (!_ended) {
         Token t = _lexer.NextToken();
-        const Token& stored = _tokens.emplace_back(t);
+        if ((_size & CHUNK_MASK) == 0)
+            _chunks.push_back(std::unique_ptr<Token[]>(new Token[CHUNK_MASK + 1]));
+        Token& stored = _chunks.back()[_size & CHUNK_MASK];
+        stored = t;
+        ++_size;
         if (t.type == tok::TOKEN_EOF) {
             _ended = true;
             _visible.push_back(&stored);

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 #include <algorithm>
-#include <deque>
+#include <memory>
 #include <vector>
 
 namespace script {
@@ -41,8 +41,8 @@ public:
     void Seek(int32_t position) { _position = position; }
 
     // Every token pulled so far, hidden ones included, by token index; Fill pulls the rest of the text.
-    const Token& Get(int32_t tokenIndex) const { return _tokens[tokenIndex]; }
-    int32_t Size() const { return static_cast<int32_t>(_tokens.size()); }
+    const Token& Get(int32_t tokenIndex) const { return _chunks[tokenIndex >> CHUNK_BITS][tokenIndex & CHUNK_MASK]; }
+    int32_t Size() const { return _size; }
     void Fill();
     // Moves to the end-of-input token.
     void SeekToEnd();
@@ -51,8 +51,12 @@ private:
     bool PullVisible();
     const Token& LTSlow(int32_t k);
 
+    static constexpr int32_t CHUNK_BITS = 12;
+    static constexpr int32_t CHUNK_MASK = (1 << CHUNK_BITS) - 1;
+
     CorvelLexer& _lexer;
-    std::deque<Token> _tokens;         // stable addresses: the parse tree points at them
+    std::vector<std::unique_ptr<Token[]>> _chunks; // fixed chunks: the parse tree points at the tokens
+    int32_t _size = 0;
     std::vector<const Token*> _visible; // the default-channel tokens, end of input last
     int32_t _position = 0;
     bool _ended = false;
