@@ -1,0 +1,134 @@
+// The drawable UI components' base (colour, raycast target, a cached mesh in local space), the mesh they
+// build, the shadow and outline effects that add to it, and the mask that clips a subtree.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/math/Color.h"
+#include "engine/math/Rect.h"
+#include "engine/math/Vector2.h"
+#include "engine/ui/ILayoutElement.h"
+#include "engine/ui/RectTransform.h"
+
+namespace engine {
+
+class Canvas;
+class Texture2D;
+
+struct UIVertex {
+    Vector2 position;  // local space of the graphic's rectangle
+    Vector2 uv;
+    Color32 color;
+};
+
+// Triangles with one texture (null: untextured).
+struct UIMesh {
+    std::vector<UIVertex> vertices;
+    std::vector<uint32_t> indices;
+    std::shared_ptr<Texture2D> texture;  // null: untextured
+    bool fontAtlas = false;               // textured with the UI font atlas (texts)
+
+    void Clear() {
+        vertices.clear();
+        indices.clear();
+    }
+    void AddVertex(Vector2 p, Vector2 uv, Color32 c) { vertices.push_back({p, uv, c}); }
+    void AddTriangle(uint32_t a, uint32_t b, uint32_t c) {
+        indices.push_back(a);
+        indices.push_back(b);
+        indices.push_back(c);
+    }
+    // An axis-aligned quad, counter-clockwise from the lower-left corner.
+    void AddQuad(Vector2 min, Vector2 max, Vector2 uvMin, Vector2 uvMax, Color32 c);
+    // Sum of the triangles' areas: what the fill tests measure.
+    float Area() const;
+};
+
+class Graphic : public Component, public ILayoutElement {
+public:
+    Graphic() = default;
+    Graphic(const Graphic& o);
+
+    const Color& color() const { return _color; }
+    void SetColor(const Color& c);
+    float alpha() const { return _color.a; }
+    void SetAlpha(float a);
+    // Whether hits stop on this graphic (an invisible full-screen image makes an input blocker).
+    bool raycastTarget = true;
+
+    // The colour a selectable's transition multiplies in.
+    const Color& tint() const { return _tint; }
+    void SetTint(const Color& c);
+
+    RectTransform* rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
+    // The canvas it is drawn with, or null.
+    Canvas* canvas() const;
+
+    // The mesh in local space, with the object's effects; rebuilt when dirty or when the rectangle changes.
+    const UIMesh& GetMesh();
+    void SetVerticesDirty() { _dirty = true; }
+
+protected:
+    // Builds the mesh in local space, colours included.
+    virtual void OnPopulateMesh(UIMesh& mesh);
+    // Called before a rebuild; a text checks its font there.
+    virtual bool NeedsRebuild() { return false; }
+    Color32 VertexColor() const { return Color32(_color); }
+
+private:
+    Color _color = Color::white();
+    Color _tint = Color::white();
+    UIMesh _mesh;
+    Rect _meshRect;
+    bool _dirty = true;
+};
+
+// Adds to the mesh of the graphic on the same object.
+class BaseMeshEffect : public Component {
+public:
+    virtual void ModifyMesh(UIMesh& mesh) = 0;
+    void OnEnable() override { MarkGraphicDirty(); }
+    void OnDisable() override { MarkGraphicDirty(); }
+
+protected:
+    void MarkGraphicDirty();
+};
+
+// A copy of the mesh behind it, moved by effectDistance and drawn in effectColor.
+class Shadow : public BaseMeshEffect {
+public:
+    ENGINE_COMPONENT(Shadow)
+    const Color& effectColor() const { return _effectColor; }
+    void SetEffectColor(const Color& c);
+    Vector2 effectDistance() const { return _effectDistance; }
+    void SetEffectDistance(Vector2 d);
+    // Multiplies the effect's alpha by the graphic's own.
+    bool useGraphicAlpha = true;
+    void ModifyMesh(UIMesh& mesh) override;
+
+protected:
+    void AddCopy(UIMesh& mesh, size_t count, Vector2 offset) const;
+    Color _effectColor{0.0f, 0.0f, 0.0f, 0.5f};
+    Vector2 _effectDistance{1.0f, -1.0f};
+};
+
+// Four shadows around the mesh.
+class Outline : public Shadow {
+public:
+    ENGINE_COMPONENT(Outline)
+    void ModifyMesh(UIMesh& mesh) override;
+};
+
+// Clips the drawing and the hits of its descendants to its rectangle (its screen bounds).
+class Mask : public Component {
+public:
+    ENGINE_COMPONENT(Mask)
+    // Whether the graphic on the mask's own object is drawn.
+    bool showMaskGraphic = true;
+    RectTransform* rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
+};
+
+}  // namespace engine

@@ -1,0 +1,302 @@
+#include "engine/ui/Layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+
+namespace engine {
+
+namespace {
+
+// kind: 0 min, 1 preferred, 2 flexible.
+float Query(ILayoutElement* e, int axis, int kind) {
+    if (axis == 0) return kind == 0 ? e->minWidth() : kind == 1 ? e->preferredWidth() : e->flexibleWidth();
+    return kind == 0 ? e->minHeight() : kind == 1 ? e->preferredHeight() : e->flexibleHeight();
+}
+
+float GetValue(RectTransform* rect, int axis, int kind) {
+    if (!rect || !rect->gameObject()) return 0.0f;
+    float best = -1.0f;
+    int bestPriority = -1;
+    for (auto& comp : rect->gameObject()->components()) {
+        auto* e = dynamic_cast<ILayoutElement*>(comp.get());
+        if (!e || !comp->enabled()) continue;
+        float v = Query(e, axis, kind);
+        if (v < 0.0f) continue;
+        int p = e->layoutPriority();
+        if (p > bestPriority) {
+            bestPriority = p;
+            best = v;
+        } else if (p == bestPriority) {
+            best = std::max(best, v);
+        }
+    }
+    return std::max(best, 0.0f);
+}
+
+bool IgnoresLayout(const GameObject& go) {
+    auto* le = go.GetComponent<LayoutElement>();
+    return le && le->enabled() && le->ignoreLayout;
+}
+
+}  // namespace
+
+float LayoutUtility::GetMinSize(RectTransform* rect, int axis) { return GetValue(rect, axis, 0); }
+float LayoutUtility::GetPreferredSize(RectTransform* rect, int axis) {
+    return std::max(GetValue(rect, axis, 0), GetValue(rect, axis, 1));
+}
+float LayoutUtility::GetFlexibleSize(RectTransform* rect, int axis) { return GetValue(rect, axis, 2); }
+
+std::vector<RectTransform*> LayoutGroup::rectChildren() const {
+    std::vector<RectTransform*> out;
+    GameObject* go = gameObject();
+    if (!go) return out;
+    for (auto& child : go->children()) {
+        if (!child->activeSelf()) continue;
+        auto* rt = dynamic_cast<RectTransform*>(child->transform());
+        if (rt && !IgnoresLayout(*child)) out.push_back(rt);
+    }
+    return out;
+}
+
+float LayoutGroup::AlignmentOnAxis(int axis) const {
+    int a = static_cast<int>(childAlignment);
+    return axis == 0 ? (a % 3) * 0.5f : (a / 3) * 0.5f;
+}
+
+float LayoutGroup::StartOffset(int axis, float requiredWithoutPadding) const {
+    float required = requiredWithoutPadding + static_cast<float>(axis == 0 ? padding.horizontal() : padding.vertical());
+    float available = rectTransform() ? rectTransform()->size()[axis] : 0.0f;
+    float surplus = available - required;
+    return static_cast<float>(axis == 0 ? padding.left : padding.top) + surplus * AlignmentOnAxis(axis);
+}
+
+void LayoutGroup::SetChildAlongAxis(RectTransform* child, int axis, float pos, float size) {
+    if (size < 0.0f) size = child->size()[axis];
+    child->SetInsetAndSizeFromParentEdge(axis == 0 ? RectTransform::Edge::Left : RectTransform::Edge::Top, pos, size);
+}
+
+// ---- rows and columns ----
+
+void HorizontalOrVerticalLayoutGroup::ChildSizes(RectTransform* child, int axis, float& min, float& preferred,
+                                                 float& flexible) const {
+    bool control = axis == 0 ? childControlWidth : childControlHeight;
+    bool expand = axis == 0 ? childForceExpandWidth : childForceExpandHeight;
+    if (!control) {
+        min = child->size()[axis];
+        preferred = min;
+        flexible = 0.0f;
+    } else {
+        min = LayoutUtility::GetMinSize(child, axis);
+        preferred = LayoutUtility::GetPreferredSize(child, axis);
+        flexible = LayoutUtility::GetFlexibleSize(child, axis);
+    }
+    if (expand) flexible = std::max(flexible, 1.0f);
+}
+
+void HorizontalOrVerticalLayoutGroup::Calc(int axis, float& totalMin, float& totalPreferred, float& totalFlexible) {
+    float pad = static_cast<float>(axis == 0 ? padding.horizontal() : padding.vertical());
+    totalMin = pad;
+    totalPreferred = pad;
+    totalFlexible = 0.0f;
+    bool alongOther = _vertical ^ (axis == 1);
+    auto children = rectChildren();
+    for (RectTransform* c : children) {
+        float mn, pr, fl;
+        ChildSizes(c, axis, mn, pr, fl);
+        if (alongOther) {
+            totalMin = std::max(mn + pad, totalMin);
+            totalPreferred = std::max(pr + pad, totalPreferred);
+            totalFlexible = std::max(fl, totalFlexible);
+        } else {
+            totalMin += mn + spacing;
+            totalPreferred += pr + spacing;
+            totalFlexible += fl;
+        }
+    }
+    if (!alongOther && !children.empty()) {
+        totalMin -= spacing;
+        totalPreferred -= spacing;
+    }
+    totalPreferred = std::max(totalMin, totalPreferred);
+}
+
+float HorizontalOrVerticalLayoutGroup::Total(int axis, int kind) {
+    float mn, pr, fl;
+    Calc(axis, mn, pr, fl);
+    return kind == 0 ? mn : kind == 1 ? pr : fl;
+}
+
+void HorizontalOrVerticalLayoutGroup::SetAlongAxis(int axis) {
+    RectTransform* rt = rectTransform();
+    if (!rt) return;
+    float size = rt->size()[axis];
+    bool control = axis == 0 ? childControlWidth : childControlHeight;
+    float alignment = AlignmentOnAxis(axis);
+    bool alongOther = _vertical ^ (axis == 1);
+    float pad = static_cast<float>(axis == 0 ? padding.horizontal() : padding.vertical());
+    float inner = size - pad;
+    auto children = rectChildren();
+    if (reverseArrangement) std::reverse(children.begin(), children.end());
+
+    if (alongOther) {
+        for (RectTransform* c : children) {
+            float mn, pr, fl;
+            ChildSizes(c, axis, mn, pr, fl);
+            float required = std::clamp(inner, mn, std::max(mn, fl > 0.0f ? size : pr));
+            float start = StartOffset(axis, required);
+            if (control)
+                SetChildAlongAxis(c, axis, start, required);
+            else
+                SetChildAlongAxis(c, axis, start + (required - c->size()[axis]) * alignment);
+        }
+        return;
+    }
+
+    float totalMin, totalPreferred, totalFlexible;
+    Calc(axis, totalMin, totalPreferred, totalFlexible);
+    float pos = static_cast<float>(axis == 0 ? padding.left : padding.top);
+    float flexMultiplier = 0.0f;
+    float surplus = size - totalPreferred;
+    if (surplus > 0.0f) {
+        if (totalFlexible == 0.0f)
+            pos = StartOffset(axis, totalPreferred - pad);
+        else
+            flexMultiplier = surplus / totalFlexible;
+    }
+    float minMaxLerp = 0.0f;
+    if (totalMin != totalPreferred) minMaxLerp = Mathf::Clamp01((size - totalMin) / (totalPreferred - totalMin));
+    for (RectTransform* c : children) {
+        float mn, pr, fl;
+        ChildSizes(c, axis, mn, pr, fl);
+        float childSize = mn + (pr - mn) * minMaxLerp + fl * flexMultiplier;
+        if (control)
+            SetChildAlongAxis(c, axis, pos, childSize);
+        else
+            SetChildAlongAxis(c, axis, pos + (childSize - c->size()[axis]) * alignment);
+        pos += childSize + spacing;
+    }
+}
+
+void HorizontalOrVerticalLayoutGroup::SetLayout() {
+    // Widths first: a wrapping text's height depends on the width it gets.
+    SetAlongAxis(0);
+    SetAlongAxis(1);
+}
+
+// ---- grid ----
+
+float GridLayoutGroup::Total(int axis, int kind) {
+    if (kind == 2) return -1.0f;
+    int n = static_cast<int>(rectChildren().size());
+    int count = 1;
+    if (axis == 0) {
+        if (constraint == Constraint::FixedColumnCount)
+            count = std::max(1, constraintCount);
+        else if (constraint == Constraint::FixedRowCount)
+            count = std::max(1, (n + std::max(1, constraintCount) - 1) / std::max(1, constraintCount));
+        else
+            count = kind == 0 ? 1 : std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<float>(n)))));
+        return static_cast<float>(padding.horizontal()) + (cellSize.x + spacing.x) * count - spacing.x;
+    }
+    if (constraint == Constraint::FixedColumnCount) {
+        int cc = std::max(1, constraintCount);
+        count = (n + cc - 1) / cc;
+    } else if (constraint == Constraint::FixedRowCount) {
+        count = std::max(1, constraintCount);
+    } else {
+        float width = rectTransform() ? rectTransform()->size().x : 0.0f;
+        int perRow = std::max(1, static_cast<int>(std::floor((width - padding.horizontal() + spacing.x + 0.001f) /
+                                                             std::max(1e-3f, cellSize.x + spacing.x))));
+        count = (n + perRow - 1) / perRow;
+    }
+    count = std::max(count, 0);
+    return static_cast<float>(padding.vertical()) + (cellSize.y + spacing.y) * count - (count > 0 ? spacing.y : 0.0f);
+}
+
+void GridLayoutGroup::SetLayout() {
+    RectTransform* rt = rectTransform();
+    if (!rt) return;
+    auto children = rectChildren();
+    int n = static_cast<int>(children.size());
+    if (n == 0) return;
+    Vector2 size = rt->size();
+    int cellsX = 1, cellsY = 1;
+    auto fit = [&](float avail, float cell, float space, int pad) {
+        if (cell + space <= 0.0f) return n;
+        return std::max(1, static_cast<int>(std::floor((avail - pad + space + 0.001f) / (cell + space))));
+    };
+    if (constraint == Constraint::FixedColumnCount) {
+        cellsX = std::max(1, constraintCount);
+        cellsY = (n + cellsX - 1) / cellsX;
+    } else if (constraint == Constraint::FixedRowCount) {
+        cellsY = std::max(1, constraintCount);
+        cellsX = (n + cellsY - 1) / cellsY;
+    } else {
+        cellsX = fit(size.x, cellSize.x, spacing.x, padding.horizontal());
+        cellsY = fit(size.y, cellSize.y, spacing.y, padding.vertical());
+    }
+    int cornerX = static_cast<int>(startCorner) % 2, cornerY = static_cast<int>(startCorner) / 2;
+    int perMain, actualX, actualY;
+    if (startAxis == Axis::Horizontal) {
+        perMain = cellsX;
+        actualX = std::clamp(cellsX, 1, n);
+        actualY = std::clamp(cellsY, 1, (n + perMain - 1) / perMain);
+    } else {
+        perMain = cellsY;
+        actualY = std::clamp(cellsY, 1, n);
+        actualX = std::clamp(cellsX, 1, (n + perMain - 1) / perMain);
+    }
+    Vector2 required(actualX * cellSize.x + (actualX - 1) * spacing.x, actualY * cellSize.y + (actualY - 1) * spacing.y);
+    Vector2 start(StartOffset(0, required.x), StartOffset(1, required.y));
+    for (int i = 0; i < n; ++i) {
+        int px, py;
+        if (startAxis == Axis::Horizontal) {
+            px = i % perMain;
+            py = i / perMain;
+        } else {
+            px = i / perMain;
+            py = i % perMain;
+        }
+        if (cornerX == 1) px = actualX - 1 - px;
+        if (cornerY == 1) py = actualY - 1 - py;
+        SetChildAlongAxis(children[static_cast<size_t>(i)], 0, start.x + (cellSize.x + spacing.x) * px, cellSize.x);
+        SetChildAlongAxis(children[static_cast<size_t>(i)], 1, start.y + (cellSize.y + spacing.y) * py, cellSize.y);
+    }
+}
+
+// ---- fitter and the pass ----
+
+void ContentSizeFitter::Fit() {
+    auto* rt = dynamic_cast<RectTransform*>(transform());
+    if (!rt) return;
+    FitMode modes[2] = {horizontalFit, verticalFit};
+    for (int axis = 0; axis < 2; ++axis) {
+        if (modes[axis] == FitMode::Unconstrained) continue;
+        float s = modes[axis] == FitMode::MinSize ? LayoutUtility::GetMinSize(rt, axis)
+                                                  : LayoutUtility::GetPreferredSize(rt, axis);
+        rt->SetSizeWithCurrentAnchors(axis == 0 ? RectTransform::Axis::Horizontal : RectTransform::Axis::Vertical, s);
+    }
+}
+
+namespace LayoutSystem {
+
+namespace {
+void Visit(GameObject& go) {
+    if (!go.activeInHierarchy()) return;
+    for (auto& comp : go.components())
+        if (auto* f = dynamic_cast<ContentSizeFitter*>(comp.get()); f && f->enabled()) f->Fit();
+    for (auto& comp : go.components())
+        if (auto* g = dynamic_cast<LayoutGroup*>(comp.get()); g && g->enabled()) g->SetLayout();
+    for (auto& child : go.children()) Visit(*child);
+}
+}  // namespace
+
+void Run(RectTransform* root) {
+    if (root && root->gameObject()) Visit(*root->gameObject());
+}
+
+}  // namespace LayoutSystem
+
+}  // namespace engine

@@ -1,0 +1,27 @@
+// The fonts UI texts are drawn with: DejaVu Sans, regular and bold, baked at a few sizes into one ImGui font
+// atlas that belongs to the UI; CJK glyphs from Noto Sans CJK are added for the characters texts use.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+struct ImFont;
+struct ImFontAtlas;
+
+namespace engine {
+
+namespace UIFonts {
+// The baked font closest to `size` pixels (the smallest at or above it, else the largest); null when no
+// font file could be read.
+ImFont* Get(float size, bool bold);
+// Makes sure the glyphs of `utf8` outside the base ranges are baked; the atlas is rebuilt at next use.
+void RequireGlyphs(std::string_view utf8);
+// The atlas (built); its TexID is set by the drawing code once a texture holds it.
+ImFontAtlas* atlas();
+// Grows every time the atlas is rebuilt: texts built against an older one rebuild their mesh.
+uint64_t generation();
+// Base sizes baked, in pixels.
+inline constexpr float SIZES[] = {18.0f, 28.0f, 42.0f, 64.0f};
+}  // namespace UIFonts
+
+}  // namespace engine
