@@ -7,6 +7,7 @@
 #include "engine/anim/AnimationEvent.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
+#include "engine/reflect/Builder.h"
 #include "engine/time/Time.h"
 #include "tests/support/EngineFixture.h"
 
@@ -442,6 +443,23 @@ TEST_F(AnimatorTest, RebindEnableAndCopies) {
     Step(1, DT);
     EXPECT_NEAR(copy->transform()->Find("Body")->localPosition().y, 2.0f, 1e-4);
     EXPECT_LT(BodyY(), 1.05f);
+}
+
+// Prefab data and scripts reach the animator by name through the type registry.
+TEST_F(AnimatorTest, AnimatorThroughTheRegistry) {
+    auto* bare = GameObject::Create("Owl")->AddComponent<Animator>();
+    const reflect::Type* type = reflect::Registry::Instance().Find("Animator");
+    ASSERT_NE(type, nullptr);
+    reflect::Value v = reflect::Value::From(bare);
+    type->FindField("runtimeAnimatorController")
+        ->SetValue(v, reflect::Value::From(std::const_pointer_cast<AnimatorController>(Farmer())));
+    type->FindField("speed")->SetValue(v, reflect::Value(0.4f));
+    EXPECT_EQ(bare->runtimeAnimatorController(), Farmer());
+    EXPECT_FLOAT_EQ(bare->speed(), 0.4f);
+    type->GetMethods("Play")[0]->Invoke(v, {reflect::Value("Spin/Splash")});
+    EXPECT_TRUE(bare->GetCurrentAnimatorStateInfo(0).IsName("Spin/Splash"));
+    type->GetMethods("SetTrigger")[0]->Invoke(v, {reflect::Value("Catch")});
+    EXPECT_TRUE(bare->GetBool("Catch"));
 }
 
 TEST_F(AnimatorTest, WithoutAControllerCallsAreLogged) {

@@ -16,6 +16,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/AudioTweens.h"
+#include "engine/reflect/Builder.h"
 #include "engine/time/Time.h"
 #include "tests/support/EngineFixture.h"
 
@@ -326,6 +327,24 @@ TEST_F(AudioTest, FadeTweensVolumeAndDiesWithTheSource) {
     Object::Destroy(s->gameObject());
     Step(2, DT);
     EXPECT_FALSE(up.IsActive());
+}
+
+// Prefab data sets a source's settings by name through the type registry.
+TEST_F(AudioTest, SourceSettingsThroughTheRegistry) {
+    AudioSource* s = MakeSource("Click");
+    auto clip = AudioClip::Create("Other", 10, 1, 1000);
+    const reflect::Type* type = reflect::Registry::Instance().Find("AudioSource");
+    ASSERT_NE(type, nullptr);
+    reflect::Value v = reflect::Value::From(s);
+    type->FindField("volume")->SetValue(v, reflect::Value(0.25f));
+    type->FindField("loop")->SetValue(v, reflect::Value(true));
+    type->FindField("clip")->SetValue(v, reflect::Value::From(clip));
+    type->FindField("outputAudioMixerGroup")->SetValue(v, reflect::Value::From(AudioMixer::Default()->FindGroup("SFX")));
+    EXPECT_FLOAT_EQ(s->volume(), 0.25f);
+    EXPECT_TRUE(s->loop());
+    EXPECT_EQ(s->clip(), clip);
+    EXPECT_EQ(s->outputAudioMixerGroup()->name(), "SFX");
+    EXPECT_EQ(type->FindField("clip")->GetValue(v).type(), reflect::Registry::Instance().Find("AudioClip"));
 }
 
 // Writes a 16-bit wav of `frames` frames with libsndfile.
