@@ -1,5 +1,6 @@
 #include "app/farm/Game.h"
 
+#include "app/farm/Stage.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 
@@ -8,7 +9,10 @@ namespace farm {
 using namespace engine;
 
 void RegisterGameScenes() {
-    SceneManager::RegisterScene("Game", [](Scene&) { GameObject::Create("Game"); });
+    SceneManager::RegisterScene("Game", [](Scene&) {
+        BuildStage();
+        GameObject::Create("Game");
+    });
 }
 
 }  // namespace farm
