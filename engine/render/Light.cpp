@@ -32,7 +32,7 @@ FogMode RenderSettings::fogMode = FogMode::Linear;
 float RenderSettings::fogDensity = 0.01f;
 float RenderSettings::fogStartDistance = 30.0f;
 float RenderSettings::fogEndDistance = 120.0f;
-Color RenderSettings::ambientLight{0.50f, 0.53f, 0.60f, 1.0f};
+Color RenderSettings::ambientLight{0.42f, 0.45f, 0.52f, 1.0f};
 float RenderSettings::shadowDistance = 50.0f;
 
 void RenderSettings::Reset() {
@@ -42,7 +42,7 @@ void RenderSettings::Reset() {
     fogDensity = 0.01f;
     fogStartDistance = 30.0f;
     fogEndDistance = 120.0f;
-    ambientLight = {0.50f, 0.53f, 0.60f, 1.0f};
+    ambientLight = {0.42f, 0.45f, 0.52f, 1.0f};
     shadowDistance = 50.0f;
 }
 

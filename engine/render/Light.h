@@ -17,7 +17,7 @@ public:
     ~Light() override;
 
     Color color = Color::white();
-    float intensity = 1.0f;
+    float intensity = 0.8f;
     LightShadows shadows = LightShadows::Soft;
     float shadowStrength = 0.6f;
 

@@ -378,6 +378,9 @@ void ShadowPass(const Camera& cam, const Light& light) {
     glBindFramebuffer(GL_FRAMEBUFFER, g->shadowFbo);
     glViewport(0, 0, SHADOW_MAP_SIZE, SHADOW_MAP_SIZE);
     glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);  // without the test GL writes no depth
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
     glUseProgram(g->shadowProgram);
