@@ -293,7 +293,9 @@ template <class T> TypeOps MakeOps() {
         ops.copyAssign = [](void* d, const void* s) { *static_cast<T*>(d) = *static_cast<const T*>(s); };
     if constexpr (VALUE_LIKE && std::is_move_assignable_v<T>)
         ops.moveAssign = [](void* d, void* s) { *static_cast<T*>(d) = std::move(*static_cast<T*>(s)); };
-    if constexpr (VALUE_LIKE && requires(const T& a, const T& b) { { a == b } -> std::convertible_to<bool>; })
+    // Containers declare == whether or not their elements have one, so they are left out.
+    constexpr bool CONTAINER = IsVector<T>::value || IsStdArray<T>::value || IsStringMap<T>::value || IsOptional<T>::value;
+    if constexpr (VALUE_LIKE && !CONTAINER && requires(const T& a, const T& b) { { a == b } -> std::convertible_to<bool>; })
         ops.equals = [](const void* a, const void* b) { return *static_cast<const T*>(a) == *static_cast<const T*>(b); };
     ops.load = [](const Type*, const void* p) { return ToValue(*static_cast<const T*>(p), true); };
     if constexpr (VALUE_LIKE && std::is_copy_assignable_v<T>)
@@ -585,8 +587,10 @@ public:
         f->get = [pm](const void* t) { return ToValue(static_cast<const T*>(t)->*pm, true); };
         if constexpr (!std::is_const_v<M> && std::is_copy_assignable_v<M>)
             f->set = [pm](void* t, const Value& v) { static_cast<T*>(t)->*pm = FromValue<M>(v); };
+        // Direct access only where the registry's type is exactly the member's C++ type.
         if constexpr (detail::INLINE_ELEMENT<M>)
-            f->address = [pm](void* t) -> void* { return const_cast<std::remove_const_t<M>*>(&(static_cast<T*>(t)->*pm)); };
+            if (TypeOf<M>()->native() == typeid(std::remove_cv_t<M>))
+                f->address = [pm](void* t) -> void* { return const_cast<std::remove_const_t<M>*>(&(static_cast<T*>(t)->*pm)); };
         return AddField(std::move(f));
     }
     template <class M> Class& Field(std::string name, M* p) {
@@ -594,7 +598,9 @@ public:
         f->get = [p](const void*) { return ToValue(*p, true); };
         if constexpr (!std::is_const_v<M> && std::is_copy_assignable_v<M>)
             f->set = [p](void*, const Value& v) { *p = FromValue<M>(v); };
-        if constexpr (detail::INLINE_ELEMENT<M>) f->address = [p](void*) -> void* { return const_cast<std::remove_const_t<M>*>(p); };
+        if constexpr (detail::INLINE_ELEMENT<M>)
+            if (TypeOf<M>()->native() == typeid(std::remove_cv_t<M>))
+                f->address = [p](void*) -> void* { return const_cast<std::remove_const_t<M>*>(p); };
         return AddField(std::move(f));
     }
 

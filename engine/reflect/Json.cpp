@@ -1,1 +1,525 @@
-#include "engine/reflect/Builder.h"
+#include "engine/reflect/Json.h"
+
+#include <charconv>
+#include <cctype>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+namespace engine::json {
+
+using reflect::Field;
+using reflect::Kind;
+using reflect::Type;
+using reflect::Value;
+
+namespace {
+
+// Deep enough for any record; stops a cycle of references from running away.
+constexpr int MAX_DEPTH = 64;
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+void AppendNumberText(std::string& out, const std::string& text) {
+    if (text == "NaN" || text == "Infinity" || text == "-Infinity") {
+        out += '"';
+        out += text;
+        out += '"';
+        return;
+    }
+    out += text;
+    if (text.find_first_of(".E") == std::string::npos) out += ".0";
+}
+
+template <class I> void AppendInt(std::string& out, I v) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+class Writer {
+public:
+    std::string out;
+
+    void WriteTyped(const Type* type, const void* p, int depth) {
+        if (depth > MAX_DEPTH) throw JsonError("", "the record nests too deeply (a reference cycle?)");
+        if (type->jsonAsText() && type->toText()) {
+            AppendString(out, type->toText()(p));
+            return;
+        }
+        switch (type->kind()) {
+            case Kind::String: AppendString(out, *static_cast<const std::string*>(p)); return;
+            case Kind::Object: WriteDynamic(*static_cast<const Value*>(p), depth); return;
+            case Kind::Struct: case Kind::Class: case Kind::Interface: WriteRecord(type, p, depth); return;
+            case Kind::List: case Kind::Array: {
+                const auto& c = type->containerOps();
+                out += '[';
+                size_t n = c.size(p);
+                for (size_t i = 0; i < n; ++i) {
+                    if (i) out += ',';
+                    if (c.inlineElements) WriteTyped(type->elementType(), c.at(const_cast<void*>(p), i), depth + 1);
+                    else WriteDynamic(c.loadAt(p, i), depth + 1);
+                }
+                out += ']';
+                return;
+            }
+            case Kind::Map: {
+                const auto& c = type->containerOps();
+                out += '{';
+                bool first = true;
+                c.forEach(p, [&](const std::string& k, const void* e) {
+                    if (!first) out += ',';
+                    first = false;
+                    AppendString(out, k);
+                    out += ':';
+                    WriteTyped(type->elementType(), e, depth + 1);
+                });
+                out += '}';
+                return;
+            }
+            case Kind::Nullable: {
+                const auto& c = type->containerOps();
+                if (c.hasValue(p)) WriteTyped(type->elementType(), c.at(const_cast<void*>(p), 0), depth + 1);
+                else out += "null";
+                return;
+            }
+            default:
+                WriteDynamic(type->Load(p), depth);
+        }
+    }
+
+    void WriteRecord(const Type* type, const void* p, int depth) {
+        if (type->IsEngineObject()) {
+            // Scene objects are not records; references to them are not written.
+            out += "null";
+            return;
+        }
+        out += '{';
+        bool first = true;
+        for (const Field* f : type->AllFields()) {
+            if (f->isStatic || !f->serialized || !f->canRead()) continue;
+            if (!first) out += ',';
+            first = false;
+            AppendString(out, f->name);
+            out += ':';
+            void* base = type->Upcast(const_cast<void*>(p), f->declaringType);
+            if (f->address) WriteTyped(f->type, f->address(base), depth + 1);
+            else WriteDynamic(f->get(base), depth + 1);
+        }
+        out += '}';
+    }
+
+    void WriteDynamic(const Value& v, int depth) {
+        using Tag = Value::Tag;
+        switch (v.tag()) {
+            case Tag::Null: out += "null"; return;
+            case Tag::Bool: out += v.Get<bool>() ? "true" : "false"; return;
+            case Tag::Char: {
+                std::string s = v.ToString();
+                AppendString(out, s);
+                return;
+            }
+            case Tag::Int8: case Tag::Int16: case Tag::Int32: case Tag::Int64: case Tag::UInt8: case Tag::UInt16:
+            case Tag::UInt32:
+                AppendInt(out, v.AsInt64());
+                return;
+            case Tag::UInt64: AppendInt(out, v.Get<uint64_t>()); return;
+            case Tag::Float: AppendFloat(out, v.Get<float>()); return;
+            case Tag::Double: AppendDouble(out, v.Get<double>()); return;
+            case Tag::String: AppendString(out, v.AsString()); return;
+            case Tag::Enum: AppendInt(out, v.Get<reflect::EnumValue>().number); return;
+            case Tag::Object: {
+                const auto& r = v.Get<reflect::ObjectRef>();
+                void* p = r.get();
+                if (!p || r.type->IsEngineObject()) out += "null";
+                else WriteTyped(r.type, p, depth + 1);
+                return;
+            }
+            case Tag::Struct: WriteTyped(v.type(), v.Address(), depth + 1); return;
+            case Tag::List: {
+                out += '[';
+                bool first = true;
+                for (const Value& e : v.Get<std::shared_ptr<reflect::ValueList>>()->items) {
+                    if (!first) out += ',';
+                    first = false;
+                    WriteDynamic(e, depth + 1);
+                }
+                out += ']';
+                return;
+            }
+            case Tag::Map: {
+                out += '{';
+                bool first = true;
+                for (const auto& [k, e] : v.Get<std::shared_ptr<reflect::ValueMap>>()->items) {
+                    if (!first) out += ',';
+                    first = false;
+                    AppendString(out, k);
+                    out += ':';
+                    WriteDynamic(e, depth + 1);
+                }
+                out += '}';
+                return;
+            }
+            default: out += "null"; return;
+        }
+    }
+};
+
+const char* JsonKind(const nlohmann::json& j) {
+    switch (j.type()) {
+        case nlohmann::json::value_t::null: return "null";
+        case nlohmann::json::value_t::boolean: return "a boolean";
+        case nlohmann::json::value_t::string: return "a string";
+        case nlohmann::json::value_t::array: return "an array";
+        case nlohmann::json::value_t::object: return "an object";
+        default: return "a number";
+    }
+}
+
+[[noreturn]] void Expected(const std::string& pointer, const std::string& what, const nlohmann::json& j) {
+    throw JsonError(pointer, "expected " + what + ", got " + JsonKind(j));
+}
+
+// A number element as a Value of the widest fitting kind.
+Value NumberValue(const nlohmann::json& j) {
+    if (j.is_number_unsigned()) return Value(j.get<uint64_t>());
+    if (j.is_number_integer()) return Value(j.get<int64_t>());
+    return Value(j.get<double>());
+}
+
+void StoreChecked(const Type* type, void* p, const Value& v, const std::string& pointer) {
+    try {
+        type->Store(p, v);
+    } catch (const reflect::Error& e) {
+        throw JsonError(pointer, std::string("does not fit ") + type->fullName() + " (" + e.what() + ")");
+    }
+}
+
+const Field* FindMember(const Type* type, const std::string& key) {
+    if (const Field* f = type->FindField(key, true); f && !f->isStatic && f->serialized) return f;
+    for (const Field* f : type->AllFields())
+        if (!f->isStatic && f->serialized && EqualsIgnoreCase(f->name, key)) return f;
+    return nullptr;
+}
+
+Value NewRecord(const nlohmann::json& j, const Type* type, const std::string& pointer);
+
+void ReadRecord(const nlohmann::json& j, const Type* type, void* p, const std::string& pointer) {
+    if (type->IsEngineObject()) return;  // references to scene objects are not read from records
+    if (j.is_null()) return;             // an embedded record cannot be null: it keeps its values
+    if (!j.is_object()) Expected(pointer, "an object", j);
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const Field* f = FindMember(type, it.key());
+        if (!f || !f->canWrite()) continue;
+        std::string at = Pointer(pointer, it.key());
+        void* base = type->Upcast(p, f->declaringType);
+        if (f->address) {
+            ReadValue(it.value(), f->type, f->address(base), at);
+        } else {
+            Value v = ToValue(it.value(), f->type, at);
+            try {
+                f->set(base, v);
+            } catch (const reflect::Error& e) {
+                throw JsonError(at, e.what());
+            }
+        }
+    }
+}
+
+// A new record: the parameterless constructor, else the first constructor with its arguments taken from
+// the keys of the same names (letter case aside); then the members the element holds.
+Value NewRecord(const nlohmann::json& j, const Type* type, const std::string& pointer) {
+    Value made;
+    if (type->HasDefaultConstructor() || type->constructors().empty()) {
+        try {
+            made = type->CreateDefault();
+        } catch (const reflect::Error& e) {
+            throw JsonError(pointer, e.what());
+        }
+    } else {
+        if (!j.is_object()) Expected(pointer, "an object", j);
+        const reflect::Method* ctor = type->constructors().front().get();
+        std::vector<Value> args;
+        for (const auto& param : ctor->parameters) {
+            const nlohmann::json* arg = nullptr;
+            for (auto it = j.begin(); it != j.end(); ++it)
+                if (EqualsIgnoreCase(it.key(), param.name)) arg = &it.value();
+            if (arg) args.push_back(ToValue(*arg, param.type, Pointer(pointer, param.name)));
+            else if (param.hasDefault) args.push_back(param.defaultValue);
+            else args.push_back(param.type->CreateDefault());
+        }
+        try {
+            made = ctor->InvokeStatic(args);
+        } catch (const reflect::Error& e) {
+            throw JsonError(pointer, e.what());
+        }
+    }
+    ReadRecord(j, type, made.Address(type), pointer);
+    return made;
+}
+
+}  // namespace
+
+std::string Pointer(const std::string& base, std::string_view key) {
+    std::string out = base;
+    out += '/';
+    for (char c : key) {
+        if (c == '~') out += "~0";
+        else if (c == '/') out += "~1";
+        else out += c;
+    }
+    return out;
+}
+
+std::string Pointer(const std::string& base, size_t index) { return base + "/" + std::to_string(index); }
+
+void AppendDouble(std::string& out, double v) { AppendNumberText(out, reflect::NumberText(v)); }
+void AppendFloat(std::string& out, float v) { AppendNumberText(out, reflect::NumberText(v)); }
+
+void AppendString(std::string& out, std::string_view s) {
+    static const char HEX[] = "0123456789abcdef";
+    out += '"';
+    for (char ch : s) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            default:
+                if (c < 0x20) {
+                    out += "\\u00";
+                    out += HEX[c >> 4];
+                    out += HEX[c & 15];
+                } else {
+                    out += ch;
+                }
+        }
+    }
+    out += '"';
+}
+
+std::string Write(const Type* type, const void* instance) {
+    Writer w;
+    w.WriteTyped(type, instance, 0);
+    return std::move(w.out);
+}
+
+std::string Write(const Value& value) {
+    Writer w;
+    w.WriteDynamic(value, 0);
+    return std::move(w.out);
+}
+
+void ReadValue(const nlohmann::json& j, const Type* type, void* p, const std::string& pointer) {
+    if (type->jsonAsText() && type->fromText()) {
+        if (!j.is_string()) Expected(pointer, type->fullName() + " text", j);
+        if (!type->fromText()(j.get_ref<const std::string&>(), p))
+            throw JsonError(pointer, "\"" + j.get<std::string>() + "\" is not a valid " + type->fullName());
+        return;
+    }
+    switch (type->kind()) {
+        case Kind::Bool:
+            if (!j.is_boolean()) Expected(pointer, "true or false", j);
+            StoreChecked(type, p, Value(j.get<bool>()), pointer);
+            return;
+        case Kind::Char:
+            if (j.is_string() && j.get_ref<const std::string&>().size() == 1)
+                StoreChecked(type, p, Value(j.get<std::string>()), pointer);
+            else if (j.is_number_integer())
+                StoreChecked(type, p, NumberValue(j), pointer);
+            else
+                Expected(pointer, "a character", j);
+            return;
+        case Kind::Int8: case Kind::UInt8: case Kind::Int16: case Kind::UInt16: case Kind::Int32:
+        case Kind::UInt32: case Kind::Int64: case Kind::UInt64:
+            if (!j.is_number()) Expected(pointer, "an integer", j);
+            StoreChecked(type, p, NumberValue(j), pointer);
+            return;
+        case Kind::Float: case Kind::Double:
+            if (j.is_string()) {
+                const std::string& s = j.get_ref<const std::string&>();
+                double special = s == "NaN" ? std::nan("") : s == "Infinity" ? HUGE_VAL : s == "-Infinity" ? -HUGE_VAL : 0;
+                if (special == 0) Expected(pointer, "a number", j);
+                StoreChecked(type, p, Value(special), pointer);
+                return;
+            }
+            if (!j.is_number()) Expected(pointer, "a number", j);
+            StoreChecked(type, p, Value(j.get<double>()), pointer);
+            return;
+        case Kind::String:
+            if (j.is_null()) static_cast<std::string*>(p)->clear();
+            else if (j.is_string()) *static_cast<std::string*>(p) = j.get<std::string>();
+            else Expected(pointer, "a string", j);
+            return;
+        case Kind::Enum: {
+            int64_t n = 0;
+            if (j.is_number_integer()) {
+                n = j.get<int64_t>();
+            } else if (j.is_string()) {
+                if (!type->ParseEnum(j.get_ref<const std::string&>(), n))
+                    throw JsonError(pointer, "\"" + j.get<std::string>() + "\" is no member of " + type->fullName());
+            } else {
+                Expected(pointer, "a member of " + type->fullName(), j);
+            }
+            StoreChecked(type, p, Value(reflect::EnumValue{type, n}), pointer);
+            return;
+        }
+        case Kind::Object:
+            *static_cast<Value*>(p) = DynamicValue(j);
+            return;
+        case Kind::Struct: case Kind::Class: case Kind::Interface:
+            ReadRecord(j, type, p, pointer);
+            return;
+        case Kind::List: {
+            const auto& c = type->containerOps();
+            if (j.is_null()) {
+                c.clear(p);
+                return;
+            }
+            if (!j.is_array()) Expected(pointer, "an array", j);
+            if (!c.inlineElements) throw JsonError(pointer, type->fullName() + " cannot be read from JSON");
+            const Type* e = type->elementType();
+            c.clear(p);
+            for (size_t i = 0; i < j.size(); ++i) {
+                std::string at = Pointer(pointer, i);
+                if (c.appendDefault) {
+                    ReadValue(j[i], e, c.appendDefault(p), at);
+                } else {
+                    Value made = NewRecord(j[i], e, at);
+                    c.appendMove(p, made.Address(e));
+                }
+            }
+            return;
+        }
+        case Kind::Array: {
+            const auto& c = type->containerOps();
+            if (j.is_null()) return;
+            if (!j.is_array()) Expected(pointer, "an array", j);
+            if (!c.inlineElements) throw JsonError(pointer, type->fullName() + " cannot be read from JSON");
+            size_t n = std::min(j.size(), c.size(p));
+            for (size_t i = 0; i < n; ++i) ReadValue(j[i], type->elementType(), c.at(p, i), Pointer(pointer, i));
+            return;
+        }
+        case Kind::Map: {
+            const auto& c = type->containerOps();
+            if (j.is_null()) {
+                c.clear(p);
+                return;
+            }
+            if (!j.is_object()) Expected(pointer, "an object", j);
+            if (!c.insert) throw JsonError(pointer, type->fullName() + " cannot be read from JSON");
+            c.clear(p);
+            for (auto it = j.begin(); it != j.end(); ++it)
+                ReadValue(it.value(), type->elementType(), c.insert(p, it.key()), Pointer(pointer, it.key()));
+            return;
+        }
+        case Kind::Nullable: {
+            const auto& c = type->containerOps();
+            if (j.is_null()) {
+                c.reset(p);
+                return;
+            }
+            if (!c.emplace) throw JsonError(pointer, type->fullName() + " cannot be read from JSON");
+            // Read into a fresh value so that a failure leaves the old one.
+            Value v = ToValue(j, type->elementType(), pointer);
+            void* slot = c.emplace(p);
+            type->elementType()->Store(slot, v);
+            return;
+        }
+        default:
+            throw JsonError(pointer, type->fullName() + " cannot be read from JSON");
+    }
+}
+
+Value ToValue(const nlohmann::json& j, const Type* type, const std::string& pointer) {
+    switch (type->kind()) {
+        case Kind::Nullable:
+            return j.is_null() ? Value() : ToValue(j, type->elementType(), pointer);
+        case Kind::Object:
+            return DynamicValue(j);
+        case Kind::Class:
+            if (type->IsEngineObject()) throw JsonError(pointer, type->fullName() + " cannot be read from JSON");
+            if (j.is_null()) return Value();
+            return NewRecord(j, type, pointer);
+        case Kind::Struct:
+            if (!type->HasDefaultConstructor()) return NewRecord(j, type, pointer);
+            break;
+        default:
+            break;
+    }
+    const auto& ops = type->ops();
+    if (!ops.newDefault) throw JsonError(pointer, type->fullName() + " cannot be read from JSON");
+    void* tmp = ops.newDefault();
+    std::shared_ptr<void> owner(tmp, [destroy = ops.destroy](void* q) { destroy(q); });
+    ReadValue(j, type, tmp, pointer);
+    if (type->kind() == Kind::List || type->kind() == Kind::Array || type->kind() == Kind::Map)
+        return Value(reflect::ObjectRef{type, tmp, nullptr, owner});
+    return type->Load(tmp);
+}
+
+Value DynamicValue(const nlohmann::json& j) {
+    switch (j.type()) {
+        case nlohmann::json::value_t::null: return Value();
+        case nlohmann::json::value_t::boolean: return Value(j.get<bool>());
+        case nlohmann::json::value_t::number_integer: return Value(j.get<int64_t>());
+        case nlohmann::json::value_t::number_unsigned: {
+            uint64_t u = j.get<uint64_t>();
+            return u <= static_cast<uint64_t>(INT64_MAX) ? Value(static_cast<int64_t>(u)) : Value(u);
+        }
+        case nlohmann::json::value_t::number_float: return Value(j.get<double>());
+        case nlohmann::json::value_t::string: return Value(j.get<std::string>());
+        case nlohmann::json::value_t::array: {
+            auto l = std::make_shared<reflect::ValueList>();
+            l->type = reflect::Registry::Instance().ListOf(reflect::Registry::Instance().ObjectRoot());
+            for (const auto& e : j) l->items.push_back(DynamicValue(e));
+            return Value(std::move(l));
+        }
+        case nlohmann::json::value_t::object: {
+            auto m = std::make_shared<reflect::ValueMap>();
+            m->type = reflect::Registry::Instance().MapOf(reflect::Registry::Instance().ObjectRoot());
+            for (auto it = j.begin(); it != j.end(); ++it) m->items.emplace_back(it.key(), DynamicValue(it.value()));
+            return Value(std::move(m));
+        }
+        default: return Value();
+    }
+}
+
+namespace {
+
+nlohmann::json Parse(std::string_view text) {
+    try {
+        return nlohmann::json::parse(text);
+    } catch (const nlohmann::json::exception& e) {
+        throw JsonError("", e.what());
+    }
+}
+
+}  // namespace
+
+void ReadInto(std::string_view text, const Type* type, void* instance) {
+    nlohmann::json j = Parse(text);
+    const auto& ops = type->ops();
+    if (ops.newCopy && ops.copyAssign && ops.destroy) {
+        // Work on a copy so that a text that fails half-way changes nothing.
+        void* copy = ops.newCopy(instance);
+        std::unique_ptr<void, void (*)(void*)> guard(copy, ops.destroy);
+        ReadValue(j, type, copy, "");
+        if (ops.moveAssign) ops.moveAssign(instance, copy);
+        else ops.copyAssign(instance, copy);
+    } else {
+        ReadValue(j, type, instance, "");
+    }
+}
+
+Value Read(std::string_view text, const Type* type) { return ToValue(Parse(text), type, ""); }
+
+}  // namespace engine::json

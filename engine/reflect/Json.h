@@ -1,0 +1,72 @@
+// Records as JSON through the type registry: keys are member names in declaration order (base members
+// first), compact text, doubles in round-trip form with ".0" on whole numbers, enums as numbers, date-times
+// as round-trip text, nullable values and unset optionals as null. Reading starts from the record's
+// defaults (or its constructor, its arguments taken from the keys of the same names, letter case aside),
+// sets the members the text holds and ignores unknown keys. Members registered NotSerialized() are left out.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/reflect/Builder.h"
+
+namespace engine::json {
+
+// A text that does not parse or does not fit the record; says where ("/Buckets/0/StartTime: ...").
+class JsonError : public std::runtime_error {
+public:
+    JsonError(std::string pointer, std::string message)
+        : std::runtime_error(pointer.empty() ? message : pointer + ": " + message),
+          _pointer(std::move(pointer)), _message(std::move(message)) {}
+    const std::string& pointer() const { return _pointer; }
+    const std::string& message() const { return _message; }
+
+private:
+    std::string _pointer, _message;
+};
+
+// Writing.
+std::string Write(const reflect::Type* type, const void* instance);
+std::string Write(const reflect::Value& value);
+template <class T> std::string ToJson(const T& value) {
+    if constexpr (std::is_same_v<T, reflect::Value>) return Write(value);
+    else return Write(reflect::TypeOf<T>(), &value);
+}
+
+// Reading. Each throws JsonError and leaves its target unchanged on any error.
+// Reads into an existing instance: members the text holds are set, the others keep their values.
+void ReadInto(std::string_view text, const reflect::Type* type, void* instance);
+template <class T> void FromJsonInto(std::string_view text, T& out) { ReadInto(text, reflect::TypeOf<T>(), &out); }
+// A new record of the type built from the text.
+reflect::Value Read(std::string_view text, const reflect::Type* type);
+template <class T> T FromJson(std::string_view text) {
+    if constexpr (std::is_default_constructible_v<T>) {
+        T out{};
+        ReadInto(text, reflect::TypeOf<T>(), &out);
+        return out;
+    } else {
+        return Read(text, reflect::TypeOf<T>()).template To<T>();
+    }
+}
+
+// For loaders that hold a parsed document (prefabs, assets): `pointer` is where `j` sits in it.
+void ReadValue(const nlohmann::json& j, const reflect::Type* type, void* instance, const std::string& pointer);
+// A new value of the type from a parsed element (an owned instance for classes and containers).
+reflect::Value ToValue(const nlohmann::json& j, const reflect::Type* type, const std::string& pointer);
+// A value of no particular type: null, bool, long, double, string, list or map.
+reflect::Value DynamicValue(const nlohmann::json& j);
+// Appends a JSON pointer segment, escaping '~' and '/'.
+std::string Pointer(const std::string& base, std::string_view key);
+std::string Pointer(const std::string& base, size_t index);
+
+// Number texts as records hold them: "1.0", "0.1", "1E+20"; NaN and infinities as the strings "NaN",
+// "Infinity" and "-Infinity".
+void AppendDouble(std::string& out, double v);
+void AppendFloat(std::string& out, float v);
+void AppendString(std::string& out, std::string_view s);
+
+}  // namespace engine::json
