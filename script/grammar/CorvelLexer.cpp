@@ -378,6 +378,12 @@ CorvelLexer::Match CorvelLexer::MatchDefault() const {
             ++q;
         Match m = fixed(static_cast<int32_t>(q - p), tok::WHITESPACES);
         m.channel = WHITESPACE_CHANNEL;
+        // A few blanks (U+1680, U+180E, U+3000) lie in the merged letter ranges: a longer name wins.
+        if (c >= 0x80 && unicode::IsLetter(c)) {
+            int32_t ident = IdentifierOrKeywordAt(p);
+            if (ident > m.length)
+                return fixed(ident, tok::IDENTIFIER);
+        }
         return m;
     }
     // IDENTIFIER : '@'? IdentifierOrKeyword, and the keywords at equal length.

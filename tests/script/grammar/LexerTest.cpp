@@ -1,4 +1,5 @@
 #include "script/grammar/CorvelLexer.h"
+#include "script/grammar/UnicodeClasses.h"
 #include "script/grammar/Utf.h"
 #include "script/grammar/Vocabulary.h"
 
@@ -78,6 +79,8 @@ TEST(ScriptLexer, NamesTakeSlashDollarAndAt) {
         {u"\\u0041bc x\\u0031 \\q", {"IDENTIFIER \\u0041bc", "IDENTIFIER x\\u0031", "IDENTIFIER q"}, 1},
         // Outside ASCII: letters by category and by the merged ranges (U+0E3F is a currency sign but lies in
         // U+0971-U+0E46); U+2007 is not a blank and is dropped, U+00A0 is a blank.
+        // U+3000 is a blank and, inside U+2CF2-U+A640, a letter too: the longer reading wins, a blank on a tie.
+        {u"\u3000c a\u3000b \u3000\u3000", {"IDENTIFIER \u3000c", "IDENTIFIER a\u3000b"}},
         {u"\u00E9t\u00E9 \u0E3F\u00A0x\u2007y", {"IDENTIFIER \u00E9t\u00E9", "IDENTIFIER \u0E3F",
                                                  "IDENTIFIER x", "IDENTIFIER y"}, 1},
     });
@@ -246,4 +249,34 @@ TEST(ScriptLexer, NameTables) {
     EXPECT_EQ(LexerModeNames(), (std::vector<std::string>{"DEFAULT_MODE", "DIRECTIVE_MODE", "DIRECTIVE_TEXT"}));
     EXPECT_EQ(KeywordType(u"while"), tok::WHILE);
     EXPECT_EQ(KeywordType(u"While"), 0);
+}
+
+TEST(ScriptLexer, UnicodeClasses) {
+    int ranges = 0, digits = 0;
+    bool inRange = false;
+    for (int c = 0; c < 0x10000; ++c) {
+        bool digit = unicode::IsDecimalDigit(static_cast<char16_t>(c));
+        digits += digit;
+        ranges += digit && !inRange;
+        inRange = digit;
+    }
+    EXPECT_EQ(ranges, 37);
+    EXPECT_EQ(digits, 370);
+    // The merged letter ranges take characters of other categories too.
+    for (char16_t c : {u'\u01F2', u'\u0300', u'\u1F8F', u'\u0971', u'\u09E6', u'\u0E46', u'\u2CF2', u'\u3000', u'\uA640'})
+        EXPECT_TRUE(unicode::IsLetter(c)) << std::hex << int(c);
+    EXPECT_TRUE(unicode::IsLetter(u'\u2160'));                 // NL
+    EXPECT_FALSE(unicode::IsLetter(u'\u2170'));                // Nl, but not in the language's NL list
+    EXPECT_TRUE(unicode::IsIdentifierPart(u'\u0310'));         // MN
+    EXPECT_FALSE(unicode::IsIdentifierPart(u'\u20D0'));        // a mark outside MN and the merged ranges
+    EXPECT_TRUE(unicode::IsIdentifierPart(u'\u203F'));         // PC
+    EXPECT_TRUE(unicode::IsIdentifierPart(u'\u00AD'));         // CF
+    EXPECT_FALSE(unicode::IsIdentifierStart(u'\u00AD'));
+    EXPECT_FALSE(unicode::IsIdentifierPart(static_cast<char16_t>(0xD83D)));        // surrogates never
+    EXPECT_TRUE(unicode::IsWhitespace(u'\u2006'));
+    EXPECT_FALSE(unicode::IsWhitespace(u'\u2007'));
+    EXPECT_TRUE(unicode::IsNewLine(u'\u2029'));
+    EXPECT_FALSE(unicode::IsIdentifierPart(u'$'));
+    EXPECT_TRUE(unicode::IsIdentifierStart(u'$'));
+    EXPECT_TRUE(unicode::IsIdentifierPart(u'/'));
 }
