@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
 #include <stb_image.h>
 
 #include <memory>
 
+#include "engine/input/Input.h"
 #include "engine/input/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
@@ -137,6 +139,62 @@ TEST_F(ScreenshotTest, RequestedScreenshotIsWrittenAfterTheNextFrameAndAgainAtCl
     Step();
     Window::Close();
     EXPECT_EQ(Load(file).AtScreen(10, 10), Color32(0, 0, 255, 255)) << "the last frame at close";
+}
+
+struct PauseProbe : Component {
+    ENGINE_COMPONENT(PauseProbe)
+    std::vector<std::string> calls;
+    void OnApplicationPause(bool p) override { calls.push_back(p ? "pause" : "resume"); }
+    void OnApplicationFocus(bool f) override { calls.push_back(f ? "focus" : "blur"); }
+};
+
+TEST_F(ScreenshotTest, SdlEventsReachInputAndTheApplication) {
+    Input::Reset();
+    auto push = [](SDL_Event e) {
+        e.common.timestamp = SDL_GetTicks();
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    };
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_ESCAPE;
+    push(key);
+    SDL_Event d = key;
+    d.key.keysym.sym = SDLK_d;
+    push(d);
+    // The display's real pointer would otherwise move the mouse to wherever it is.
+    SDL_WarpMouseInWindow(Window::sdlWindow(), 10, 30);
+    SDL_Event click{};
+    click.type = SDL_MOUSEBUTTONDOWN;
+    click.button.button = SDL_BUTTON_LEFT;
+    click.button.x = 10;
+    click.button.y = 30;  // from the top of the window
+    push(click);
+    Step();
+    EXPECT_TRUE(Input::GetKeyDown(KeyCode::Escape)) << "Escape is the back key";
+    EXPECT_EQ(Input::stick(), Vector2(1, 0));
+    EXPECT_TRUE(Input::GetMouseButtonDown(0));
+    EXPECT_EQ(Input::mousePosition(), Vector3(10, Screen::height() - 30.0f, 0)) << "origin bottom-left";
+
+    auto* probe = GameObject::Create("Probe")->AddComponent<PauseProbe>();
+    SDL_Event win{};
+    win.type = SDL_WINDOWEVENT;
+    win.window.windowID = SDL_GetWindowID(Window::sdlWindow());
+    win.window.event = SDL_WINDOWEVENT_MINIMIZED;
+    push(win);
+    win.window.event = SDL_WINDOWEVENT_FOCUS_LOST;  // already paused: no second call
+    push(win);
+    Step();
+    win.window.event = SDL_WINDOWEVENT_RESTORED;
+    push(win);
+    Step();
+    EXPECT_EQ(probe->calls, (std::vector<std::string>{"pause", "blur", "resume", "focus"}));
+
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    push(quit);
+    Step();
+    EXPECT_TRUE(Application::IsQuitRequested());
+    Input::Reset();
 }
 
 }  // namespace
