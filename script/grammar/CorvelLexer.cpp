@@ -420,6 +420,11 @@ CorvelLexer::Match CorvelLexer::MatchDirective() const {
             ++q;
         Match m = hidden(static_cast<int32_t>(q - p), tok::DIRECTIVE_WHITESPACES);
         m.channel = WHITESPACE_CHANNEL;
+        if (c >= 0x80 && unicode::IsLetter(c)) {
+            int32_t ident = IdentifierOrKeywordAt(p);
+            if (ident > m.length)
+                return hidden(ident, tok::CONDITIONAL_SYMBOL);
+        }
         return m;
     }
     if (IsDigit(c))
