@@ -1,6 +1,7 @@
 // Animation events: a state calls a method by name at a normalised time of each loop. Only methods
-// registered here as animation events can be reached this way (the allow-list); a receiver is any
-// component on the animator's object whose type, or a base of it, registered that name.
+// registered here as animation events can be reached this way (the allow-list), either bound directly
+// or allowed by name on a type of the type registry; a receiver is any enabled component on the
+// animator's object whose type, or a base of it, has that name allowed.
 #pragma once
 
 #include <functional>
@@ -60,6 +61,12 @@ public:
         });
     }
     static bool Add(std::string name, Handler handler);
+
+    // Allows the method `method` of the registered type `typeName` (and of types derived from it) to be
+    // called as an animation event through the type registry, for receivers that are registered there
+    // already. The overloads taken, first match in declaration order: no parameters, one string (the
+    // event's string), one float or double, one integer.
+    static void AllowRegistryMethod(std::string typeName, std::string method);
 
     // Calls every registered receiver of the event's name among the enabled components of `target`,
     // in component order. Returns how many were called.

@@ -96,6 +96,25 @@ const bool REGISTERED = AnimationEvents::Register("FootStep", &Receiver::FootSte
                         AnimationEvents::Register("Land", &Receiver::Land) &&
                         AnimationEvents::Register("Swing", &Receiver::Swing);
 
+// A receiver known to the type registry; only some of its methods are allowed as events.
+class Plane : public Component {
+public:
+    ENGINE_COMPONENT(Plane)
+    std::vector<std::string> calls;
+    void EnableSkipButton() { calls.push_back("EnableSkipButton"); }
+    void CallFunction(const std::string& name) { calls.push_back("CallFunction " + name); }
+    void Crash() { calls.push_back("Crash"); }
+};
+const auto PLANE_TYPE = reflect::Class<Plane>("Plane").Base<Component>()
+    .Method("EnableSkipButton", &Plane::EnableSkipButton)
+    .Method("CallFunction", &Plane::CallFunction).Params({"name"})
+    .Method("Crash", &Plane::Crash);
+const bool PLANE_ALLOWED = [] {
+    AnimationEvents::AllowRegistryMethod("Plane", "EnableSkipButton");
+    AnimationEvents::AllowRegistryMethod("Plane", "CallFunction");
+    return true;
+}();
+
 class AnimatorTest : public testing::EngineFixture {
 protected:
     void SetUp() override {
@@ -335,6 +354,23 @@ TEST_F(AnimatorTest, EventsReachOnlyRegisteredMethodsWithTheirParameters) {
     EXPECT_TRUE(receiver->calls.empty());
     EXPECT_EQ(log().Count(LogLevel::Warning), 1u);
     EXPECT_TRUE(log().Contains(LogLevel::Warning, "animation event 'NotAnEvent' of state 'A' has no receiver"));
+}
+
+TEST_F(AnimatorTest, EventsCallAllowedRegistryMethodsOnly) {
+    std::string error;
+    auto travel = AnimatorController::FromJson(nlohmann::json::parse(R"({"layers": [{"states": [
+        {"name": "Travel", "length": 1, "loop": false, "events": [
+          {"time": 0.2, "function": "EnableSkipButton"},
+          {"time": 0.4, "function": "CallFunction", "string": "ChangeColor"},
+          {"time": 0.6, "function": "Crash"}]}]}]})"),
+                                               error);
+    ASSERT_NE(travel, nullptr) << error;
+    auto* go = GameObject::Create("Hydravion");
+    auto* plane = go->AddComponent<Plane>();
+    go->AddComponent<Animator>()->SetRuntimeAnimatorController(travel);
+    StepSeconds(1.0, DT);
+    EXPECT_EQ(plane->calls, (std::vector<std::string>{"EnableSkipButton", "CallFunction ChangeColor"}));
+    EXPECT_TRUE(log().Contains(LogLevel::Warning, "animation event 'Crash' of state 'Travel' has no receiver"));
 }
 
 TEST_F(AnimatorTest, ReceiverMayDestroyTheAnimatedObject) {
