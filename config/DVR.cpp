@@ -1,0 +1,50 @@
+#include "config/DVR.h"
+
+#include <memory>
+
+#include "platform/PublisherSdk.h"
+
+namespace farm {
+
+namespace {
+
+std::unique_ptr<DVR>& Slot() {
+    static std::unique_ptr<DVR> values;
+    return values;
+}
+
+DVR Read() {
+    platform::IPublisherSdk& sdk = platform::PublisherSdk();
+    DVR d;  // the defaults
+    d.GAINS_MULTIPLIER = sdk.GetDouble("F_GAINS_MULTIPLIER", d.GAINS_MULTIPLIER);
+    d.PARCEL_COST_MULTIPLIER = sdk.GetDouble("F_PARCEL_COST_MULTIPLIER", d.PARCEL_COST_MULTIPLIER);
+    d.SECONDS_BETWEEN_IVS = sdk.GetInt64("I_SECONDS_BETWEEN_IVS", d.SECONDS_BETWEEN_IVS);
+    d.SECONDS_BEFORE_FIRST_IV = sdk.GetInt64("I_SECONDS_BEFORE_FIRST_IV", d.SECONDS_BEFORE_FIRST_IV);
+    d.GAINS_HARMONISATION = sdk.GetString("S_GAINS_HARMONISATION", d.GAINS_HARMONISATION);
+    d.COSTS_HARMONISATION = sdk.GetString("S_COSTS_HARMONISATION", d.COSTS_HARMONISATION);
+    d.WORKER_ADGATES_FREQUENCY = sdk.GetInt64("I_WORKER_ADGATES_FREQUENCY", d.WORKER_ADGATES_FREQUENCY);
+    d.THIRD_WORKER_UNLOCK_RV = sdk.GetBool("B_THIRD_WORKER_UNLOCK_RV", d.THIRD_WORKER_UNLOCK_RV);
+    d.IS_BIKE_SUBSCRIPTION = sdk.GetBool("B_IS_BIKE_SUBSCRIPTION", d.IS_BIKE_SUBSCRIPTION);
+    d.UNLIMITEDPOWER_IAP_CHOICE = sdk.GetInt64("I_UNLIMITEDPOWER_IAP_CHOICE", d.UNLIMITEDPOWER_IAP_CHOICE);
+    d.ACTIVATE_ADAPTIVE_MONETIZATION_VALUE =
+        sdk.GetBool("B_ACTIVATE_ADAPTIVE_MONETIZATION_VALUE", d.ACTIVATE_ADAPTIVE_MONETIZATION_VALUE);
+    d.ACTIVATE_ADAPTIVE_MONETIZATION_INTENSITY =
+        sdk.GetBool("B_ACTIVATE_ADAPTIVE_MONETIZATION_INTENSITY", d.ACTIVATE_ADAPTIVE_MONETIZATION_INTENSITY);
+    d.SOFT_PUSH_GOLD_RV_MULTIPLIER = sdk.GetDouble("F_SOFT_PUSH_GOLD_RV_MULTIPLIER", d.SOFT_PUSH_GOLD_RV_MULTIPLIER);
+    d.HARD_PUSH_GOLD_RV_MULTIPLIER = sdk.GetDouble("F_HARD_PUSH_GOLD_RV_MULTIPLIER", d.HARD_PUSH_GOLD_RV_MULTIPLIER);
+    d.FIRST_IV_MULTIPLIER = sdk.GetDouble("F_FIRST_IV_MULTIPLIER", d.FIRST_IV_MULTIPLIER);
+    d.SECOND_IV_MULTIPLIER = sdk.GetDouble("F_SECOND_IV_MULTIPLIER", d.SECOND_IV_MULTIPLIER);
+    return d;
+}
+
+}  // namespace
+
+DVR& DVR::Get() {
+    std::unique_ptr<DVR>& slot = Slot();
+    if (!slot) slot = std::make_unique<DVR>(Read());
+    return *slot;
+}
+
+void DVR::Reset() { Slot().reset(); }
+
+}  // namespace farm

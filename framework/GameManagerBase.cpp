@@ -1,0 +1,163 @@
+#include "framework/GameManagerBase.h"
+
+#include "engine/services/Application.h"
+#include "engine/services/Format.h"
+#include "engine/services/Log.h"
+#include "engine/time/Clock.h"
+#include "framework/AdActivity.h"
+#include "framework/GenericSaveBase.h"
+#include "platform/PublisherSdk.h"
+#include "platform/StoreReview.h"
+
+#if __has_include("framework/IdleUI.h")
+#include "framework/IdleUI.h"
+#define FARM_HAS_IDLE_UI 1
+#endif
+#if __has_include("framework/SoundManager.h")
+#include "framework/SoundManager.h"
+#define FARM_HAS_SOUND_MANAGER 1
+#endif
+
+namespace farm {
+
+using engine::Log;
+
+GameManagerBase* GameManagerBase::_instance = nullptr;
+
+GameManagerBase::GameManagerBase() : _startTime(engine::Clock::UtcNow()) {}
+
+GameManagerBase::GameManagerBase(const GameManagerBase& other) = default;
+
+GameManagerBase::~GameManagerBase() {
+    if (_instance == this) _instance = nullptr;
+}
+
+void GameManagerBase::Awake() { _instance = this; }
+
+void GameManagerBase::OnApplicationPause(bool pause) {
+    if (pause) {
+        // Going to the background may be the last moment the game gets: keep what was played.
+        if (_isInitialized) SaveGame();
+        return;
+    }
+    if (!AdActivity::IsInAd()) _startTime = engine::Clock::UtcNow();
+    TrackPanel();
+}
+
+void GameManagerBase::TrackPanel() {
+    GenericSaveBase* save = GetSave();
+    if (save && save->ABTestPanel != GenericSaveBase::DEFAULT_PANEL && save->ABTestPanel != save->joinedABTestPanel)
+        save->joinedABTestPanel = save->ABTestPanel;
+}
+
+bool GameManagerBase::TryShowingRating(bool force) {
+    GenericSaveBase* save = GetSave();
+    if (!save) return false;
+    engine::DateTime now = engine::Clock::UtcNow();
+    if (!force) {
+        if (save->LastReviewedVersion && *save->LastReviewedVersion == engine::Application::version()) return false;
+        if ((now - save->InstallTime).TotalMinutes() <= RatingInitialMinutes) return false;
+        if ((now - _startTime).TotalMinutes() <= RatingMinRuningMinutes) return false;
+        if ((now - save->LastReviewTime).TotalHours() <= RatingIntervalHours) return false;
+        if (engine::Application::internetReachability() == engine::Application::NetworkReachability::NotReachable)
+            return false;
+    }
+    save->LastReviewTime = now;
+    OnPopUpRatingOpen();
+    ShowRatingMessage(engine::FormatComposite(STRING_LIKEMSG, {engine::Application::productName()},
+                                              engine::CultureInfo::Invariant()));
+    if (_instance) _instance->SaveGame();
+    return true;
+}
+
+void GameManagerBase::OnRatingAnswer(bool accept) {
+    if (accept) {
+        if (UseAndroidNativeReview)
+            engine::Routines::Start(this, AndroidNativeReview());
+        else
+            engine::Application::OpenURL(AndroidPlayStoreURL);
+        if (GenericSaveBase* save = GetSave()) save->LastReviewedVersion = engine::Application::version();
+        SaveGame();
+    }
+    platform::PublisherSdk().TrackDesignEvent(accept ? "Rating:Accepted" : "Rating:Declined", 0);
+    OnPopUpRatingClose();
+}
+
+engine::Routine GameManagerBase::AndroidNativeReview() {
+    Log::Message("Try to Show Android Native Review");
+    platform::IStoreReview& review = platform::StoreReview();
+    auto info = std::make_shared<platform::ReviewInfo>();
+    std::shared_ptr<platform::ReviewOperation> request = review.RequestReviewFlow(info);
+    Log::Message("Android Native Review : Request Flow Operation");
+    while (!request->IsDone()) co_await engine::NextFrame();
+    Log::Message(std::string("Android Native Review Request Flow Operation Error Code : ") +
+                 platform::ReviewErrorCodeName(request->Error()));
+    if (request->Error() != platform::ReviewErrorCode::NoError) {
+        engine::Application::OpenURL(AndroidPlayStoreURL);
+        co_return;
+    }
+    Log::Message("Android Native Review : Try to Launch Android Native Review");
+    std::shared_ptr<platform::ReviewOperation> launch = review.LaunchReviewFlow(*info);
+    while (!launch->IsDone()) co_await engine::NextFrame();
+    Log::Message(std::string("Android Native Review Launch Flow Operation Error Code : ") +
+                 platform::ReviewErrorCodeName(launch->Error()));
+}
+
+void GameManagerBase::CompileISRegex() {
+    std::string error;
+    _ISRegex = engine::Regex::TryCreate(ISRegexPattern, engine::RegexOptions::None, &error);
+    if (!_ISRegex)
+        Log::Error("Interstitial placement pattern \"" + ISRegexPattern + "\" does not compile (" + error +
+                   "); every placement is allowed");
+}
+
+bool GameManagerBase::ShouldISBeDisplayed(const std::string& placement) const {
+    return !_ISRegex || _ISRegex->IsMatch(placement);
+}
+
+void GameManagerBase::ShowLoadingScreen() {
+    _loadingScreenShown = true;
+#ifdef FARM_HAS_IDLE_UI
+    if (IdleUI* ui = IdleUI::Instance()) ui->ShowLoadingScreen(LoadingBGColor, LoadingSplashImage);
+#endif
+}
+
+void GameManagerBase::HideLoadingScreen() {
+    _loadingScreenShown = false;
+#ifdef FARM_HAS_IDLE_UI
+    if (IdleUI* ui = IdleUI::Instance()) ui->HideLoadingScreen();
+#endif
+}
+
+void GameManagerBase::ShowRatingMessage(const std::string& description) {
+#ifdef FARM_HAS_IDLE_UI
+    if (IdleUI* ui = IdleUI::Instance()) {
+        ui->ShowRatingMessage("", description, STRING_YES, STRING_NO, nullptr,
+                              [this](bool accept) { OnRatingAnswer(accept); });
+        return;
+    }
+#endif
+    Log::Warning("Rating prompt: no UI root to show \"" + description + "\"");
+}
+
+void GameManagerBase::InitializeUIRoot() {
+#ifdef FARM_HAS_IDLE_UI
+    if (IdleUI* ui = IdleUI::Instance()) ui->Initialize();
+#endif
+}
+
+bool GameManagerBase::SoundActiveByDefault() {
+#ifdef FARM_HAS_SOUND_MANAGER
+    if (SoundManager* sound = SoundManager::Instance()) return sound->SoundActiveByDefault;
+#endif
+    return true;
+}
+
+bool GameManagerBase::MusicActiveByDefault() {
+#ifdef FARM_HAS_SOUND_MANAGER
+    if (SoundManager* sound = SoundManager::Instance()) return sound->MusicActiveByDefault;
+#endif
+    return true;
+}
+
+}  // namespace farm

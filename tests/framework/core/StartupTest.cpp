@@ -1,0 +1,367 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "config/ConfigManager.h"
+#include "config/DVR.h"
+#include "engine/services/Application.h"
+#include "engine/services/Files.h"
+#include "engine/services/PlayerPrefs.h"
+#include "engine/time/Clock.h"
+#include "framework/AdActivity.h"
+#include "framework/GameManager.h"
+#include "platform/PublisherSdk.h"
+#include "platform/StoreReview.h"
+#include "tests/support/EngineFixture.h"
+
+using namespace farm;
+using engine::GameObject;
+using engine::LogLevel;
+using engine::TimeSpan;
+
+namespace {
+
+std::vector<std::string>* g_calls = nullptr;
+void Record(std::string what) {
+    if (g_calls) g_calls->push_back(std::move(what));
+}
+
+struct Progress : GameSpecificSave {
+    int Coins = 0;
+};
+void to_json(nlohmann::json& j, const Progress& p) { j = {{"Coins", p.Coins}}; }
+void from_json(const nlohmann::json& j, Progress& p) {
+    json_read::RequireObject(j, "the game record");
+    json_read::Read(j, "Coins", p.Coins);
+}
+
+class TestGameManager : public GameManager<Progress> {
+public:
+    ENGINE_COMPONENT(TestGameManager)
+    void LoadSave() override {
+        Record("LoadSave");
+        GameManager<Progress>::LoadSave();
+    }
+    void ApplyDefaultSettings() override { Record("ApplyDefaultSettings"); }
+    void OnInitialized() override {
+        GameManager<Progress>::OnInitialized();
+        Record("OnInitialized");
+    }
+    using GameManager<Progress>::LoadSave;
+};
+
+class RecordingItem : public ConfigItem {
+public:
+    explicit RecordingItem(std::string name) : _name(std::move(name)) {}
+    void Apply() override { Record("apply " + _name); }
+    std::string Dump(int indent) const override { return "item " + _name + "\n"; }
+
+private:
+    std::string _name;
+};
+
+// Notes, at the end of each frame's updates, what the player would see.
+class FrameWatcher : public engine::Component {
+public:
+    ENGINE_COMPONENT(FrameWatcher)
+    void LateUpdate() override {
+        auto* manager = GameManagerBase::Instance();
+        Record(std::string("frame ") + (GameManagerBase::IsGameInitialized() ? "initialised" : "waiting") +
+               (manager && manager->IsLoadingScreenShown() ? " loading" : ""));
+    }
+};
+
+class StartupTest : public engine::testing::EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        g_calls = &calls;
+        platform::SetPublisherSdk(&sdk);
+        platform::SetStoreReview(&review);
+        engine::Application::SetUrlOpener([this](std::string_view url) {
+            openedUrls.emplace_back(url);
+            return true;
+        });
+        DVR::Reset();
+    }
+    void TearDown() override {
+        EngineFixture::TearDown();
+        g_calls = nullptr;
+        platform::SetPublisherSdk(nullptr);
+        platform::SetStoreReview(nullptr);
+        engine::Application::SetUrlOpener(nullptr);
+        DVR::Reset();
+    }
+
+    // The game scene's managers; the configuration manager's object may start inactive (still loading).
+    void Build(bool configActive = true, std::vector<ConfigPanel> panels = {{"A", 50}, {"B", 50}}) {
+        configObject = GameObject::Create("Config");
+        config = configObject->AddComponent<ConfigManager>();
+        config->Panels() = std::move(panels);
+        config->GlobalSet().Items.push_back(std::make_shared<RecordingItem>("global"));
+        for (ConfigPanel& p : config->Panels()) p.Patches.push_back(std::make_shared<RecordingItem>(p.Name));
+        configObject->SetActive(configActive);
+        manager = GameObject::Create("Game")->AddComponent<TestGameManager>();
+        GameObject::Create("Watcher")->AddComponent<FrameWatcher>();
+    }
+
+    std::optional<GenericGameSave<Progress>> SavedFile(const char* name = "save.json") {
+        auto text = engine::ReadFile(dataDir() / name);
+        return text ? JSONUtils::FromJson<GenericGameSave<Progress>>(*text) : std::nullopt;
+    }
+    void WriteSave(const char* name, int coins, const char* panel = "B") {
+        GenericGameSave<Progress> save;
+        save.GameSave.Coins = coins;
+        save.ABTestPanel = panel;
+        ASSERT_TRUE(JSONUtils::SaveJson(save, name));
+    }
+
+    std::vector<std::string> calls;
+    std::vector<std::string> openedUrls;
+    platform::RecordingPublisherSdk sdk;
+    platform::RecordingStoreReview review;
+    GameObject* configObject = nullptr;
+    ConfigManager* config = nullptr;
+    TestGameManager* manager = nullptr;
+};
+
+}  // namespace
+
+TEST_F(StartupTest, ConfigurationReadyAtStartInitialisesWithinTheFirstFrame) {
+    Build();
+    EXPECT_FALSE(GameManagerBase::IsGameInitialized());
+    Step(1);
+    const std::vector<std::string> expected = {"LoadSave", "ApplyDefaultSettings", "apply global",
+                                               "apply " + manager->Save->ABTestPanel, "OnInitialized",
+                                               "frame initialised loading"};
+    EXPECT_EQ(calls, expected);
+    EXPECT_FALSE(manager->IsLoadingScreenShown());  // hidden at the end of that frame
+    EXPECT_EQ(sdk.Count("Session:GameInitialized"), 1);
+    EXPECT_TRUE(engine::Application::screenNeverSleeps);
+    EXPECT_EQ(engine::Application::targetFrameRate, 60);
+
+    // A panel was drawn for the new save and written at once, with the joined panel.
+    auto saved = SavedFile();
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->ABTestPanel == "A" || saved->ABTestPanel == "B");
+    EXPECT_EQ(saved->joinedABTestPanel, saved->ABTestPanel);
+    EXPECT_TRUE(saved->SoundActive && saved->MusicActive);  // no sound manager in the scene: on
+    Step(3);
+    EXPECT_EQ(sdk.Count("Session:GameInitialized"), 1);
+}
+
+TEST_F(StartupTest, WaitsForTheConfigurationThenHidesTheLoadingScreenAtTheEndOfThatFrame) {
+    Build(false);
+    Step(3);
+    EXPECT_FALSE(GameManagerBase::IsGameInitialized());
+    EXPECT_TRUE(manager->IsLoadingScreenShown());
+    EXPECT_EQ(calls.size(), 3u);  // three waiting frames, nothing loaded
+    calls.clear();
+    configObject->SetActive(true);
+    Step(1);
+    EXPECT_TRUE(config->IsLoaded());
+    EXPECT_TRUE(GameManagerBase::IsGameInitialized());
+    Step(1);
+    EXPECT_FALSE(manager->IsLoadingScreenShown());
+    EXPECT_EQ(sdk.Count("Session:GameInitialized"), 1);
+    // Initialised at the end of the frame the configuration loaded in (the routine's end-of-frame step);
+    // the hide waits for the end of the frame after it.
+    const std::vector<std::string> expected = {"frame waiting loading", "LoadSave", "ApplyDefaultSettings",
+                                               "apply global", "apply " + manager->Save->ABTestPanel,
+                                               "OnInitialized", "frame initialised loading"};
+    EXPECT_EQ(calls, expected);
+    Step(1);
+    EXPECT_EQ(calls.back(), "frame initialised");
+}
+
+TEST_F(StartupTest, SavedPanelIsKeptWithoutWritingAndAMissingOneIsReplaced) {
+    WriteSave("save.json", 3, "B");
+    Build();
+    Step(1);
+    EXPECT_EQ(manager->Save->ABTestPanel, "B");
+    EXPECT_EQ(manager->Save->GameSave.Coins, 3);
+    // Only the joined panel is recorded; the panel itself is unchanged.
+    EXPECT_EQ(SavedFile()->joinedABTestPanel, "B");
+
+    engine::SceneManager::Shutdown();
+    calls.clear();
+    WriteSave("save.json", 3, "Gone");
+    Build();
+    Step(1);
+    EXPECT_EQ(manager->Save->ABTestPanel, "A");  // the first panel
+    EXPECT_EQ(SavedFile()->ABTestPanel, "A");
+}
+
+TEST_F(StartupTest, NoConfigurationKeepsNotSetAndStartsNormally) {
+    Build(true, {});
+    Step(1);
+    EXPECT_EQ(manager->Save->ABTestPanel, "NotSet");
+    EXPECT_FALSE(std::filesystem::exists(dataDir() / "save.json"));  // a new save reaches the disk later
+    EXPECT_TRUE(GameManagerBase::IsGameInitialized());
+}
+
+TEST_F(StartupTest, UnreadableSaveFilesRestoreTheBackupOrStartNew) {
+    const std::pair<const char*, const char*> damaged[] = {
+        {"truncated", R"({"ABTestPanel":"B","GameSave":{"Coi)"},
+        {"empty", ""},
+        {"not JSON", "this is not a save"},
+        {"wrong shape", R"([{"ABTestPanel":"B"}])"},
+        {"wrong member type", R"({"GameSave":{"Coins":"lots"}})"},
+    };
+    for (bool withBackup : {true, false}) {
+        for (auto [what, text] : damaged) {
+            SCOPED_TRACE(std::string(what) + (withBackup ? " with backup" : " without backup"));
+            engine::SceneManager::Shutdown();
+            std::filesystem::remove(dataDir() / "save.json.bak");
+            if (withBackup) WriteSave("save.json.bak", 42);
+            std::ofstream(dataDir() / "save.json", std::ios::trunc) << text;
+            log().Clear();
+            Build();
+            Step(2);
+            EXPECT_TRUE(GameManagerBase::IsGameInitialized());
+            EXPECT_FALSE(manager->IsLoadingScreenShown());
+            EXPECT_EQ(manager->Save->GameSave.Coins, withBackup ? 42 : 0);
+            EXPECT_EQ(*engine::ReadFile(dataDir() / "save.json.corrupt"), text);
+            EXPECT_TRUE(log().Contains(LogLevel::Error, "JSON> The save cannot be read"));
+            // The restored progress is on disk again at once.
+            if (withBackup) {
+                EXPECT_EQ(SavedFile()->GameSave.Coins, 42);
+            }
+        }
+    }
+}
+
+TEST_F(StartupTest, InterstitialPatternMatchesBySearchAndABadOneAllowsAll) {
+    Build();
+    Step(1);
+    EXPECT_TRUE(manager->ShouldISBeDisplayed("RainIS"));
+
+    engine::SceneManager::Shutdown();
+    Build();
+    manager->ISRegexPattern = "^Shop";
+    Step(1);
+    EXPECT_TRUE(manager->ShouldISBeDisplayed("ShopClose"));
+    EXPECT_FALSE(manager->ShouldISBeDisplayed("RainIS"));
+
+    engine::SceneManager::Shutdown();
+    Build();
+    manager->ISRegexPattern = "([";
+    Step(1);
+    EXPECT_TRUE(GameManagerBase::IsGameInitialized());
+    EXPECT_TRUE(manager->ShouldISBeDisplayed("RainIS"));
+    EXPECT_TRUE(log().Contains(LogLevel::Error, "does not compile"));
+}
+
+TEST_F(StartupTest, RatingPromptConditionsAndAnswers) {
+    SetClock(engine::DateTime(2026, 6, 1, 12, 0, 0, engine::DateTimeKind::Utc));
+    Build();
+    Step(1);
+    GenericSaveBase& save = *manager->Save;
+    engine::Application::SetInternetReachability(engine::Application::NetworkReachability::ReachableViaLocalAreaNetwork);
+
+    EXPECT_FALSE(manager->TryShowingRating());  // just installed, session just started
+    AdvanceClock(TimeSpan::FromMinutes(16));
+    EXPECT_TRUE(manager->TryShowingRating());
+    EXPECT_EQ(save.LastReviewTime, engine::Clock::UtcNow());
+    EXPECT_TRUE(SavedFile());  // written
+    EXPECT_FALSE(manager->TryShowingRating());  // within the interval
+    AdvanceClock(TimeSpan::FromHours(25));
+    engine::Application::SetInternetReachability(engine::Application::NetworkReachability::NotReachable);
+    EXPECT_FALSE(manager->TryShowingRating());
+    EXPECT_TRUE(manager->TryShowingRating(true));  // forced: whatever the timers and the network
+
+    manager->OnRatingAnswer(false);
+    EXPECT_EQ(sdk.Count("Rating:Declined"), 1);
+    EXPECT_FALSE(save.LastReviewedVersion);
+
+    manager->OnRatingAnswer(true);
+    EXPECT_EQ(sdk.Count("Rating:Accepted"), 1);
+    EXPECT_EQ(save.LastReviewedVersion, engine::Application::version());
+    engine::Application::SetInternetReachability(engine::Application::NetworkReachability::ReachableViaLocalAreaNetwork);
+    AdvanceClock(TimeSpan::FromHours(25));
+    EXPECT_FALSE(manager->TryShowingRating());  // accepted for this version
+    Step(3);
+    EXPECT_EQ(review.calls, (std::vector<std::string>{"request", "launch info"}));
+    EXPECT_TRUE(log().Contains("Android Native Review Launch Flow Operation Error Code : NoError"));
+    EXPECT_TRUE(openedUrls.empty());
+
+    // A failed request opens the store page instead; without the native review, the page opens at once.
+    review.requestResult = platform::ReviewErrorCode::PlayStoreNotFound;
+    manager->AndroidPlayStoreURL = "https://store.example/farm";
+    manager->OnRatingAnswer(true);
+    Step(3);
+    EXPECT_TRUE(log().Contains("Android Native Review Request Flow Operation Error Code : PlayStoreNotFound"));
+    EXPECT_EQ(openedUrls, (std::vector<std::string>{"https://store.example/farm"}));
+    manager->UseAndroidNativeReview = false;
+    manager->OnRatingAnswer(true);
+    EXPECT_EQ(openedUrls.size(), 2u);
+}
+
+TEST_F(StartupTest, ResumeRestartsTheSessionClockOutsideAdsAndPauseSaves) {
+    Build();
+    Step(1);
+    engine::Application::SetInternetReachability(engine::Application::NetworkReachability::ReachableViaLocalAreaNetwork);
+    AdvanceClock(TimeSpan::FromMinutes(30));
+    bool inAd = true;
+    AdActivity::SetProvider(this, [&] { return inAd; });
+    engine::Engine::SendApplicationPause(false);  // during an ad: the session clock stays
+    EXPECT_TRUE(manager->TryShowingRating());
+    manager->Save->LastReviewTime = engine::DateTime::MinValue();
+    inAd = false;
+    engine::Engine::SendApplicationPause(false);  // the three-minute minimum starts again
+    EXPECT_FALSE(manager->TryShowingRating());
+    AdActivity::ClearProvider(this);
+
+    manager->Save->GameSave.Coins = 77;
+    engine::Engine::SendApplicationPause(true);
+    EXPECT_EQ(SavedFile()->GameSave.Coins, 77);
+}
+
+TEST_F(StartupTest, DebugSaveCommands) {
+    Build();
+    Step(1);
+    manager->Save->GameSave.Coins = 5;
+    manager->DumpSave("dump.json");
+    EXPECT_TRUE(log().Contains("\"Coins\":5"));
+    EXPECT_TRUE(log().Contains("Saved to " + (dataDir() / "dump.json").string()));
+    manager->DumpSave("../escape.json");
+    EXPECT_FALSE(std::filesystem::exists(dataDir().parent_path() / "escape.json"));
+
+    log().Clear();
+    manager->LoadSave(std::string());
+    EXPECT_TRUE(log().Contains(LogLevel::Warning, "File must be a file name under " + dataDir().string()));
+    manager->LoadSave(std::string("missing.json"));
+    EXPECT_TRUE(log().Contains(LogLevel::Warning, (dataDir() / "missing.json").string() + " does not exists."));
+    manager->LoadSave(std::string("/etc/passwd"));
+    EXPECT_TRUE(log().Contains(LogLevel::Error, "must be a plain file name"));
+    EXPECT_EQ(manager->Save->GameSave.Coins, 5);
+
+    WriteSave("other.json", 12);
+    manager->LoadSave(std::string("other.json"));
+    EXPECT_EQ(SavedFile()->GameSave.Coins, 12);  // it became the save, and the scene reloads
+    EXPECT_EQ(GameManager<Progress>::GameSave()->Coins, 12);
+
+    nlohmann::json dump = {{"GameSave", {{"LoginUserID", "abc123"}, {"Coins", 3}}}};
+    game_manager_detail::MaskPersonalIds(dump);
+    EXPECT_EQ(dump["GameSave"]["LoginUserID"], "***");
+    EXPECT_EQ(dump["GameSave"]["Coins"], 3);
+}
+
+TEST_F(StartupTest, RemoteVariablesReadOnceWithDefaultsAndRememberedAsPreferences) {
+    sdk.remoteValues["F_GAINS_MULTIPLIER"] = 2.5;
+    sdk.remoteValues["I_SECONDS_BETWEEN_IVS"] = "ninety";  // wrong kind: the default
+    DVR& dvr = DVR::Get();
+    EXPECT_DOUBLE_EQ(dvr.GAINS_MULTIPLIER, 2.5);
+    EXPECT_EQ(dvr.SECONDS_BETWEEN_IVS, 120);
+    EXPECT_EQ(dvr.GAINS_HARMONISATION, "100;100;100;100;100;100;100");
+    EXPECT_TRUE(dvr.THIRD_WORKER_UNLOCK_RV);
+    EXPECT_FALSE(dvr.ACTIVATE_ADAPTIVE_MONETIZATION_VALUE);
+    EXPECT_DOUBLE_EQ(dvr.SECOND_IV_MULTIPLIER, 1.8);
+    EXPECT_EQ(sdk.reads.size(), 16u);
+    EXPECT_EQ(engine::PlayerPrefs::GetString("DV_F_GAINS_MULTIPLIER"), "2.5");
+    EXPECT_EQ(engine::PlayerPrefs::GetString("DV_B_IS_BIKE_SUBSCRIPTION"), "true");
+    sdk.remoteValues["F_GAINS_MULTIPLIER"] = 9;
+    EXPECT_DOUBLE_EQ(DVR::Get().GAINS_MULTIPLIER, 2.5);  // read once
+    EXPECT_EQ(sdk.reads.size(), 16u);
+}
