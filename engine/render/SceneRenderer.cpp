@@ -601,6 +601,13 @@ void SceneRenderer::EndFrame() {
     g->haveFrame = true;
 }
 
+unsigned SceneRenderer::TextureName(const Texture2D& texture) {
+    if (!g) return 0;
+    GLuint name = Upload(texture);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return name;
+}
+
 bool SceneRenderer::ReadLastFrame(std::vector<uint8_t>& rgba, int& width, int& height) {
     if (!g || !g->haveFrame) return false;
     width = g->width, height = g->height;

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace engine {
+class Texture2D;
+}
+
 namespace engine::detail {
 
 class SceneRenderer {
@@ -16,6 +20,8 @@ public:
     static void BeginFrame(int width, int height, int frame);
     // Resolves the frame into the capture buffer and shows it in the window's framebuffer.
     static void EndFrame();
+    // The GL texture holding `texture` (uploaded or refreshed when its pixels changed); 0 without a context.
+    static unsigned TextureName(const Texture2D& texture);
     // The last ended frame, RGBA rows from the top. False when no frame has been drawn.
     static bool ReadLastFrame(std::vector<uint8_t>& rgba, int& width, int& height);
 };

@@ -318,6 +318,11 @@ bool Window::WriteScreenshot(const std::filesystem::path& path) {
     return true;
 }
 
+void* Window::TextureId(const Texture2D& texture) {
+    if (!IsOpen()) return nullptr;
+    return reinterpret_cast<void*>(static_cast<intptr_t>(detail::SceneRenderer::TextureName(texture)));
+}
+
 void Window::RebuildFonts() {
     if (!IsOpen()) return;
     ImGui_ImplOpenGL3_DestroyFontsTexture();

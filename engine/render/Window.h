@@ -14,6 +14,8 @@ struct SDL_Window;
 
 namespace engine {
 
+class Texture2D;
+
 struct WindowOptions {
     int width = 540, height = 960;
     std::string title = "Farm";
@@ -38,6 +40,11 @@ public:
     static void RequestScreenshot(std::filesystem::path path);
     // The last drawn frame as a PNG, now. False (logged) when no frame was drawn or the file cannot be written.
     static bool WriteScreenshot(const std::filesystem::path& path);
+
+    // The ImGui texture id of a texture, for drawing it in ImGui draw lists; null with no window. Rows count
+    // from the bottom, as in Texture2D: v = 0 is the bottom row, so an upright image uses v from 1 to 0
+    // top to bottom.
+    static void* TextureId(const Texture2D& texture);
 
     // Recreates the ImGui font texture after fonts were added to the atlas.
     static void RebuildFonts();

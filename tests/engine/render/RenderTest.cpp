@@ -288,6 +288,7 @@ TEST_F(RenderTest, HeadlessScreenshotsWriteNothing) {
     EXPECT_FALSE(Window::WriteScreenshot(file));
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_TRUE(log().Contains(LogLevel::Warning, "no frame was drawn"));
+    EXPECT_EQ(Window::TextureId(*Texture2D::whiteTexture()), nullptr);
 }
 
 TEST_F(RenderTest, DrawingValueTweens) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <imgui.h>
 #include <stb_image.h>
 
 #include <memory>
@@ -10,6 +11,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
 #include "engine/render/Window.h"
 #include "engine/services/Application.h"
 #include "tests/support/EngineFixture.h"
@@ -139,6 +141,33 @@ TEST_F(ScreenshotTest, RequestedScreenshotIsWrittenAfterTheNextFrameAndAgainAtCl
     Step();
     Window::Close();
     EXPECT_EQ(Load(file).AtScreen(10, 10), Color32(0, 0, 255, 255)) << "the last frame at close";
+}
+
+TEST_F(ScreenshotTest, ImGuiDrawingInTheDrawPhaseLandsOnTopOfTheScene) {
+    auto* cam = GameObject::Create("Camera")->AddComponent<Camera>();
+    cam->clearFlags = CameraClearFlags::SolidColor;
+    cam->backgroundColor = Color::black();
+    auto tex = std::make_shared<Texture2D>(2, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) tex->SetPixel(x, y, y == 0 ? Color::blue() : Color::white());  // blue bottom row
+    int h = Engine::AddPhaseHandler(FramePhase::Draw, [&] {
+        ImDrawList* dl = ImGui::GetForegroundDrawList();
+        dl->AddRectFilled({0, 0}, {40, 40}, IM_COL32(0, 255, 0, 255));  // top-left, in window pixels from the top
+        void* id = Window::TextureId(*tex);
+        ASSERT_NE(id, nullptr);
+        // Upright: the top of the image takes v = 1.
+        dl->AddImage(id, {100, 100}, {140, 140}, {0, 1}, {1, 0});
+    }, 50);
+    Step();
+    Engine::RemovePhaseHandler(h);
+    auto file = dataDir() / "ui.png";
+    ASSERT_TRUE(Window::WriteScreenshot(file));
+    Image img = Load(file);
+    int H = img.height;
+    EXPECT_EQ(img.AtScreen(20, H - 20), Color32(0, 255, 0, 255));
+    EXPECT_EQ(img.AtScreen(120, H - 105), Color32(255, 255, 255, 255)) << "top half of the image";
+    EXPECT_EQ(img.AtScreen(120, H - 135), Color32(0, 0, 255, 255)) << "bottom half of the image";
+    EXPECT_EQ(img.AtScreen(200, 20), Color32(0, 0, 0, 255));
 }
 
 struct PauseProbe : Component {
