@@ -60,10 +60,13 @@ std::string Layout(const char* sci, size_t len) {
     std::string out = negative ? "-" : "";
     if (exp >= 15 || exp < -4) {
         out += digits[0];
-        if (digits.size() > 1) out += "." + digits.substr(1);
+        if (digits.size() > 1) {
+            out += '.';
+            out.append(digits, 1, std::string::npos);
+        }
         out += exp < 0 ? "E-" : "E+";
         std::string es = std::to_string(std::abs(exp));
-        if (es.size() < 2) es = "0" + es;
+        if (es.size() < 2) out += '0';
         return out + es;
     }
     if (exp < 0) return out + "0." + std::string(static_cast<size_t>(-exp - 1), '0') + digits;
