@@ -61,7 +61,12 @@ Animator::Animator(const Animator& other)
       keepAnimatorStateOnDisable(other.keepAnimatorStateOnDisable),
       _controller(other._controller),
       _speed(other._speed),
-      _updateMode(other._updateMode) {}
+      _updateMode(other._updateMode),
+      // The parts' handles are pointed at the copy's own parts by Instantiate; their bind pose comes
+      // along, so a copy made mid-motion does not take the moved pose for its rest.
+      _parts(other._parts) {
+    if (!_parts.empty()) ResizeBuffers();
+}
 
 Animator::~Animator() { RemoveRunning(this); }
 
@@ -69,7 +74,7 @@ void Animator::SetRuntimeAnimatorController(std::shared_ptr<const AnimatorContro
     if (controller == _controller) return;
     RestorePose();
     _controller = std::move(controller);
-    _parts.clear();
+    _parts.clear();  // found again for the new controller's paths
     _layers.clear();
     _values.clear();
     _warned.clear();
@@ -152,7 +157,7 @@ bool Animator::GetBool(int32_t id, std::string_view name) const {
 void Animator::EnsureInitialised() {
     if (_initialised || !_controller) return;
     ResetState();
-    BindParts();
+    if (_parts.empty()) BindParts();
     _initialised = true;
 }
 
@@ -211,6 +216,10 @@ void Animator::BindParts() {
                     }
                     _parts[static_cast<size_t>(ch.target)].channels |= bits;
                 }
+    ResizeBuffers();
+}
+
+void Animator::ResizeBuffers() {
     size_t n = _parts.size();
     _pose.assign(n, {});
     _layerPose.assign(n, {});

@@ -40,7 +40,8 @@ class Animator : public Component {
 public:
     ENGINE_COMPONENT(Animator)
     Animator() = default;
-    // Copies the controller and settings; the copy starts from the controller's defaults.
+    // Copies the controller and settings; the copy starts from the controller's defaults, moving the
+    // copy's parts from the original's bind pose.
     Animator(const Animator& other);
     ~Animator() override;
 
@@ -169,6 +170,7 @@ private:
     void EnsureInitialised();
     void ResetState();
     void BindParts();
+    void ResizeBuffers();
     void RestorePose();
     double StateSpeed(int layer, int state) const;
     bool ConditionsHold(const AnimatorTransitionDescription& t) const;

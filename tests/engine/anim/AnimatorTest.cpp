@@ -469,11 +469,16 @@ TEST_F(AnimatorTest, RebindEnableAndCopies) {
     animator->SetEnabled(true);
     EXPECT_EQ(Current(), "Walk");
 
-    // A copy moves its own parts only.
+    // A copy moves its own parts only, from the bind pose even when made mid-jump.
+    animator->Play("Jump", 0, 0.0f);
+    Step(1, DT);
+    EXPECT_NEAR(BodyY(), 2.0f, 1e-4);
     GameObject* copy = GameObject::Instantiate(model);
     auto* copyAnimator = copy->GetComponent<Animator>();
     ASSERT_NE(copyAnimator, nullptr);
     EXPECT_EQ(copyAnimator->runtimeAnimatorController(), Farmer());
+    Step(1, DT);
+    EXPECT_LT(copy->transform()->Find("Body")->localPosition().y, 1.05f);  // Idle, its default state
     copyAnimator->Play("Jump");
     animator->Play("Idle", 0, 0.0f);
     Step(1, DT);
