@@ -2,10 +2,14 @@
 // light, fog and how far shadows reach.
 #pragma once
 
+#include <memory>
+
 #include "engine/core/Component.h"
 #include "engine/math/Color.h"
 
 namespace engine {
+
+class Texture2D;
 
 enum class LightShadows { None, Hard, Soft };
 
@@ -20,6 +24,10 @@ public:
     float intensity = 0.8f;
     LightShadows shadows = LightShadows::Soft;
     float shadowStrength = 0.6f;
+    // A texture projected along the light (caustics under water): it multiplies the direct light, one
+    // copy per `cookieSize` world units, tiling when its wrap mode is Repeat. Null: none.
+    std::shared_ptr<Texture2D> cookie;
+    float cookieSize = 10.0f;
 
     // The light that lights the scene: the first enabled one, or null.
     static Light* main();

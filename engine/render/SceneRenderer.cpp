@@ -92,6 +92,11 @@ uniform int uShadows;
 uniform float uShadowStrength;
 uniform sampler2DShadow uShadowMap;
 uniform vec3 uCameraPos;
+uniform int uUseCookie;
+uniform sampler2D uCookie;
+uniform vec3 uLightRight;
+uniform vec3 uLightUp;
+uniform float uCookieSize;
 uniform int uFogMode;
 uniform vec3 uFogParams;
 uniform vec3 uFogColor;
@@ -120,7 +125,12 @@ void main() {
         if (dot(n, uCameraPos - vWorld) < 0.0) n = -n;
         float ndl = max(dot(n, -uLightDir), 0.0);
         float shadow = (uShadows == 1 && ndl > 0.0) ? ShadowFactor(ndl) : 1.0;
-        rgb = base.rgb * (uAmbient + uLightColor * ndl * shadow);
+        vec3 direct = uLightColor * ndl * shadow;
+        if (uUseCookie == 1) {
+            vec4 c = texture(uCookie, vec2(dot(vWorld, uLightRight), dot(vWorld, uLightUp)) / uCookieSize);
+            direct *= c.rgb * c.a;
+        }
+        rgb = base.rgb * (uAmbient + direct);
     }
     rgb += uEmission;
     if (uFogMode != 0) {
@@ -161,7 +171,8 @@ struct GpuTexture {
 
 struct Uniforms {
     GLint model, viewProj, lightViewProj, normalMat, color, emission, lit, useTex, tex, lightDir, lightColor,
-        ambient, shadows, shadowStrength, shadowMap, cameraPos, fogMode, fogParams, fogColor;
+        ambient, shadows, shadowStrength, shadowMap, cameraPos, useCookie, cookie, lightRight, lightUp, cookieSize, fogMode,
+        fogParams, fogColor;
 };
 
 struct State {
@@ -468,7 +479,19 @@ void DrawCamera(const Camera& cam, const Light* light) {
         glUniform3f(u.lightDir, d.x, d.y, d.z);
         glUniform3f(u.lightColor, lc.r, lc.g, lc.b);
         glUniform1f(u.shadowStrength, Mathf::Clamp01(light->shadowStrength));
+        if (light->cookie) {
+            Vector3 r = light->transform()->right(), up = light->transform()->up();
+            glUniform1i(u.useCookie, 1);
+            glUniform3f(u.lightRight, r.x, r.y, r.z);
+            glUniform3f(u.lightUp, up.x, up.y, up.z);
+            glUniform1f(u.cookieSize, light->cookieSize > 0 ? light->cookieSize : 1.0f);
+            glActiveTexture(GL_TEXTURE2);
+            glBindTexture(GL_TEXTURE_2D, Upload(*light->cookie));
+        } else {
+            glUniform1i(u.useCookie, 0);
+        }
     } else {
+        glUniform1i(u.useCookie, 0);
         glUniform3f(u.lightDir, 0, -1, 0);
         glUniform3f(u.lightColor, 0, 0, 0);
     }
@@ -482,6 +505,7 @@ void DrawCamera(const Camera& cam, const Light* light) {
     glUniform3f(u.fogColor, fc.r, fc.g, fc.b);
     glUniform1i(u.tex, 0);
     glUniform1i(u.shadowMap, 1);
+    glUniform1i(u.cookie, 2);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, g->shadowTex);
     glActiveTexture(GL_TEXTURE0);
@@ -523,7 +547,8 @@ bool SceneRenderer::Init() {
     auto U = [](const char* name) { return glGetUniformLocation(g->program, name); };
     g->u = {U("uModel"), U("uViewProj"), U("uLightViewProj"), U("uNormalMat"), U("uColor"), U("uEmission"),
             U("uLit"), U("uUseTex"), U("uTex"), U("uLightDir"), U("uLightColor"), U("uAmbient"), U("uShadows"),
-            U("uShadowStrength"), U("uShadowMap"), U("uCameraPos"), U("uFogMode"), U("uFogParams"), U("uFogColor")};
+            U("uShadowStrength"), U("uShadowMap"), U("uCameraPos"), U("uUseCookie"), U("uCookie"), U("uLightRight"),
+            U("uLightUp"), U("uCookieSize"), U("uFogMode"), U("uFogParams"), U("uFogColor")};
     g->shadowModel = glGetUniformLocation(g->shadowProgram, "uModel");
     g->shadowLightViewProj = glGetUniformLocation(g->shadowProgram, "uLightViewProj");
 

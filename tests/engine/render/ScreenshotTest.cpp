@@ -170,6 +170,50 @@ TEST_F(ScreenshotTest, ImGuiDrawingInTheDrawPhaseLandsOnTopOfTheScene) {
     EXPECT_EQ(img.AtScreen(200, 20), Color32(0, 0, 0, 255));
 }
 
+TEST_F(ScreenshotTest, FogAndLightCookieShadeLitSurfaces) {
+    GameObject* camGo = GameObject::Create("Camera");
+    camGo->transform()->SetPosition({0, 0, -5});
+    Camera* cam = camGo->AddComponent<Camera>();
+    cam->clearFlags = CameraClearFlags::SolidColor;
+    cam->backgroundColor = Color::black();
+    // The sun shines straight along the view onto a white wall.
+    Light* sun = GameObject::Create("Sun")->AddComponent<Light>();
+    sun->shadows = LightShadows::None;
+    sun->intensity = 1;
+    RenderSettings::ambientLight = Color::black();
+    GameObject* wall = Shape(PrimitiveType::Quad, {0, 0, 0}, Color::white(), ShaderKind::Lit);
+    wall->transform()->SetLocalScale({6, 3, 1});
+
+    // Cookie: left texel black, right texel white, one copy over 4 world units around the origin.
+    auto cookie = std::make_shared<Texture2D>(2, 1);
+    cookie->SetPixel(0, 0, Color::black());
+    cookie->SetPixel(1, 0, Color::white());
+    cookie->filterMode = FilterMode::Point;
+    cookie->wrapMode = TextureWrapMode::Repeat;
+    sun->cookie = cookie;
+    sun->cookieSize = 4;
+    Step();
+    auto file = dataDir() / "cookie.png";
+    ASSERT_TRUE(Window::WriteScreenshot(file));
+    Image img = Load(file);
+    Vector3 dark = cam->WorldToScreenPoint({0.5f, 0.5f, 0});   // u = 0.125: black texel
+    Vector3 bright = cam->WorldToScreenPoint({2.5f, 0.5f, 0});  // u = 0.625: white texel
+    EXPECT_LT(img.AtScreen(dark.x, dark.y).r, 10);
+    EXPECT_GT(img.AtScreen(bright.x, bright.y).r, 240);
+
+    sun->cookie = nullptr;
+    RenderSettings::fog = true;
+    RenderSettings::fogMode = FogMode::Linear;
+    RenderSettings::fogColor = Color::red();
+    RenderSettings::fogStartDistance = 0;
+    RenderSettings::fogEndDistance = 1;  // the wall is 5 away: all fog
+    Step();
+    ASSERT_TRUE(Window::WriteScreenshot(file));
+    Image fogged = Load(file);
+    EXPECT_EQ(fogged.AtScreen(bright.x, bright.y), Color32(255, 0, 0, 255));
+    EXPECT_EQ(fogged.AtScreen(2, 2), Color32(0, 0, 0, 255)) << "fog colours surfaces, not the background";
+}
+
 struct PauseProbe : Component {
     ENGINE_COMPONENT(PauseProbe)
     std::vector<std::string> calls;
