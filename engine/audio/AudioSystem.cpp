@@ -1,6 +1,7 @@
 #include "engine/audio/AudioSystem.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <unordered_map>
 #include <vector>
 
@@ -70,6 +71,15 @@ void Open(AudioBackendKind kind) {
     if (kind == AudioBackendKind::OpenAL) s.backend = MakeOpenALAudioBackend();
     if (s.backend) {
         s.kind = AudioBackendKind::OpenAL;
+        // Close the device when the process ends; sources that go away later talk to the silent output.
+        static const bool closeAtExit = [] {
+            std::atexit([] {
+                S().backend = MakeSilentAudioBackend();
+                S().kind = AudioBackendKind::Silent;
+            });
+            return true;
+        }();
+        (void)closeAtExit;
     } else {
         if (kind == AudioBackendKind::OpenAL) Log::Warning("Audio: no sound device, playing silently");
         s.backend = MakeSilentAudioBackend();
