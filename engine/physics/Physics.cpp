@@ -81,9 +81,7 @@ std::vector<RaycastHit> Physics::SphereCastAll(const Ray& ray, float radius, flo
 std::vector<Collider*> Physics::OverlapSphere(const Vector3& center, float radius, uint32_t layerMask,
                                               QueryTriggerInteraction triggers) {
     if (!ValidVector(center) || !(radius >= 0.0f) || !std::isfinite(radius)) return {};
-    btSphereShape sphere(radius);
-    btTransform pose(btQuaternion::getIdentity(), btVector3(center.x, center.y, center.z));
-    return PhysicsWorld::Get().Overlap(sphere, pose, MakeFilter(layerMask, triggers));
+    return PhysicsWorld::Get().OverlapSphere(center, radius, MakeFilter(layerMask, triggers));
 }
 
 int Physics::OverlapSphereNonAlloc(const Vector3& center, float radius, std::span<Collider*> results,

@@ -39,7 +39,13 @@ class PhysicsWorld::Dispatcher : public btCollisionDispatcher {
 public:
     Dispatcher(btCollisionConfiguration* c, PhysicsWorld& w) : btCollisionDispatcher(c), _w(w) {}
     bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
-        return _w.PairAllowed(a, b) && btCollisionDispatcher::needsCollision(a, b);
+        if (!_w.PairAllowed(a, b)) return false;
+        // Static colliders and kinematic triggers rest in Bullet's eyes (we move them ourselves), so
+        // Bullet's own test, which skips pairs of resting objects, does not fit: only two sleeping
+        // dynamic bodies need nothing.
+        BodyEntry* ba = BodyOf(a);
+        BodyEntry* bb = BodyOf(b);
+        return !(ba && bb && !a->isActive() && !b->isActive());
     }
 
 private:
@@ -63,7 +69,7 @@ public:
             ColliderEntry* e = EntryOf(o);
             if (!e) return BodyKind::Static;
             owner = e->owner;
-            trigger = e->collider->isTrigger();
+            trigger = e->trigger;
             return e->kind;
         };
         BodyEntry *oa = nullptr, *ob = nullptr;
@@ -122,14 +128,15 @@ ColliderEntry* PhysicsWorld::ColliderAt(const btCollisionObject* o, int childInd
 }
 
 bool PhysicsWorld::PassesFilter(const ColliderEntry& e, const Filter& f) {
-    if (e.collider->isTrigger() && !f.hitTriggers) return false;
-    return LayerMask::Contains(f.layerMask, e.collider->gameObject()->layer());
+    if (e.trigger && !f.hitTriggers) return false;
+    return LayerMask::Contains(f.layerMask, e.gameObject->layer());
 }
 
 bool PhysicsWorld::PairAllowed(const btCollisionObject* a, const btCollisionObject* b) const {
+    if (_allLayersCollide) return true;
     auto layerOf = [](const btCollisionObject* o) {
         if (BodyEntry* body = BodyOf(o)) return body->rb->gameObject()->layer();
-        if (ColliderEntry* e = EntryOf(o)) return e->collider->gameObject()->layer();
+        if (ColliderEntry* e = EntryOf(o)) return e->gameObject->layer();
         return -1;
     };
     int la = layerOf(a), lb = layerOf(b);
@@ -145,6 +152,8 @@ void PhysicsWorld::SetIgnoreLayers(int a, int b, bool ignore) {
         _layerMatrix[a] |= 1u << b;
         _layerMatrix[b] |= 1u << a;
     }
+    _allLayersCollide = std::all_of(std::begin(_layerMatrix), std::end(_layerMatrix),
+                                    [](uint32_t row) { return row == 0xFFFFFFFFu; });
 }
 
 // ---- registration ----
@@ -153,11 +162,14 @@ void PhysicsWorld::AddCollider(Collider* c) {
     if (c->_entry) return;
     auto* e = new ColliderEntry();
     e->collider = c;
+    e->gameObject = c->gameObject();
     e->transform = c->transform();
     e->index = _colliders.size();
     _colliders.push_back(e);
     c->_entry = e;
     _structureDirty = true;
+    ++_addedSinceOptimize;
+    _stepsSinceAdd = 0;
 }
 
 void PhysicsWorld::RemoveCollider(Collider* c) {
@@ -310,6 +322,7 @@ void PhysicsWorld::ColliderPose(ColliderEntry& e, btTransform& out) const {
 
 void PhysicsWorld::Attach(ColliderEntry& e) {
     Collider& c = *e.collider;
+    e.trigger = c.isTrigger();
     BodyEntry* owner = nullptr;
     for (GameObject* go = c.gameObject(); go && !owner; go = go->parentObject())
         for (Rigidbody* rb : go->GetComponents<Rigidbody>())
@@ -354,6 +367,17 @@ void PhysicsWorld::Attach(ColliderEntry& e) {
         _world->addCollisionObject(e.object.get(), btBroadphaseProxy::StaticFilter,
                                    btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
         // Asleep, so that the world does not refresh its box every step; Sync does when it moves.
+        e.object->forceActivationState(ISLAND_SLEEPING);
+    } else if (c.isTrigger()) {
+        // Moves, but pushes nothing: no velocity needed, and asleep like a static collider, so that only
+        // Sync refreshes its box.
+        e.object = std::make_unique<btCollisionObject>();
+        e.object->setCollisionShape(e.shape.get());
+        e.object->setWorldTransform(pose);
+        e.object->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+        e.object->setUserIndex(1);
+        e.object->setUserPointer(&e);
+        _world->addCollisionObject(e.object.get(), btBroadphaseProxy::KinematicFilter, btBroadphaseProxy::AllFilter);
         e.object->forceActivationState(ISLAND_SLEEPING);
     } else {
         // A kinematic Bullet body, so that its motion between steps gives it a velocity that pushes
@@ -453,7 +477,8 @@ void PhysicsWorld::SyncCollider(ColliderEntry& e) {
     btTransform pose;
     ColliderPose(e, pose);
     e.object->setWorldTransform(pose);
-    _world->updateSingleAabb(e.object.get());
+    // Awake objects (kinematic bodies) get their box from the step itself.
+    if (!_stepping || !e.object->isActive()) _world->updateSingleAabb(e.object.get());
 }
 
 void PhysicsWorld::SyncBody(BodyEntry& b) {
@@ -534,6 +559,12 @@ void PhysicsWorld::Step(float dt) {
     for (BodyEntry* b : _bodies)
         if (b->body) b->stepStartVelocity = FromBt(b->body->getLinearVelocity());
     _world->stepSimulation(dt, 0, dt);
+    // After many colliders arrive (a scene load), the broadphase moves the resting ones into its tree
+    // of fixed objects within a couple of steps, one insertion at a time; rebuild its trees once then.
+    if (_addedSinceOptimize >= 64 && ++_stepsSinceAdd == 3) {
+        _broadphase->optimize();
+        _addedSinceOptimize = 0;
+    }
     WriteBack();
     _stepping = false;
     UpdateContacts();
@@ -555,8 +586,8 @@ void PhysicsWorld::UpdateContacts() {
             ColliderEntry* e0 = ColliderAt(o0, pt.m_index0);
             ColliderEntry* e1 = ColliderAt(o1, pt.m_index1);
             if (!e0 || !e1 || e0 == e1) continue;
-            if (!LayersCollide(e0->collider->gameObject()->layer(), e1->collider->gameObject()->layer())) continue;
-            bool trigger = e0->collider->isTrigger() || e1->collider->isTrigger();
+            if (!_allLayersCollide && !LayersCollide(e0->gameObject->layer(), e1->gameObject->layer())) continue;
+            bool trigger = e0->trigger || e1->trigger;
             if (pt.getDistance() > (trigger ? TRIGGER_TOUCH : COLLISION_TOUCH)) continue;
             if (!trigger && e0->kind != BodyKind::Dynamic && e1->kind != BodyKind::Dynamic) continue;
             bool swap = e1->collider->creationOrder() < e0->collider->creationOrder();
@@ -652,14 +683,13 @@ void PhysicsWorld::DispatchPairsOf(Collider* c) {
 namespace {
 
 // The objects that hear about a collider's contacts: its own, and its rigid body's when that differs.
-std::vector<Ref<Component>> Listeners(Collider* c, Rigidbody* rb) {
-    std::vector<Ref<Component>> out;
+void Listeners(Collider* c, Rigidbody* rb, std::vector<Ref<Component>>& out) {
+    out.clear();
     GameObject* go = c->gameObject();
-    if (!go) return out;
+    if (!go) return;
     for (auto& comp : go->components()) out.emplace_back(comp.get());
     if (rb && rb->gameObject() && rb->gameObject() != go)
         for (auto& comp : rb->gameObject()->components()) out.emplace_back(comp.get());
-    return out;
 }
 
 template <class F>
@@ -696,8 +726,18 @@ void PhysicsWorld::Dispatch(Phase phase, PairEvent& ev) {
     if (phase != Phase::Exit && (!a->_entry || !b->_entry)) return;
     Rigidbody* rba = a->attachedRigidbody();
     Rigidbody* rbb = b->attachedRigidbody();
-    auto la = Listeners(a, rba);
-    auto lb = Listeners(b, rbb);
+    // Callbacks may start further dispatches (a collider disabled from a callback): one pair of lists
+    // per depth, kept between steps.
+    size_t depth = _dispatchDepth++;
+    struct Leave {
+        int& d;
+        ~Leave() { --d; }
+    } leave{_dispatchDepth};
+    if (_listenerPool.size() < 2 * (depth + 1)) _listenerPool.resize(2 * (depth + 1));
+    auto& la = _listenerPool[2 * depth];
+    auto& lb = _listenerPool[2 * depth + 1];
+    Listeners(a, rba, la);
+    Listeners(b, rbb, lb);
     if (ev.key.trigger) {
         switch (phase) {
             case Phase::Enter:
@@ -817,6 +857,96 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
 bool IsConvex(const ColliderEntry& e) { return e.shape && e.shape->isConvex(); }
 
 }  // namespace
+
+namespace {
+
+// Distance from a point to a primitive shape (negative inside is not needed: 0 there), or -1 when the
+// shape is not one of the primitives handled here.
+float PrimitiveDistance(const btCollisionShape& shape, const btTransform& pose, const btVector3& p) {
+    btVector3 local = pose.invXform(p);
+    switch (shape.getShapeType()) {
+        case SPHERE_SHAPE_PROXYTYPE: {
+            float r = static_cast<const btSphereShape&>(shape).getRadius();
+            return std::max(0.0f, local.length() - r);
+        }
+        case BOX_SHAPE_PROXYTYPE: {
+            btVector3 half = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
+            btVector3 clamped(std::clamp(local.x(), -half.x(), half.x()), std::clamp(local.y(), -half.y(), half.y()),
+                              std::clamp(local.z(), -half.z(), half.z()));
+            return (local - clamped).length();
+        }
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            const auto& cap = static_cast<const btCapsuleShape&>(shape);
+            int up = cap.getUpAxis();
+            float hh = cap.getHalfHeight();
+            btVector3 onAxis(0, 0, 0);
+            onAxis[up] = std::clamp(local[up], -hh, hh);
+            return std::max(0.0f, (local - onAxis).length() - cap.getRadius());
+        }
+        default: return -1.0f;
+    }
+}
+
+struct SphereCandidates : btBroadphaseAabbCallback {
+    PhysicsWorld::Filter filter;
+    btVector3 center;
+    float radius = 0;
+    std::vector<ColliderEntry*>& found;
+    std::vector<btCollisionObject*>& others;  // shapes without a closed form: tested by Bullet
+    SphereCandidates(std::vector<ColliderEntry*>& f, std::vector<btCollisionObject*>& o) : found(f), others(o) {
+        found.clear();
+        others.clear();
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        ColliderEntry* e = PhysicsWorld::EntryOf(o);
+        if (!e) {
+            if (PhysicsWorld::BodyOf(o)) others.push_back(o);
+            return true;
+        }
+        if (!PhysicsWorld::PassesFilter(*e, filter)) return true;
+        float d = PrimitiveDistance(*e->shape, o->getWorldTransform(), center);
+        if (d < 0.0f)
+            others.push_back(o);
+        else if (d <= radius)
+            found.push_back(e);
+        return true;
+    }
+};
+
+}  // namespace
+
+std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vector3& center, float radius, Filter filter) {
+    Sync();
+    // Queries never nest (no game code runs inside one), so the lists can be reused.
+    static std::vector<ColliderEntry*> found;
+    static std::vector<btCollisionObject*> others;
+    SphereCandidates cb(found, others);
+    cb.filter = filter;
+    cb.center = ToBt(center);
+    cb.radius = radius;
+    btVector3 ext(radius, radius, radius);
+    _broadphase->aabbTest(cb.center - ext, cb.center + ext, cb);
+    if (!cb.others.empty()) {
+        btSphereShape sphere(radius);
+        btCollisionObject query;
+        query.setCollisionShape(&sphere);
+        query.setWorldTransform(btTransform(btQuaternion::getIdentity(), cb.center));
+        OverlapCollector oc;
+        oc.filter = filter;
+        oc.self = &query;
+        for (btCollisionObject* o : cb.others) _world->contactPairTest(&query, o, oc);
+        for (ColliderEntry* e : oc.found)
+            if (std::find(cb.found.begin(), cb.found.end(), e) == cb.found.end()) cb.found.push_back(e);
+    }
+    std::sort(cb.found.begin(), cb.found.end(), [](const ColliderEntry* x, const ColliderEntry* y) {
+        return x->collider->creationOrder() < y->collider->creationOrder();
+    });
+    std::vector<Collider*> out;
+    out.reserve(cb.found.size());
+    for (ColliderEntry* e : cb.found) out.push_back(e->collider);
+    return out;
+}
 
 std::vector<Collider*> PhysicsWorld::Overlap(btCollisionShape& shape, const btTransform& pose, Filter filter) {
     Sync();

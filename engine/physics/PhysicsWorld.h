@@ -12,6 +12,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -25,6 +26,7 @@
 namespace engine {
 
 class Collider;
+class GameObject;
 class Rigidbody;
 class Transform;
 struct BodyEntry;
@@ -33,7 +35,9 @@ enum class BodyKind : uint8_t { Static, Kinematic, Dynamic };
 
 struct ColliderEntry {
     Collider* collider = nullptr;
+    GameObject* gameObject = nullptr;
     Transform* transform = nullptr;
+    bool trigger = false;  // the collider's flag as last attached
     uint64_t version = ~0ull;  // transform version last pushed to Bullet
     Vector3 scale;             // absolute world scale the shape was built for
     std::unique_ptr<btCollisionShape> shape;
@@ -89,6 +93,8 @@ public:
     std::vector<RaycastHit> Cast(const Vector3& origin, const Vector3& direction, float maxDistance, float radius,
                                  Filter filter, bool all);
     std::vector<Collider*> Overlap(btCollisionShape& shape, const btTransform& pose, Filter filter);
+    // The common case without building a contact algorithm per candidate: primitives in closed form.
+    std::vector<Collider*> OverlapSphere(const Vector3& center, float radius, Filter filter);
 
     void SetIgnoreLayers(int a, int b, bool ignore);
     bool LayersCollide(int a, int b) const { return (_layerMatrix[a] >> b) & 1u; }
@@ -168,9 +174,13 @@ private:
     uint64_t _syncedChangeCount = ~0ull;
     Vector3 _appliedGravity;
     uint32_t _layerMatrix[32];
+    bool _allLayersCollide = true;
+    int _addedSinceOptimize = 0, _stepsSinceAdd = 0;
     std::unordered_map<PairKey, PairState, PairKeyHash> _pairs;
     uint64_t _stepIndex = 0;
     bool _stepping = false;
+    int _dispatchDepth = 0;
+    std::deque<std::vector<Ref<Component>>> _listenerPool;  // a deque: growing keeps the outer lists in place
 };
 
 }  // namespace engine

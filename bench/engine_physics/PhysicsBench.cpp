@@ -1,0 +1,147 @@
+// Physics costs: sphere overlap and ray cast among 5,000 static colliders, and one fixed step with 500
+// kinematic triggers moving among them.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/services/Application.h"
+#include "engine/services/Log.h"
+
+using namespace engine;
+
+namespace {
+
+void Reset() {
+    SceneManager::Shutdown();
+    Application::SetHeadless(true);
+    Log::SetStderr(false);
+}
+
+// 5,000 static colliders (boxes, spheres and capsules by turns) on a 100 x 50 grid, 2 units apart, over a
+// ground slab: a farm's scenery.
+void BuildScenery() {
+    GameObject* ground = GameObject::Create("Ground");
+    ground->transform()->SetPosition({100, -0.5f, 50});
+    ground->AddComponent<BoxCollider>()->SetSize({220, 1, 120});
+    for (int i = 0; i < 5000; ++i) {
+        GameObject* go = GameObject::Create("Prop");
+        go->transform()->SetPosition({2.0f * static_cast<float>(i % 100), 0.5f, 2.0f * static_cast<float>(i / 100)});
+        go->SetLayer(i % 3 == 0 ? 17 : 0);
+        switch (i % 3) {
+            case 0: go->AddComponent<BoxCollider>()->SetSize({0.8f, 1, 0.8f}); break;
+            case 1: go->AddComponent<SphereCollider>()->SetRadius(0.4f); break;
+            default: go->AddComponent<CapsuleCollider>()->SetRadius(0.3f); break;
+        }
+    }
+    // As in a running game: the broadphase settles the scenery over a few steps.
+    for (int i = 0; i < 100; ++i) Physics::Simulate(0.02f);
+}
+
+// Query points spread over the grid, fixed so that every run asks the same questions.
+std::vector<Vector3> Points(int n) {
+    std::vector<Vector3> out;
+    uint32_t s = 12345;
+    auto next = [&s] {
+        s = s * 1664525u + 1013904223u;
+        return static_cast<float>(s >> 8) / static_cast<float>(1u << 24);
+    };
+    for (int i = 0; i < n; ++i) out.push_back({next() * 198.0f, 0.5f + next(), next() * 98.0f});
+    return out;
+}
+
+void BM_OverlapSphereAmong5kStatic(benchmark::State& state) {
+    Reset();
+    BuildScenery();
+    auto points = Points(1024);
+    size_t i = 0, found = 0;
+    for (auto _ : state) {
+        auto hits = Physics::OverlapSphere(points[i++ & 1023], 1.25f);
+        found += hits.size();
+        benchmark::DoNotOptimize(hits.data());
+    }
+    state.counters["colliders_per_query"] = static_cast<double>(found) / static_cast<double>(state.iterations());
+    Reset();
+}
+BENCHMARK(BM_OverlapSphereAmong5kStatic)->Unit(benchmark::kMicrosecond);
+
+void BM_OverlapSphereNonAllocAmong5kStatic(benchmark::State& state) {
+    Reset();
+    BuildScenery();
+    auto points = Points(1024);
+    std::vector<Collider*> buffer(16);
+    size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(Physics::OverlapSphereNonAlloc(points[i++ & 1023], 1.25f, buffer));
+    Reset();
+}
+BENCHMARK(BM_OverlapSphereNonAllocAmong5kStatic)->Unit(benchmark::kMicrosecond);
+
+// Ground rays as the game casts them: straight down from 10 above, 1000 long.
+void BM_RaycastDownAmong5kStatic(benchmark::State& state) {
+    Reset();
+    BuildScenery();
+    auto points = Points(1024);
+    size_t i = 0;
+    RaycastHit hit;
+    for (auto _ : state) {
+        Vector3 p = points[i++ & 1023];
+        benchmark::DoNotOptimize(Physics::Raycast(p + Vector3(0, 10, 0), Vector3::down(), hit, 1000));
+    }
+    Reset();
+}
+BENCHMARK(BM_RaycastDownAmong5kStatic)->Unit(benchmark::kMicrosecond);
+
+// Short rays along the ground between the props.
+void BM_RaycastAcrossAmong5kStatic(benchmark::State& state) {
+    Reset();
+    BuildScenery();
+    auto points = Points(1024);
+    size_t i = 0;
+    RaycastHit hit;
+    for (auto _ : state) {
+        Vector3 p = points[i++ & 1023];
+        benchmark::DoNotOptimize(Physics::Raycast(p, Vector3(1, 0, 0.3f), hit, 3.0f));
+    }
+    Reset();
+}
+BENCHMARK(BM_RaycastAcrossAmong5kStatic)->Unit(benchmark::kMicrosecond);
+
+// One fixed step with 500 kinematic sphere triggers, each moved by its transform every step, among the
+// 5,000 static colliders (Arg 1) or alone (Arg 0).
+void BM_FixedStep500KinematicTriggers(benchmark::State& state) {
+    Reset();
+    if (state.range(0)) BuildScenery();
+    std::vector<Transform*> movers;
+    for (int i = 0; i < 500; ++i) {
+        GameObject* go = GameObject::Create("Mover");
+        go->AddComponent<Rigidbody>()->SetIsKinematic(true);
+        auto* c = go->AddComponent<SphereCollider>();
+        c->SetRadius(0.5f);
+        c->SetIsTrigger(true);
+        movers.push_back(go->transform());
+    }
+    int step = 0;
+    auto move = [&] {
+        float t = 0.02f * static_cast<float>(step++);
+        for (size_t i = 0; i < movers.size(); ++i) {
+            float a = t + static_cast<float>(i);
+            float cx = 2.0f * static_cast<float>(i % 100), cz = 2.0f * static_cast<float>(i / 100) * 4.0f;
+            movers[i]->SetPosition({cx + 1.5f * std::cos(a), 0.5f, cz + 1.5f * std::sin(a)});
+        }
+    };
+    move();
+    Physics::Simulate(0.02f);
+    for (auto _ : state) {
+        move();
+        Physics::Simulate(0.02f);
+    }
+    Reset();
+}
+BENCHMARK(BM_FixedStep500KinematicTriggers)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
