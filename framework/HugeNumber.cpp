@@ -55,6 +55,25 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
+// The culture's general number form (15 significant digits, as FormatGeneral writes it), without the
+// printf machinery: money texts are made every frame.
+void AppendGeneral(std::string& out, double value, const engine::CultureInfo& culture) {
+    if (value == 0) {
+        out += '0';
+        return;
+    }
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    for (const char* p = buffer; p != end; ++p) {
+        switch (*p) {
+            case '.': out += culture.NumberDecimalSeparator(); break;
+            case '-': out += p == buffer ? culture.NegativeSign() : std::string("-"); break;
+            case 'e': out += 'E'; break;
+            default: out += *p;
+        }
+    }
+}
+
 }  // namespace
 
 void HugeNumber::Reduce() {
@@ -195,10 +214,13 @@ std::string HugeNumber::ToString(int decimals, bool noDecimalunderThousand) cons
 }
 
 std::string HugeNumber::ToString(int decimals, bool noDecimalunderThousand, const engine::CultureInfo& culture) const {
-    if (noDecimalunderThousand && _exponent == 0) return engine::FormatGeneral(std::nearbyint(_mantis) + 0.0, culture);
+    std::string text;
+    if (noDecimalunderThousand && _exponent == 0) {
+        AppendGeneral(text, std::nearbyint(_mantis), culture);
+        return text;
+    }
     double f = decimals == 1 ? 10.0 : static_cast<double>(std::pow(10.0f, static_cast<float>(decimals)));
-    double shown = std::floor(_mantis * f) / f + 0.0;
-    std::string text = engine::FormatGeneral(shown, culture);
+    AppendGeneral(text, std::floor(_mantis * f) / f, culture);
     if (_exponent > 0) text += ExponentString(_exponent);
     return text;
 }

@@ -132,6 +132,10 @@ TEST(HugeNumberTest, DisplayTexts) {
     auto french = CultureInfo::Create("fr-FR");
     ASSERT_TRUE(french);
     EXPECT_EQ(H(1500).ToString(1, true, *french), "1,5k");
+    // The mantissa is written exactly as the culture's general number form.
+    for (const CultureInfo* c : {&inv, static_cast<const CultureInfo*>(&*french)})
+        for (double m : {0.00001, -0.25, 123.4, -999.0, 5.0})
+            EXPECT_EQ(H(m).ToString(9, false, *c), engine::FormatGeneral(std::floor(m * 1e9) / 1e9, *c)) << m;
 
     EXPECT_EQ(H(12.345, 3).ToLongString(2, inv), "12,345,000k");  // 12.345 billion
     EXPECT_EQ(H(12.345, 2).ToLongString(2, inv), "12,345,000");

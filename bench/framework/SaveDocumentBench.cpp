@@ -1,0 +1,31 @@
+// The whole save document is written after single player actions: writing and reading a new document's
+// JSON text within 0.2 ms each.
+#include <benchmark/benchmark.h>
+
+#include "framework/GenericGameSave.h"
+#include "framework/JSONUtils.h"
+
+namespace {
+struct BenchRecord : farm::GameSpecificSave {};
+void to_json(nlohmann::json& j, const BenchRecord&) { j = nlohmann::json::object(); }
+void from_json(const nlohmann::json&, BenchRecord&) {}
+using Document = farm::GenericGameSave<BenchRecord>;
+}  // namespace
+
+static void BM_SaveDocumentWrite(benchmark::State& state) {
+    Document save;
+    for (auto _ : state) {
+        std::string text = farm::JSONUtils::ToJson(save);
+        benchmark::DoNotOptimize(text);
+    }
+}
+BENCHMARK(BM_SaveDocumentWrite);
+
+static void BM_SaveDocumentRead(benchmark::State& state) {
+    std::string text = farm::JSONUtils::ToJson(Document());
+    for (auto _ : state) {
+        std::optional<Document> save = farm::JSONUtils::FromJson<Document>(text);
+        benchmark::DoNotOptimize(save);
+    }
+}
+BENCHMARK(BM_SaveDocumentRead);
