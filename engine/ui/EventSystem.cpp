@@ -167,8 +167,9 @@ void EventSystem::Reset() {
 
 void EventSystem::HandleEnterExit(PointerEventData& d, GameObject* newEnter) {
     if (!newEnter || !d._enter.get()) {
-        for (auto& h : d._hovered)
-            if (GameObject* go = h.get()) ExecuteEvents::Execute(go, EVT_POINTER_EXIT, d);
+        // Innermost first, the reverse of the enters.
+        for (auto it = d._hovered.rbegin(); it != d._hovered.rend(); ++it)
+            if (GameObject* go = it->get()) ExecuteEvents::Execute(go, EVT_POINTER_EXIT, d);
         d._hovered.clear();
         if (!newEnter) {
             d._enter = nullptr;
@@ -185,9 +186,12 @@ void EventSystem::HandleEnterExit(PointerEventData& d, GameObject* newEnter) {
         }
     }
     d._enter = newEnter;
-    for (GameObject* t = newEnter; t && t != root; t = t->parentObject()) {
-        ExecuteEvents::Execute(t, EVT_POINTER_ENTER, d);
-        d._hovered.emplace_back(t);
+    std::vector<GameObject*> entered;
+    for (GameObject* t = newEnter; t && t != root; t = t->parentObject()) entered.push_back(t);
+    // Outermost first, as the pointer crosses into them.
+    for (auto it = entered.rbegin(); it != entered.rend(); ++it) {
+        ExecuteEvents::Execute(*it, EVT_POINTER_ENTER, d);
+        d._hovered.emplace_back(*it);
     }
 }
 
