@@ -1,0 +1,24 @@
+#include "monetization/AdsManager.h"
+
+#include "framework/AdActivity.h"
+
+namespace farm {
+
+AdsManager* AdsManager::_instance = nullptr;
+
+AdsManager::~AdsManager() {
+    AdActivity::ClearProvider(this);
+    if (_instance == this) _instance = nullptr;
+}
+
+void AdsManager::Awake() {
+    _instance = this;
+    AdActivity::SetProvider(this, [this] { return IsInAd(); });
+}
+
+void AdsManager::OnDestroy() {
+    AdActivity::ClearProvider(this);
+    if (_instance == this) _instance = nullptr;
+}
+
+}  // namespace farm
