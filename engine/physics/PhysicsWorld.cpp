@@ -856,6 +856,137 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
 
 bool IsConvex(const ColliderEntry& e) { return e.shape && e.shape->isConvex(); }
 
+// Ray from o along d (t in [0, 1]) against a sphere at the origin; false when missed or starting inside.
+bool RaySphere(const btVector3& o, const btVector3& d, float r, float& t) {
+    float c = o.length2() - r * r;
+    if (c <= 0.0f) return false;
+    float a = d.length2(), b = o.dot(d);
+    float disc = b * b - a * c;
+    if (disc < 0.0f || a <= 0.0f) return false;
+    t = (-b - std::sqrt(disc)) / a;
+    return t >= 0.0f && t <= 1.0f;
+}
+
+// Closed-form ray tests for the primitive shapes, in the shape's frame: 1 hit, 0 miss (or the ray
+// starts inside), -1 not a primitive.
+int PrimitiveRay(const btCollisionShape& shape, const btTransform& pose, const btVector3& from, const btVector3& to,
+                 float& t, btVector3& normal) {
+    const btMatrix3x3& basis = pose.getBasis();
+    btVector3 o = pose.invXform(from);
+    btVector3 d = (to - from) * basis;  // the inverse rotation: basis transposed
+    switch (shape.getShapeType()) {
+        case SPHERE_SHAPE_PROXYTYPE: {
+            float r = static_cast<const btSphereShape&>(shape).getRadius();
+            if (!RaySphere(o, d, r, t)) return 0;
+            normal = basis * (o + d * t).normalized();
+            return 1;
+        }
+        case BOX_SHAPE_PROXYTYPE: {
+            btVector3 h = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
+            if (std::fabs(o.x()) <= h.x() && std::fabs(o.y()) <= h.y() && std::fabs(o.z()) <= h.z()) return 0;
+            float tmin = 0.0f, tmax = 1.0f;
+            int axis = -1;
+            for (int i = 0; i < 3; ++i) {
+                if (std::fabs(d[i]) < 1e-12f) {
+                    if (std::fabs(o[i]) > h[i]) return 0;
+                    continue;
+                }
+                float t1 = (-h[i] - o[i]) / d[i], t2 = (h[i] - o[i]) / d[i];
+                if (t1 > t2) std::swap(t1, t2);
+                if (t1 > tmin || axis < 0) {
+                    if (t1 > tmin) tmin = t1;
+                    axis = i;
+                }
+                tmax = std::min(tmax, t2);
+                if (tmin > tmax) return 0;
+            }
+            if (axis < 0) return 0;
+            t = tmin;
+            btVector3 n(0, 0, 0);
+            n[axis] = d[axis] > 0 ? -1.0f : 1.0f;
+            normal = basis * n;
+            return 1;
+        }
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            const auto& cap = static_cast<const btCapsuleShape&>(shape);
+            int u = cap.getUpAxis();
+            float hh = cap.getHalfHeight(), r = cap.getRadius();
+            btVector3 onAxis(0, 0, 0);
+            onAxis[u] = std::clamp(o[u], -hh, hh);
+            if ((o - onAxis).length2() <= r * r) return 0;
+            float best = 2.0f;
+            btVector3 bestNormal;
+            // The side: an infinite cylinder, kept where the hit lies between the caps.
+            btVector3 op = o, dp = d;
+            op[u] = 0;
+            dp[u] = 0;
+            float a = dp.length2();
+            if (a > 1e-12f) {
+                float b = op.dot(dp), c = op.length2() - r * r;
+                float disc = b * b - a * c;
+                if (disc >= 0.0f) {
+                    float tc = (-b - std::sqrt(disc)) / a;
+                    float along = o[u] + d[u] * tc;
+                    if (tc >= 0.0f && tc <= 1.0f && std::fabs(along) <= hh) {
+                        best = tc;
+                        bestNormal = (op + dp * tc) / r;
+                    }
+                }
+            }
+            for (float end : {-hh, hh}) {
+                btVector3 centre(0, 0, 0);
+                centre[u] = end;
+                float ts;
+                if (RaySphere(o - centre, d, r, ts) && ts < best) {
+                    best = ts;
+                    bestNormal = (o - centre + d * ts).normalized();
+                }
+            }
+            if (best > 1.0f) return 0;
+            t = best;
+            normal = basis * bestNormal;
+            return 1;
+        }
+        default: return -1;
+    }
+}
+
+struct RayCandidates : btBroadphaseRayCallback {
+    btVector3 from, to;
+    PhysicsWorld::Filter filter;
+    std::vector<Hit>& hits;
+    std::vector<btCollisionObject*>& others;  // shapes without a closed form: tested by Bullet
+    RayCandidates(const btVector3& f, const btVector3& t, PhysicsWorld::Filter fl, std::vector<Hit>& h,
+                  std::vector<btCollisionObject*>& o)
+        : from(f), to(t), filter(fl), hits(h), others(o) {
+        others.clear();
+        // The broadphase walk wants these as Bullet's own ray test sets them.
+        btVector3 dir = (to - from).normalized();
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = dir[i] == 0.0f ? BT_LARGE_FLOAT : 1.0f / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0.0f;
+        }
+        m_lambda_max = dir.dot(to - from);
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        ColliderEntry* e = PhysicsWorld::EntryOf(o);
+        if (!e) {
+            if (PhysicsWorld::BodyOf(o)) others.push_back(o);
+            return true;
+        }
+        if (!PhysicsWorld::PassesFilter(*e, filter)) return true;
+        float t = 0;
+        btVector3 n;
+        int r = PrimitiveRay(*e->shape, o->getWorldTransform(), from, to, t, n);
+        if (r < 0)
+            others.push_back(o);
+        else if (r > 0)
+            KeepNearest(hits, Hit{e, t, from.lerp(to, t), n});
+        return true;
+    }
+};
+
 }  // namespace
 
 namespace {
@@ -1002,16 +1133,24 @@ std::vector<RaycastHit> PhysicsWorld::Cast(const Vector3& origin, const Vector3&
 
     std::vector<Hit> hits;
     if (radius == 0.0f) {
-        RayCollector cb;
-        cb.filter = filter;
-        cb.from = from;
-        cb.to = to;
-        _world->rayTest(from, to, cb);
-        hits = std::move(cb.hits);
-        // A ray that starts inside a solid collider does not hit it.
-        std::erase_if(hits, [&](const Hit& h) {
-            return IsConvex(*h.entry) && (h.entry->collider->ClosestPoint(origin) - origin).sqrMagnitude() < 1e-10f;
-        });
+        static std::vector<btCollisionObject*> others;
+        RayCandidates cb(from, to, filter, hits, others);
+        _broadphase->rayTest(from, to, cb);
+        if (!others.empty()) {
+            RayCollector rc;
+            rc.filter = filter;
+            rc.from = from;
+            rc.to = to;
+            btTransform tf(btQuaternion::getIdentity(), from), tt(btQuaternion::getIdentity(), to);
+            for (btCollisionObject* o : others)
+                btCollisionWorld::rayTestSingle(tf, tt, o, o->getCollisionShape(), o->getWorldTransform(), rc);
+            // A ray that starts inside a solid collider does not hit it.
+            std::erase_if(rc.hits, [&](const Hit& h) {
+                return IsConvex(*h.entry) &&
+                       (h.entry->collider->ClosestPoint(origin) - origin).sqrMagnitude() < 1e-10f;
+            });
+            for (const Hit& h : rc.hits) KeepNearest(hits, h);
+        }
     } else {
         btSphereShape sphere(radius);
         SweepCollector cb;

@@ -226,6 +226,45 @@ TEST_F(QueryScene, QueriesSeeMovesDisablesAndDestructionAtOnce) {
                                   QueryTriggerInteraction::Ignore));
 }
 
+TEST_F(PhysicsTest, RayHitsOnEachPrimitive) {
+    Sphere("Sphere", {0, 0, 0}, 1.0f);
+    Box("Turned", {10, 0, 0}, {2, 2, 2})->transform()->SetRotation(Quaternion::Euler(0, 45, 0));
+    GameObject* cap = GameObject::Create("Capsule");
+    cap->transform()->SetPosition({20, 0, 0});
+    auto* c = cap->AddComponent<CapsuleCollider>();
+    c->SetDirection(0);
+    c->SetHeight(3);  // segment from x = 19 to 21, radius 0.5
+    struct Case {
+        Vector3 origin, direction;
+        const char* name;  // nullptr: no hit
+        float distance;
+        Vector3 normal;
+    };
+    const float capEdge = 5.0f - std::sqrt(0.25f - 0.04f);
+    const Case cases[] = {
+        {{0, 0, -5}, {0, 0, 1}, "Sphere", 4.0f, {0, 0, -1}},
+        {{0, 0.5f, 0}, {0, 0, 1}, nullptr, 0, {}},  // starts inside
+        {{10, 0, -5}, {0, 0, 1}, "Turned", 5.0f - std::sqrt(2.0f), {}},
+        {{10, 5, 0.5f}, {0, -1, 0}, "Turned", 4.0f, {0, 1, 0}},
+        {{20, 5, 0}, {0, -1, 0}, "Capsule", 4.5f, {0, 1, 0}},
+        {{26, 0, 0}, {-1, 0, 0}, "Capsule", 4.5f, {1, 0, 0}},
+        {{21.2f, 5, 0}, {0, -1, 0}, "Capsule", capEdge, {}},
+        {{20, 5, 0.6f}, {0, -1, 0}, nullptr, 0, {}},
+        {{20.5f, 0.2f, 0}, {0, 0, 1}, nullptr, 0, {}},  // starts inside
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << "ray from " << k.origin.x << "," << k.origin.y << "," << k.origin.z);
+        RaycastHit hit;
+        bool got = Physics::Raycast(k.origin, k.direction, hit, 50);
+        ASSERT_EQ(got, k.name != nullptr);
+        if (!got) continue;
+        EXPECT_EQ(hit.collider->gameObject()->name(), k.name);
+        EXPECT_NEAR(hit.distance, k.distance, EPS);
+        if (k.normal.sqrMagnitude() > 0) EXPECT_LT((hit.normal - k.normal).magnitude(), EPS);
+        EXPECT_LT((hit.point - (k.origin + k.direction * hit.distance)).magnitude(), EPS);
+    }
+}
+
 TEST_F(PhysicsTest, ClosestPointPerShape) {
     auto* box = Box("Box", {0, 0, 0}, {2, 2, 2})->GetComponent<Collider>();
     box->transform()->SetRotation(Quaternion::Euler(0, 45, 0));
