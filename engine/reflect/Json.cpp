@@ -212,6 +212,21 @@ Value NewRecord(const nlohmann::json& j, const Type* type, const std::string& po
 void ReadRecord(const nlohmann::json& j, const Type* type, void* p, const std::string& pointer) {
     if (type->IsEngineObject()) return;  // references to scene objects are not read from records
     if (j.is_null()) return;             // an embedded record cannot be null: it keeps its values
+    if (j.is_array() && type->kind() == Kind::Struct) {
+        // Small structs may be written as their fields in order: [x, y, z].
+        std::vector<const Field*> fields;
+        for (const Field* f : type->AllFields())
+            if (!f->isStatic && !f->isProperty && f->serialized && f->canWrite()) fields.push_back(f);
+        if (j.size() != fields.size())
+            throw JsonError(pointer, "expected " + std::to_string(fields.size()) + " numbers for " + type->fullName());
+        for (size_t i = 0; i < fields.size(); ++i) {
+            void* base = type->Upcast(p, fields[i]->declaringType);
+            std::string at = Pointer(pointer, i);
+            if (fields[i]->address) ReadValue(j[i], fields[i]->type, fields[i]->address(base), at);
+            else fields[i]->set(base, ToValue(j[i], fields[i]->type, at));
+        }
+        return;
+    }
     if (!j.is_object()) Expected(pointer, "an object", j);
     for (auto it = j.begin(); it != j.end(); ++it) {
         const Field* f = FindMember(type, it.key());
@@ -263,7 +278,15 @@ Value NewRecord(const nlohmann::json& j, const Type* type, const std::string& po
     return made;
 }
 
+thread_local const ScopedReferenceResolver::Resolve* g_resolver = nullptr;
+
 }  // namespace
+
+ScopedReferenceResolver::ScopedReferenceResolver(Resolve resolve) : _resolve(std::move(resolve)), _previous(g_resolver) {
+    g_resolver = &_resolve;
+}
+ScopedReferenceResolver::~ScopedReferenceResolver() { g_resolver = _previous; }
+const ScopedReferenceResolver::Resolve* ScopedReferenceResolver::Current() { return g_resolver; }
 
 std::string Pointer(const std::string& base, std::string_view key) {
     std::string out = base;
@@ -446,9 +469,11 @@ Value ToValue(const nlohmann::json& j, const Type* type, const std::string& poin
             return j.is_null() ? Value() : ToValue(j, type->elementType(), pointer);
         case Kind::Object:
             return DynamicValue(j);
-        case Kind::Class:
-            if (type->IsEngineObject()) throw JsonError(pointer, type->fullName() + " cannot be read from JSON");
+        case Kind::Class: case Kind::Interface:
             if (j.is_null()) return Value();
+            if (j.is_string() && g_resolver) return (*g_resolver)(j.get<std::string>(), type, pointer);
+            if (type->IsEngineObject() || type->kind() == Kind::Interface)
+                throw JsonError(pointer, type->fullName() + " cannot be read from JSON");
             return NewRecord(j, type, pointer);
         case Kind::Struct:
             if (!type->HasDefaultConstructor()) return NewRecord(j, type, pointer);

@@ -5,6 +5,7 @@
 // sets the members the text holds and ignores unknown keys. Members registered NotSerialized() are left out.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -59,6 +60,22 @@ void ReadValue(const nlohmann::json& j, const reflect::Type* type, void* instanc
 reflect::Value ToValue(const nlohmann::json& j, const reflect::Type* type, const std::string& pointer);
 // A value of no particular type: null, bool, long, double, string, list or map.
 reflect::Value DynamicValue(const nlohmann::json& j);
+// While alive, strings read where a class instance or scene object is expected are passed to `resolve`
+// (prefab and asset loaders turn "#Path" and "@Sprites/coin" into references). Nests.
+class ScopedReferenceResolver {
+public:
+    using Resolve = std::function<reflect::Value(const std::string& text, const reflect::Type* type, const std::string& pointer)>;
+    explicit ScopedReferenceResolver(Resolve resolve);
+    ~ScopedReferenceResolver();
+    ScopedReferenceResolver(const ScopedReferenceResolver&) = delete;
+    ScopedReferenceResolver& operator=(const ScopedReferenceResolver&) = delete;
+    static const Resolve* Current();
+
+private:
+    Resolve _resolve;
+    const Resolve* _previous;
+};
+
 // Appends a JSON pointer segment, escaping '~' and '/'.
 std::string Pointer(const std::string& base, std::string_view key);
 std::string Pointer(const std::string& base, size_t index);

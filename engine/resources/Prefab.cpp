@@ -1,0 +1,286 @@
+#include "engine/resources/Prefab.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Layers.h"
+#include "engine/core/Scene.h"
+#include "engine/reflect/Json.h"
+#include "engine/resources/Resources.h"
+#include "engine/services/Files.h"
+
+namespace engine {
+
+using Json = nlohmann::json;
+using reflect::Type;
+using reflect::Value;
+
+namespace {
+
+struct PendingFields {
+    Component* component;
+    const Type* type;
+    const Json* fields;
+    std::string pointer;
+};
+
+class Builder {
+public:
+    explicit Builder(std::string file) : _file(std::move(file)) {}
+
+    GameObject* Run(const Json& doc) {
+        Scene& templates = SceneManager::TemplateScene();
+        try {
+            _root = BuildObject(doc, nullptr, "", templates);
+            for (const PendingFields& p : _pending) SetFields(p);
+        } catch (...) {
+            if (_root) Object::DestroyImmediate(_root);
+            _root = nullptr;
+            throw;
+        }
+        return _root;
+    }
+
+private:
+    [[noreturn]] void Fail(const std::string& pointer, const std::string& message) const {
+        throw ResourceError(_file + ": " + (pointer.empty() ? "/" : pointer) + ": " + message);
+    }
+
+    const Json* Member(const Json& j, const char* key) const {
+        auto it = j.find(key);
+        return it == j.end() ? nullptr : &*it;
+    }
+
+    GameObject* BuildObject(const Json& j, Transform* parent, const std::string& ptr, Scene& templates) {
+        if (!j.is_object()) Fail(ptr, "expected an object");
+        GameObject* go = nullptr;
+        if (const Json* prefab = Member(j, "prefab")) {
+            if (!prefab->is_string()) Fail(ptr + "/prefab", "expected a resource path");
+            std::string path = prefab->get<std::string>();
+            if (!IsSafeResourcePath(path)) Fail(ptr + "/prefab", "\"" + path + "\" is not a valid resource path");
+            GameObject* original = nullptr;
+            try {
+                original = static_cast<GameObject*>(Resources::LoadOrThrow(path, reflect::TypeOf<GameObject>()));
+            } catch (const ResourceError& e) {
+                Fail(ptr + "/prefab", e.what());
+            }
+            go = parent ? GameObject::Instantiate(original, parent) : InstantiateRoot(original, templates);
+            go->SetName(original->name());
+        } else {
+            go = GameObject::Create("GameObject", parent, &templates);
+        }
+        if (!_root) _root = go;  // from here on a failure destroys what was made
+        ApplyObject(j, go, ptr, templates);
+        return go;
+    }
+
+    GameObject* InstantiateRoot(GameObject* original, Scene& templates) {
+        // Instantiate places a copy without a parent in the active scene, so the copy is made under a
+        // holder in the template scene and then made a root there.
+        GameObject* holder = GameObject::Create("PrefabHolder", nullptr, &templates);
+        GameObject* copy = GameObject::Instantiate(original, holder->transform());
+        copy->transform()->SetParent(nullptr, false);
+        Object::DestroyImmediate(holder);
+        return copy;
+    }
+
+    void ApplyObject(const Json& j, GameObject* go, const std::string& ptr, Scene& templates) {
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            const std::string& key = it.key();
+            const Json& v = it.value();
+            std::string at = ptr + "/" + key;
+            if (key == "name") {
+                if (!v.is_string()) Fail(at, "expected a name");
+                std::string name = v.get<std::string>();
+                if (name.empty() || name.find('/') != std::string::npos) Fail(at, "a name must be non-empty and hold no '/'");
+                go->SetName(name);
+            } else if (key == "active") {
+                if (!v.is_boolean()) Fail(at, "expected true or false");
+                go->SetActive(v.get<bool>());
+            } else if (key == "layer") {
+                int layer = -1;
+                if (v.is_number_integer()) layer = v.get<int>();
+                else if (v.is_string()) layer = LayerMask::NameToLayer(v.get<std::string>());
+                if (layer < 0 || layer > 31) Fail(at, "unknown layer " + v.dump());
+                go->SetLayer(layer);
+            } else if (key == "tag") {
+                if (!v.is_string()) Fail(at, "expected a tag");
+                go->SetTag(v.get<std::string>());
+            } else if (key == "transform") {
+                ApplyTransform(v, go->transform(), at);
+            } else if (key == "components") {
+                if (!v.is_array()) Fail(at, "expected an array of components");
+                for (size_t i = 0; i < v.size(); ++i) AddComponent(v[i], go, at + "/" + std::to_string(i));
+            } else if (key == "children") {
+                if (!v.is_array()) Fail(at, "expected an array of objects");
+                for (size_t i = 0; i < v.size(); ++i) BuildObject(v[i], go->transform(), at + "/" + std::to_string(i), templates);
+            } else if (key == "overrides") {
+                if (!Member(j, "prefab")) Fail(at, "overrides apply to prefab instances only");
+                if (!v.is_object()) Fail(at, "expected an object of paths");
+                for (auto o = v.begin(); o != v.end(); ++o) {
+                    Transform* target = go->transform()->Find(o.key());
+                    if (!target) Fail(engine::json::Pointer(at, o.key()), "no object \"" + o.key() + "\" in the prefab");
+                    ApplyObject(o.value(), target->gameObject(), engine::json::Pointer(at, o.key()), templates);
+                }
+            } else if (key != "prefab") {
+                Fail(at, "unknown key");
+            }
+        }
+    }
+
+    Vector3 ReadVector(const Json& v, const std::string& at) {
+        if (v.is_array() && v.size() == 3 && v[0].is_number() && v[1].is_number() && v[2].is_number())
+            return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+        if (v.is_object()) {
+            Vector3 out;
+            try {
+                reflect::Value r = engine::json::ToValue(v, reflect::TypeOf<Vector3>(), at);
+                out = r.To<Vector3>();
+            } catch (const engine::json::JsonError& e) {
+                Fail(e.pointer(), e.message());
+            }
+            return out;
+        }
+        Fail(at, "expected [x, y, z]");
+    }
+
+    void ApplyTransform(const Json& v, Transform* t, const std::string& at) {
+        if (!v.is_object()) Fail(at, "expected an object");
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            std::string p = at + "/" + it.key();
+            if (it.key() == "position") t->SetLocalPosition(ReadVector(it.value(), p));
+            else if (it.key() == "rotation") t->SetLocalEulerAngles(ReadVector(it.value(), p));
+            else if (it.key() == "scale") t->SetLocalScale(ReadVector(it.value(), p));
+            else Fail(p, "unknown key");
+        }
+    }
+
+    void AddComponent(const Json& c, GameObject* go, const std::string& at) {
+        if (!c.is_object()) Fail(at, "expected an object");
+        const Json* typeName = Member(c, "type");
+        if (!typeName || !typeName->is_string()) Fail(at + "/type", "expected a component type name");
+        std::string name = typeName->get<std::string>();
+        reflect::Registry& reg = reflect::Registry::Instance();
+        const Type* type = reg.Find(name);
+        if (!type) type = reg.FindByShortName(name);
+        const Type* componentType = reflect::TypeOf<Component>();
+        if (!type || !type->IsSubclassOf(componentType)) Fail(at + "/type", "unknown component type \"" + name + "\"");
+
+        Component* component = nullptr;
+        const Type* transformType = reflect::TypeOf<Transform>();
+        if (type == transformType) {
+            component = go->transform();
+        } else {
+            // A prefab instance's own component of that type takes the override.
+            for (auto& existing : go->components())
+                if (Value::From(existing.get()).type() == type) component = existing.get();
+            if (!component) {
+                if (!type->ops().newDefault) Fail(at + "/type", type->fullName() + " cannot be made from data");
+                void* made = type->ops().newDefault();
+                auto owned = std::unique_ptr<Component>(dynamic_cast<Component*>(type->ToObject(made)));
+                if (!owned) Fail(at + "/type", type->fullName() + " is not a component");
+                if (type->IsSubclassOf(transformType)) component = go->ReplaceTransform(std::unique_ptr<Transform>(static_cast<Transform*>(owned.release())));
+                else component = go->AddComponent(std::move(owned));
+            }
+        }
+        for (auto it = c.begin(); it != c.end(); ++it) {
+            if (it.key() == "type") continue;
+            if (it.key() == "enabled") {
+                if (!it.value().is_boolean()) Fail(at + "/enabled", "expected true or false");
+                component->SetEnabled(it.value().get<bool>());
+            } else if (it.key() == "fields") {
+                if (!it.value().is_object()) Fail(at + "/fields", "expected an object");
+                _pending.push_back({component, type, &it.value(), at + "/fields"});
+            } else {
+                Fail(at + "/" + it.key(), "unknown key");
+            }
+        }
+    }
+
+    // "#" the root, "#Lid/Hinge" an object by path from the root, "#Lid:Hinge" a component by type name on
+    // it, "@Sprites/coin" a resource.
+    Value Resolve(const std::string& text, const Type* type, const std::string& at) {
+        if (text.size() > 1 && text[0] == '@') {
+            try {
+                void* p = Resources::LoadOrThrow(text.substr(1), type);
+                reflect::ObjectRef r;
+                r.type = type;
+                r.ptr = p;
+                if (type->IsEngineObject()) r.handle = type->ToObject(p)->handle();
+                return Value(std::move(r));
+            } catch (const ResourceError& e) {
+                Fail(at, e.what());
+            }
+        }
+        if (text.empty() || text[0] != '#') Fail(at, "expected a reference (\"#Path\" in the prefab or \"@Resource/Path\")");
+        std::string path = text.substr(1), componentName;
+        if (size_t colon = path.find(':'); colon != std::string::npos) {
+            componentName = path.substr(colon + 1);
+            path = path.substr(0, colon);
+        }
+        Transform* t = path.empty() ? _root->transform() : _root->transform()->Find(path);
+        if (!t) Fail(at, "no object \"" + path + "\" in the prefab");
+        GameObject* go = t->gameObject();
+        Object* target = nullptr;
+        if (!componentName.empty()) {
+            target = go->GetComponentByTypeName(componentName);
+            if (!target) Fail(at, "no " + componentName + " on \"" + path + "\"");
+        } else if (type == reflect::TypeOf<GameObject>() || type->kind() == reflect::Kind::Object) {
+            target = go;
+        } else {
+            for (auto& c : go->components())
+                if (Value::From(c.get()).type()->IsAssignableTo(type)) {
+                    target = c.get();
+                    break;
+                }
+            if (!target) Fail(at, "no " + type->fullName() + " on \"" + path + "\"");
+        }
+        Value v = Value::From(target);
+        if (!v.type()->IsAssignableTo(type)) Fail(at, "\"" + text + "\" is a " + v.type()->fullName() + ", not a " + type->fullName());
+        return v;
+    }
+
+    void SetFields(const PendingFields& p) {
+        engine::json::ScopedReferenceResolver resolver(
+            [this](const std::string& text, const Type* type, const std::string& at) { return Resolve(text, type, at); });
+        Value target = Value::From(p.component);
+        for (auto it = p.fields->begin(); it != p.fields->end(); ++it) {
+            std::string at = engine::json::Pointer(p.pointer, it.key());
+            const reflect::Field* f = p.type->FindField(it.key());
+            if (!f || f->isStatic) Fail(at, "no field " + it.key() + " in " + p.type->fullName());
+            if (!f->canWrite()) Fail(at, p.type->fullName() + "." + it.key() + " cannot be written");
+            try {
+                void* base = target.Address(f->declaringType);
+                if (f->address) engine::json::ReadValue(it.value(), f->type, f->address(base), at);
+                else f->set(base, engine::json::ToValue(it.value(), f->type, at));
+            } catch (const engine::json::JsonError& e) {
+                if (e.pointer().rfind(_file, 0) == 0) throw;
+                Fail(e.pointer().empty() ? at : e.pointer(), e.message());
+            } catch (const ResourceError&) {
+                throw;
+            } catch (const std::exception& e) {
+                Fail(at, e.what());
+            }
+        }
+    }
+
+    std::string _file;
+    GameObject* _root = nullptr;
+    std::vector<PendingFields> _pending;
+};
+
+}  // namespace
+
+GameObject* PrefabLoader::Build(const Json& document, const std::string& file) { return Builder(file).Run(document); }
+
+GameObject* PrefabLoader::BuildFromText(std::string_view text, const std::string& file) {
+    Json doc;
+    try {
+        doc = Json::parse(text);
+    } catch (const Json::exception& e) {
+        throw ResourceError(file + ": " + e.what());
+    }
+    return Build(doc, file);
+}
+
+}  // namespace engine

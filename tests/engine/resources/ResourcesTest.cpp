@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/resources/Resources.h"
+#include "tests/support/EngineFixture.h"
+
+using namespace engine;
+using namespace engine::reflect;
+
+namespace {
+
+enum class Mood : int32_t { Calm, Happy };
+class Hinge;
+
+class Spinner : public Component {
+public:
+    ENGINE_COMPONENT(Spinner)
+    float Speed = 1;
+    Ref<Transform> Target;
+    Ref<Hinge> Lid;
+    Ref<GameObject> Spawn;
+    TextAsset* Note = nullptr;
+    Vector3 Axis;
+    std::vector<int32_t> Steps;
+    Mood mood = Mood::Calm;
+};
+
+class Hinge : public Component {
+public:
+    ENGINE_COMPONENT(Hinge)
+    float Angle = 0;
+    Ref<Spinner> Owner;
+};
+
+struct CropInfo {
+    std::string Name;
+    double Price = 0;
+    TextAsset* Note = nullptr;
+};
+
+const auto MOOD = Enum<Mood>("ResourcesTest.Mood").Value("Calm", Mood::Calm).Value("Happy", Mood::Happy);
+const auto SPINNER = Class<Spinner>("ResourcesTest.Spinner").Base<Component>()
+    .Field("Speed", &Spinner::Speed).Field("Target", &Spinner::Target).Field("Lid", &Spinner::Lid)
+    .Field("Spawn", &Spinner::Spawn).Field("Note", &Spinner::Note).Field("Axis", &Spinner::Axis)
+    .Field("Steps", &Spinner::Steps).Field("Mood", &Spinner::mood);
+const auto HINGE = Class<Hinge>("ResourcesTest.Hinge").Base<Component>()
+    .Field("Angle", &Hinge::Angle).Field("Owner", &Hinge::Owner);
+const auto CROP_INFO = Class<CropInfo>("ResourcesTest.CropInfo")
+    .Field("Name", &CropInfo::Name).Field("Price", &CropInfo::Price).Field("Note", &CropInfo::Note);
+
+}  // namespace
+
+class ResourcesTest : public engine::testing::EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        Resources::SetRoot(RESOURCES_TEST_DATA);
+    }
+    void TearDown() override {
+        Resources::UnloadAll();
+        EngineFixture::TearDown();
+    }
+};
+
+TEST_F(ResourcesTest, PrefabWithReferencesAndNestedPrefabIsInstantiatedAndRemapped) {
+    GameObject* barn = Resources::Load<GameObject>("Prefabs/Barn");
+    ASSERT_NE(barn, nullptr) << log().Entries().back().text;
+    EXPECT_EQ(Resources::Load<GameObject>("Prefabs/Barn"), barn);  // cached
+    EXPECT_TRUE(barn->scene()->isTemplate());
+    EXPECT_EQ(barn->transform()->localPosition(), Vector3(1, 0, 0));
+    EXPECT_NEAR(barn->transform()->localEulerAngles().y, 90, 1e-3);
+
+    GameObject* copy = GameObject::Instantiate(barn);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->name(), "Barn(Clone)");
+    EXPECT_EQ(copy->scene(), &scene());
+    auto* spinner = copy->GetComponent<Spinner>();
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_FLOAT_EQ(spinner->Speed, 2.5f);
+    EXPECT_EQ(spinner->Axis, Vector3(0, 1, 0));
+    EXPECT_EQ(spinner->Steps, (std::vector<int32_t>{3, 2, 1}));
+    EXPECT_EQ(spinner->mood, Mood::Happy);
+    ASSERT_NE(spinner->Note, nullptr);
+    EXPECT_EQ(spinner->Note->text, "Hello farm");
+
+    // References inside the prefab point into the copy; the one to another prefab stays on its template.
+    Transform* knob = copy->transform()->Find("Door/Knob");
+    ASSERT_NE(knob, nullptr);
+    EXPECT_EQ(spinner->Target.get(), knob);
+    EXPECT_FALSE(knob->gameObject()->parentObject()->activeSelf());
+    GameObject* shed = copy->transform()->Find("Shed")->gameObject();
+    Hinge* lid = shed->transform()->Find("Lid")->gameObject()->GetComponent<Hinge>();
+    EXPECT_EQ(spinner->Lid.get(), lid);
+    EXPECT_EQ(spinner->Spawn.get(), Resources::Load<GameObject>("Prefabs/Crate"));
+
+    // The nested instance: its own values, the override on its child, and its own inner reference.
+    EXPECT_EQ(shed->tag(), "Box");
+    EXPECT_EQ(shed->layer(), 2);
+    EXPECT_EQ(shed->transform()->localPosition(), Vector3(3, 0, 0));
+    EXPECT_EQ(shed->transform()->localScale(), Vector3(2, 2, 2));
+    EXPECT_FLOAT_EQ(shed->GetComponent<Hinge>()->Angle, 10);
+    EXPECT_FLOAT_EQ(lid->Angle, 45);
+    EXPECT_EQ(lid->Owner.get(), spinner);
+    EXPECT_EQ(shed->GetComponents<Hinge>().size(), 1u);
+
+    // The crate on its own keeps its template values: the override went to the barn's instance only.
+    GameObject* crate = GameObject::Instantiate(Resources::Load<GameObject>("Prefabs/Crate"));
+    Hinge* crateLid = crate->transform()->Find("Lid")->gameObject()->GetComponent<Hinge>();
+    EXPECT_FLOAT_EQ(crateLid->Angle, 5);
+    EXPECT_EQ(crateLid->Owner.get(), nullptr);
+}
+
+TEST_F(ResourcesTest, MalformedPrefabsNameFileAndPlaceAndLeaveNothing) {
+    struct Case { const char* path; const char* message; };
+    const Case cases[] = {
+        {"Bad/NotJson", "Bad/NotJson.json: [json.exception.parse_error"},
+        {"Bad/Field", "Bad/Field.json: /children/1/components/0/fields/Speed: expected a number, got a string"},
+        {"Bad/Type", "Bad/Type.json: /components/0/type: unknown component type \"Rocket\""},
+        {"Bad/Ref", "Bad/Ref.json: /components/0/fields/Target: no object \"Nope\" in the prefab"},
+        {"Bad/Path", "Bad/Path.json: /children/0/prefab: \"../secret\" is not a valid resource path"},
+        {"Bad/Self", "the resource refers to itself"},
+        {"Bad/Layer", "Bad/Layer.json: /layer: unknown layer \"NoSuchLayer\""},
+        {"Bad/Unknown", "Bad/Unknown.json: /components/0/fields/Sped: no field Sped"},
+        {"Bad/Nested", "Bad/Nested.json: /children/0/prefab: Bad/Field.json: /children/1/components/0/fields/Speed"},
+        {"Bad/Axis", "Bad/Axis.json: /components/0/fields/Axis: expected 3 numbers for Vector3"},
+        {"../Prefabs/Barn", "is not a valid resource path"},
+        {"Prefabs/Missing", "Prefabs/Missing: no such GameObject resource"},
+    };
+    size_t before = SceneManager::TemplateScene().rootObjects().size();
+    for (const Case& c : cases) {
+        log().Clear();
+        EXPECT_EQ(Resources::Load<GameObject>(c.path), nullptr) << c.path;
+        ASSERT_EQ(log().Count(LogLevel::Error), 1u) << c.path;
+        EXPECT_NE(log().Entries()[0].text.find(c.message), std::string::npos) << log().Entries()[0].text;
+        EXPECT_EQ(SceneManager::TemplateScene().rootObjects().size(), before) << c.path;
+    }
+}
+
+TEST_F(ResourcesTest, JsonAssetsAndTextAssets) {
+    CropInfo* wheat = Resources::Load<CropInfo>("Data/Wheat");
+    ASSERT_NE(wheat, nullptr);
+    EXPECT_EQ(wheat->Name, "Wheat");
+    EXPECT_DOUBLE_EQ(wheat->Price, 2.5);
+    EXPECT_EQ(wheat->Note, Resources::Load<TextAsset>("Texts/hello"));
+    EXPECT_EQ(Resources::Load<CropInfo>("Data/Wheat"), wheat);
+    EXPECT_EQ(Resources::Load<TextAsset>("Data/Wheat")->text.substr(0, 1), "{");
+
+    EXPECT_EQ(Resources::Load<CropInfo>("Data/Broken"), nullptr);
+    EXPECT_TRUE(log().Contains(LogLevel::Error, "Data/Broken.json: /Price: expected a number"));
+    EXPECT_TRUE(Resources::Exists("Texts/hello", TypeOf<TextAsset>()));
+    EXPECT_FALSE(Resources::Exists("Texts/nothing", TypeOf<TextAsset>()));
+}
+
+TEST_F(ResourcesTest, RegisteredLoadersAddKinds) {
+    struct Blob {
+        std::string where;
+    };
+    Resources::RegisterLoader<Blob>({".txt"}, [](const std::filesystem::path& f, const std::string& p) {
+        auto b = std::make_shared<Blob>();
+        b->where = p + "|" + f.filename().string();
+        return b;
+    });
+    Blob* b = Resources::Load<Blob>("Texts/hello");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->where, "Texts/hello|hello.txt");
+}
