@@ -104,7 +104,8 @@ void ScrollRect::OnBeginDrag(PointerEventData& d) {
     RectTransform* vp = viewport();
     if (!vp || !_content.get()) return;
     UpdateBounds();
-    if (!vp->ScreenPointToLocalPoint(d.position, _pointerStartLocal)) return;
+    // From where the press began, so the distance before the drag threshold is not lost.
+    if (!vp->ScreenPointToLocalPoint(d.pressPosition, _pointerStartLocal)) return;
     _contentStartPosition = _content->anchoredPosition();
     _dragging = true;
 }

@@ -134,7 +134,7 @@ void ToggleGroup::Unregister(Toggle* t) {
 }
 void ToggleGroup::NotifyToggleOn(Toggle* on) {
     for (auto& r : _toggles)
-        if (Toggle* t = r.get(); t && t != on && t->isOn()) t->SetIsOn(false);
+        if (Toggle* t = r.get(); t && t != on && t->isOn()) t->Set(false, true, true);
 }
 bool ToggleGroup::AnyTogglesOn() const {
     return std::any_of(_toggles.begin(), _toggles.end(), [](const Ref<Toggle>& r) { return r.get() && r->isOn(); });
@@ -143,7 +143,7 @@ void ToggleGroup::SetAllTogglesOff() {
     bool old = allowSwitchOff;
     allowSwitchOff = true;
     for (auto& r : _toggles)
-        if (Toggle* t = r.get()) t->SetIsOn(false);
+        if (Toggle* t = r.get()) t->Set(false, true, true);
     allowSwitchOff = old;
 }
 
@@ -171,11 +171,11 @@ void Toggle::OnDisable() {
 void Toggle::SetIsOn(bool on) { Set(on, true); }
 void Toggle::SetIsOnWithoutNotify(bool on) { Set(on, false); }
 
-void Toggle::Set(bool on, bool notify) {
+void Toggle::Set(bool on, bool notify, bool fromGroup) {
     if (on == _isOn) return;
     ToggleGroup* g = _group.get();
     // The last toggle on in a group that needs one stays on.
-    if (!on && g && g->enabled() && !g->allowSwitchOff && isActiveAndEnabled()) return;
+    if (!on && !fromGroup && g && g->enabled() && !g->allowSwitchOff && isActiveAndEnabled()) return;
     _isOn = on;
     if (on && g && g->enabled() && isActiveAndEnabled()) g->NotifyToggleOn(this);
     ShowGraphic();

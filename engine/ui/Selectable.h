@@ -115,7 +115,8 @@ public:
     void OnDisable() override;
 
 private:
-    void Set(bool on, bool notify);
+    friend class ToggleGroup;
+    void Set(bool on, bool notify, bool fromGroup = false);
     void ShowGraphic();
     Ref<Graphic> _graphic;
     Ref<ToggleGroup> _group;

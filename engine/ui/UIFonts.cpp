@@ -17,6 +17,7 @@ namespace {
 constexpr const char* REGULAR = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 constexpr const char* CJK = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+constexpr float CJK_SIZE_RATIO = 1.448f / 1.164f;
 constexpr size_t SIZE_COUNT = sizeof(SIZES) / sizeof(SIZES[0]);
 
 // Latin, Latin-1, Latin Extended-A, Greek and Cyrillic, general punctuation, currency signs, arrows and a
@@ -80,7 +81,9 @@ void Build() {
                 merge.MergeMode = true;
                 merge.OversampleH = 1;
                 merge.OversampleV = 1;
-                s.atlas->AddFontFromFileTTF(CJK, SIZES[i], &merge, s.extraRanges.data());
+                // Font sizes are ascent-to-descent heights; Noto CJK's is about 1.45 em against DejaVu's 1.16,
+                // so it is baked larger to match the Latin letters.
+                s.atlas->AddFontFromFileTTF(CJK, SIZES[i] * CJK_SIZE_RATIO, &merge, s.extraRanges.data());
             }
             s.fonts[b][i] = f;
         }
