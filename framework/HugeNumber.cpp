@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/reflect/Builder.h"
 #include "engine/services/Log.h"
 
 namespace farm {
@@ -288,5 +289,43 @@ void from_json(const nlohmann::json& j, HugeNumber& value) {
     }
     value.Set(mantis, exponent);
 }
+
+// Scripts of the remote configuration compute with money and write it as "1.5#3" texts.
+struct HugeNumberReflection {
+    static bool Register() {
+        using engine::reflect::Struct;
+        static const auto reg =
+            Struct<HugeNumber>("HugeNumber")
+                .Scriptable()
+                .Field("mantis", &HugeNumber::_mantis)
+                .Private()
+                .Field("exponent", &HugeNumber::_exponent)
+                .Private()
+                .Constructor<double>()
+                .Constructor<double, uint64_t>()
+                .StaticMethod("FromString", [](std::string text) { return HugeNumber::FromString(text); })
+                .Method("ToString", [](const HugeNumber& n) { return n.ToString(); })
+                .Method("ToPreciseString", &HugeNumber::ToPreciseString)
+                .Method("Ratio", &HugeNumber::Ratio)
+                .Method("ToLossyDouble", &HugeNumber::ToLossyDouble)
+                .Method("CompareTo", &HugeNumber::CompareTo)
+                .Property("Rounded", &HugeNumber::Rounded)
+                .NotSerialized()
+                .StaticMethod("op_Addition", [](HugeNumber a, HugeNumber b) { return a + b; })
+                .StaticMethod("op_Subtraction", [](HugeNumber a, HugeNumber b) { return a - b; })
+                .StaticMethod("op_Multiply", [](HugeNumber a, HugeNumber b) { return a * b; })
+                .StaticMethod("op_Division", [](HugeNumber a, HugeNumber b) { return a / b; })
+                .StaticMethod("op_Equality", [](HugeNumber a, HugeNumber b) { return a == b; })
+                .StaticMethod("op_Inequality", [](HugeNumber a, HugeNumber b) { return a != b; })
+                .StaticMethod("op_LessThan", [](HugeNumber a, HugeNumber b) { return a < b; })
+                .StaticMethod("op_LessThanOrEqual", [](HugeNumber a, HugeNumber b) { return a <= b; })
+                .StaticMethod("op_GreaterThan", [](HugeNumber a, HugeNumber b) { return a > b; })
+                .StaticMethod("op_GreaterThanOrEqual", [](HugeNumber a, HugeNumber b) { return a >= b; })
+                .StaticMethod("op_Implicit", [](double v) { return HugeNumber(v); })
+                .ToText([](const HugeNumber& n) { return n.ToString(); });
+        return true;
+    }
+};
+static const bool HUGE_NUMBER_REGISTERED = HugeNumberReflection::Register();
 
 }  // namespace farm

@@ -89,6 +89,7 @@ public:
     std::string ToPreciseString() const;
 
 private:
+    friend struct HugeNumberReflection;
     int Sign() const { return (_mantis > 0) - (_mantis < 0); }
     void Reduce();
 

@@ -11,6 +11,7 @@
 #include "framework/HugeNumber.h"
 #include "framework/HugeSequence.h"
 #include "framework/Range.h"
+#include "engine/reflect/Json.h"
 #include "engine/services/Random.h"
 
 using namespace farm;
@@ -202,4 +203,21 @@ TEST(HugeNumberTest, RangeAndSequences) {
     fresh.SetLevel(1);
     EXPECT_EQ(seq.CurrentValue, fresh.CurrentValue);
     EXPECT_EQ(seq.level, 1);
+}
+
+TEST(HugeNumberTest, ReachableByNameForScriptsAndRecords) {
+    using namespace engine::reflect;
+    const Type* type = Registry::Instance().Find("HugeNumber");
+    ASSERT_NE(type, nullptr);
+    EXPECT_TRUE(type->scriptable());
+    const Method* fromString = type->FindMethod("FromString", std::vector<Value>{Value("1.5#3")});
+    ASSERT_NE(fromString, nullptr);
+    Value big = fromString->InvokeStatic(std::vector<Value>{Value("1.5#3")});
+    EXPECT_EQ(big.To<HugeNumber>(), H(1.5, 3));
+    std::vector<Value> operands{big, Value::From(H(500, 2))};
+    const Method* add = type->FindMethod("op_Addition", operands);
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->InvokeStatic(operands).To<HugeNumber>(), H(2, 3));
+    // Records that hold money write it in its JSON form.
+    EXPECT_EQ(engine::json::ToJson(H(7)), R"({"mantis":7.0,"exponent":0})");
 }
