@@ -5,6 +5,7 @@
 
 #include "config/ConfigManager.h"
 #include "config/DVR.h"
+#include "engine/reflect/Builder.h"
 #include "engine/services/Application.h"
 #include "engine/services/Files.h"
 #include "engine/services/PlayerPrefs.h"
@@ -364,4 +365,19 @@ TEST_F(StartupTest, RemoteVariablesReadOnceWithDefaultsAndRememberedAsPreference
     sdk.remoteValues["F_GAINS_MULTIPLIER"] = 9;
     EXPECT_DOUBLE_EQ(DVR::Get().GAINS_MULTIPLIER, 2.5);  // read once
     EXPECT_EQ(sdk.reads.size(), 16u);
+}
+
+TEST_F(StartupTest, SettingsReachableByNameAndFileNamesKeptFromScripts) {
+    Build();
+    const engine::reflect::Type* type = engine::reflect::Registry::Instance().Find("GameManagerBase");
+    ASSERT_NE(type, nullptr);
+    const engine::reflect::Field* pacing = type->FindField("SecondsBetweenInterstitials");
+    ASSERT_NE(pacing, nullptr);
+    EXPECT_TRUE(pacing->scriptable);
+    pacing->SetValue(engine::reflect::Value::From<GameManagerBase*>(manager), engine::reflect::Value(45.0f));
+    EXPECT_FLOAT_EQ(manager->SecondsBetweenInterstitials, 45.0f);
+    for (const char* name : {"SaveFile", "ConfigUrl", "ConfigCacheFile", "AndroidPlayStoreURL"}) {
+        ASSERT_NE(type->FindField(name), nullptr) << name;
+        EXPECT_FALSE(type->FindField(name)->scriptable) << name;
+    }
 }
