@@ -122,6 +122,8 @@ template <class T> Value ToValue(const T& v, bool borrow = false) {
         return Value(v);
     } else if constexpr (std::is_same_v<D, char>) {
         return Value(static_cast<char16_t>(static_cast<unsigned char>(v)));
+    } else if constexpr (std::is_same_v<D, const char*> || std::is_same_v<D, char*>) {
+        return v ? Value(std::string(v)) : Value();
     } else if constexpr (std::is_integral_v<D>) {
         if constexpr (sizeof(D) == 1) return std::is_signed_v<D> ? Value(static_cast<int8_t>(v)) : Value(static_cast<uint8_t>(v));
         else if constexpr (sizeof(D) == 2) return std::is_signed_v<D> ? Value(static_cast<int16_t>(v)) : Value(static_cast<uint16_t>(v));
@@ -399,7 +401,7 @@ template <class T> const Type* TypeOf() {
         return Registry::Instance().ObjectRoot();
     } else if constexpr (std::is_same_v<T, const Type*>) {
         return Registry::Instance().TypeType();
-    } else if constexpr (std::is_same_v<T, std::string_view>) {
+    } else if constexpr (std::is_same_v<T, std::string_view> || std::is_same_v<T, const char*> || std::is_same_v<T, char*>) {
         return Registry::Instance().String();
     } else if constexpr (std::is_same_v<T, std::shared_ptr<Callable>>) {
         return Registry::Instance().FunctionType();
