@@ -17,6 +17,15 @@ using namespace engine;
 
 namespace {
 
+// Counts the overlaps its trigger reports, as a game's trigger listener would.
+class OverlapCounter : public Component {
+public:
+    ENGINE_COMPONENT(OverlapCounter)
+    static inline int64_t count = 0;
+    void OnTriggerEnter(Collider*) override { ++count; }
+    void OnTriggerStay(Collider*) override { ++count; }
+};
+
 void Reset() {
     SceneManager::Shutdown();
     Application::SetHeadless(true);
@@ -123,6 +132,7 @@ void BM_FixedStep500KinematicTriggers(benchmark::State& state) {
         auto* c = go->AddComponent<SphereCollider>();
         c->SetRadius(0.5f);
         c->SetIsTrigger(true);
+        go->AddComponent<OverlapCounter>();
         movers.push_back(go->transform());
     }
     int step = 0;
@@ -136,10 +146,13 @@ void BM_FixedStep500KinematicTriggers(benchmark::State& state) {
     };
     move();
     Physics::Simulate(0.02f);
+    OverlapCounter::count = 0;
     for (auto _ : state) {
         move();
         Physics::Simulate(0.02f);
     }
+    state.counters["overlaps_per_step"] =
+        static_cast<double>(OverlapCounter::count) / static_cast<double>(state.iterations());
     Reset();
 }
 BENCHMARK(BM_FixedStep500KinematicTriggers)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

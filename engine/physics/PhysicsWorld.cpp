@@ -32,6 +32,47 @@ Vector3 AbsScale(const Transform& t) {
 constexpr float TRIGGER_TOUCH = 0.0f;
 constexpr float COLLISION_TOUCH = 0.01f;
 
+// Distance from a point to a primitive shape (negative inside is not needed: 0 there), or -1 when the
+// shape is not one of the primitives handled here.
+float PrimitiveDistance(const btCollisionShape& shape, const btTransform& pose, const btVector3& p) {
+    btVector3 local = pose.invXform(p);
+    switch (shape.getShapeType()) {
+        case SPHERE_SHAPE_PROXYTYPE: {
+            float r = static_cast<const btSphereShape&>(shape).getRadius();
+            return std::max(0.0f, local.length() - r);
+        }
+        case BOX_SHAPE_PROXYTYPE: {
+            btVector3 half = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
+            btVector3 clamped(std::clamp(local.x(), -half.x(), half.x()), std::clamp(local.y(), -half.y(), half.y()),
+                              std::clamp(local.z(), -half.z(), half.z()));
+            return (local - clamped).length();
+        }
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            const auto& cap = static_cast<const btCapsuleShape&>(shape);
+            int up = cap.getUpAxis();
+            float hh = cap.getHalfHeight();
+            btVector3 onAxis(0, 0, 0);
+            onAxis[up] = std::clamp(local[up], -hh, hh);
+            return std::max(0.0f, (local - onAxis).length() - cap.getRadius());
+        }
+        default: return -1.0f;
+    }
+}
+
+// Trigger pairs whose overlap is a closed-form test (a sphere against a box, sphere or capsule, both our
+// own objects): Bullet's narrowphase skips them, saving its contact manifolds, and UpdateContacts tests
+// them directly.
+bool ClosedFormPair(const btCollisionObject* a, const btCollisionObject* b) {
+    ColliderEntry* ea = PhysicsWorld::EntryOf(a);
+    ColliderEntry* eb = PhysicsWorld::EntryOf(b);
+    if (!ea || !eb || !(ea->trigger || eb->trigger)) return false;
+    auto primitive = [](int t) {
+        return t == SPHERE_SHAPE_PROXYTYPE || t == BOX_SHAPE_PROXYTYPE || t == CAPSULE_SHAPE_PROXYTYPE;
+    };
+    int ta = a->getCollisionShape()->getShapeType(), tb = b->getCollisionShape()->getShapeType();
+    return (ta == SPHERE_SHAPE_PROXYTYPE && primitive(tb)) || (tb == SPHERE_SHAPE_PROXYTYPE && primitive(ta));
+}
+
 }  // namespace
 
 // Applies the layer matrix every step, so that layer changes take effect without rebuilding pairs.
@@ -39,7 +80,7 @@ class PhysicsWorld::Dispatcher : public btCollisionDispatcher {
 public:
     Dispatcher(btCollisionConfiguration* c, PhysicsWorld& w) : btCollisionDispatcher(c), _w(w) {}
     bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
-        if (!_w.PairAllowed(a, b)) return false;
+        if (!_w.PairAllowed(a, b) || ClosedFormPair(a, b)) return false;
         // Static colliders and kinematic triggers rest in Bullet's eyes (we move them ourselves), so
         // Bullet's own test, which skips pairs of resting objects, does not fit: only two sleeping
         // dynamic bodies need nothing.
@@ -91,6 +132,7 @@ PhysicsWorld::PhysicsWorld() {
     _config = std::make_unique<btDefaultCollisionConfiguration>();
     _dispatcher = std::make_unique<Dispatcher>(_config.get(), *this);
     _broadphase = std::make_unique<btDbvtBroadphase>();
+    _broadphase->m_deferedcollide = true;
     _broadphaseFilter = std::make_unique<BroadphaseFilter>();
     _broadphase->getOverlappingPairCache()->setOverlapFilterCallback(_broadphaseFilter.get());
     _solver = std::make_unique<btSequentialImpulseConstraintSolver>();
@@ -630,7 +672,36 @@ void PhysicsWorld::UpdateContacts() {
         }
     }
 
-    std::vector<PairEvent> events;
+    // Trigger pairs that Bullet's narrowphase skips (see ClosedFormPair): a sphere against a primitive.
+    btBroadphasePairArray& pairs = _broadphase->getOverlappingPairCache()->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i) {
+        auto* o0 = static_cast<const btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
+        auto* o1 = static_cast<const btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
+        if (!ClosedFormPair(o0, o1) || !PairAllowed(o0, o1)) continue;
+        if (o0->getCollisionShape()->getShapeType() != SPHERE_SHAPE_PROXYTYPE) std::swap(o0, o1);
+        float r = static_cast<const btSphereShape*>(o0->getCollisionShape())->getRadius();
+        if (PrimitiveDistance(*o1->getCollisionShape(), o1->getWorldTransform(), o0->getWorldTransform().getOrigin()) > r)
+            continue;
+        ColliderEntry* e0 = EntryOf(o0);
+        ColliderEntry* e1 = EntryOf(o1);
+        bool swap = e1->collider->creationOrder() < e0->collider->creationOrder();
+        ColliderEntry* ea = swap ? e1 : e0;
+        ColliderEntry* eb = swap ? e0 : e1;
+        PairKey key{ea->collider->creationOrder(), eb->collider->creationOrder(), true};
+        auto [it, inserted] = _pairs.try_emplace(key);
+        PairState& st = it->second;
+        if (inserted) {
+            st.a = ea->collider;
+            st.b = eb->collider;
+            ++ea->pairCount;
+            ++eb->pairCount;
+            enters.push_back(key);
+        } else if (st.seenStep != _stepIndex) {
+            stays.push_back(key);
+        }
+        st.seenStep = _stepIndex;
+    }
+
     auto makeEvent = [](const PairKey& k, PairState& st) {
         return PairEvent{k, st.a, st.b, st.contacts, st.relativeVelocity};
     };
@@ -683,24 +754,25 @@ void PhysicsWorld::DispatchPairsOf(Collider* c) {
 namespace {
 
 // The objects that hear about a collider's contacts: its own, and its rigid body's when that differs.
-void Listeners(Collider* c, Rigidbody* rb, std::vector<Ref<Component>>& out) {
-    out.clear();
-    GameObject* go = c->gameObject();
-    if (!go) return;
-    for (auto& comp : go->components()) out.emplace_back(comp.get());
-    if (rb && rb->gameObject() && rb->gameObject() != go)
-        for (auto& comp : rb->gameObject()->components()) out.emplace_back(comp.get());
-}
+// Handles to the objects, not to each component: a callback may destroy or add anything.
+struct Listeners {
+    Ref<GameObject> own, body;
+    Listeners(Collider* c, Rigidbody* rb) : own(c->gameObject()) {
+        if (rb && rb->gameObject() != c->gameObject()) body = rb->gameObject();
+    }
+};
 
 template <class F>
-void CallAll(std::vector<Ref<Component>>& listeners, const char* hook, F&& f) {
-    for (auto& ref : listeners) {
-        Component* comp = ref.get();
-        if (!comp) continue;
-        try {
-            f(comp);
-        } catch (const std::exception& e) {
-            Log::Exception(e, std::string(hook) + " of " + comp->TypeName());
+void CallAll(Listeners& listeners, const char* hook, F&& f) {
+    for (Ref<GameObject>* ref : {&listeners.own, &listeners.body}) {
+        // By index, with the bounds read again after every call: components may come and go.
+        for (size_t i = 0; *ref && i < (*ref)->components().size(); ++i) {
+            Component* comp = (*ref)->components()[i].get();
+            try {
+                f(comp);
+            } catch (const std::exception& e) {
+                Log::Exception(e, std::string(hook) + " of " + comp->TypeName());
+            }
         }
     }
 }
@@ -724,20 +796,8 @@ void PhysicsWorld::Dispatch(Phase phase, PairEvent& ev) {
     // A pair that still exists must have both sides in the world; an exit may name a collider that is
     // leaving it (disabled or being destroyed) but is still alive.
     if (phase != Phase::Exit && (!a->_entry || !b->_entry)) return;
-    Rigidbody* rba = a->attachedRigidbody();
-    Rigidbody* rbb = b->attachedRigidbody();
-    // Callbacks may start further dispatches (a collider disabled from a callback): one pair of lists
-    // per depth, kept between steps.
-    size_t depth = _dispatchDepth++;
-    struct Leave {
-        int& d;
-        ~Leave() { --d; }
-    } leave{_dispatchDepth};
-    if (_listenerPool.size() < 2 * (depth + 1)) _listenerPool.resize(2 * (depth + 1));
-    auto& la = _listenerPool[2 * depth];
-    auto& lb = _listenerPool[2 * depth + 1];
-    Listeners(a, rba, la);
-    Listeners(b, rbb, lb);
+    Listeners la(a, a->attachedRigidbody());
+    Listeners lb(b, b->attachedRigidbody());
     if (ev.key.trigger) {
         switch (phase) {
             case Phase::Enter:
@@ -990,33 +1050,6 @@ struct RayCandidates : btBroadphaseRayCallback {
 }  // namespace
 
 namespace {
-
-// Distance from a point to a primitive shape (negative inside is not needed: 0 there), or -1 when the
-// shape is not one of the primitives handled here.
-float PrimitiveDistance(const btCollisionShape& shape, const btTransform& pose, const btVector3& p) {
-    btVector3 local = pose.invXform(p);
-    switch (shape.getShapeType()) {
-        case SPHERE_SHAPE_PROXYTYPE: {
-            float r = static_cast<const btSphereShape&>(shape).getRadius();
-            return std::max(0.0f, local.length() - r);
-        }
-        case BOX_SHAPE_PROXYTYPE: {
-            btVector3 half = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
-            btVector3 clamped(std::clamp(local.x(), -half.x(), half.x()), std::clamp(local.y(), -half.y(), half.y()),
-                              std::clamp(local.z(), -half.z(), half.z()));
-            return (local - clamped).length();
-        }
-        case CAPSULE_SHAPE_PROXYTYPE: {
-            const auto& cap = static_cast<const btCapsuleShape&>(shape);
-            int up = cap.getUpAxis();
-            float hh = cap.getHalfHeight();
-            btVector3 onAxis(0, 0, 0);
-            onAxis[up] = std::clamp(local[up], -hh, hh);
-            return std::max(0.0f, (local - onAxis).length() - cap.getRadius());
-        }
-        default: return -1.0f;
-    }
-}
 
 struct SphereCandidates : btBroadphaseAabbCallback {
     PhysicsWorld::Filter filter;

@@ -12,7 +12,6 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -179,8 +178,6 @@ private:
     std::unordered_map<PairKey, PairState, PairKeyHash> _pairs;
     uint64_t _stepIndex = 0;
     bool _stepping = false;
-    int _dispatchDepth = 0;
-    std::deque<std::vector<Ref<Component>>> _listenerPool;  // a deque: growing keeps the outer lists in place
 };
 
 }  // namespace engine
