@@ -13,8 +13,9 @@ namespace engine {
 namespace {
 // Enabled cameras in enabling order.
 std::vector<Camera*>& Enabled() {
-    static std::vector<Camera*> list;
-    return list;
+    // Never destroyed: components may still leave it while statics are torn down at exit.
+    static auto* list = new std::vector<Camera*>();
+    return *list;
 }
 }  // namespace
 
@@ -129,8 +130,9 @@ Ray Camera::ViewportPointToRay(const Vector3& v) const {
 
 Ray Camera::ScreenPointToRay(const Vector3& s) const { return ViewportPointToRay(ScreenToViewportPoint(s)); }
 
-bool Camera::IsVisible(const Bounds& b) const {
-    Matrix4x4 vp = projectionMatrix() * worldToCameraMatrix();
+bool Camera::IsVisible(const Bounds& b) const { return BoundsInFrustum(projectionMatrix() * worldToCameraMatrix(), b); }
+
+bool BoundsInFrustum(const Matrix4x4& vp, const Bounds& b) {
     // Outside when all eight corners lie beyond one clip plane.
     int outside[6] = {0, 0, 0, 0, 0, 0};
     Vector3 mn = b.min(), mx = b.max();

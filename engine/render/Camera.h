@@ -77,4 +77,7 @@ public:
     void OnDisable() override;
 };
 
+// Whether a world box touches the volume that `viewProjection` maps into clip space.
+bool BoundsInFrustum(const Matrix4x4& viewProjection, const Bounds& worldBounds);
+
 }  // namespace engine

@@ -7,8 +7,9 @@ namespace engine {
 
 namespace {
 std::vector<Light*>& Enabled() {
-    static std::vector<Light*> list;
-    return list;
+    // Never destroyed: components may still leave it while statics are torn down at exit.
+    static auto* list = new std::vector<Light*>();
+    return *list;
 }
 }  // namespace
 

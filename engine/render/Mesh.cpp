@@ -93,6 +93,10 @@ void Mesh::RecalculateBounds() {
 
 namespace {
 
+// Around-the-axis divisions of the round shapes: smooth enough to read as round, few enough to keep the
+// low-poly look and thousands of them cheap.
+constexpr int SEGMENTS = 16;
+
 // Builders append to these lists; triangles wind clockwise seen from the front, like the rest of the
 // engine (left-handed, +Z forward).
 struct Builder {
@@ -169,19 +173,19 @@ void Revolve(Builder& b, const std::vector<std::pair<float, float>>& profile, in
 
 std::shared_ptr<Mesh> MakeSphere() {
     Builder b;
-    const int rings = 16;
+    const int rings = 10;
     std::vector<std::pair<float, float>> profile;
     for (int r = 0; r <= rings; ++r) {
         float phi = -Mathf::PI / 2 + Mathf::PI * r / rings;
         profile.emplace_back(0.5f * std::cos(phi), 0.5f * std::sin(phi));
     }
-    Revolve(b, profile, 24);
+    Revolve(b, profile, SEGMENTS);
     return b.Build("Sphere");
 }
 
 std::shared_ptr<Mesh> MakeCapsule() {
     Builder b;
-    const int cap = 8;
+    const int cap = 5;
     std::vector<std::pair<float, float>> profile;
     for (int r = 0; r <= cap; ++r) {
         float phi = -Mathf::PI / 2 + Mathf::PI / 2 * r / cap;
@@ -191,7 +195,7 @@ std::shared_ptr<Mesh> MakeCapsule() {
         float phi = Mathf::PI / 2 * r / cap;
         profile.emplace_back(0.5f * std::cos(phi), 0.5f + 0.5f * std::sin(phi));
     }
-    Revolve(b, profile, 24);
+    Revolve(b, profile, SEGMENTS);
     return b.Build("Capsule");
 }
 
@@ -210,7 +214,7 @@ void Disc(Builder& b, float y, Vector3 normal, int segments) {
 
 std::shared_ptr<Mesh> MakeCylinder() {
     Builder b;
-    const int segments = 24;
+    const int segments = SEGMENTS;
     int base = static_cast<int>(b.v.size());
     for (int r = 0; r < 2; ++r)
         for (int s = 0; s <= segments; ++s) {

@@ -12,8 +12,9 @@ namespace engine {
 
 namespace {
 std::vector<Renderer*>& Enabled() {
-    static std::vector<Renderer*> list;
-    return list;
+    // Never destroyed: components may still leave it while statics are torn down at exit.
+    static auto* list = new std::vector<Renderer*>();
+    return *list;
 }
 }  // namespace
 

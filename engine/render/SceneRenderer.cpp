@@ -47,27 +47,31 @@ namespace detail {
 
 namespace {
 
-constexpr int SHADOW_MAP_SIZE = 2048;
+constexpr int SHADOW_MAP_SIZE = 1024;
 
 const char* MAIN_VS = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec2 aUV;
-uniform mat4 uModel;
+layout(location = 4) in mat4 iModel;
+layout(location = 8) in vec4 iColor;
+layout(location = 9) in vec3 iEmission;
+layout(location = 10) in mat3 iNormal;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
-uniform mat3 uNormalMat;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
+out vec3 vEmission;
 out vec2 vUV;
 out vec4 vLightPos;
 void main() {
-    vec4 w = uModel * vec4(aPos, 1.0);
+    vec4 w = iModel * vec4(aPos, 1.0);
     vWorld = w.xyz;
-    vNormal = uNormalMat * aNormal;
-    vColor = aColor;
+    vNormal = iNormal * aNormal;
+    vColor = aColor * iColor;
+    vEmission = iEmission;
     vUV = aUV;
     vLightPos = uLightViewProj * w;
     gl_Position = uViewProj * w;
@@ -78,10 +82,9 @@ const char* MAIN_FS = R"(#version 330 core
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
+in vec3 vEmission;
 in vec2 vUV;
 in vec4 vLightPos;
-uniform vec4 uColor;
-uniform vec3 uEmission;
 uniform int uLit;
 uniform int uUseTex;
 uniform sampler2D uTex;
@@ -107,15 +110,16 @@ float ShadowFactor(float ndl) {
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     float bias = max(0.0025 * (1.0 - ndl), 0.0008);
     vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
-    float lit = 0.0;
-    for (int x = -1; x <= 1; ++x)
-        for (int y = -1; y <= 1; ++y)
-            lit += texture(uShadowMap, vec3(p.xy + vec2(x, y) * texel, p.z - bias));
-    return mix(1.0 - uShadowStrength, 1.0, lit / 9.0);
+    // Four filtered taps (each already a 2x2 comparison) give soft edges cheaply.
+    float lit = texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * texel, p.z - bias))
+              + texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * texel, p.z - bias))
+              + texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * texel, p.z - bias))
+              + texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * texel, p.z - bias));
+    return mix(1.0 - uShadowStrength, 1.0, lit * 0.25);
 }
 
 void main() {
-    vec4 base = uColor * vColor;
+    vec4 base = vColor;
     if (uUseTex == 1) base *= texture(uTex, vUV);
     if (base.a <= 0.003) discard;
     vec3 rgb = base.rgb;
@@ -132,7 +136,7 @@ void main() {
         }
         rgb = base.rgb * (uAmbient + direct);
     }
-    rgb += uEmission;
+    rgb += vEmission;
     if (uFogMode != 0) {
         float d = length(uCameraPos - vWorld);
         float f;
@@ -147,9 +151,9 @@ void main() {
 
 const char* SHADOW_VS = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
-uniform mat4 uModel;
+layout(location = 4) in mat4 iModel;
 uniform mat4 uLightViewProj;
-void main() { gl_Position = uLightViewProj * uModel * vec4(aPos, 1.0); }
+void main() { gl_Position = uLightViewProj * iModel * vec4(aPos, 1.0); }
 )";
 
 const char* SHADOW_FS = R"(#version 330 core
@@ -170,7 +174,7 @@ struct GpuTexture {
 };
 
 struct Uniforms {
-    GLint model, viewProj, lightViewProj, normalMat, color, emission, lit, useTex, tex, lightDir, lightColor,
+    GLint viewProj, lightViewProj, lit, useTex, tex, lightDir, lightColor,
         ambient, shadows, shadowStrength, shadowMap, cameraPos, useCookie, cookie, lightRight, lightUp, cookieSize, fogMode,
         fogParams, fogColor;
 };
@@ -178,7 +182,9 @@ struct Uniforms {
 struct State {
     GLuint program = 0, shadowProgram = 0;
     Uniforms u{};
-    GLint shadowModel = -1, shadowLightViewProj = -1;
+    GLint shadowLightViewProj = -1;
+    GLuint instanceVbo = 0;
+    std::vector<float> instanceData;
     GLuint shadowFbo = 0, shadowTex = 0;
     GLuint frameFbo = 0, frameColor = 0, frameDepth = 0;
     GLuint captureFbo = 0, captureColor = 0;
@@ -356,12 +362,6 @@ GLuint Upload(const Texture2D& tex) {
     return t.tex;
 }
 
-void NormalMatrix(const Matrix4x4& model, float out[9]) {
-    Matrix4x4 inv = model.inverse().transpose();
-    for (int c = 0; c < 3; ++c)
-        for (int r = 0; r < 3; ++r) out[c * 3 + r] = inv(r, c);
-}
-
 Matrix4x4 ViewMatrix(Vector3 from, Vector3 dir) {
     Vector3 up = std::fabs(dir.y) > 0.99f ? Vector3::forward() : Vector3::up();
     return Matrix4x4::Scale({1, 1, -1}) * Matrix4x4::LookAt(from, from + dir, up).inverse();
@@ -370,6 +370,8 @@ Matrix4x4 ViewMatrix(Vector3 from, Vector3 dir) {
 bool Relevant(const Renderer* r, const Camera& cam) {
     return r->isActiveAndEnabled() && LayerMask::Contains(cam.cullingMask, r->gameObject()->layer());
 }
+
+void DrawBatched(const std::vector<const DrawItem*>& items, bool shade);
 
 void ShadowPass(const Camera& cam, const Light& light) {
     float dist = RenderSettings::shadowDistance;
@@ -384,7 +386,7 @@ void ShadowPass(const Camera& cam, const Light& light) {
 
     std::vector<DrawItem> items;
     for (const Renderer* r : Renderer::enabledRenderers())
-        if (Relevant(r, cam) && r->castShadows) r->CollectDraws(cam, items);
+        if (Relevant(r, cam) && r->castShadows && BoundsInFrustum(g->lightViewProj, r->bounds())) r->CollectDraws(cam, items);
 
     glBindFramebuffer(GL_FRAMEBUFFER, g->shadowFbo);
     glViewport(0, 0, SHADOW_MAP_SIZE, SHADOW_MAP_SIZE);
@@ -396,41 +398,88 @@ void ShadowPass(const Camera& cam, const Light& light) {
     glClear(GL_DEPTH_BUFFER_BIT);
     glUseProgram(g->shadowProgram);
     glUniformMatrix4fv(g->shadowLightViewProj, 1, GL_FALSE, g->lightViewProj.m);
-    for (const DrawItem& it : items) {
-        if (!it.castShadows || it.transparent) continue;
-        const GpuMesh& m = Upload(*it.mesh);
-        glUniformMatrix4fv(g->shadowModel, 1, GL_FALSE, it.model.m);
-        glBindVertexArray(m.vao);
-        glDrawElements(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr);
-    }
-    glBindVertexArray(0);
+    std::vector<const DrawItem*> casters;
+    for (const DrawItem& it : items)
+        if (it.castShadows && !it.transparent) casters.push_back(&it);
+    DrawBatched(casters, false);
     g->shadowsOn = true;
 }
 
-void DrawItems(const std::vector<const DrawItem*>& items) {
+// Items that share a mesh and the per-draw state, drawn with one instanced call.
+bool SameBatch(const DrawItem& a, const DrawItem& b) {
+    bool ra = a.renderer ? a.renderer->receiveShadows : true, rb = b.renderer ? b.renderer->receiveShadows : true;
+    return a.mesh == b.mesh && a.shader == b.shader && a.texture == b.texture && ra == rb;
+}
+
+// Per instance: model matrix, colour, emission and the normal matrix (worked out here once, not per vertex).
+constexpr int INSTANCE_FLOATS = 16 + 4 + 3 + 9;
+
+void WriteInstance(const DrawItem& it) {
+    auto& d = g->instanceData;
+    d.insert(d.end(), it.model.m, it.model.m + 16);
+    d.insert(d.end(), {it.color.r, it.color.g, it.color.b, it.color.a, it.emission.r, it.emission.g, it.emission.b});
+    Matrix4x4 n = it.model.inverse().transpose();
+    for (int c = 0; c < 3; ++c) d.insert(d.end(), {n(0, c), n(1, c), n(2, c)});
+}
+
+void BindInstances(size_t firstInstance) {
+    const GLsizei stride = INSTANCE_FLOATS * sizeof(float);
+    size_t base = firstInstance * stride;
+    glBindBuffer(GL_ARRAY_BUFFER, g->instanceVbo);
+    for (GLuint c = 0; c < 4; ++c) {
+        glEnableVertexAttribArray(4 + c);
+        glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(base + c * 4 * sizeof(float)));
+        glVertexAttribDivisor(4 + c, 1);
+    }
+    glEnableVertexAttribArray(8);
+    glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(base + 16 * sizeof(float)));
+    glVertexAttribDivisor(8, 1);
+    glEnableVertexAttribArray(9);
+    glVertexAttribPointer(9, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(base + 20 * sizeof(float)));
+    glVertexAttribDivisor(9, 1);
+    for (GLuint c = 0; c < 3; ++c) {
+        glEnableVertexAttribArray(10 + c);
+        glVertexAttribPointer(10 + c, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(base + (23 + c * 3) * sizeof(float)));
+        glVertexAttribDivisor(10 + c, 1);
+    }
+}
+
+// Draws runs of consecutive items that can share a call; `shade` sets the main pass's per-run state.
+void DrawBatched(const std::vector<const DrawItem*>& items, bool shade) {
+    if (items.empty()) return;
+    // Meshes first (uploads bind buffers), then all instance data in one upload.
+    for (const DrawItem* it : items) Upload(*it->mesh);
+    g->instanceData.clear();
+    g->instanceData.reserve(items.size() * INSTANCE_FLOATS);
+    for (const DrawItem* it : items) WriteInstance(*it);
+    glBindBuffer(GL_ARRAY_BUFFER, g->instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g->instanceData.size() * sizeof(float)), g->instanceData.data(),
+                 GL_STREAM_DRAW);
     const Uniforms& u = g->u;
-    for (const DrawItem* it : items) {
-        const GpuMesh& m = Upload(*it->mesh);
-        if (m.indexCount == 0) continue;
-        glUniformMatrix4fv(u.model, 1, GL_FALSE, it->model.m);
-        float nm[9];
-        NormalMatrix(it->model, nm);
-        glUniformMatrix3fv(u.normalMat, 1, GL_FALSE, nm);
-        glUniform4f(u.color, it->color.r, it->color.g, it->color.b, it->color.a);
-        glUniform3f(u.emission, it->emission.r, it->emission.g, it->emission.b);
-        bool lit = it->shader == ShaderKind::Lit || it->shader == ShaderKind::VertexColor;
-        glUniform1i(u.lit, lit ? 1 : 0);
-        bool receives = it->renderer ? it->renderer->receiveShadows : true;
-        glUniform1i(u.shadows, lit && receives && g->shadowsOn ? 1 : 0);
-        if (it->texture) {
-            glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, Upload(*it->texture));
-            glUniform1i(u.useTex, 1);
-        } else {
-            glUniform1i(u.useTex, 0);
+    for (size_t start = 0; start < items.size();) {
+        size_t end = start + 1;
+        while (end < items.size() && SameBatch(*items[start], *items[end])) ++end;
+        const DrawItem& it = *items[start];
+        const GpuMesh& m = g->meshes[it.mesh->id()];
+        if (m.indexCount > 0) {
+            if (shade) {
+                bool lit = it.shader == ShaderKind::Lit || it.shader == ShaderKind::VertexColor;
+                bool receives = it.renderer ? it.renderer->receiveShadows : true;
+                glUniform1i(u.lit, lit ? 1 : 0);
+                glUniform1i(u.shadows, lit && receives && g->shadowsOn ? 1 : 0);
+                if (it.texture) {
+                    glActiveTexture(GL_TEXTURE0);
+                    glBindTexture(GL_TEXTURE_2D, Upload(*it.texture));
+                    glUniform1i(u.useTex, 1);
+                } else {
+                    glUniform1i(u.useTex, 0);
+                }
+            }
+            glBindVertexArray(m.vao);
+            BindInstances(start);
+            glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(end - start));
         }
-        glBindVertexArray(m.vao);
-        glDrawElements(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr);
+        start = end;
     }
     glBindVertexArray(0);
 }
@@ -523,11 +572,18 @@ void DrawCamera(const Camera& cam, const Light* light) {
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
-    DrawItems(opaque);
+    // Grouped by mesh and state so that each group is one call.
+    std::stable_sort(opaque.begin(), opaque.end(), [](const DrawItem* a, const DrawItem* b) {
+        if (a->mesh != b->mesh) return a->mesh < b->mesh;
+        if (a->shader != b->shader) return a->shader < b->shader;
+        if (a->texture != b->texture) return a->texture < b->texture;
+        return (a->renderer ? a->renderer->receiveShadows : true) < (b->renderer ? b->renderer->receiveShadows : true);
+    });
+    DrawBatched(opaque, true);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    DrawItems(blended);
+    DrawBatched(blended, true);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
@@ -545,11 +601,10 @@ bool SceneRenderer::Init() {
         return false;
     }
     auto U = [](const char* name) { return glGetUniformLocation(g->program, name); };
-    g->u = {U("uModel"), U("uViewProj"), U("uLightViewProj"), U("uNormalMat"), U("uColor"), U("uEmission"),
-            U("uLit"), U("uUseTex"), U("uTex"), U("uLightDir"), U("uLightColor"), U("uAmbient"), U("uShadows"),
+    g->u = {U("uViewProj"), U("uLightViewProj"), U("uLit"), U("uUseTex"), U("uTex"), U("uLightDir"), U("uLightColor"), U("uAmbient"), U("uShadows"),
             U("uShadowStrength"), U("uShadowMap"), U("uCameraPos"), U("uUseCookie"), U("uCookie"), U("uLightRight"),
             U("uLightUp"), U("uCookieSize"), U("uFogMode"), U("uFogParams"), U("uFogColor")};
-    g->shadowModel = glGetUniformLocation(g->shadowProgram, "uModel");
+    glGenBuffers(1, &g->instanceVbo);
     g->shadowLightViewProj = glGetUniformLocation(g->shadowProgram, "uLightViewProj");
 
     glGenTextures(1, &g->shadowTex);
@@ -583,6 +638,7 @@ void SceneRenderer::Shutdown() {
     DeleteFrameTargets();
     if (g->shadowFbo) glDeleteFramebuffers(1, &g->shadowFbo);
     if (g->shadowTex) glDeleteTextures(1, &g->shadowTex);
+    if (g->instanceVbo) glDeleteBuffers(1, &g->instanceVbo);
     if (g->program) glDeleteProgram(g->program);
     if (g->shadowProgram) glDeleteProgram(g->shadowProgram);
     delete g;
