@@ -10,7 +10,11 @@
 #include "platform/PublisherSdk.h"
 #include "platform/StoreReview.h"
 
+// The UI root (IdleUI) holds the loading widgets and the message popups; the start-up works without one
+// (headless tools), and the loading state stays readable through IsLoadingScreenShown.
 #if __has_include("framework/IdleUI.h")
+#include "engine/core/GameObject.h"
+#include "engine/ui/Image.h"
 #include "framework/IdleUI.h"
 #define FARM_HAS_IDLE_UI 1
 #endif
@@ -119,14 +123,23 @@ bool GameManagerBase::ShouldISBeDisplayed(const std::string& placement) const {
 void GameManagerBase::ShowLoadingScreen() {
     _loadingScreenShown = true;
 #ifdef FARM_HAS_IDLE_UI
-    if (IdleUI* ui = IdleUI::Instance()) ui->ShowLoadingScreen(LoadingBGColor, LoadingSplashImage);
+    if (IdleUI* ui = IdleUI::Instance()) {
+        if (ui->LoadingBGImage) {
+            ui->LoadingBGImage->SetColor(LoadingBGColor);
+            ui->LoadingBGImage->gameObject()->SetActive(true);
+        }
+        if (LoadingSplashImage && ui->LoadingSplashImage) ui->LoadingSplashImage->SetSprite(LoadingSplashImage);
+        if (ui->LoadingText) ui->LoadingText->gameObject()->SetActive(true);
+    }
 #endif
 }
 
 void GameManagerBase::HideLoadingScreen() {
     _loadingScreenShown = false;
 #ifdef FARM_HAS_IDLE_UI
-    if (IdleUI* ui = IdleUI::Instance()) ui->HideLoadingScreen();
+    // The loading text sits inside the background and goes with it.
+    if (IdleUI* ui = IdleUI::Instance())
+        if (ui->LoadingBGImage) ui->LoadingBGImage->gameObject()->SetActive(false);
 #endif
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "framework/ResourceText.h"
+
 namespace farm {
 
 std::optional<std::filesystem::path> JSONUtils::DataPath(std::string_view fileName) {
@@ -46,6 +48,12 @@ std::optional<std::string> JSONUtils::ReadText(std::string_view filePath) {
     }
     std::optional<std::string> text = engine::ReadFile(*path);
     if (!text) throw JsonError(std::string(filePath) + ": the file cannot be read");
+    return text;
+}
+
+std::optional<std::string> JSONUtils::AssetText(std::string_view resourcePath) {
+    std::optional<std::string> text = LoadTextResource(resourcePath);
+    if (!text) engine::Log::Warning("JSON> No text asset " + std::string(resourcePath));
     return text;
 }
 

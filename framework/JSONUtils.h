@@ -61,6 +61,14 @@ public:
         }
     }
 
+    // A packaged text asset ("Data/Defaults") read as a T; nothing (logged) when it is missing or does not
+    // parse.
+    template <class T> static std::optional<T> LoadJsonAsset(std::string_view resourcePath) {
+        std::optional<std::string> text = AssetText(resourcePath);
+        if (!text) return std::nullopt;
+        return FromJson<T>(*text);
+    }
+
     // Nothing, with the warning "Failed parsing json : <message>", on any error.
     template <class T> static std::optional<T> FromJson(std::string_view json) {
         try {
@@ -74,6 +82,7 @@ public:
     // The untyped steps of the above.
     static bool WriteText(std::string_view text, std::string_view filePath, bool keepBackup);
     static std::optional<std::string> ReadText(std::string_view filePath);
+    static std::optional<std::string> AssetText(std::string_view resourcePath);
 
 private:
     template <class T> static T Parse(std::string_view json) {
