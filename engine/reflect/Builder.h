@@ -634,6 +634,11 @@ public:
     Class& GenericMethod(std::string name, int arity, const Type* returnType, std::vector<const Type*> params,
                          std::function<reflect::Method::Invoker(std::span<const Type* const>)> make, bool isStatic = false);
 
+    // Indexed access: a getter (member function or lambda (const T&, I...) -> R) and an optional setter
+    // (lambda (T&, I..., V)).
+    template <class G> Class& Indexer(G getter) { return AddIndexer(getter, nullptr); }
+    template <class G, class S> Class& Indexer(G getter, S setter) { return AddIndexer(getter, setter); }
+
     // Constructor T(A...).
     template <class... A> Class& Constructor() {
         auto m = std::make_unique<reflect::Method>();
@@ -723,6 +728,22 @@ private:
         _lastField = nullptr;
         _lastMethod = m;
         _lastMethods = {m};
+    }
+
+    template <class G, class S> Class& AddIndexer(G getter, S setter) {
+        constexpr bool MEMBER = detail::IS_MEMBER_FN<G>;
+        auto i = std::make_unique<reflect::Indexer>();
+        i->declaringType = &_t;
+        i->type = TypeOf<std::decay_t<typename detail::Fn<G>::Ret>>();
+        i->parameters = detail::ParametersOf<typename detail::Fn<G>::Args>(MEMBER ? 0 : 1);
+        i->scriptable = _defaultScriptable;
+        i->get = detail::MakeInvoker<T, true>(getter);
+        if constexpr (!std::is_same_v<S, std::nullptr_t>) i->set = detail::MakeInvoker<T, true>(setter);
+        Type::Setup{_t}.AddIndexer(std::move(i));
+        _lastField = nullptr;
+        _lastMethod = nullptr;
+        _lastMethods.clear();
+        return *this;
     }
 
     template <class G, class S> Class& Prop(std::string name, G getter, S setter, bool isStatic) {

@@ -283,6 +283,30 @@ std::string Type::InstanceText(const void* p) const {
     return fullName();
 }
 
+std::vector<const Indexer*> Type::GetIndexers() const {
+    std::vector<const Indexer*> out;
+    for (const Type* t = this; t; t = t->_base)
+        for (auto& i : t->_indexers) out.push_back(i.get());
+    return out;
+}
+
+Value Indexer::Get(const Value& target, std::span<const Value> indices) const {
+    if (indices.size() != parameters.size()) throw Error("the indexer of " + declaringType->fullName() + " takes " + std::to_string(parameters.size()) + " indices");
+    void* p = target.Address(declaringType);
+    if (!p) throw Error("cannot index null");
+    return get(p, indices);
+}
+
+void Indexer::Set(const Value& target, std::span<const Value> indices, const Value& v) const {
+    if (!set) throw Error("the indexer of " + declaringType->fullName() + " is read-only");
+    if (indices.size() != parameters.size()) throw Error("the indexer of " + declaringType->fullName() + " takes " + std::to_string(parameters.size()) + " indices");
+    void* p = target.Address(declaringType);
+    if (!p) throw Error("cannot index null");
+    std::vector<Value> args(indices.begin(), indices.end());
+    args.push_back(v);
+    set(p, args);
+}
+
 // ---- Type::Setup ----
 
 void Type::Setup::Name(std::string fullName) {

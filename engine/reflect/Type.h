@@ -86,6 +86,20 @@ struct Method {
     bool SameParameters(const Method& other) const;
 };
 
+// A property with index parameters (`list[i]`, `grid[x, y]`).
+struct Indexer {
+    const Type* declaringType = nullptr;
+    const Type* type = nullptr;  // the element's type
+    std::vector<Parameter> parameters;
+    bool scriptable = false;
+    std::function<Value(void* target, std::span<const Value> indices)> get;
+    // Called with the indices followed by the value; null when read-only.
+    std::function<Value(void* target, std::span<const Value> indicesThenValue)> set;
+
+    Value Get(const Value& target, std::span<const Value> indices) const;
+    void Set(const Value& target, std::span<const Value> indices, const Value& v) const;
+};
+
 struct EnumMember {
     std::string name;
     int64_t number = 0;
@@ -182,6 +196,8 @@ public:
     const std::vector<std::unique_ptr<Field>>& fields() const { return _fields; }
     const std::vector<std::unique_ptr<Method>>& methods() const { return _methods; }
     const std::vector<std::unique_ptr<Method>>& constructors() const { return _constructors; }
+    // Own indexers, then the base's.
+    std::vector<const Indexer*> GetIndexers() const;
 
     // A field or property by exact name: own ones first, then the base chain. Non-public ones only when asked.
     const Field* FindField(std::string_view name, bool includeNonPublic = false) const;
@@ -238,6 +254,7 @@ private:
     std::vector<std::unique_ptr<Field>> _fields;
     std::vector<std::unique_ptr<Method>> _methods;
     std::vector<std::unique_ptr<Method>> _constructors;
+    std::vector<std::unique_ptr<Indexer>> _indexers;
     std::unordered_map<std::string, const Field*, StringHash, std::equal_to<>> _fieldIndex;
     TypeOps _ops;
     ContainerOps _container;
@@ -275,6 +292,7 @@ struct Type::Setup {
     Field& AddField(std::unique_ptr<Field> f);
     Method& AddMethod(std::unique_ptr<Method> m) { return *t._methods.emplace_back(std::move(m)); }
     Method& AddConstructor(std::unique_ptr<Method> m) { return *t._constructors.emplace_back(std::move(m)); }
+    Indexer& AddIndexer(std::unique_ptr<Indexer> i) { return *t._indexers.emplace_back(std::move(i)); }
     TypeOps& Ops() { return t._ops; }
     ContainerOps& Container() { return t._container; }
     void SetToText(std::function<std::string(const void*)> f) { t._toText = std::move(f); }

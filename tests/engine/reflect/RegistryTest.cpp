@@ -41,6 +41,7 @@ public:
         return out;
     }
     double Scale(double v, double by = 1.5, bool twice = false) const { return twice ? v * by * by : v * by; }
+    std::vector<int32_t> tricks{1, 2, 3};
 };
 
 std::string Point::ToString() const {
@@ -69,7 +70,14 @@ const auto DOG = Class<Dog>("Test.Dog").Base<Animal>().Scriptable()
                      .Overload<int32_t(int32_t, int32_t) const>("Add", &Dog::Add).Params({"x", "y"})
                      .Overload<std::string(const std::string&, int32_t) const>("Add", &Dog::Add).Params({"x", "times"}).Defaults(2)
                      .Method("Scale", &Dog::Scale).Defaults(1.5, false)
-                     .Method("Twice", [](Dog& d, int32_t v) { d.age = v * 2; return d.age; });
+                     .Method("Twice", [](Dog& d, int32_t v) { d.age = v * 2; return d.age; })
+                     .Indexer([](const Dog& d, int32_t i) { return d.tricks.at(static_cast<size_t>(i)); },
+                              [](Dog& d, int32_t i, int32_t v) { d.tricks.at(static_cast<size_t>(i)) = v; })
+                     .GenericMethod("TypeName", 1, TypeOf<std::string>(), {},
+                                    [](std::span<const Type* const> args) -> Method::Invoker {
+                                        if (args[0]->IsPrimitive()) return nullptr;  // classes and structs only
+                                        return [name = args[0]->fullName()](void*, std::span<const Value>) { return Value(name); };
+                                    });
 
 }  // namespace
 
@@ -258,4 +266,30 @@ TEST(Registry, NumericConversionsKeepValues) {
     EXPECT_THROW(Value("3").To<int32_t>(), Error);
     EXPECT_THROW(Value(1).To<bool>(), Error);
     EXPECT_EQ(Value(uint64_t{18446744073709551615ull}).To<uint64_t>(), 18446744073709551615ull);
+}
+
+TEST(Registry, IndexersAndGenericMethods) {
+    Dog d;
+    Value v = Value::From(&d);
+    auto indexers = TypeOf<Dog>()->GetIndexers();
+    ASSERT_EQ(indexers.size(), 1u);
+    EXPECT_EQ(indexers[0]->parameters[0].type, TypeOf<int32_t>());
+    EXPECT_EQ(indexers[0]->type, TypeOf<int32_t>());
+    std::vector<Value> at1{Value(int32_t{1})};
+    EXPECT_EQ(indexers[0]->Get(v, at1), Value(int32_t{2}));
+    indexers[0]->Set(v, at1, Value(int32_t{9}));
+    EXPECT_EQ(d.tricks[1], 9);
+    std::vector<Value> at5{Value(int32_t{5})};
+    EXPECT_THROW(indexers[0]->Get(v, at5), std::out_of_range);
+
+    const Method* def = TypeOf<Dog>()->GetMethods("TypeName")[0];
+    EXPECT_EQ(def->genericArity, 1);
+    EXPECT_THROW(def->Invoke(v, {}), Error);
+    const Type* pointArg[] = {TypeOf<Point>()};
+    const Method* made = def->makeGeneric(pointArg);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made, def->makeGeneric(pointArg));  // made once per type list
+    EXPECT_EQ(made->Invoke(v, {}).ToString(), "Test.Point");
+    const Type* intArg[] = {TypeOf<int32_t>()};
+    EXPECT_EQ(def->makeGeneric(intArg), nullptr);
 }
