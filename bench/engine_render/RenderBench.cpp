@@ -44,8 +44,9 @@ void BM_CullAndCollect(benchmark::State& state) {
     std::vector<DrawItem> items;
     for (auto _ : state) {
         items.clear();
+        Matrix4x4 viewProj = cam->projectionMatrix() * cam->worldToCameraMatrix();
         for (const Renderer* r : Renderer::enabledRenderers())
-            if (cam->IsVisible(r->bounds())) r->CollectDraws(*cam, items);
+            if (BoundsInFrustum(viewProj, r->bounds())) r->CollectDraws(*cam, items);
         benchmark::DoNotOptimize(items.data());
     }
     state.counters["drawn"] = static_cast<double>(items.size());

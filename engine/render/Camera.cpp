@@ -7,6 +7,7 @@
 #include "engine/input/Screen.h"
 #include "engine/math/Bounds.h"
 #include "engine/math/Mathf.h"
+#include "engine/render/Texture.h"
 
 namespace engine {
 
@@ -30,7 +31,8 @@ Camera::Camera(const Camera& other)
       depth(other.depth),
       rect(other.rect),
       backgroundColor(other.backgroundColor),
-      clearFlags(other.clearFlags) {}
+      clearFlags(other.clearFlags),
+      targetTexture(other.targetTexture) {}
 
 Camera::~Camera() { std::erase(Enabled(), this); }
 
@@ -59,7 +61,8 @@ std::vector<Camera*> Camera::allCameras() {
 }
 
 Rect Camera::pixelRect() const {
-    float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
+    float w = static_cast<float>(targetTexture ? targetTexture->width() : Screen::width());
+    float h = static_cast<float>(targetTexture ? targetTexture->height() : Screen::height());
     float x0 = Mathf::Clamp01(rect.xMin()), x1 = Mathf::Clamp01(rect.xMax());
     float y0 = Mathf::Clamp01(rect.yMin()), y1 = Mathf::Clamp01(rect.yMax());
     return Rect::MinMaxRect(x0 * w, y0 * h, x1 * w, y1 * h);

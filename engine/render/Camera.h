@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -16,6 +17,7 @@
 namespace engine {
 
 struct Bounds;
+class RenderTexture;
 
 enum class CameraClearFlags { Skybox, SolidColor, Depth, Nothing };
 
@@ -41,6 +43,9 @@ public:
     Rect rect{0, 0, 1, 1};
     Color backgroundColor{0.53f, 0.77f, 0.93f, 1.0f};
     CameraClearFlags clearFlags = CameraClearFlags::Skybox;
+    // Draws into this texture instead of the screen (before the screen's cameras); the viewport and the
+    // pixel conversions then refer to the texture's size.
+    std::shared_ptr<RenderTexture> targetTexture;
 
     // The enabled camera tagged "MainCamera", else the first enabled camera; null when there is none.
     static Camera* main();

@@ -173,6 +173,11 @@ struct GpuTexture {
     TextureWrapMode wrap = TextureWrapMode::Clamp;
 };
 
+struct GpuTarget {
+    GLuint fbo = 0, color = 0, depth = 0;
+    int width = 0, height = 0;
+};
+
 struct Uniforms {
     GLint viewProj, lightViewProj, lit, useTex, tex, lightDir, lightColor,
         ambient, shadows, shadowStrength, shadowMap, cameraPos, useCookie, cookie, lightRight, lightUp, cookieSize, fogMode,
@@ -193,6 +198,7 @@ struct State {
     int frame = 0;
     std::unordered_map<uint64_t, GpuMesh> meshes;
     std::unordered_map<uint64_t, GpuTexture> textures;
+    std::unordered_map<uint64_t, GpuTarget> targets;  // render textures
     Matrix4x4 lightViewProj = Matrix4x4::identity();
     bool shadowsOn = false;
 };
@@ -283,17 +289,54 @@ void FreeMesh(GpuMesh& m) {
     glDeleteBuffers(1, &m.ibo);
 }
 
+void FreeTarget(GpuTarget& t) {
+    glDeleteFramebuffers(1, &t.fbo);
+    glDeleteTextures(1, &t.color);
+    glDeleteRenderbuffers(1, &t.depth);
+}
+
+// The framebuffer of a render texture, made on first use (or again after a size change).
+const GpuTarget& Target(const Texture2D& tex) {
+    GpuTarget& t = g->targets[tex.id()];
+    if (t.fbo && t.width == tex.width() && t.height == tex.height()) return t;
+    if (t.fbo) FreeTarget(t);
+    t.width = tex.width(), t.height = tex.height();
+    glGenTextures(1, &t.color);
+    glBindTexture(GL_TEXTURE_2D, t.color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    GLint f = tex.filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenRenderbuffers(1, &t.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, t.width, t.height);
+    glGenFramebuffers(1, &t.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) Log::Error("Render: a render texture cannot be made");
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return t;
+}
+
 void ProcessReleases() {
     for (uint64_t id : gpu::g_releasedMeshes)
         if (auto it = g->meshes.find(id); it != g->meshes.end()) {
             FreeMesh(it->second);
             g->meshes.erase(it);
         }
-    for (uint64_t id : gpu::g_releasedTextures)
+    for (uint64_t id : gpu::g_releasedTextures) {
         if (auto it = g->textures.find(id); it != g->textures.end()) {
             glDeleteTextures(1, &it->second.tex);
             g->textures.erase(it);
         }
+        if (auto it = g->targets.find(id); it != g->targets.end()) {
+            FreeTarget(it->second);
+            g->targets.erase(it);
+        }
+    }
     gpu::g_releasedMeshes.clear();
     gpu::g_releasedTextures.clear();
 }
@@ -340,6 +383,11 @@ const GpuMesh& Upload(const Mesh& mesh) {
 }
 
 GLuint Upload(const Texture2D& tex) {
+    if (tex.isRenderTexture()) {
+        GLuint color = Target(tex).color;
+        glBindTexture(GL_TEXTURE_2D, color);
+        return color;
+    }
     GpuTexture& t = g->textures[tex.id()];
     bool fresh = t.tex == 0;
     if (fresh) glGenTextures(1, &t.tex);
@@ -484,15 +532,16 @@ void DrawBatched(const std::vector<const DrawItem*>& items, bool shade) {
     glBindVertexArray(0);
 }
 
-void DrawCamera(const Camera& cam, const Light* light) {
+void DrawCamera(const Camera& cam, const Light* light, GLuint targetFbo) {
     Rect pr = cam.pixelRect();
     GLint x = static_cast<GLint>(std::lround(pr.x)), y = static_cast<GLint>(std::lround(pr.y));
     GLsizei w = static_cast<GLsizei>(std::lround(pr.width)), h = static_cast<GLsizei>(std::lround(pr.height));
     if (w <= 0 || h <= 0) return;
 
     std::vector<DrawItem> items;
+    Matrix4x4 viewProj = cam.projectionMatrix() * cam.worldToCameraMatrix();
     for (const Renderer* r : Renderer::enabledRenderers()) {
-        if (!Relevant(r, cam) || !cam.IsVisible(r->bounds())) continue;
+        if (!Relevant(r, cam) || !BoundsInFrustum(viewProj, r->bounds())) continue;
         r->MarkDrawn(g->frame);
         r->CollectDraws(cam, items);
     }
@@ -500,7 +549,7 @@ void DrawCamera(const Camera& cam, const Light* light) {
     if (light) ShadowPass(cam, *light);
     else g->shadowsOn = false;
 
-    glBindFramebuffer(GL_FRAMEBUFFER, g->frameFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, targetFbo);
     glViewport(x, y, w, h);
     glScissor(x, y, w, h);
     glEnable(GL_SCISSOR_TEST);
@@ -517,7 +566,6 @@ void DrawCamera(const Camera& cam, const Light* light) {
 
     const Uniforms& u = g->u;
     glUseProgram(g->program);
-    Matrix4x4 viewProj = cam.projectionMatrix() * cam.worldToCameraMatrix();
     glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, viewProj.m);
     glUniformMatrix4fv(u.lightViewProj, 1, GL_FALSE, g->lightViewProj.m);
     Vector3 cp = cam.transform()->position();
@@ -635,6 +683,7 @@ void SceneRenderer::Shutdown() {
     if (!g) return;
     for (auto& [id, m] : g->meshes) FreeMesh(m);
     for (auto& [id, t] : g->textures) glDeleteTextures(1, &t.tex);
+    for (auto& [id, t] : g->targets) FreeTarget(t);
     DeleteFrameTargets();
     if (g->shadowFbo) glDeleteFramebuffers(1, &g->shadowFbo);
     if (g->shadowTex) glDeleteTextures(1, &g->shadowTex);
@@ -664,7 +713,11 @@ void SceneRenderer::BeginFrame(int width, int height, int frame) {
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     const Light* light = Light::main();
-    for (Camera* cam : cams) DrawCamera(*cam, light);
+    // Cameras that draw into textures go first, so the screen's cameras and the UI can show them.
+    for (Camera* cam : cams)
+        if (cam->targetTexture) DrawCamera(*cam, light, Target(*cam->targetTexture).fbo);
+    for (Camera* cam : cams)
+        if (!cam->targetTexture) DrawCamera(*cam, light, g->frameFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, g->frameFbo);
     glViewport(0, 0, width, height);
 }

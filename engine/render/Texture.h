@@ -24,7 +24,10 @@ public:
     Texture2D(int width, int height);
     Texture2D(const Texture2D& other);
     Texture2D& operator=(const Texture2D&) = delete;
-    ~Texture2D();
+    virtual ~Texture2D();
+
+    // A camera's drawing target (RenderTexture): its pixels live on the GPU only.
+    virtual bool isRenderTexture() const { return false; }
 
     // Null (and a logged error naming the file) when the file is missing or not a readable image.
     static std::shared_ptr<Texture2D> LoadPng(const std::filesystem::path& path);
@@ -58,6 +61,15 @@ private:
     std::vector<Color32> _pixels;
     uint64_t _id;
     uint64_t _version = 1;
+};
+
+// What a camera with this as its target draws into, shown by the UI like any texture (a diorama, a
+// mini-map). Its pixels stay on the GPU: the CPU-side pixels read transparent black.
+class RenderTexture : public Texture2D {
+public:
+    RenderTexture(int width, int height) : Texture2D(width, height) {}
+    static std::shared_ptr<RenderTexture> Create(int width, int height) { return std::make_shared<RenderTexture>(width, height); }
+    bool isRenderTexture() const override { return true; }
 };
 
 class Sprite {

@@ -170,6 +170,38 @@ TEST_F(ScreenshotTest, ImGuiDrawingInTheDrawPhaseLandsOnTopOfTheScene) {
     EXPECT_EQ(img.AtScreen(200, 20), Color32(0, 0, 0, 255));
 }
 
+TEST_F(ScreenshotTest, ACameraDrawsIntoARenderTextureThatTheUiShows) {
+    auto* screenCam = GameObject::Create("Screen")->AddComponent<Camera>();
+    screenCam->clearFlags = CameraClearFlags::SolidColor;
+    screenCam->backgroundColor = Color::black();
+    screenCam->cullingMask = 1u << 0;
+    GameObject* boothGo = GameObject::Create("Booth");
+    boothGo->transform()->SetPosition({100, 0, -3});
+    auto* booth = boothGo->AddComponent<Camera>();
+    booth->targetTexture = RenderTexture::Create(64, 32);
+    booth->clearFlags = CameraClearFlags::SolidColor;
+    booth->backgroundColor = Color::blue();
+    booth->cullingMask = 1u << 8;
+    EXPECT_EQ(booth->pixelWidth(), 64);
+    EXPECT_EQ(booth->pixelHeight(), 32);
+    // A diorama object only the booth camera sees, filling the top half of its picture.
+    GameObject* prop = Shape(PrimitiveType::Quad, {100, 1, 0}, Color::green());
+    prop->transform()->SetLocalScale({20, 2, 1});
+    prop->SetLayer(8);
+    int h = Engine::AddPhaseHandler(FramePhase::Draw, [&] {
+        ImGui::GetForegroundDrawList()->AddImage(Window::TextureId(*booth->targetTexture), {0, 0}, {64, 32}, {0, 1}, {1, 0});
+    }, 50);
+    Step(2);
+    Engine::RemovePhaseHandler(h);
+    auto file = dataDir() / "booth.png";
+    ASSERT_TRUE(Window::WriteScreenshot(file));
+    Image img = Load(file);
+    int H = img.height;
+    EXPECT_EQ(img.AtScreen(32, H - 4), Color32(0, 255, 0, 255)) << "the diorama's top half";
+    EXPECT_EQ(img.AtScreen(32, H - 28), Color32(0, 0, 255, 255)) << "its background below";
+    EXPECT_EQ(img.AtScreen(200, 100), Color32(0, 0, 0, 255)) << "the screen camera does not see the diorama";
+}
+
 TEST_F(ScreenshotTest, FogAndLightCookieShadeLitSurfaces) {
     GameObject* camGo = GameObject::Create("Camera");
     camGo->transform()->SetPosition({0, 0, -5});
