@@ -772,6 +772,8 @@ void CallAll(Listeners& listeners, const char* hook, F&& f) {
                 f(comp);
             } catch (const std::exception& e) {
                 Log::Exception(e, std::string(hook) + " of " + comp->TypeName());
+            } catch (...) {
+                Log::Error(std::string("Unknown exception in ") + hook + " of " + comp->TypeName());
             }
         }
     }

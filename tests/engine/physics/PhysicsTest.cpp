@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -372,6 +373,63 @@ TEST_F(PhysicsTest, TriggerExitWhenTheOtherSideIsDisabledOrDestroyed) {
     auto* aRec = a->AddComponent<Recorder>();
     zone->SetActive(false);
     EXPECT_EQ(aRec->Count("exit Zone"), 1);
+}
+
+// Destroys whatever enters, and turns off a second collider, from inside the callback.
+class Crusher : public Component {
+public:
+    ENGINE_COMPONENT(Crusher)
+    Ref<Collider> alsoDisable;
+    int entered = 0;
+    void OnTriggerEnter(Collider* other) override {
+        ++entered;
+        if (alsoDisable) alsoDisable->SetEnabled(false);
+        Object::DestroyImmediate(other->gameObject());
+        throw std::runtime_error("crushed");  // a failing callback is logged, not fatal
+    }
+};
+
+TEST_F(PhysicsTest, CallbacksMayDestroyAndDisableWhileEventsAreDispatched) {
+    GameObject* zone = Box("Zone", {0, 0, 0}, {4, 4, 4}, 0, true);
+    auto* crusher = zone->AddComponent<Crusher>();
+    auto* rec = zone->AddComponent<Recorder>();
+    std::vector<GameObject*> movers;
+    for (const char* name : {"A", "B", "C"}) {
+        GameObject* m = Sphere(name, {0, 0, 0});
+        m->AddComponent<Rigidbody>()->SetIsKinematic(true);
+        m->AddComponent<Recorder>();
+        movers.push_back(m);
+    }
+    crusher->alsoDisable = movers[2]->GetComponent<Collider>();
+    Steps(1);
+    // A enters first and is crushed; C is switched off at the same time, B still arrives.
+    EXPECT_EQ(crusher->entered, 2);
+    EXPECT_EQ(rec->Count("exit C"), 1);
+    EXPECT_EQ(Physics::OverlapSphere({0, 0, 0}, 0.1f, Physics::AllLayers, QueryTriggerInteraction::Ignore).size(), 0u);
+    EXPECT_EQ(log().Count(LogLevel::Exception), 2);
+    Steps(2);
+    EXPECT_EQ(crusher->entered, 2);
+}
+
+TEST_F(PhysicsTest, RigidBodyAddedAndRemovedUnderExistingColliders) {
+    Box("Ground", {0, -0.5f, 0}, {20, 1, 20});
+    GameObject* crate = Box("Crate", {0, 3, 0});
+    auto* collider = crate->GetComponent<Collider>();
+    Steps(10);
+    EXPECT_EQ(crate->transform()->position().y, 3.0f);  // static: stays in the air
+    auto* rb = crate->AddComponent<Rigidbody>();
+    EXPECT_EQ(collider->attachedRigidbody(), rb);
+    StepSeconds(1.5, 0.02);
+    EXPECT_NEAR(crate->transform()->position().y, 0.5f, 0.05f);
+    Object::DestroyImmediate(rb);
+    EXPECT_EQ(collider->attachedRigidbody(), nullptr);
+    crate->transform()->SetPosition({0, 3, 0});
+    Steps(10);
+    EXPECT_EQ(crate->transform()->position().y, 3.0f);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 10, 0}, Vector3::down(), hit));
+    EXPECT_EQ(hit.collider, collider);
+    EXPECT_NEAR(hit.distance, 6.5f, EPS);
 }
 
 TEST_F(PhysicsTest, TriggersNeedARigidBodyAndRespectTheLayerMatrix) {
