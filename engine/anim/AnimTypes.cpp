@@ -6,7 +6,7 @@
 namespace engine::reflect {
 namespace {
 
-const auto CONTROLLER = Class<AnimatorController>("RuntimeAnimatorController")
+const auto CONTROLLER = Class<AnimatorController>("AnimatorController")
     .Property("name", &AnimatorController::name);
 
 const auto UPDATE_MODE = Enum<AnimatorUpdateMode>("AnimatorUpdateMode")
@@ -15,10 +15,12 @@ const auto UPDATE_MODE = Enum<AnimatorUpdateMode>("AnimatorUpdateMode")
 
 const auto ANIMATOR = Class<Animator>("Animator").Base<Component>()
     // The registry holds assets as shared pointers to mutable types; the controller registers nothing
-    // that could change it.
+    // that could change it. Prefab references give a plain pointer to the cached controller.
     .Property("runtimeAnimatorController",
               [](const Animator& a) { return std::const_pointer_cast<AnimatorController>(a.runtimeAnimatorController()); },
-              [](Animator& a, std::shared_ptr<AnimatorController> c) { a.SetRuntimeAnimatorController(std::move(c)); })
+              [](Animator& a, AnimatorController* c) {
+                  a.SetRuntimeAnimatorController(c ? c->shared_from_this() : nullptr);
+              })
     .Property("speed", &Animator::speed, &Animator::SetSpeed)
     .Property("updateMode", &Animator::updateMode, &Animator::SetUpdateMode)
     .Field("keepAnimatorStateOnDisable", &Animator::keepAnimatorStateOnDisable)

@@ -109,7 +109,7 @@ struct AnimatorControllerLayerDescription {
     std::vector<AnimatorTransitionDescription> transitions;  // any-state ones first, then in file order
 };
 
-class AnimatorController {
+class AnimatorController : public std::enable_shared_from_this<AnimatorController> {
 public:
     // The format:
     // {"name": "Human",

@@ -11,7 +11,7 @@
 
 namespace engine {
 
-class AudioClip {
+class AudioClip : public std::enable_shared_from_this<AudioClip> {
 public:
     // Decodes a .wav or .ogg file (anything libsndfile reads). Null with `error` set on failure.
     static std::shared_ptr<AudioClip> Load(const std::filesystem::path& path, std::string& error);

@@ -14,7 +14,7 @@ namespace engine {
 
 class AudioMixer;
 
-class AudioMixerGroup {
+class AudioMixerGroup : public std::enable_shared_from_this<AudioMixerGroup> {
 public:
     // At or below this a volume is silence; above MAX_DB it is held at MAX_DB.
     static constexpr float SILENT_DB = -80.0f;

@@ -8,6 +8,10 @@
 namespace engine::reflect {
 namespace {
 
+// Assets are set from prefab references as plain pointers to cached resources; every asset lives in a
+// shared pointer, so the source can share it.
+template <class T> std::shared_ptr<T> Shared(T* p) { return p ? p->shared_from_this() : nullptr; }
+
 const auto CLIP = Class<AudioClip>("AudioClip")
     .Property("name", &AudioClip::name)
     .Property("length", &AudioClip::length)
@@ -25,14 +29,15 @@ const auto MIXER = Class<AudioMixer>("AudioMixer")
     .Method("FindMatchingGroups", &AudioMixer::FindMatchingGroups).Params({"subPath"});
 
 const auto SOURCE = Class<AudioSource>("AudioSource").Base<Component>()
-    .Property("clip", &AudioSource::clip, &AudioSource::SetClip)
+    .Property("clip", &AudioSource::clip, [](AudioSource& s, AudioClip* c) { s.SetClip(Shared(c)); })
     .Property("volume", &AudioSource::volume, &AudioSource::SetVolume)
     .Property("pitch", &AudioSource::pitch, &AudioSource::SetPitch)
     .Property("loop", &AudioSource::loop, &AudioSource::SetLoop)
     .Property("mute", &AudioSource::mute, &AudioSource::SetMute)
     .Property("playOnAwake", &AudioSource::playOnAwake, &AudioSource::SetPlayOnAwake)
     .Property("spatialBlend", &AudioSource::spatialBlend, &AudioSource::SetSpatialBlend)
-    .Property("outputAudioMixerGroup", &AudioSource::outputAudioMixerGroup, &AudioSource::SetOutputAudioMixerGroup)
+    .Property("outputAudioMixerGroup", &AudioSource::outputAudioMixerGroup,
+              [](AudioSource& s, AudioMixerGroup* g) { s.SetOutputAudioMixerGroup(Shared(g)); })
     .Property("time", &AudioSource::time, &AudioSource::SetTime).NotSerialized()
     .Property("isPlaying", &AudioSource::isPlaying)
     .Method("Play", &AudioSource::Play)

@@ -2,12 +2,15 @@
 // cross-fades, transitions, triggers, events and the motion that tells the states apart.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/anim/AnimationEvent.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/reflect/Builder.h"
+#include "engine/resources/Resources.h"
 #include "engine/time/Time.h"
 #include "tests/support/EngineFixture.h"
 
@@ -501,6 +504,34 @@ TEST_F(AnimatorTest, AnimatorThroughTheRegistry) {
     EXPECT_TRUE(bare->GetCurrentAnimatorStateInfo(0).IsName("Spin/Splash"));
     type->GetMethods("SetTrigger")[0]->Invoke(v, {reflect::Value("Catch")});
     EXPECT_TRUE(bare->GetBool("Catch"));
+}
+
+TEST_F(AnimatorTest, ControllersFromTheResourcesOnPrefabs) {
+    testing::TempDir root;
+    Resources::SetRoot(root.path());
+    std::filesystem::create_directories(root.path() / "Anim");
+    std::filesystem::create_directories(root.path() / "Prefabs");
+    std::ofstream(root.path() / "Anim" / "Farmer.json") << FARMER;
+    std::ofstream(root.path() / "Anim" / "Broken.json") << R"({"layers": [{"states": [{"name": "A", "length": -1}]}]})";
+    std::ofstream(root.path() / "Prefabs" / "Pig.json") << R"({"name": "Pig", "children": [{"name": "Body"}],
+        "components": [{"type": "Animator", "fields": {"runtimeAnimatorController": "@Anim/Farmer", "speed": 2}}]})";
+
+    auto* prefab = Resources::Load<GameObject>("Prefabs/Pig");
+    ASSERT_NE(prefab, nullptr);
+    GameObject* pig = GameObject::Instantiate(prefab);
+    auto* a = pig->GetComponent<Animator>();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->runtimeAnimatorController().get(), Resources::Load<AnimatorController>("Anim/Farmer"));
+    EXPECT_FLOAT_EQ(a->speed(), 2.0f);
+    a->Play("Jump");
+    Step(1, DT);
+    EXPECT_NEAR(pig->transform()->Find("Body")->localPosition().y, 1.0f, 1e-4);
+
+    EXPECT_EQ(Resources::Load<AnimatorController>("Anim/Broken"), nullptr);
+    EXPECT_TRUE(log().Contains(LogLevel::Error, "Anim/Broken.json: /layers/0/states/0/length"));
+    Object::DestroyImmediate(pig);
+    Resources::UnloadAll();
+    Resources::SetRoot({});
 }
 
 TEST_F(AnimatorTest, WithoutAControllerCallsAreLogged) {

@@ -17,6 +17,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/AudioTweens.h"
 #include "engine/reflect/Builder.h"
+#include "engine/resources/Resources.h"
 #include "engine/time/Time.h"
 #include "tests/support/EngineFixture.h"
 
@@ -411,6 +412,48 @@ TEST_F(AudioTest, GeneratedClipsAndTheirBounds) {
     EXPECT_TRUE(clip->GetData(out, 3));
     EXPECT_EQ(out, frame);
     EXPECT_FALSE(clip->GetData(out, 4));
+}
+
+// Clips, mixers and mixer groups from the packaged resources, named by a prefab's sources.
+TEST_F(AudioTest, SourcesFromPrefabsWithResourceClipsAndGroups) {
+    testing::TempDir root;
+    Resources::SetRoot(root.path());
+    std::filesystem::create_directories(root.path() / "Sounds");
+    std::filesystem::create_directories(root.path() / "Audio");
+    std::filesystem::create_directories(root.path() / "Prefabs");
+    WriteWav(root.path() / "Sounds" / "Plop.wav", 4410, 1, 44100);
+    auto write = [&](const char* rel, const char* text) { std::ofstream(root.path() / rel) << text; };
+    write("Sounds/Broken.wav", "RIFF but not really");
+    write("Audio/MainMixer.json", R"({"groups": [{"name": "Master"}, {"name": "SFX"}, {"name": "Music"}],
+                                      "exposed": {"SFXVolume": "SFX", "MusicVolume": "Music"}})");
+    write("Audio/SFX.group.json", R"({"mixer": "Audio/MainMixer", "group": "SFX"})");
+    write("Prefabs/Sounds.json", R"({"name": "SoundManager", "children": [{"name": "Plop", "components": [
+        {"type": "AudioSource", "fields": {"clip": "@Sounds/Plop", "outputAudioMixerGroup": "@Audio/SFX",
+                                           "volume": 0.5, "playOnAwake": false}}]}]})");
+
+    auto* prefab = Resources::Load<GameObject>("Prefabs/Sounds");
+    ASSERT_NE(prefab, nullptr);
+    GameObject* manager = GameObject::Instantiate(prefab);
+    auto* plop = manager->transform()->Find("Plop")->gameObject()->GetComponent<AudioSource>();
+    ASSERT_NE(plop, nullptr);
+    ASSERT_NE(plop->clip(), nullptr);
+    EXPECT_FLOAT_EQ(plop->clipLength(), 0.1f);
+    EXPECT_EQ(plop->clip().get(), Resources::Load<AudioClip>("Sounds/Plop"));
+    auto* mixer = Resources::Load<AudioMixer>("Audio/MainMixer");
+    ASSERT_NE(mixer, nullptr);
+    EXPECT_EQ(plop->outputAudioMixerGroup()->audioMixer().get(), mixer);
+    plop->Play();
+    EXPECT_FLOAT_EQ(plop->outputGain(), 0.5f);
+    mixer->SetFloat("SFXVolume", -140.0f);
+    EXPECT_FLOAT_EQ(plop->outputGain(), 0.0f);
+    StepSeconds(0.11, DT);
+    EXPECT_FALSE(plop->isPlaying());
+
+    EXPECT_EQ(Resources::Load<AudioClip>("Sounds/Broken"), nullptr);
+    EXPECT_TRUE(log().Contains(LogLevel::Error, "Sounds/Broken.wav"));
+    Object::DestroyImmediate(manager);
+    Resources::UnloadAll();
+    Resources::SetRoot({});
 }
 
 // The same state behaviour on OpenAL Soft's null output, with the settings read back from the device.
