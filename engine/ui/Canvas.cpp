@@ -59,21 +59,32 @@ void Gather(const GameObject& go, Canvas* canvas, GatherState st, bool isRoot, s
             return;
         }
     }
-    for (auto& comp : go.components()) {
-        auto* g = dynamic_cast<CanvasGroup*>(comp.get());
-        if (!g || !g->enabled()) continue;
-        if (g->ignoreParentGroups) st = GatherState{1.0f, true, true, st.clipped, st.clip};
-        st.alpha *= g->alpha;
-        st.blocks = st.blocks && g->blocksRaycasts;
-        st.interactable = st.interactable && g->interactable;
+    // One pass over the components (the first is the transform) finds groups, the mask and graphics.
+    const auto& comps = go.components();
+    Mask* mask = nullptr;
+    size_t firstGraphic = S().renderList.size();
+    for (size_t i = 1; i < comps.size(); ++i) {
+        Component* comp = comps[i].get();
+        if (auto* gr = dynamic_cast<Graphic*>(comp)) {
+            if (gr->enabled()) S().renderList.push_back({gr, canvas, Ref<Graphic>(gr), Ref<Canvas>(canvas)});
+        } else if (auto* g = dynamic_cast<CanvasGroup*>(comp)) {
+            if (!g->enabled()) continue;
+            if (g->ignoreParentGroups) st = GatherState{1.0f, true, true, st.clipped, st.clip};
+            st.alpha *= g->alpha;
+            st.blocks = st.blocks && g->blocksRaycasts;
+            st.interactable = st.interactable && g->interactable;
+        } else if (auto* m = dynamic_cast<Mask*>(comp)) {
+            if (m->enabled()) mask = m;
+        }
     }
-    Mask* mask = go.GetComponent<Mask>();
-    if (mask && !mask->enabled()) mask = nullptr;
-    for (auto& comp : go.components()) {
-        auto* gr = dynamic_cast<Graphic*>(comp.get());
-        if (!gr || !gr->enabled()) continue;
-        if (mask && !mask->showMaskGraphic) continue;
-        S().renderList.push_back({gr, canvas, st.alpha, st.blocks, st.interactable, st.clipped, st.clip});
+    auto& list = S().renderList;
+    if (mask && !mask->showMaskGraphic) list.resize(firstGraphic);
+    for (size_t i = firstGraphic; i < list.size(); ++i) {
+        list[i].alpha = st.alpha;
+        list[i].blocksRaycasts = st.blocks;
+        list[i].interactable = st.interactable;
+        list[i].clipped = st.clipped;
+        list[i].clip = st.clip;
     }
     if (mask) {
         if (auto* rt = mask->rectTransform()) {

@@ -9,12 +9,12 @@
 #include "engine/math/Rect.h"
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
 
 class Camera;
-class Graphic;
 
 enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpace };
 
@@ -104,6 +104,10 @@ public:
 struct UIRenderItem {
     Graphic* graphic = nullptr;
     Canvas* canvas = nullptr;  // the sorting canvas
+    // The list outlives a frame (hit tests between refreshes): these say whether the pointers still hold.
+    Ref<Graphic> graphicRef;
+    Ref<Canvas> canvasRef;
+    bool alive() const { return graphicRef.get() && canvasRef.get(); }
     float alpha = 1.0f;        // product of the canvas groups' alpha
     bool blocksRaycasts = true;
     bool interactable = true;

@@ -107,6 +107,7 @@ void EventSystem::RaycastAll(Vector2 p, std::vector<RaycastResult>& results) {
     const auto& list = UI::RenderList();
     for (int i = static_cast<int>(list.size()) - 1; i >= 0; --i) {
         const UIRenderItem& item = list[static_cast<size_t>(i)];
+        if (!item.alive()) continue;
         Graphic* g = item.graphic;
         if (!g->raycastTarget || !item.blocksRaycasts || !g->isActiveAndEnabled()) continue;
         if (item.clipped && !(p.x >= item.clip.xMin() && p.x <= item.clip.xMax() && p.y >= item.clip.yMin() &&
@@ -280,10 +281,16 @@ void EventSystem::ProcessPointer(PointerEventData& d, Vector2 position, bool pre
 }
 
 void EventSystem::Process() {
-    Canvas::ForceUpdateCanvases();
-    if (!sendEvents) return;
     auto& s = S();
     int touches = Input::touchCount();
+    Vector3 mouse = Input::mousePosition();
+    auto mouseData = s.pointers.find(-1);
+    bool mouseIdle = touches == 0 && !Input::GetMouseButton(0) && !Input::GetMouseButtonUp(0) &&
+                     Input::mouseScrollDelta() == Vector2::zero() && mouseData != s.pointers.end() &&
+                     mouseData->second.position == Vector2(mouse.x, mouse.y) && !mouseData->second.pointerPress();
+    // A still mouse changes nothing: hit tests keep last frame's layout, which is what is on screen.
+    if (!sendEvents || mouseIdle) return;
+    Canvas::ForceUpdateCanvases();
     if (touches > 0) {
         for (int i = 0; i < touches; ++i) {
             Touch t = Input::GetTouch(i);

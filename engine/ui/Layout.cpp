@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "engine/core/GameObject.h"
 
@@ -15,13 +16,38 @@ float Query(ILayoutElement* e, int axis, int kind) {
     return kind == 0 ? e->minHeight() : kind == 1 ? e->preferredHeight() : e->flexibleHeight();
 }
 
+// During a layout pass, the layout elements of each object are looked up once.
+struct PassCache {
+    bool active = false;
+    std::unordered_map<const GameObject*, std::vector<std::pair<Component*, ILayoutElement*>>> elements;
+};
+PassCache& Cache() {
+    static PassCache c;
+    return c;
+}
+
+void CollectElements(const GameObject* go, std::vector<std::pair<Component*, ILayoutElement*>>& out) {
+    const auto& comps = go->components();
+    // The first component is the transform.
+    for (size_t i = 1; i < comps.size(); ++i)
+        if (auto* e = dynamic_cast<ILayoutElement*>(comps[i].get())) out.push_back({comps[i].get(), e});
+}
+
 float GetValue(RectTransform* rect, int axis, int kind) {
     if (!rect || !rect->gameObject()) return 0.0f;
     float best = -1.0f;
     int bestPriority = -1;
-    for (auto& comp : rect->gameObject()->components()) {
-        auto* e = dynamic_cast<ILayoutElement*>(comp.get());
-        if (!e || !comp->enabled()) continue;
+    std::vector<std::pair<Component*, ILayoutElement*>> local;
+    const std::vector<std::pair<Component*, ILayoutElement*>>* list = &local;
+    if (Cache().active) {
+        auto [it, fresh] = Cache().elements.try_emplace(rect->gameObject());
+        if (fresh) CollectElements(rect->gameObject(), it->second);
+        list = &it->second;
+    } else {
+        CollectElements(rect->gameObject(), local);
+    }
+    for (auto& [comp, e] : *list) {
+        if (!comp->enabled()) continue;
         float v = Query(e, axis, kind);
         if (v < 0.0f) continue;
         int p = e->layoutPriority();
@@ -35,7 +61,16 @@ float GetValue(RectTransform* rect, int axis, int kind) {
     return std::max(best, 0.0f);
 }
 
+bool IgnoresLayout(const GameObject& go);
+
 bool IgnoresLayout(const GameObject& go) {
+    if (Cache().active) {
+        auto [it, fresh] = Cache().elements.try_emplace(&go);
+        if (fresh) CollectElements(&go, it->second);
+        for (auto& [comp, e] : it->second)
+            if (auto* le = dynamic_cast<LayoutElement*>(comp); le && le->enabled() && le->ignoreLayout) return true;
+        return false;
+    }
     auto* le = go.GetComponent<LayoutElement>();
     return le && le->enabled() && le->ignoreLayout;
 }
@@ -54,7 +89,7 @@ std::vector<RectTransform*> LayoutGroup::rectChildren() const {
     if (!go) return out;
     for (auto& child : go->children()) {
         if (!child->activeSelf()) continue;
-        auto* rt = dynamic_cast<RectTransform*>(child->transform());
+        auto* rt = RectTransform::Of(child->transform());
         if (rt && !IgnoresLayout(*child)) out.push_back(rt);
     }
     return out;
@@ -285,16 +320,25 @@ namespace LayoutSystem {
 namespace {
 void Visit(GameObject& go) {
     if (!go.activeInHierarchy()) return;
-    for (auto& comp : go.components())
-        if (auto* f = dynamic_cast<ContentSizeFitter*>(comp.get()); f && f->enabled()) f->Fit();
-    for (auto& comp : go.components())
-        if (auto* g = dynamic_cast<LayoutGroup*>(comp.get()); g && g->enabled()) g->SetLayout();
+    // Fitters and groups are layout elements too: the cached element list finds them without more casts.
+    auto [it, fresh] = Cache().elements.try_emplace(&go);
+    if (fresh) CollectElements(&go, it->second);
+    for (auto& [comp, e] : it->second)
+        if (auto* f = dynamic_cast<ContentSizeFitter*>(comp); f && f->enabled()) f->Fit();
+    for (auto& [comp, e] : it->second)
+        if (auto* g = dynamic_cast<LayoutGroup*>(comp); g && g->enabled()) g->SetLayout();
     for (auto& child : go.children()) Visit(*child);
 }
 }  // namespace
 
 void Run(RectTransform* root) {
-    if (root && root->gameObject()) Visit(*root->gameObject());
+    if (!root || !root->gameObject()) return;
+    // Layout code cannot add or remove components, so what each object holds stays put for the pass.
+    Cache().active = true;
+    Cache().elements.clear();
+    Visit(*root->gameObject());
+    Cache().active = false;
+    Cache().elements.clear();
 }
 
 }  // namespace LayoutSystem

@@ -120,7 +120,7 @@ protected:
 enum class FitMode { Unconstrained, MinSize, PreferredSize };
 
 // Sizes its own rectangle to what its content (a layout group, a text) asks for.
-class ContentSizeFitter : public Component {
+class ContentSizeFitter : public Component, public ILayoutElement {
 public:
     ENGINE_COMPONENT(ContentSizeFitter)
     FitMode horizontalFit = FitMode::Unconstrained;

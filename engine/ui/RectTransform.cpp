@@ -6,12 +6,27 @@
 
 namespace engine {
 
+// One pointer for the whole program, so the type test is a pointer comparison.
+const char* const RectTransform::RECT_TYPE_NAME = "RectTransform";
+
 namespace {
 bool Near(Vector2 a, Vector2 b) { return std::fabs(a.x - b.x) < 1e-4f && std::fabs(a.y - b.y) < 1e-4f; }
 }  // namespace
 
+RectTransform* RectTransform::parentRect() const {
+    Transform* p = parent();
+    // The id as well as the address: a new transform may be made where a destroyed one was.
+    int32_t id = p ? p->GetInstanceID() : 0;
+    if (p != _castParent || id != _castParentId) {
+        _castParent = p;
+        _castParentId = id;
+        _castParentRect = Of(p);
+    }
+    return _castParentRect;
+}
+
 Vector2 RectTransform::ParentSize() const {
-    auto* p = dynamic_cast<RectTransform*>(parent());
+    auto* p = parentRect();
     return p ? p->size() : Vector2::zero();
 }
 
@@ -26,7 +41,7 @@ Rect RectTransform::rect() const {
 }
 
 Vector2 RectTransform::AnchorReference() const {
-    auto* p = dynamic_cast<RectTransform*>(parent());
+    auto* p = parentRect();
     if (!p) return Vector2::zero();
     Rect pr = p->rect();
     Vector2 a{_anchorMin.x + (_anchorMax.x - _anchorMin.x) * _pivot.x,
@@ -55,7 +70,7 @@ void RectTransform::RefreshChildren() {
     GameObject* go = gameObject();
     if (!go) return;
     for (auto& child : go->children())
-        if (auto* rt = dynamic_cast<RectTransform*>(child->transform())) rt->RefreshFromParent();
+        if (auto* rt = Of(child->transform())) rt->RefreshFromParent();
 }
 
 void RectTransform::RefreshFromParent() {

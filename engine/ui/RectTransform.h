@@ -16,7 +16,8 @@ class Camera;
 
 class RectTransform : public Transform {
 public:
-    ENGINE_COMPONENT(RectTransform)
+    const char* TypeName() const override { return RECT_TYPE_NAME; }
+    std::unique_ptr<::engine::Component> Clone() const override { return std::make_unique<RectTransform>(*this); }
     enum class Axis { Horizontal = 0, Vertical = 1 };
     enum class Edge { Left, Right, Top, Bottom };
 
@@ -67,6 +68,16 @@ public:
 
     void OnTransformParentChanged() override { RefreshFromParent(); }
 
+
+    // `t` as a rectangle transform, or null: cheaper than a dynamic_cast on the layout's hot paths.
+    static RectTransform* Of(Transform* t) {
+        return t && t->TypeName() == RECT_TYPE_NAME ? static_cast<RectTransform*>(t) : nullptr;
+    }
+    static const char* const RECT_TYPE_NAME;
+
+    // The parent's rectangle transform, or null when the parent is a plain transform (or there is none).
+    RectTransform* parentRect() const;
+
 protected:
     void OnChanged() override;
 
@@ -85,6 +96,10 @@ private:
     // moved the transform directly, and the anchored position follows it.
     Vector2 _derivedLocal;
     bool _applying = false;
+    // The parent cast is asked for very often by layout: remembered for the parent it was made for.
+    mutable const Transform* _castParent = nullptr;
+    mutable int32_t _castParentId = 0;
+    mutable RectTransform* _castParentRect = nullptr;
 };
 
 // Creates a UI object (a game object with a rectangle transform) under `parent`.

@@ -1,6 +1,177 @@
 #include "engine/ui/UIDraw.h"
 
+#include <imgui.h>
+
+#include <cmath>
+#include <unordered_map>
+
+#include "engine/input/Screen.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/UIFonts.h"
+
+#ifdef FARM_UI_HAS_RENDER
+#include <epoxy/gl.h>
+
+#include "engine/render/Texture.h"
+#include "engine/render/Window.h"
+#endif
+
 namespace engine::UIDraw {
-void DrawFrame() {}
-void DrawCanvases(ImDrawList*, float) {}
+
+namespace {
+
+#ifdef FARM_UI_HAS_RENDER
+// The UI's own copies of textures on the GPU, for ImGui to draw with; dropped when the texture goes.
+struct GpuTexture {
+    std::weak_ptr<Texture2D> source;
+    GLuint name = 0;
+    uint64_t version = 0;
+};
+struct GpuState {
+    std::unordered_map<uint64_t, GpuTexture> textures;
+    GLuint fontTexture = 0;
+    uint64_t fontGeneration = 0;
+    int frame = 0;
+};
+GpuState& G() {
+    static GpuState g;
+    return g;
+}
+
+void Upload(GLuint name, int w, int h, const void* pixels, bool linear) {
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+}
+
+ImTextureID TextureFor(const std::shared_ptr<Texture2D>& tex) {
+    auto& g = G();
+    GpuTexture& t = g.textures[tex->id()];
+    if (!t.name) glGenTextures(1, &t.name);
+    if (t.version != tex->version()) {
+        // Texture pixels run from the bottom row, so v = 0 is the bottom as the UI's coordinates expect.
+        Upload(t.name, tex->width(), tex->height(), tex->pixels32().data(), tex->filterMode == FilterMode::Bilinear);
+        t.version = tex->version();
+        t.source = tex;
+    }
+    return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(t.name));
+}
+
+void SweepTextures() {
+    auto& g = G();
+    if (++g.frame % 60 != 0) return;
+    for (auto it = g.textures.begin(); it != g.textures.end();) {
+        if (it->second.source.expired()) {
+            glDeleteTextures(1, &it->second.name);
+            it = g.textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void EnsureFontTexture(ImFontAtlas* atlas) {
+    auto& g = G();
+    uint64_t gen = UIFonts::generation();
+    if (g.fontTexture && g.fontGeneration == gen) {
+        atlas->TexID = reinterpret_cast<ImTextureID>(static_cast<intptr_t>(g.fontTexture));
+        return;
+    }
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    atlas->GetTexDataAsRGBA32(&pixels, &w, &h);
+    if (!pixels) return;
+    if (!g.fontTexture) glGenTextures(1, &g.fontTexture);
+    Upload(g.fontTexture, w, h, pixels, true);
+    g.fontGeneration = gen;
+    atlas->TexID = reinterpret_cast<ImTextureID>(static_cast<intptr_t>(g.fontTexture));
+}
+#endif
+
+bool g_gpu = false;  // textures can be made: a window with its GL context is open
+
+ImU32 Pack(Color32 c, const Color& tint, float alpha) {
+    auto ch = [](float v) { return static_cast<ImU32>(Mathf::Clamp01(v) * 255.0f + 0.5f); };
+    return IM_COL32(ch(c.r / 255.0f * tint.r), ch(c.g / 255.0f * tint.g), ch(c.b / 255.0f * tint.b),
+                    ch(c.a / 255.0f * tint.a * alpha));
+}
+
+}  // namespace
+
+void DrawFrame() {
+#ifdef FARM_UI_HAS_RENDER
+    if (!Window::IsOpen() || !ImGui::GetCurrentContext()) return;
+    g_gpu = true;
+    DrawCanvases(ImGui::GetBackgroundDrawList(), static_cast<float>(Screen::height()));
+    SweepTextures();
+    g_gpu = false;
+#endif
+}
+
+void DrawCanvases(ImDrawList* list, float screenHeight) {
+    if (!list) return;
+    ImFontAtlas* atlas = UIFonts::atlas();
+#ifdef FARM_UI_HAS_RENDER
+    if (g_gpu && atlas) EnsureFontTexture(atlas);
+#endif
+    ImTextureID fontTex = atlas ? atlas->TexID : nullptr;
+    ImVec2 white = atlas ? atlas->TexUvWhitePixel : ImVec2(0, 0);
+    // ImGui works in window points; the UI in drawable pixels.
+    ImVec2 fbScale = ImGui::GetCurrentContext() ? ImGui::GetIO().DisplayFramebufferScale : ImVec2(1, 1);
+    float sx = fbScale.x > 0 ? 1.0f / fbScale.x : 1.0f, sy = fbScale.y > 0 ? 1.0f / fbScale.y : 1.0f;
+
+    for (const UIRenderItem& item : UI::RenderList()) {
+        if (!item.alive()) continue;
+        Graphic* g = item.graphic;
+        if (item.alpha <= 0.0f || !g->isActiveAndEnabled()) continue;
+        RectTransform* rt = g->rectTransform();
+        if (!rt) continue;
+        const UIMesh& mesh = g->GetMesh();
+        if (mesh.indices.empty()) continue;
+
+        ImTextureID tex = fontTex;
+        bool untextured = !mesh.fontAtlas && !mesh.texture;
+#ifdef FARM_UI_HAS_RENDER
+        if (mesh.texture) {
+            if (g_gpu) tex = TextureFor(mesh.texture);
+            else untextured = true;
+        }
+#else
+        untextured = !mesh.fontAtlas;
+#endif
+        if (item.clipped) {
+            const Rect& c = item.clip;
+            list->PushClipRect(ImVec2(c.xMin() * sx, (screenHeight - c.yMax()) * sy),
+                               ImVec2(c.xMax() * sx, (screenHeight - c.yMin()) * sy), true);
+        }
+        list->PushTextureID(tex);
+
+        const Matrix4x4& m = rt->localToWorldMatrix();
+        bool world = item.canvas->renderMode == RenderMode::WorldSpace;
+        Color tint = g->tint();
+        auto vtxCount = static_cast<int>(mesh.vertices.size());
+        auto idxCount = static_cast<int>(mesh.indices.size());
+        list->PrimReserve(idxCount, vtxCount);
+        auto base = static_cast<ImDrawIdx>(list->_VtxCurrentIdx);
+        for (const UIVertex& v : mesh.vertices) {
+            Vector3 w = m.MultiplyPoint3x4(Vector3(v.position, 0.0f));
+            Vector2 s = world ? item.canvas->WorldToScreen(w) : Vector2(w.x, w.y);
+            ImVec2 uv = untextured ? white : ImVec2(v.uv.x, v.uv.y);
+            list->PrimWriteVtx(ImVec2(s.x * sx, (screenHeight - s.y) * sy), uv, Pack(v.color, tint, item.alpha));
+        }
+        for (uint32_t idx : mesh.indices) list->PrimWriteIdx(static_cast<ImDrawIdx>(base + idx));
+
+        list->PopTextureID();
+        if (item.clipped) list->PopClipRect();
+    }
+}
+
 }  // namespace engine::UIDraw
