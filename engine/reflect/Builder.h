@@ -331,6 +331,9 @@ template <class T> ContainerOps MakeContainerOps() {
         c.forEach = [](const void* p, const std::function<void(const std::string&, const void*)>& f) {
             for (auto& [k, e] : *static_cast<const T*>(p)) f(k, &e);
         };
+        c.forEachValue = [](const void* p, const std::function<void(const std::string&, const Value&)>& f) {
+            for (auto& [k, e] : *static_cast<const T*>(p)) f(k, ToValue(e, true));
+        };
         if constexpr (std::is_default_constructible_v<typename T::mapped_type>)
             c.insert = [](void* p, const std::string& k) -> void* { return &(*static_cast<T*>(p))[k]; };
     } else if constexpr (IsOptional<T>::value) {

@@ -13,6 +13,20 @@ namespace {
 
 std::string Num(float v) { return NumberText(v); }
 
+// GetComponent<T>(): the first component of the object assignable to T, or null.
+Method::Invoker GetComponentOf(std::span<const Type* const> args) {
+    const Type* wanted = args[0];
+    if (!wanted->IsSubclassOf(TypeOf<Component>()) && wanted != TypeOf<Component>()) return nullptr;
+    return [wanted](void* target, std::span<const Value>) -> Value {
+        auto* go = static_cast<GameObject*>(target);
+        for (auto& c : go->components()) {
+            Value v = Value::From(c.get());
+            if (v.type()->IsAssignableTo(wanted)) return v;
+        }
+        return Value();
+    };
+}
+
 // The log as scripts see it.
 struct Debug {};
 
@@ -77,6 +91,7 @@ const auto GAME_OBJECT = Class<GameObject>("GameObject").Base<Object>().Scriptab
     .Method("CompareTag", &GameObject::CompareTag).Params({"tag"})
     .Method("GetComponent", [](const GameObject& g, const std::string& type) { return g.GetComponentByTypeName(type); })
         .Params({"type"})
+    .GenericMethod("GetComponent", 1, TypeOf<Component>(), {}, GetComponentOf)
     .StaticMethod("Find", [](const std::string& name) { return GameObject::Find(name); }).Params({"name"})
     .StaticMethod("FindWithTag", [](const std::string& tag) { return GameObject::FindWithTag(tag); }).Params({"tag"});
 

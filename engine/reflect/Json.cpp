@@ -72,20 +72,31 @@ public:
                 const auto& c = type->containerOps();
                 out += '{';
                 bool first = true;
-                c.forEach(p, [&](const std::string& k, const void* e) {
-                    if (!first) out += ',';
-                    first = false;
-                    AppendString(out, k);
-                    out += ':';
-                    WriteTyped(type->elementType(), e, depth + 1);
-                });
+                if (c.inlineElements) {
+                    c.forEach(p, [&](const std::string& k, const void* e) {
+                        if (!first) out += ',';
+                        first = false;
+                        AppendString(out, k);
+                        out += ':';
+                        WriteTyped(type->elementType(), e, depth + 1);
+                    });
+                } else {
+                    c.forEachValue(p, [&](const std::string& k, const Value& e) {
+                        if (!first) out += ',';
+                        first = false;
+                        AppendString(out, k);
+                        out += ':';
+                        WriteDynamic(e, depth + 1);
+                    });
+                }
                 out += '}';
                 return;
             }
             case Kind::Nullable: {
                 const auto& c = type->containerOps();
-                if (c.hasValue(p)) WriteTyped(type->elementType(), c.at(const_cast<void*>(p), 0), depth + 1);
-                else out += "null";
+                if (!c.hasValue(p)) out += "null";
+                else if (c.inlineElements) WriteTyped(type->elementType(), c.at(const_cast<void*>(p), 0), depth + 1);
+                else WriteDynamic(type->Load(p), depth + 1);
                 return;
             }
             default:
@@ -439,7 +450,7 @@ void ReadValue(const nlohmann::json& j, const Type* type, void* p, const std::st
                 return;
             }
             if (!j.is_object()) Expected(pointer, "an object", j);
-            if (!c.insert) throw JsonError(pointer, type->fullName() + " cannot be read from JSON");
+            if (!c.insert || !c.inlineElements) throw JsonError(pointer, type->fullName() + " cannot be read from JSON");
             c.clear(p);
             for (auto it = j.begin(); it != j.end(); ++it)
                 ReadValue(it.value(), type->elementType(), c.insert(p, it.key()), Pointer(pointer, it.key()));
@@ -451,7 +462,7 @@ void ReadValue(const nlohmann::json& j, const Type* type, void* p, const std::st
                 c.reset(p);
                 return;
             }
-            if (!c.emplace) throw JsonError(pointer, type->fullName() + " cannot be read from JSON");
+            if (!c.emplace || !c.inlineElements) throw JsonError(pointer, type->fullName() + " cannot be read from JSON");
             // Read into a fresh value so that a failure leaves the old one.
             Value v = ToValue(j, type->elementType(), pointer);
             void* slot = c.emplace(p);

@@ -133,6 +133,8 @@ struct ContainerOps {
     void (*reset)(void*) = nullptr;           // nullable
     Value (*loadAt)(const void*, size_t) = nullptr;              // lists and arrays, any element kind
     void (*storeAt)(void*, size_t, const Value&) = nullptr;
+    // Maps: every entry as a Value (for elements that are pointers or handles).
+    void (*forEachValue)(const void*, const std::function<void(const std::string&, const Value&)>&) = nullptr;
     bool inlineElements = true;  // false when elements are pointers or handles
 };
 

@@ -29,6 +29,16 @@ TEST_F(EngineTypes, SceneObjectsThroughTheRegistry) {
     EXPECT_EQ(found.To<Transform*>(), child->transform());
     EXPECT_EQ(goType->GetMethods("GetComponent")[0]->Invoke(v, {Value("Transform")}).To<Transform*>(), go->transform());
 
+    // GetComponent<T>() is a generic definition made per component type.
+    const Method* generic = nullptr;
+    for (const Method* m : goType->GetMethods("GetComponent"))
+        if (m->genericArity == 1) generic = m;
+    ASSERT_NE(generic, nullptr);
+    const Type* transformArg[] = {reg.Find("Transform")};
+    EXPECT_EQ(generic->makeGeneric(transformArg)->Invoke(v, {}).To<Transform*>(), go->transform());
+    const Type* vectorArg[] = {reg.Find("Vector3")};
+    EXPECT_EQ(generic->makeGeneric(vectorArg), nullptr);
+
     Transform* t = go->transform();
     reg.Find("Transform")->GetMethods("Translate")[0]->Invoke(tr, {Value::From(Vector3(1, 0, 0))});
     EXPECT_EQ(t->localPosition(), Vector3(2, 2, 3));
