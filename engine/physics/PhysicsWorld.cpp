@@ -9,6 +9,7 @@
 #include "engine/core/Layers.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/ConfigurableJoint.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/services/Log.h"
 #include "engine/time/Time.h"
@@ -292,6 +293,7 @@ void PhysicsWorld::BodyModeChanged(Rigidbody* rb) {
 void PhysicsWorld::ReleaseColliders(BodyEntry& b) {
     // The Bullet body goes first, so that no compound rebuild runs for each collider let go.
     if (b.body) {
+        DropJoints();
         _world->removeRigidBody(b.body.get());
         b.body.reset();
     }
@@ -442,6 +444,7 @@ void PhysicsWorld::RebuildBody(BodyEntry& b) {
     btVector3 lin = ToBt(rb._velocity), ang = ToBt(rb._angularVelocity);
     int activation = DISABLE_DEACTIVATION;
     if (b.body) {
+        DropJoints();
         lin = b.body->getLinearVelocity();
         ang = b.body->getAngularVelocity();
         activation = b.body->getActivationState();
@@ -484,6 +487,96 @@ void PhysicsWorld::RebuildBody(BodyEntry& b) {
     b.body->forceActivationState(activation == ISLAND_SLEEPING ? ISLAND_SLEEPING : DISABLE_DEACTIVATION);
     b.body->setLinearVelocity(lin);
     b.body->setAngularVelocity(ang);
+}
+
+// ---- joints ----
+
+void PhysicsWorld::AddJoint(ConfigurableJoint* j) {
+    if (j->_entry) return;
+    auto* e = new JointEntry();
+    e->joint = j;
+    e->index = _joints.size();
+    _joints.push_back(e);
+    j->_entry = e;
+    _jointsDirty = _structureDirty = true;
+}
+
+void PhysicsWorld::RemoveJoint(ConfigurableJoint* j) {
+    JointEntry* e = j->_entry;
+    if (!e) return;
+    if (e->constraint) _world->removeConstraint(e->constraint.get());
+    JointEntry* last = _joints.back();
+    _joints[e->index] = last;
+    last->index = e->index;
+    _joints.pop_back();
+    j->_entry = nullptr;
+    delete e;
+}
+
+void PhysicsWorld::JointChanged(ConfigurableJoint* j, bool reanchor) {
+    JointEntry* e = j->_entry;
+    if (!e) return;
+    if (reanchor) e->anchored = false;
+    e->dirty = true;
+    _jointsDirty = _structureDirty = true;
+}
+
+void PhysicsWorld::DropJoints() {
+    for (JointEntry* e : _joints) {
+        if (!e->constraint) continue;
+        _world->removeConstraint(e->constraint.get());
+        e->constraint.reset();
+        e->dirty = true;
+        _jointsDirty = _structureDirty = true;
+    }
+}
+
+void PhysicsWorld::BuildJoints() {
+    _jointsDirty = false;
+    for (JointEntry* e : _joints) {
+        if (!e->dirty) continue;
+        e->dirty = false;
+        if (e->constraint) {
+            _world->removeConstraint(e->constraint.get());
+            e->constraint.reset();
+        }
+        ConfigurableJoint& j = *e->joint;
+        Rigidbody* rb = j.GetComponent<Rigidbody>();
+        // Only a dynamic body can be held; the joint comes back when its body turns dynamic.
+        if (!rb || !rb->_entry || !rb->_entry->body) continue;
+        btRigidBody& body = *rb->_entry->body;
+        Rigidbody* other = j.connectedBody();
+        btRigidBody* otherBody = other && other->_entry ? other->_entry->body.get() : nullptr;
+        if (!e->anchored) {
+            e->anchor = otherBody ? otherBody->getWorldTransform().inverse() * body.getWorldTransform()
+                                  : body.getWorldTransform();
+            e->anchored = true;
+        }
+        btTransform own;
+        own.setIdentity();
+        e->constraint = std::make_unique<btGeneric6DofSpring2Constraint>(
+            otherBody ? *otherBody : btTypedConstraint::getFixedBody(), body, e->anchor, own);
+        btVector3 lower, upper;
+        ConfigurableJointMotion motions[3] = {j.xMotion(), j.yMotion(), j.zMotion()};
+        for (int axis = 0; axis < 3; ++axis) {
+            switch (motions[axis]) {
+                case ConfigurableJointMotion::Locked: lower[axis] = upper[axis] = 0.0f; break;
+                case ConfigurableJointMotion::Limited:
+                    lower[axis] = -j.linearLimit();
+                    upper[axis] = j.linearLimit();
+                    break;
+                case ConfigurableJointMotion::Free:  // a lower limit above the upper one frees the axis
+                    lower[axis] = 1.0f;
+                    upper[axis] = -1.0f;
+                    break;
+            }
+        }
+        e->constraint->setLinearLowerLimit(lower);
+        e->constraint->setLinearUpperLimit(upper);
+        e->constraint->setAngularLowerLimit(btVector3(1, 1, 1));
+        e->constraint->setAngularUpperLimit(btVector3(-1, -1, -1));
+        _world->addConstraint(e->constraint.get(), true);
+    }
 }
 
 void PhysicsWorld::ProcessDirty() {
@@ -552,6 +645,7 @@ void PhysicsWorld::Sync(bool force) {
     if (_structureDirty) ProcessDirty();
     for (size_t i = 0; i < _colliders.size(); ++i) SyncCollider(*_colliders[i]);
     for (BodyEntry* b : _bodies) SyncBody(*b);
+    if (_jointsDirty) BuildJoints();
     _syncedChangeCount = Transform::changeCount();
 }
 

@@ -64,6 +64,19 @@ struct BodyEntry {
     Vector3 stepStartVelocity;  // before the last step's contacts changed it
 };
 
+class ConfigurableJoint;
+
+struct JointEntry {
+    ConfigurableJoint* joint = nullptr;
+    std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
+    bool anchored = false;  // `anchor` holds the joint's place
+    // The joint's frame in the connected body's frame, or in the world when there is none; the body's
+    // own frame is its origin and axes.
+    btTransform anchor;
+    bool dirty = true;
+    size_t index = 0;
+};
+
 class PhysicsWorld {
 public:
     static PhysicsWorld& Get();
@@ -77,6 +90,10 @@ public:
     void RemoveBody(Rigidbody* rb);
     // Kinematic flag or parent chain changed: the body's colliders are attached again.
     void BodyModeChanged(Rigidbody* rb);
+    void AddJoint(ConfigurableJoint* j);
+    void RemoveJoint(ConfigurableJoint* j);
+    // Motions or limits changed; `reanchor` when the joint must take a new place (a new partner).
+    void JointChanged(ConfigurableJoint* j, bool reanchor = false);
     // Mass, drag, gravity or constraints changed.
     void ApplyBodySettings(BodyEntry& b);
 
@@ -118,6 +135,10 @@ private:
     class BroadphaseFilter;
 
     void ProcessDirty();
+    // Bullet constraints point at Bullet bodies: they go before any body is rebuilt, and come back in
+    // the next Sync.
+    void DropJoints();
+    void BuildJoints();
     void Detach(ColliderEntry& e);
     void ReleaseColliders(BodyEntry& b);
     void Attach(ColliderEntry& e);
@@ -169,6 +190,8 @@ private:
 
     std::vector<ColliderEntry*> _colliders;
     std::vector<BodyEntry*> _bodies;
+    std::vector<JointEntry*> _joints;
+    bool _jointsDirty = false;
     bool _structureDirty = false;
     uint64_t _syncedChangeCount = ~0ull;
     Vector3 _appliedGravity;

@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/ConfigurableJoint.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "tests/support/EngineFixture.h"
@@ -261,7 +262,9 @@ TEST_F(PhysicsTest, RayHitsOnEachPrimitive) {
         if (!got) continue;
         EXPECT_EQ(hit.collider->gameObject()->name(), k.name);
         EXPECT_NEAR(hit.distance, k.distance, EPS);
-        if (k.normal.sqrMagnitude() > 0) EXPECT_LT((hit.normal - k.normal).magnitude(), EPS);
+        if (k.normal.sqrMagnitude() > 0) {
+            EXPECT_LT((hit.normal - k.normal).magnitude(), EPS);
+        }
         EXPECT_LT((hit.point - (k.origin + k.direction * hit.distance)).magnitude(), EPS);
     }
 }
@@ -553,6 +556,35 @@ TEST_F(PhysicsTest, DynamicBodyCollidersOnChildrenAndMovePosition) {
     EXPECT_EQ(hit.rigidbody, rb);
     EXPECT_EQ(Names(Physics::OverlapSphere(farmer->transform()->position() + Vector3(0, 1, 0), 0.1f)),
               (std::vector<std::string>{"Skin"}));
+}
+
+TEST_F(PhysicsTest, JointHoldsTheBodyAlongLockedAxes) {
+    GameObject* lamp = Box("Lamp", {0, 5, 0});
+    auto* rb = lamp->AddComponent<Rigidbody>();
+    rb->SetConstraints(RigidbodyConstraints::FreezeRotation);
+    auto* joint = lamp->AddComponent<ConfigurableJoint>();
+    joint->SetYMotion(ConfigurableJointMotion::Locked);
+    joint->SetZMotion(ConfigurableJointMotion::Limited);
+    joint->SetLinearLimit(0.5f);
+    rb->SetVelocity({1, 0, 2});
+    StepSeconds(1.0, 0.02);
+    Vector3 p = lamp->transform()->position();
+    EXPECT_NEAR(p.y, 5.0f, 0.02f);  // held up against gravity
+    EXPECT_GT(p.x, 0.8f);           // free along x
+    EXPECT_LT(p.z, 0.55f);          // stopped at the limit along z
+    EXPECT_GT(p.z, 0.4f);
+
+    // All free: it falls. A body rebuild (a new collider) keeps the joint's anchor.
+    joint->SetYMotion(ConfigurableJointMotion::Free);
+    StepSeconds(0.5, 0.02);
+    EXPECT_LT(lamp->transform()->position().y, 4.0f);
+    joint->SetYMotion(ConfigurableJointMotion::Limited);
+    joint->SetLinearLimit(2.0f);
+    GameObject* shade = GameObject::Create("Shade", lamp->transform());
+    shade->AddComponent<SphereCollider>();
+    rb->SetVelocity(Vector3::zero());
+    StepSeconds(2.0, 0.02);
+    EXPECT_NEAR(lamp->transform()->position().y, 3.0f, 0.05f);  // hangs at the anchor's limit
 }
 
 TEST_F(PhysicsTest, InstantiatedCollidersAreNewColliders) {
