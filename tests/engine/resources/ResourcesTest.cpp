@@ -111,6 +111,22 @@ TEST_F(ResourcesTest, PrefabWithReferencesAndNestedPrefabIsInstantiatedAndRemapp
     EXPECT_EQ(crateLid->Owner.get(), nullptr);
 }
 
+TEST_F(ResourcesTest, PrefabWhoseRootIsAnotherPrefab) {
+    size_t before = SceneManager::TemplateScene().rootObjects().size();
+    GameObject* big = Resources::Load<GameObject>("Prefabs/BigCrate");
+    ASSERT_NE(big, nullptr);
+    EXPECT_TRUE(big->scene()->isTemplate());
+    EXPECT_EQ(big->parentObject(), nullptr);
+    EXPECT_EQ(big->name(), "BigCrate");
+    EXPECT_EQ(big->tag(), "Box");
+    EXPECT_EQ(big->transform()->localScale(), Vector3(3, 3, 3));
+    EXPECT_NE(big->transform()->Find("Lid"), nullptr);
+    EXPECT_NE(big->transform()->Find("Label"), nullptr);
+    // The crate template and the variant: nothing else was left in the template scene.
+    EXPECT_EQ(SceneManager::TemplateScene().rootObjects().size(), before + 2);
+    EXPECT_EQ(Resources::Load<GameObject>("Prefabs/Crate")->transform()->Find("Label"), nullptr);
+}
+
 TEST_F(ResourcesTest, MalformedPrefabsNameFileAndPlaceAndLeaveNothing) {
     struct Case { const char* path; const char* message; };
     const Case cases[] = {
