@@ -3,10 +3,14 @@
 //
 // Mapping:
 // - a collider without a rigid body is a static Bullet object that follows its transform;
-// - a collider on a kinematic body, and a trigger on a dynamic body, is a kinematic Bullet body of its own
-//   that follows its transform;
+// - a trigger on any rigid body is a kinematic Bullet object of its own that follows its transform;
+// - a solid collider on a kinematic body is a kinematic Bullet body of its own that follows its
+//   transform (Bullet derives its velocity from the motion, so that it pushes dynamic bodies);
 // - the solid colliders of a dynamic body are children of one compound shape on one Bullet rigid body,
 //   whose pose is written back to the body's transform after each step.
+// Static objects and kinematic triggers stay asleep in Bullet's eyes: Sync refreshes their boxes when
+// they move. Triggers between a sphere and a box, sphere or capsule skip Bullet's narrowphase and are
+// tested in closed form; every other pair is read from Bullet's contact manifolds after the step.
 #pragma once
 
 #include <btBulletDynamicsCommon.h>

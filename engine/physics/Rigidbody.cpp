@@ -29,7 +29,12 @@ Rigidbody::~Rigidbody() {
 }
 
 void Rigidbody::OnEnable() { PhysicsWorld::Get().AddBody(this); }
-void Rigidbody::OnDisable() { PhysicsWorld::Get().RemoveBody(this); }
+void Rigidbody::OnDisable() {
+    // A move asked for before the body left the world would land long after it came back.
+    _movePosition.reset();
+    _moveRotation.reset();
+    PhysicsWorld::Get().RemoveBody(this);
+}
 void Rigidbody::OnTransformParentChanged() { PhysicsWorld::Get().BodyModeChanged(this); }
 
 void Rigidbody::SettingsChanged() {
