@@ -435,6 +435,27 @@ TEST_F(PhysicsTest, RigidBodyAddedAndRemovedUnderExistingColliders) {
     EXPECT_NEAR(hit.distance, 6.5f, EPS);
 }
 
+TEST_F(PhysicsTest, SceneReloadEmptiesTheWorld) {
+    SceneManager::RegisterScene("Farm", [](Scene&) {
+        GameObject* zone = GameObject::Create("Zone");
+        auto* c = zone->AddComponent<SphereCollider>();
+        c->SetRadius(2);
+        c->SetIsTrigger(true);
+        zone->AddComponent<Recorder>();
+        GameObject* cow = GameObject::Create("Cow");
+        cow->AddComponent<Rigidbody>()->SetIsKinematic(true);
+        cow->AddComponent<BoxCollider>();
+        cow->AddComponent<Recorder>();
+    });
+    ASSERT_TRUE(SceneManager::LoadSceneImmediate("Farm"));
+    Steps(2);
+    EXPECT_EQ(GameObject::Find("Zone")->GetComponent<Recorder>()->Count("stay Cow"), 1);
+    ASSERT_TRUE(SceneManager::LoadSceneImmediate("Farm"));  // the old pair ends with its objects
+    EXPECT_EQ(Names(Physics::OverlapSphere({0, 0, 0}, 1.0f)), (std::vector<std::string>{"Zone", "Cow"}));
+    Steps(1);
+    EXPECT_EQ(GameObject::Find("Zone")->GetComponent<Recorder>()->events, (std::vector<std::string>{"enter Cow"}));
+}
+
 TEST_F(PhysicsTest, TriggersNeedARigidBodyAndRespectTheLayerMatrix) {
     GameObject* zone = Box("Zone", {0, 0, 0}, {4, 4, 4}, 0, true);
     auto* rec = zone->AddComponent<Recorder>();
