@@ -1,4 +1,5 @@
 // The animator as data and scripts reach it by name (prefab fields, state and parameter calls).
+#include "engine/anim/Animation.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/reflect/Builder.h"
@@ -43,6 +44,13 @@ const auto ANIMATOR = Class<Animator>("Animator").Base<Component>()
     .Method("GetLayerWeight", &Animator::GetLayerWeight).Params({"layerIndex"})
     .Method("IsInTransition", &Animator::IsInTransition).Params({"layerIndex"})
     .Method("Rebind", &Animator::Rebind);
+
+const auto ANIMATION = Class<Animation>("Animation").Base<Animator>()
+    .Field("playAutomatically", &Animation::playAutomatically)
+    .Property("isPlaying", &Animation::isPlaying)
+    .Method("Play", [](Animation& a, const std::string& clip) { return clip.empty() ? a.Play() : a.Play(clip); })
+        .Params({"animation"}).Defaults(std::string())
+    .Method("Stop", &Animation::Stop);
 
 }  // namespace
 }  // namespace engine::reflect

@@ -334,6 +334,16 @@ void Animator::StartTransition(int layer, int state, double duration, double off
     ls.transitionDuration = duration;
 }
 
+void Animator::StopLayer(int layer) {
+    EnsureInitialised();
+    if (layer < 0 || layer >= layerCount()) return;
+    LayerState& ls = _layers[static_cast<size_t>(layer)];
+    ls.current = StateTime{};
+    ls.next = StateTime{};
+    ls.transitionElapsed = ls.transitionDuration = 0.0;
+    ApplyMotion();
+}
+
 AnimatorStateInfo Animator::Info(int layer, const StateTime& st) const {
     AnimatorStateInfo info;
     if (!_controller || st.state < 0) return info;

@@ -127,6 +127,10 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
 
+protected:
+    // Leaves the layer with no state: its motion stops and the parts it moved go back to the bind pose.
+    void StopLayer(int layer);
+
 private:
     struct StateTime {
         int state = -1;

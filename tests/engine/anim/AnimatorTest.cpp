@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/anim/Animation.h"
 #include "engine/anim/AnimationEvent.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
@@ -532,6 +533,41 @@ TEST_F(AnimatorTest, ControllersFromTheResourcesOnPrefabs) {
     Object::DestroyImmediate(pig);
     Resources::UnloadAll();
     Resources::SetRoot({});
+}
+
+TEST_F(AnimatorTest, SimpleClipPlayer) {
+    std::string error;
+    auto clips = AnimatorController::FromJson(nlohmann::json::parse(R"({"layers": [{"defaultState": "ShopButtonPop",
+        "states": [{"name": "ShopButtonPop", "length": 0.5, "loop": false, "motion": {"pose": {"path": "Icon", "scale": [2, 2, 2]}}},
+                   {"name": "ShopButtonIdle", "length": 1, "motion": {"scalePulse": {"path": "Icon", "amplitude": 0.1}}}]}]})"),
+                                              error);
+    ASSERT_NE(clips, nullptr) << error;
+    auto* button = GameObject::Create("ShopButton");
+    button->SetActive(false);
+    Transform* icon = GameObject::Create("Icon", button->transform())->transform();
+    auto* anim = button->AddComponent<Animation>();
+    anim->playAutomatically = false;
+    anim->SetRuntimeAnimatorController(clips);
+    button->SetActive(true);
+    Step(1, DT);
+    EXPECT_FALSE(anim->isPlaying());
+    EXPECT_EQ(icon->localScale(), Vector3::one());
+
+    EXPECT_TRUE(anim->Play());  // the default clip, to its end
+    Step(1, DT);
+    EXPECT_TRUE(anim->IsPlaying("ShopButtonPop"));
+    EXPECT_NEAR(icon->localScale().x, 2.0f, 1e-4);
+    StepSeconds(0.5, DT);
+    EXPECT_FALSE(anim->isPlaying());
+
+    EXPECT_TRUE(anim->Play("ShopButtonIdle"));
+    StepSeconds(3.0, DT);
+    EXPECT_TRUE(anim->IsPlaying("ShopButtonIdle"));
+    anim->Stop();
+    EXPECT_FALSE(anim->isPlaying());
+    EXPECT_EQ(icon->localScale(), Vector3::one());
+    EXPECT_FALSE(anim->Play("Nope"));
+    EXPECT_TRUE(log().Contains(LogLevel::Warning, "state 'Nope' could not be found"));
 }
 
 TEST_F(AnimatorTest, WithoutAControllerCallsAreLogged) {
