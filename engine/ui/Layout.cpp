@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <array>
 #include <unordered_map>
 
 #include "engine/core/GameObject.h"
@@ -16,37 +17,67 @@ float Query(ILayoutElement* e, int axis, int kind) {
     return kind == 0 ? e->minHeight() : kind == 1 ? e->preferredHeight() : e->flexibleHeight();
 }
 
-// During a layout pass, the layout elements of each object are looked up once.
+// What layout needs of an object's components, looked up once per object during a layout pass.
+struct NodeInfo {
+    std::vector<std::pair<Component*, ILayoutElement*>> elements;
+    LayoutElement* layoutElement = nullptr;
+    std::vector<ContentSizeFitter*> fitters;
+    std::vector<LayoutGroup*> groups;
+};
 struct PassCache {
     bool active = false;
-    std::unordered_map<const GameObject*, std::vector<std::pair<Component*, ILayoutElement*>>> elements;
+    std::unordered_map<const GameObject*, NodeInfo> nodes;
+    // A group's totals per axis, valid until a layout changes some rectangle's size.
+    std::unordered_map<const LayoutGroup*, std::array<float, 3>> totals[2];
+    NodeInfo scratch;  // outside a pass
 };
 PassCache& Cache() {
     static PassCache c;
     return c;
 }
 
-void CollectElements(const GameObject* go, std::vector<std::pair<Component*, ILayoutElement*>>& out) {
+void Collect(const GameObject* go, NodeInfo& out) {
+    out = NodeInfo{};
     const auto& comps = go->components();
     // The first component is the transform.
-    for (size_t i = 1; i < comps.size(); ++i)
-        if (auto* e = dynamic_cast<ILayoutElement*>(comps[i].get())) out.push_back({comps[i].get(), e});
+    for (size_t i = 1; i < comps.size(); ++i) {
+        Component* c = comps[i].get();
+        auto* e = dynamic_cast<ILayoutElement*>(c);
+        if (!e) continue;
+        out.elements.push_back({c, e});
+        if (auto* le = dynamic_cast<LayoutElement*>(e)) {
+            if (!out.layoutElement) out.layoutElement = le;
+        } else if (auto* f = dynamic_cast<ContentSizeFitter*>(e)) {
+            out.fitters.push_back(f);
+        } else if (auto* g = dynamic_cast<LayoutGroup*>(e)) {
+            out.groups.push_back(g);
+        }
+    }
+}
+
+const NodeInfo& Info(const GameObject* go) {
+    auto& c = Cache();
+    if (!c.active) {
+        Collect(go, c.scratch);
+        return c.scratch;
+    }
+    auto [it, fresh] = c.nodes.try_emplace(go);
+    if (fresh) Collect(go, it->second);
+    return it->second;
 }
 
 float GetValue(RectTransform* rect, int axis, int kind) {
     if (!rect || !rect->gameObject()) return 0.0f;
     float best = -1.0f;
     int bestPriority = -1;
-    std::vector<std::pair<Component*, ILayoutElement*>> local;
-    const std::vector<std::pair<Component*, ILayoutElement*>>* list = &local;
-    if (Cache().active) {
-        auto [it, fresh] = Cache().elements.try_emplace(rect->gameObject());
-        if (fresh) CollectElements(rect->gameObject(), it->second);
-        list = &it->second;
-    } else {
-        CollectElements(rect->gameObject(), local);
+    // Outside a pass the scratch entry is reused by the children a group asks: copy it then.
+    std::vector<std::pair<Component*, ILayoutElement*>> copy;
+    const auto* elements = &Info(rect->gameObject()).elements;
+    if (!Cache().active) {
+        copy = *elements;
+        elements = &copy;
     }
-    for (auto& [comp, e] : *list) {
+    for (auto& [comp, e] : *elements) {
         if (!comp->enabled()) continue;
         float v = Query(e, axis, kind);
         if (v < 0.0f) continue;
@@ -61,17 +92,8 @@ float GetValue(RectTransform* rect, int axis, int kind) {
     return std::max(best, 0.0f);
 }
 
-bool IgnoresLayout(const GameObject& go);
-
 bool IgnoresLayout(const GameObject& go) {
-    if (Cache().active) {
-        auto [it, fresh] = Cache().elements.try_emplace(&go);
-        if (fresh) CollectElements(&go, it->second);
-        for (auto& [comp, e] : it->second)
-            if (auto* le = dynamic_cast<LayoutElement*>(comp); le && le->enabled() && le->ignoreLayout) return true;
-        return false;
-    }
-    auto* le = go.GetComponent<LayoutElement>();
+    LayoutElement* le = Info(&go).layoutElement;
     return le && le->enabled() && le->ignoreLayout;
 }
 
@@ -108,8 +130,13 @@ float LayoutGroup::StartOffset(int axis, float requiredWithoutPadding) const {
 }
 
 void LayoutGroup::SetChildAlongAxis(RectTransform* child, int axis, float pos, float size) {
-    if (size < 0.0f) size = child->size()[axis];
+    Vector2 before = child->size();
+    if (size < 0.0f) size = before[axis];
     child->SetInsetAndSizeFromParentEdge(axis == 0 ? RectTransform::Edge::Left : RectTransform::Edge::Top, pos, size);
+    if (child->size() != before) {
+        Cache().totals[0].clear();
+        Cache().totals[1].clear();
+    }
 }
 
 // ---- rows and columns ----
@@ -131,6 +158,21 @@ void HorizontalOrVerticalLayoutGroup::ChildSizes(RectTransform* child, int axis,
 }
 
 void HorizontalOrVerticalLayoutGroup::Calc(int axis, float& totalMin, float& totalPreferred, float& totalFlexible) {
+    auto& memo = Cache().totals[axis];
+    if (Cache().active) {
+        if (auto it = memo.find(this); it != memo.end()) {
+            totalMin = it->second[0];
+            totalPreferred = it->second[1];
+            totalFlexible = it->second[2];
+            return;
+        }
+    }
+    CalcUncached(axis, totalMin, totalPreferred, totalFlexible);
+    if (Cache().active) memo[this] = {totalMin, totalPreferred, totalFlexible};
+}
+
+void HorizontalOrVerticalLayoutGroup::CalcUncached(int axis, float& totalMin, float& totalPreferred,
+                                                   float& totalFlexible) {
     float pad = static_cast<float>(axis == 0 ? padding.horizontal() : padding.vertical());
     totalMin = pad;
     totalPreferred = pad;
@@ -320,13 +362,12 @@ namespace LayoutSystem {
 namespace {
 void Visit(GameObject& go) {
     if (!go.activeInHierarchy()) return;
-    // Fitters and groups are layout elements too: the cached element list finds them without more casts.
-    auto [it, fresh] = Cache().elements.try_emplace(&go);
-    if (fresh) CollectElements(&go, it->second);
-    for (auto& [comp, e] : it->second)
-        if (auto* f = dynamic_cast<ContentSizeFitter*>(comp); f && f->enabled()) f->Fit();
-    for (auto& [comp, e] : it->second)
-        if (auto* g = dynamic_cast<LayoutGroup*>(comp); g && g->enabled()) g->SetLayout();
+    // Fitters and groups are layout elements too: the pass's cache finds them without more casts.
+    const NodeInfo& info = Info(&go);
+    for (ContentSizeFitter* f : info.fitters)
+        if (f->enabled()) f->Fit();
+    for (LayoutGroup* g : info.groups)
+        if (g->enabled()) g->SetLayout();
     for (auto& child : go.children()) Visit(*child);
 }
 }  // namespace
@@ -335,10 +376,14 @@ void Run(RectTransform* root) {
     if (!root || !root->gameObject()) return;
     // Layout code cannot add or remove components, so what each object holds stays put for the pass.
     Cache().active = true;
-    Cache().elements.clear();
+    Cache().nodes.clear();
+    Cache().totals[0].clear();
+    Cache().totals[1].clear();
     Visit(*root->gameObject());
     Cache().active = false;
-    Cache().elements.clear();
+    Cache().nodes.clear();
+    Cache().totals[0].clear();
+    Cache().totals[1].clear();
 }
 
 }  // namespace LayoutSystem

@@ -81,6 +81,7 @@ protected:
 private:
     void ChildSizes(RectTransform* child, int axis, float& min, float& preferred, float& flexible) const;
     void Calc(int axis, float& min, float& preferred, float& flexible);
+    void CalcUncached(int axis, float& min, float& preferred, float& flexible);
     void SetAlongAxis(int axis);
     bool _vertical;
 };
