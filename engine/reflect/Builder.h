@@ -158,7 +158,10 @@ template <class T> Value ToValue(const T& v, bool borrow = false) {
             auto l = std::make_shared<ValueList>();
             l->type = t;
             l->items.reserve(v.size());
-            for (auto& e : v) l->items.push_back(ToValue(e));
+            if constexpr (std::is_same_v<D, std::vector<bool>>)
+                for (bool e : v) l->items.push_back(Value(e));
+            else
+                for (auto& e : v) l->items.push_back(ToValue(e));
             return Value(std::move(l));
         }
     } else if constexpr (std::is_class_v<D>) {
@@ -309,13 +312,21 @@ template <class T> TypeOps MakeOps() {
 
 template <class T> ContainerOps MakeContainerOps() {
     ContainerOps c;
-    if constexpr (IsVector<T>::value) {
+    if constexpr (std::is_same_v<T, std::vector<bool>>) {
+        // Packed bits have no addresses: reached through values only.
+        c.size = [](const void* p) { return static_cast<const T*>(p)->size(); };
+        c.clear = [](void* p) { static_cast<T*>(p)->clear(); };
+        c.loadAt = [](const void* p, size_t i) { return Value(static_cast<bool>((*static_cast<const T*>(p))[i])); };
+        c.storeAt = [](void* p, size_t i, const Value& v) { (*static_cast<T*>(p))[i] = FromValue<bool>(v); };
+        c.appendValue = [](void* p, const Value& v) { static_cast<T*>(p)->push_back(FromValue<bool>(v)); };
+    } else if constexpr (IsVector<T>::value) {
         using E = typename T::value_type;
         c.size = [](const void* p) { return static_cast<const T*>(p)->size(); };
         c.at = [](void* p, size_t i) -> void* { return &(*static_cast<T*>(p))[i]; };
         c.clear = [](void* p) { static_cast<T*>(p)->clear(); };
         c.loadAt = [](const void* p, size_t i) { return ToValue((*static_cast<const T*>(p))[i], true); };
         c.storeAt = [](void* p, size_t i, const Value& v) { (*static_cast<T*>(p))[i] = FromValue<E>(v); };
+        c.appendValue = [](void* p, const Value& v) { static_cast<T*>(p)->push_back(FromValue<E>(v)); };
         if constexpr (std::is_default_constructible_v<E>)
             c.appendDefault = [](void* p) -> void* { return &static_cast<T*>(p)->emplace_back(); };
         if constexpr (std::is_move_constructible_v<E>)
@@ -380,7 +391,7 @@ template <class T> const Type* MakeType() {
             else if constexpr (IsStdArray<T>::value) s.SetKind(Kind::Array), s.SetElement(e, 1, int(IsStdArray<T>::LENGTH));
             else if constexpr (IsStringMap<T>::value) s.SetKind(Kind::Map), s.SetElement(e, 1);
             else s.SetKind(Kind::Nullable), s.SetElement(e, 0);
-            if constexpr (!INLINE_ELEMENT<E>) s.Container().inlineElements = false;
+            if constexpr (!INLINE_ELEMENT<E> || std::is_same_v<T, std::vector<bool>>) s.Container().inlineElements = false;
             reg.NoteContainer(t);
         } else if constexpr (std::is_class_v<T>) {
             // Filled in by the type's registrar; until then an unnamed class.

@@ -420,8 +420,21 @@ void ReadValue(const nlohmann::json& j, const Type* type, void* p, const std::st
                 return;
             }
             if (!j.is_array()) Expected(pointer, "an array", j);
-            if (!c.inlineElements) throw JsonError(pointer, type->fullName() + " cannot be read from JSON");
             const Type* e = type->elementType();
+            if (!c.inlineElements) {
+                // Elements reached through values (references, packed bits): convert them all first.
+                std::vector<Value> items;
+                for (size_t i = 0; i < j.size(); ++i) items.push_back(ToValue(j[i], e, Pointer(pointer, i)));
+                c.clear(p);
+                for (size_t i = 0; i < items.size(); ++i) {
+                    try {
+                        c.appendValue(p, items[i]);
+                    } catch (const reflect::Error& err) {
+                        throw JsonError(Pointer(pointer, i), err.what());
+                    }
+                }
+                return;
+            }
             c.clear(p);
             for (size_t i = 0; i < j.size(); ++i) {
                 std::string at = Pointer(pointer, i);

@@ -126,6 +126,7 @@ struct ContainerOps {
     void (*clear)(void*) = nullptr;
     void* (*appendDefault)(void*) = nullptr;        // lists: a new default element, null when impossible
     void (*appendMove)(void*, void* elem) = nullptr;  // lists: moves an element in
+    void (*appendValue)(void*, const Value& elem) = nullptr;  // lists: converts and appends
     void (*forEach)(const void*, const std::function<void(const std::string&, const void*)>&) = nullptr;  // maps
     void* (*insert)(void*, const std::string& key) = nullptr;  // maps: the slot of key, made if absent
     bool (*hasValue)(const void*) = nullptr;  // nullable

@@ -11,7 +11,15 @@ namespace engine::reflect {
 
 // ---- StructBox ----
 
-StructBox::StructBox(const StructBox& other) : _type(other._type), _data(other._data ? other._type->ops().newCopy(other._data) : nullptr) {}
+namespace {
+void* CopyStruct(const Type* type, const void* data) {
+    if (!data) return nullptr;
+    if (!type->ops().newCopy) throw Error(type->fullName() + " cannot be copied");
+    return type->ops().newCopy(data);
+}
+}  // namespace
+
+StructBox::StructBox(const StructBox& other) : _type(other._type), _data(CopyStruct(other._type, other._data)) {}
 
 StructBox& StructBox::operator=(const StructBox& other) {
     if (this != &other) {

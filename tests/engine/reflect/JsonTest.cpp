@@ -49,6 +49,7 @@ struct Record : RecordBase {
     Level Game;
     uint64_t Big = 0;
     int8_t Small = 0;
+    std::vector<bool> Flags;
 };
 
 const auto MOOD = Enum<Mood>("JsonTest.Mood").Value("Calm", Mood::Calm).Value("Happy", Mood::Happy).Value("Grumpy", Mood::Grumpy);
@@ -70,7 +71,8 @@ const auto RECORD_BASE = Class<RecordBase>("JsonTest.RecordBase")
                              .Field("Ltv", &RecordBase::Ltv)
                              .Field("Secret", &RecordBase::Secret).Private();
 const auto RECORD = Class<Record>("JsonTest.Record").Base<RecordBase>()
-                        .Field("Game", &Record::Game).Field("Big", &Record::Big).Field("Small", &Record::Small);
+                        .Field("Game", &Record::Game).Field("Big", &Record::Big).Field("Small", &Record::Small)
+                        .Field("Flags", &Record::Flags);
 
 }  // namespace
 
@@ -79,7 +81,7 @@ TEST(Json, NewRecordTextHoldsEveryMemberInOrder) {
     EXPECT_EQ(json::ToJson(r),
               R"({"LastSeen":"0001-01-01T00:00:00","Installed":"2024-03-05T14:07:09Z","Version":null,"Ads":true,)"
               R"("Panel":"NotSet","States":[0],"Tallies":[],"Ltv":0.0,"Secret":7,"Game":{"Number":1,"Speed":1.5,"mood":0},)"
-              R"("Big":0,"Small":0})");
+              R"("Big":0,"Small":0,"Flags":[]})");
 }
 
 TEST(Json, NumberTexts) {
@@ -106,6 +108,8 @@ TEST(Json, NumberTexts) {
     EXPECT_NE(text.find("\"Big\":18446744073709551615"), std::string::npos) << text;
     EXPECT_EQ(json::FromJson<Record>(text).Game.Speed, 0.1f);
     EXPECT_EQ(json::FromJson<Record>(text).Big, 18446744073709551615ull);
+    r.Flags = {true, false, true};
+    EXPECT_EQ(json::FromJson<Record>(json::ToJson(r)).Flags, r.Flags);
 }
 
 TEST(Json, ReadingKeepsDefaultsIgnoresUnknownKeysAndRestoresClocks) {

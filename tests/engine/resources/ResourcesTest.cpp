@@ -23,6 +23,7 @@ public:
     TextAsset* Note = nullptr;
     Vector3 Axis;
     std::vector<int32_t> Steps;
+    std::vector<Ref<Transform>> Path;
     Mood mood = Mood::Calm;
 };
 
@@ -43,7 +44,7 @@ const auto MOOD = Enum<Mood>("ResourcesTest.Mood").Value("Calm", Mood::Calm).Val
 const auto SPINNER = Class<Spinner>("ResourcesTest.Spinner").Base<Component>()
     .Field("Speed", &Spinner::Speed).Field("Target", &Spinner::Target).Field("Lid", &Spinner::Lid)
     .Field("Spawn", &Spinner::Spawn).Field("Note", &Spinner::Note).Field("Axis", &Spinner::Axis)
-    .Field("Steps", &Spinner::Steps).Field("Mood", &Spinner::mood);
+    .Field("Steps", &Spinner::Steps).Field("Path", &Spinner::Path).Field("Mood", &Spinner::mood);
 const auto HINGE = Class<Hinge>("ResourcesTest.Hinge").Base<Component>()
     .Field("Angle", &Hinge::Angle).Field("Owner", &Hinge::Owner);
 const auto CROP_INFO = Class<CropInfo>("ResourcesTest.CropInfo")
@@ -88,6 +89,9 @@ TEST_F(ResourcesTest, PrefabWithReferencesAndNestedPrefabIsInstantiatedAndRemapp
     Transform* knob = copy->transform()->Find("Door/Knob");
     ASSERT_NE(knob, nullptr);
     EXPECT_EQ(spinner->Target.get(), knob);
+    ASSERT_EQ(spinner->Path.size(), 2u);
+    EXPECT_EQ(spinner->Path[0].get(), copy->transform());
+    EXPECT_EQ(spinner->Path[1].get(), knob);
     EXPECT_FALSE(knob->gameObject()->parentObject()->activeSelf());
     GameObject* shed = copy->transform()->Find("Shed")->gameObject();
     Hinge* lid = shed->transform()->Find("Lid")->gameObject()->GetComponent<Hinge>();
