@@ -20,7 +20,7 @@ class Texture2D;
 // VertexColor: lit, for meshes whose look lives in their vertex colours.
 enum class ShaderKind { Lit, Unlit, Sprite, VertexColor };
 
-class Material {
+class Material : public std::enable_shared_from_this<Material> {
 public:
     explicit Material(ShaderKind shader = ShaderKind::Lit, Color color = Color::white());
     Material(const Material&) = default;

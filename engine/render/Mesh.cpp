@@ -14,7 +14,8 @@ Mesh::Mesh() : _id(gpu::NextResourceId()) {}
 Mesh::Mesh(std::string name) : _name(std::move(name)), _id(gpu::NextResourceId()) {}
 
 Mesh::Mesh(const Mesh& other)
-    : _name(other._name),
+    : std::enable_shared_from_this<Mesh>(),
+      _name(other._name),
       _vertices(other._vertices),
       _normals(other._normals),
       _colors(other._colors),

@@ -17,7 +17,7 @@ namespace engine {
 
 enum class PrimitiveType { Sphere, Capsule, Cylinder, Cube, Plane, Quad };
 
-class Mesh {
+class Mesh : public std::enable_shared_from_this<Mesh> {
 public:
     Mesh();
     explicit Mesh(std::string name);

@@ -16,20 +16,20 @@ Texture2D::Texture2D(int width, int height)
       _id(gpu::NextResourceId()) {}
 
 Texture2D::Texture2D(const Texture2D& other)
-    : filterMode(other.filterMode), wrapMode(other.wrapMode), _name(other._name), _width(other._width),
+    : std::enable_shared_from_this<Texture2D>(), filterMode(other.filterMode), wrapMode(other.wrapMode), _name(other._name), _width(other._width),
       _height(other._height), _pixels(other._pixels), _id(gpu::NextResourceId()) {}
 
 Texture2D::~Texture2D() { gpu::ReleaseTexture(_id); }
 
-std::shared_ptr<Texture2D> Texture2D::LoadPngFromMemory(const void* data, size_t size, const std::string& name) {
-    int w = 0, h = 0, channels = 0;
+std::shared_ptr<Texture2D> Texture2D::DecodePng(const void* data, size_t size, const std::string& name, std::string& error) {
     if (size > static_cast<size_t>(INT32_MAX)) {
-        Log::Error("Texture: " + name + " is too large to read");
+        error = "too large to read";
         return nullptr;
     }
+    int w = 0, h = 0, channels = 0;
     unsigned char* pixels = stbi_load_from_memory(static_cast<const unsigned char*>(data), static_cast<int>(size), &w, &h, &channels, 4);
     if (!pixels) {
-        Log::Error("Texture: cannot read the image " + name + " (" + (stbi_failure_reason() ? stbi_failure_reason() : "unknown") + ")");
+        error = std::string("not a readable image (") + (stbi_failure_reason() ? stbi_failure_reason() : "unknown") + ")";
         return nullptr;
     }
     auto tex = std::make_shared<Texture2D>(w, h);
@@ -38,6 +38,13 @@ std::shared_ptr<Texture2D> Texture2D::LoadPngFromMemory(const void* data, size_t
     for (int y = 0; y < h; ++y)
         std::memcpy(&tex->_pixels[static_cast<size_t>(y) * w], pixels + static_cast<size_t>(h - 1 - y) * w * 4, static_cast<size_t>(w) * 4);
     stbi_image_free(pixels);
+    return tex;
+}
+
+std::shared_ptr<Texture2D> Texture2D::LoadPngFromMemory(const void* data, size_t size, const std::string& name) {
+    std::string error;
+    auto tex = DecodePng(data, size, name, error);
+    if (!tex) Log::Error("Texture: " + name + ": " + error);
     return tex;
 }
 

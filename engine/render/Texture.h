@@ -18,7 +18,7 @@ namespace engine {
 enum class FilterMode { Point, Bilinear };
 enum class TextureWrapMode { Clamp, Repeat };
 
-class Texture2D {
+class Texture2D : public std::enable_shared_from_this<Texture2D> {
 public:
     // Sizes below 1 are raised to 1. Pixels start transparent black.
     Texture2D(int width, int height);
@@ -32,6 +32,8 @@ public:
     // Null (and a logged error naming the file) when the file is missing or not a readable image.
     static std::shared_ptr<Texture2D> LoadPng(const std::filesystem::path& path);
     static std::shared_ptr<Texture2D> LoadPngFromMemory(const void* data, size_t size, const std::string& name = {});
+    // The same without logging: null and the reason in `error`.
+    static std::shared_ptr<Texture2D> DecodePng(const void* data, size_t size, const std::string& name, std::string& error);
     // One white pixel: the texture of untextured sprites.
     static const std::shared_ptr<Texture2D>& whiteTexture();
 
@@ -72,7 +74,7 @@ public:
     bool isRenderTexture() const override { return true; }
 };
 
-class Sprite {
+class Sprite : public std::enable_shared_from_this<Sprite> {
 public:
     // `rect` in pixels of the texture; `pivot` normalised in the rect (0.5, 0.5 is the centre);
     // `border` in pixels (left, bottom, right, top) for sliced drawing.
