@@ -15,6 +15,7 @@
 #if __has_include("framework/IdleUI.h")
 #include "engine/core/GameObject.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "framework/IdleUI.h"
 #define FARM_HAS_IDLE_UI 1
 #endif

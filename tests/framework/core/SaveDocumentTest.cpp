@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/reflect/Builder.h"
 #include "engine/services/Application.h"
 #include "engine/services/Files.h"
 #include "engine/time/Clock.h"
@@ -220,4 +221,34 @@ TEST_F(SaveDocumentTest, FailedWriteIsReportedAndKeepsTheOldFile) {
     }
     EXPECT_TRUE(log().Contains(LogLevel::Error, "JSON> Could not write"));
     EXPECT_EQ(*engine::ReadFile(dataDir() / "save.json"), before);
+}
+
+namespace {
+// A game record known to the type registry, as the farm's records are.
+struct RegisteredRecord : GameSpecificSave {
+    int HCBalance = 3;
+    HugeNumber Money = 1500;
+    std::vector<int> Levels{1};
+};
+const auto REGISTERED_RECORD = engine::reflect::Class<RegisteredRecord>("RegisteredRecord")
+                                   .Field("HCBalance", &RegisteredRecord::HCBalance)
+                                   .Field("Money", &RegisteredRecord::Money)
+                                   .Field("Levels", &RegisteredRecord::Levels);
+}  // namespace
+
+TEST_F(SaveDocumentTest, RegisteredGameRecordsGoThroughTheRegistry) {
+    using Doc = GenericGameSave<RegisteredRecord>;
+    Doc save;
+    save.GameSave.HCBalance = 12;
+    nlohmann::json j = nlohmann::json::parse(JSONUtils::ToJson(save));
+    EXPECT_EQ(j["GameSave"], nlohmann::json::parse(R"({"HCBalance":12,"Money":{"mantis":1.5,"exponent":1},"Levels":[1]})"));
+    EXPECT_EQ(j["ABTestPanel"], "NotSet");
+
+    auto read = JSONUtils::FromJson<Doc>(R"({"GameSave":{"HCBalance":7,"Levels":[4,5],"Later":true}})");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->GameSave.HCBalance, 7);
+    EXPECT_EQ(read->GameSave.Money, HugeNumber(1500));  // absent: the default
+    EXPECT_EQ(read->GameSave.Levels, (std::vector<int>{4, 5}));
+    EXPECT_FALSE(JSONUtils::FromJson<Doc>(R"({"GameSave":{"HCBalance":"many"}})"));
+    EXPECT_TRUE(log().Contains(LogLevel::Warning, "/GameSave/HCBalance"));
 }

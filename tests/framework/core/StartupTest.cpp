@@ -12,6 +12,7 @@
 #include "engine/time/Clock.h"
 #include "framework/AdActivity.h"
 #include "framework/GameManager.h"
+#include "framework/SoundManager.h"
 #include "platform/PublisherSdk.h"
 #include "platform/StoreReview.h"
 #include "tests/support/EngineFixture.h"
@@ -380,4 +381,16 @@ TEST_F(StartupTest, SettingsReachableByNameAndFileNamesKeptFromScripts) {
         ASSERT_NE(type->FindField(name), nullptr) << name;
         EXPECT_FALSE(type->FindField(name)->scriptable) << name;
     }
+}
+
+TEST_F(StartupTest, NewSaveTakesTheSoundManagersDefaults) {
+    auto* sound = GameObject::Create("SoundManager")->AddComponent<SoundManager>();
+    sound->SoundActiveByDefault = false;
+    Build();
+    Step(1);
+    EXPECT_FALSE(manager->Save->SoundActive);
+    EXPECT_TRUE(manager->Save->MusicActive);
+    // The debug reset starts from all defaults, switches on.
+    manager->ResetSave();
+    EXPECT_TRUE(SavedFile()->SoundActive);
 }
