@@ -11,6 +11,7 @@
 #include "engine/physics/ConfigurableJoint.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/resources/Prefab.h"
 #include "tests/support/EngineFixture.h"
 
 using namespace engine;
@@ -606,6 +607,28 @@ TEST_F(PhysicsTest, JointHoldsTheBodyAlongLockedAxes) {
     rb->SetVelocity(Vector3::zero());
     StepSeconds(2.0, 0.02);
     EXPECT_NEAR(lamp->transform()->position().y, 3.0f, 0.05f);  // hangs at the anchor's limit
+}
+
+TEST_F(PhysicsTest, CollidersAndBodiesComeFromPrefabs) {
+    GameObject* prefab = PrefabLoader::BuildFromText(R"({
+        "name": "Dock", "layer": "Interaction",
+        "components": [
+            {"type": "BoxCollider", "fields": {"size": [4, 1, 2], "center": [0, 0.5, 0], "isTrigger": true}},
+            {"type": "Rigidbody", "fields": {"isKinematic": true, "constraints": "FreezeRotation"}}],
+        "children": [{"name": "Post", "transform": {"position": [3, 0, 0]},
+                      "components": [{"type": "CapsuleCollider", "fields": {"radius": 0.2, "direction": 2}}]}]
+    })", "Dock.json");
+    ASSERT_NE(prefab, nullptr);
+    EXPECT_TRUE(Physics::OverlapSphere({0, 0.5f, 0}, 0.1f).empty());  // templates are not in the world
+    GameObject* dock = GameObject::Instantiate(prefab, Vector3(10, 0, 0), Quaternion::identity());
+    auto* rb = dock->GetComponent<Rigidbody>();
+    EXPECT_TRUE(rb->isKinematic());
+    EXPECT_EQ(rb->constraints(), RigidbodyConstraints::FreezeRotation);
+    EXPECT_EQ(Names(Physics::OverlapSphere({11.9f, 1, 0.9f}, 0.05f, 1u << LayerMask::NameToLayer("Interaction"))),
+              (std::vector<std::string>{"Dock(Clone)"}));
+    auto* post = dock->transform()->Find("Post")->GetComponent<CapsuleCollider>();
+    EXPECT_EQ(post->direction(), 2);
+    EXPECT_EQ(post->attachedRigidbody(), rb);
 }
 
 TEST_F(PhysicsTest, InstantiatedCollidersAreNewColliders) {
