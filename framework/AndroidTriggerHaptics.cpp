@@ -1,4 +1,5 @@
 #include "framework/AndroidTriggerHaptics.h"
+#include "engine/reflect/Builder.h"
 
 namespace farm {
 
@@ -50,5 +51,9 @@ bool AndroidTriggerHaptics::HasAmplituideControl() {
 }
 
 void AndroidTriggerHaptics::Cancel() { Service().Cancel(); }
+
+namespace {
+const auto HAPTICS = engine::reflect::Class<AndroidTriggerHaptics>("AndroidTriggerHaptics").Base<engine::Component>();
+}  // namespace
 
 }  // namespace farm

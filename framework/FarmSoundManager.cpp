@@ -6,6 +6,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/AudioTweens.h"
 #include "engine/core/GameObject.h"
+#include "engine/reflect/Builder.h"
 #include "engine/services/Log.h"
 #include "engine/services/Random.h"
 #include "engine/time/Time.h"
@@ -271,5 +272,15 @@ void FarmSoundManager::Update() {
     }
     _wasInAd = inAd;
 }
+
+namespace {
+// The rotation gaps are tuned by the remote configuration; the mixer is set on the scene only.
+const auto FARM_SOUND_MANAGER = reflect::Class<FarmSoundManager>("FarmSoundManager")
+    .Base<Component>()
+    .Field("Mixer", &FarmSoundManager::Mixer)
+    .Scriptable()
+    .Field("SecondsBetweenMusics", &FarmSoundManager::SecondsBetweenMusics)
+    .Field("SecondsBetweenAmbients", &FarmSoundManager::SecondsBetweenAmbients);
+}  // namespace
 
 }  // namespace farm

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/core/GameObject.h"
+#include "engine/reflect/Builder.h"
 #include "engine/services/Application.h"
 #include "engine/services/Http.h"
 #include "engine/services/Log.h"
@@ -129,5 +130,12 @@ void InternetTime::StampInstallTime(const DateTime& time) {
     GenericSaveBase* save = GameManagerBase::Instance()->GetSave();
     if (save && save->InstalledInternetTime == DateTime::MinValue()) save->InstalledInternetTime = time;
 }
+
+namespace {
+const auto INTERNET_TIME = reflect::Class<InternetTime>("InternetTime")
+    .Base<Component>()
+    .Scriptable()
+    .Field("UseMachineTime", &InternetTime::UseMachineTime);
+}  // namespace
 
 }  // namespace farm

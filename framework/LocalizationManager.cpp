@@ -14,6 +14,7 @@
 #include "engine/services/Files.h"
 #include "engine/services/Format.h"
 #include "engine/services/Log.h"
+#include "engine/reflect/Builder.h"
 #include "framework/ResourceText.h"
 
 namespace farm {
@@ -364,5 +365,10 @@ std::string LocalizationManager::ReplaceFullWords(std::string_view text, std::st
     }
     return out;
 }
+
+namespace {
+const auto LOCALIZATION_MANAGER = engine::reflect::Class<LocalizationManager>("LocalizationManager")
+    .Base<engine::Component>();
+}  // namespace
 
 }  // namespace farm

@@ -2,6 +2,7 @@
 
 #include "engine/services/Application.h"
 #include "engine/services/Log.h"
+#include "engine/reflect/Builder.h"
 #include "engine/services/PlayerPrefs.h"
 #include "engine/time/Clock.h"
 #include "framework/AdActivity.h"
@@ -131,5 +132,9 @@ void NotificationManager::OnApplicationPause(bool paused) {
 }
 
 void NotificationManager::OnApplicationQuit() { RefreshNotification(); }
+
+namespace {
+const auto NOTIFICATION_MANAGER = reflect::Class<NotificationManager>("NotificationManager").Base<Component>();
+}  // namespace
 
 }  // namespace farm

@@ -1,6 +1,7 @@
 #include "framework/SoundManager.h"
 
 #include "framework/FarmSoundManager.h"
+#include "engine/reflect/Builder.h"
 
 namespace farm {
 
@@ -43,5 +44,16 @@ void SoundManager::MuteMusic() {
 void SoundManager::UnmuteMusic() {
     if (mixer) mixer->SetFloat("MusicVolume", MusicMasterVolume);
 }
+
+namespace {
+const auto SOUND_MANAGER = reflect::Class<SoundManager>("SoundManager")
+    .Base<Component>()
+    .Field("mixer", &SoundManager::mixer)
+    .Field("GPEAudioSource", &SoundManager::GPEAudioSource)
+    .Field("MusicMasterVolume", &SoundManager::MusicMasterVolume)
+    .Field("SFXMasterVolume", &SoundManager::SFXMasterVolume)
+    .Field("MusicActiveByDefault", &SoundManager::MusicActiveByDefault)
+    .Field("SoundActiveByDefault", &SoundManager::SoundActiveByDefault);
+}  // namespace
 
 }  // namespace farm

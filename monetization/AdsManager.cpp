@@ -1,6 +1,7 @@
 #include "monetization/AdsManager.h"
 
 #include "framework/AdActivity.h"
+#include "engine/reflect/Builder.h"
 
 namespace farm {
 
@@ -20,5 +21,11 @@ void AdsManager::OnDestroy() {
     AdActivity::ClearProvider(this);
     if (_instance == this) _instance = nullptr;
 }
+
+namespace {
+const auto ADS_MANAGER = engine::reflect::Class<AdsManager>("AdsManager")
+    .Base<engine::Component>()
+    .Property("IsInAd", &AdsManager::IsInAd);
+}  // namespace
 
 }  // namespace farm

@@ -33,6 +33,8 @@ public:
             }
             if (answer) answer(res);
         });
+        // One request per connection, so that stopping the server does not wait for idle keep-alives.
+        _server.set_keep_alive_max_count(1);
         _port = _server.bind_to_any_port("127.0.0.1");
         _thread = std::thread([this] { _server.listen_after_bind(); });
         while (!_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -69,8 +71,6 @@ auto DateAt(const char* date) {
 constexpr const char* NINETY_SECONDS_AHEAD = "Mon, 01 Jun 2026 12:01:30 GMT";
 
 struct TestRecord : farm::GameSpecificSave {};
-void to_json(nlohmann::json& j, const TestRecord&) { j = nlohmann::json::object(); }
-void from_json(const nlohmann::json&, TestRecord&) {}
 
 // The least game manager that lets the clock stamp the save.
 class StampManager : public farm::GameManagerBase {

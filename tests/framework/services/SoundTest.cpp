@@ -18,8 +18,6 @@ using namespace engine;
 using farm::FarmSoundManager;
 
 struct Record : farm::GameSpecificSave {};
-void to_json(nlohmann::json& j, const Record&) { j = nlohmann::json::object(); }
-void from_json(const nlohmann::json&, Record&) {}
 
 // A game manager whose save holds the player's sound switches.
 class SwitchesManager : public farm::GameManagerBase {

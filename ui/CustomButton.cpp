@@ -1,0 +1,20 @@
+#include "ui/CustomButton.h"
+
+#include "framework/GameManagerBase.h"
+#include "ui/UIUtility.h"
+
+namespace farm {
+
+void CustomButton::Awake() {
+    engine::Button::Awake();
+    onClick.AddListener([this] { Clicked(); });
+}
+
+void CustomButton::Clicked() {
+    UIUtility::OnButtonClicked(transform(), bump);
+    OnButtonClicked.Invoke();
+    if (GameManagerBase* manager = GameManagerBase::Instance(); manager && GameManagerBase::IsGameInitialized())
+        manager->SaveGame();
+}
+
+}  // namespace farm

@@ -1,0 +1,29 @@
+#include "ui/UIUtility.h"
+
+#include "engine/core/Transform.h"
+#include "engine/tween/TransformTweens.h"
+#include "framework/FarmSoundManager.h"
+#include "framework/UIFeedback.h"
+
+namespace farm {
+
+namespace {
+// The framework's popups reach the feedback through UIFeedback, which this library fills in.
+const bool INSTALLED = [] {
+    UIFeedback::Install([](engine::Transform* t, bool bump) { UIUtility::OnButtonClicked(t, bump); },
+                        [] { UIUtility::OnPopupShow(); });
+    return true;
+}();
+}  // namespace
+
+void UIUtility::OnButtonClicked(engine::Transform* buttonTransform, bool bump) {
+    if (FarmSoundManager* sound = FarmSoundManager::Instance()) sound->Play("Click", false, CLICK_VOLUME);
+    if (bump && buttonTransform) {
+        engine::Vector3 scale = buttonTransform->localScale();
+        engine::DOPunchScale(buttonTransform, scale * PUNCH_FACTOR, PUNCH_DURATION).SetLink(buttonTransform->gameObject());
+    }
+}
+
+void UIUtility::OnPopupShow() {}
+
+}  // namespace farm
