@@ -303,7 +303,7 @@ template <class T> TypeOps MakeOps() {
     if constexpr (VALUE_LIKE && !CONTAINER && requires(const T& a, const T& b) { { a == b } -> std::convertible_to<bool>; })
         ops.equals = [](const void* a, const void* b) { return *static_cast<const T*>(a) == *static_cast<const T*>(b); };
     ops.load = [](const Type*, const void* p) { return ToValue(*static_cast<const T*>(p), true); };
-    if constexpr (VALUE_LIKE && std::is_copy_assignable_v<T>)
+    if constexpr (VALUE_LIKE && std::is_copy_assignable_v<T> && !std::is_abstract_v<T>)
         ops.store = [](const Type*, void* p, const Value& v) { *static_cast<T*>(p) = FromValue<T>(v); };
     else
         ops.store = [](const Type* t, void*, const Value&) { throw Error(t->fullName() + " cannot be assigned"); };

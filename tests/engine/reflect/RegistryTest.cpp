@@ -44,6 +44,22 @@ public:
     std::vector<int32_t> tricks{1, 2, 3};
 };
 
+// An interface at a non-zero offset inside its implementer.
+class Feeder {
+public:
+    virtual ~Feeder() = default;
+    virtual int32_t Portions() const = 0;
+};
+
+class Farmer : public Animal, public Feeder {
+public:
+    int32_t portions = 3;
+    int32_t Portions() const override { return portions; }
+};
+
+const auto FEEDER = Interface<Feeder>("Test.Feeder").Method("Portions", &Feeder::Portions);
+const auto FARMER = Class<Farmer>("Test.Farmer").Base<Animal>().Interface<Feeder>().Field("portions", &Farmer::portions);
+
 std::string Point::ToString() const {
     return "(" + std::to_string(a) + "," + std::to_string(b) + "," + Value::From(f).ToString() + ")";
 }
@@ -292,4 +308,21 @@ TEST(Registry, IndexersAndGenericMethods) {
     EXPECT_EQ(made->Invoke(v, {}).ToString(), "Test.Point");
     const Type* intArg[] = {TypeOf<int32_t>()};
     EXPECT_EQ(def->makeGeneric(intArg), nullptr);
+}
+
+TEST(Registry, InterfacesAtAnOffsetAreReachedThroughTheirImplementer) {
+    Farmer f;
+    f.portions = 7;
+    const Type* feeder = TypeOf<Feeder>();
+    EXPECT_EQ(feeder->kind(), Kind::Interface);
+    EXPECT_FALSE(feeder->IsClass());
+    EXPECT_TRUE(TypeOf<Farmer>()->IsAssignableTo(feeder));
+    EXPECT_FALSE(TypeOf<Dog>()->IsAssignableTo(feeder));
+    // Seen through the interface pointer, the value still knows the whole object.
+    Value v = Value::From(static_cast<Feeder*>(&f));
+    EXPECT_EQ(v.type(), TypeOf<Farmer>());
+    EXPECT_EQ(feeder->GetMethods("Portions")[0]->Invoke(v, {}), Value(int32_t{7}));
+    EXPECT_EQ(TypeOf<Farmer>()->FindField("portions")->GetValue(v), Value(int32_t{7}));
+    EXPECT_EQ(v.To<Feeder*>(), static_cast<Feeder*>(&f));
+    EXPECT_EQ(v.To<Animal*>(), static_cast<Animal*>(&f));
 }
