@@ -363,6 +363,15 @@ const GpuMesh& Upload(const Mesh& mesh) {
         data.insert(data.end(), {v[i].x, v[i].y, v[i].z, nn.x, nn.y, nn.z, cc.r, cc.g, cc.b, cc.a, tt.x, tt.y});
     }
     std::vector<uint32_t> idx(mesh.triangles().begin(), mesh.triangles().end());
+    // Vertices set after the triangles may be fewer than they name; such a mesh draws nothing rather
+    // than let the driver read past its buffer.
+    for (uint32_t i : idx)
+        if (i >= v.size()) {
+            Log::Warning("Render: mesh \"" + mesh.name() + "\" has triangles beyond its " + std::to_string(v.size()) +
+                         " vertices; not drawn");
+            idx.clear();
+            break;
+        }
     glBindVertexArray(m.vao);
     glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_DYNAMIC_DRAW);

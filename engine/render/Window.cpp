@@ -271,12 +271,15 @@ bool Window::Open(const WindowOptions& options) {
         },
         [](const std::string& s) { SDL_SetClipboardText(s.c_str()); });
     SDL_StartTextInput();
+    // The farm runs idle for long stretches; the screen stays on unless a sleep timeout is set.
+    if (Screen::sleepTimeout == Screen::NEVER_SLEEP) SDL_DisableScreenSaver();
+    else SDL_EnableScreenSaver();
 
     g_state.handlers.push_back(Engine::AddPhaseHandler(FramePhase::PollInput, PumpEvents, EVENT_PUMP_ORDER));
     g_state.handlers.push_back(Engine::AddPhaseHandler(FramePhase::Draw, DrawBegin, DRAW_BEGIN_ORDER));
     g_state.handlers.push_back(Engine::AddPhaseHandler(FramePhase::Draw, DrawEnd, DRAW_END_ORDER));
     Log::Message("Window: " + std::to_string(Screen::width()) + "x" + std::to_string(Screen::height()) + ", " +
-                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+                 SDL_GetCurrentVideoDriver() + ", " + reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     return true;
 }
 

@@ -246,6 +246,22 @@ TEST_F(ScreenshotTest, FogAndLightCookieShadeLitSurfaces) {
     EXPECT_EQ(fogged.AtScreen(2, 2), Color32(0, 0, 0, 255)) << "fog colours surfaces, not the background";
 }
 
+TEST_F(ScreenshotTest, AMeshWhoseTrianglesOutgrowItsVerticesIsSkipped) {
+    auto* cam = GameObject::Create("Camera")->AddComponent<Camera>();
+    cam->transform()->SetPosition({0, 0, -5});
+    cam->clearFlags = CameraClearFlags::SolidColor;
+    cam->backgroundColor = Color::black();
+    GameObject* go = Shape(PrimitiveType::Quad, {0, 0, 0}, Color::white());
+    auto mesh = go->GetComponent<MeshFilter>()->mesh();
+    mesh->SetVertices({{0, 0, 0}, {0, 1, 0}});  // the quad's triangles now name vertices 2 and 3
+    Step(2);
+    EXPECT_TRUE(log().Contains(LogLevel::Warning, "beyond its 2 vertices"));
+    auto file = dataDir() / "skip.png";
+    ASSERT_TRUE(Window::WriteScreenshot(file));
+    Vector3 c = cam->WorldToScreenPoint({0.2f, 0.5f, 0});
+    EXPECT_EQ(Load(file).AtScreen(c.x, c.y), Color32(0, 0, 0, 255));
+}
+
 struct PauseProbe : Component {
     ENGINE_COMPONENT(PauseProbe)
     std::vector<std::string> calls;
