@@ -4,6 +4,10 @@
 
 #include "engine/ui/Canvas.h"
 
+#ifdef FARM_UI_HAS_RENDER
+#include "engine/render/Camera.h"
+#endif
+
 namespace engine {
 
 // One pointer for the whole program, so the type test is a pointer comparison.
@@ -191,6 +195,27 @@ bool RectTransform::ContainsScreenPoint(Vector2 screenPoint) const {
     if (!ScreenPointToLocalPoint(screenPoint, p)) return false;
     Rect r = rect();
     return p.x >= r.xMin() && p.x <= r.xMax() && p.y >= r.yMin() && p.y <= r.yMax();
+}
+
+bool RectTransformUtility::WorldToScreenPoint(const Vector3& world, Vector3& screen, Camera* camera) {
+#ifdef FARM_UI_HAS_RENDER
+    if (!camera) camera = Camera::main();
+    if (!camera) return false;
+    screen = camera->WorldToScreenPoint(world);
+    return std::isfinite(screen.x) && std::isfinite(screen.y);
+#else
+    (void)world;
+    (void)screen;
+    (void)camera;
+    return false;
+#endif
+}
+
+bool RectTransformUtility::WorldToLocalPointInRectangle(const RectTransform* rect, const Vector3& world,
+                                                        Vector2& local, Camera* camera) {
+    Vector3 screen;
+    if (!rect || !WorldToScreenPoint(world, screen, camera) || screen.z < 0.0f) return false;
+    return rect->ScreenPointToLocalPoint(Vector2(screen.x, screen.y), local);
 }
 
 GameObject* CreateUIObject(const std::string& name, Transform* parent) {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engine/render/Camera.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Text.h"
@@ -87,6 +88,23 @@ TEST_F(UIRect, ScreenPointsMapToLocalPointsAndBack) {
     // A rectangle on no canvas cannot map screen points.
     GameObject* loose = CreateUIObject("Loose");
     EXPECT_FALSE(static_cast<RectTransform*>(loose->transform())->ScreenPointToLocalPoint({1, 1}, local));
+}
+
+// A sign over a scene object: the object's screen point as a local point of the canvas, or false behind
+// the camera.
+TEST_F(UIRect, WorldPointsFollowTheMainCamera) {
+    Vector2 local;
+    EXPECT_FALSE(RectTransformUtility::WorldToLocalPointInRectangle(root(), Vector3(0, 0, 0), local));
+    GameObject* camGo = GameObject::Create("Main Camera");
+    camGo->SetTag("MainCamera");
+    camGo->transform()->SetPosition({0, 0, -10});
+    camGo->AddComponent<Camera>();
+    ASSERT_TRUE(RectTransformUtility::WorldToLocalPointInRectangle(root(), Vector3(0, 0, 0), local));
+    EXPECT_NEAR(local.x, 0.0f, 0.01f);  // the screen's centre is the canvas's pivot
+    EXPECT_NEAR(local.y, 0.0f, 0.01f);
+    ASSERT_TRUE(RectTransformUtility::WorldToLocalPointInRectangle(root(), Vector3(1, 0, 0), local));
+    EXPECT_GT(local.x, 1.0f);
+    EXPECT_FALSE(RectTransformUtility::WorldToLocalPointInRectangle(root(), Vector3(0, 0, -20), local));
 }
 
 class UILayout : public UIFixture {
