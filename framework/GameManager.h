@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "config/ConfigManager.h"
+#include "engine/console/Console.h"
 #include "engine/core/Scene.h"
 #include "engine/routine/Routine.h"
 #include "engine/services/Application.h"
@@ -86,7 +87,7 @@ public:
         engine::Routines::Start(this, IHideLoadingScreen());
     }
 
-    void OnDestroy() override {}
+    void OnDestroy() override { engine::Console::UnregisterAll(this); }
 
     void GDPRPopupAccepted() {
         GiveConsent();
@@ -204,7 +205,22 @@ private:
         RunStep("ApplyDefaultSettings", [this] { ApplyDefaultSettings(); });
         RunStep("InitConfig", [this] { InitConfig(); });
         RunStep("OnInitialized", [this] { GDPRPopupAccepted(); });
+        RunStep("RegisterCommands", [this] { RegisterDebugCommands(); });
         RunStep("IdleUI.Initialize", [this] { InitializeUIRoot(); });
+    }
+
+    // Reachable only in --console runs (the console refuses every line otherwise).
+    void RegisterDebugCommands() {
+        using engine::Console;
+        using Self = GameManager<T>;
+        Console::Register(this, "SetPanel", &Self::SetPanel).Params({"panel"}).Defaults(std::string(GenericSaveBase::DEFAULT_PANEL));
+        Console::Register(this, "DumpConfig", &Self::DumpConfig).Params({"allPanels"}).Defaults(false);
+        Console::Register(this, "ResetSave", &Self::ResetSave);
+        Console::Register(this, "DumpSave", &Self::DumpSave).Params({"file"}).Defaults(std::string());
+        Console::Register(this, "LoadSave", static_cast<void (Self::*)(const std::string&)>(&Self::LoadSave)).Params({"file"});
+        Console::Register(this, "TryAskPushNotifications", &GameManagerBase::TryAskPushNotifications)
+            .Params({"force"})
+            .Defaults(false);
     }
 
     engine::Routine IHideLoadingScreen() {

@@ -5,6 +5,7 @@
 
 #include "config/ConfigManager.h"
 #include "config/DVR.h"
+#include "engine/console/Console.h"
 #include "engine/reflect/Builder.h"
 #include "engine/services/Application.h"
 #include "engine/services/Files.h"
@@ -323,6 +324,15 @@ TEST_F(StartupTest, ResumeRestartsTheSessionClockOutsideAdsAndPauseSaves) {
 TEST_F(StartupTest, DebugSaveCommands) {
     Build();
     Step(1);
+    // Registered once initialised; run only in console runs.
+    engine::Console::Execute("DumpSave");
+    EXPECT_FALSE(log().Contains("\"ABTestPanel\""));
+    engine::Console::Enable();
+    engine::Console::Execute("DumpConfig true");
+    EXPECT_TRUE(log().Contains("[panel A odds 50]"));
+    engine::Console::Execute("SetPanel B");
+    EXPECT_EQ(SavedFile()->ABTestPanel, "B");
+    engine::Console::Reset();
     manager->Save->GameSave.Coins = 5;
     manager->DumpSave("dump.json");
     EXPECT_TRUE(log().Contains("\"Coins\":5"));
