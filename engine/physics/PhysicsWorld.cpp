@@ -275,16 +275,22 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb) {
     _structureDirty = true;
 }
 
-void PhysicsWorld::BodyModeChanged(Rigidbody* rb) {
+void PhysicsWorld::BodyModeChanged(Rigidbody* rb, bool restart) {
     BodyEntry* b = rb->_entry;
     if (!b) return;
+    if (b->body) {
+        rb->_velocity = FromBt(b->body->getLinearVelocity());
+        rb->_angularVelocity = FromBt(b->body->getAngularVelocity());
+    }
     ReleaseColliders(*b);
     for (Collider* c : rb->GetComponentsInChildren<Collider>(true))
         if (c->_entry) c->_entry->dirty = true;
     if (!rb->_isKinematic) {
-        // A body that becomes dynamic starts at rest.
-        rb->_velocity = Vector3::zero();
-        rb->_angularVelocity = Vector3::zero();
+        if (restart) {
+            // A body that becomes dynamic starts at rest.
+            rb->_velocity = Vector3::zero();
+            rb->_angularVelocity = Vector3::zero();
+        }
         RebuildBody(*b);
     }
     _structureDirty = true;

@@ -92,8 +92,9 @@ public:
     void ColliderChanged(Collider* c, bool shape);
     void AddBody(Rigidbody* rb);
     void RemoveBody(Rigidbody* rb);
-    // Kinematic flag or parent chain changed: the body's colliders are attached again.
-    void BodyModeChanged(Rigidbody* rb);
+    // Kinematic flag or parent chain changed: the body's colliders are attached again. `restart` starts
+    // a body that turns dynamic at rest.
+    void BodyModeChanged(Rigidbody* rb, bool restart);
     void AddJoint(ConfigurableJoint* j);
     void RemoveJoint(ConfigurableJoint* j);
     // Motions or limits changed; `reanchor` when the joint must take a new place (a new partner).

@@ -35,7 +35,7 @@ void Rigidbody::OnDisable() {
     _moveRotation.reset();
     PhysicsWorld::Get().RemoveBody(this);
 }
-void Rigidbody::OnTransformParentChanged() { PhysicsWorld::Get().BodyModeChanged(this); }
+void Rigidbody::OnTransformParentChanged() { PhysicsWorld::Get().BodyModeChanged(this, false); }
 
 void Rigidbody::SettingsChanged() {
     if (_entry) PhysicsWorld::Get().ApplyBodySettings(*_entry);
@@ -44,7 +44,7 @@ void Rigidbody::SettingsChanged() {
 void Rigidbody::SetIsKinematic(bool value) {
     if (_isKinematic == value) return;
     _isKinematic = value;
-    PhysicsWorld::Get().BodyModeChanged(this);
+    PhysicsWorld::Get().BodyModeChanged(this, true);
 }
 
 void Rigidbody::SetUseGravity(bool value) {
