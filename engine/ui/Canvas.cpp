@@ -6,6 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/Screen.h"
+#include "engine/services/Log.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Layout.h"
@@ -192,6 +193,8 @@ Vector2 Canvas::WorldToScreen(const Vector3& w) const {
 
 void Canvas::OnEnable() {
     UI::EnsureInstalled();
+    if (!rectTransform())
+        Log::Error("Canvas: " + gameObject()->name() + " has a plain transform; make UI objects with CreateUIObject");
     auto& v = S().canvases;
     if (std::find(v.begin(), v.end(), this) == v.end()) v.push_back(this);
 }

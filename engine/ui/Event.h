@@ -46,14 +46,11 @@ public:
         if (--_depth == 0) Compact();
     }
 
-    // A copy made by Instantiate keeps the handlers; they were bound by the code that made the original.
+    // A copy (Instantiate's) starts with no handlers: handlers are bound by code to particular objects,
+    // and a copy of a prefab's button must not call into the prefab's own objects.
     Event() = default;
-    Event(const Event& o) : _handlers(o._handlers), _nextId(o._nextId) {}
-    Event& operator=(const Event& o) {
-        _handlers = o._handlers;
-        _nextId = o._nextId;
-        return *this;
-    }
+    Event(const Event&) {}
+    Event& operator=(const Event&) { return *this; }
 
 private:
     struct Entry {

@@ -94,19 +94,23 @@ void RectTransform::OnChanged() {
 }
 
 void RectTransform::SetAnchorMin(Vector2 v) {
+    if (v == _anchorMin) return;
     _anchorMin = v;
     RefreshFromParent();
 }
 void RectTransform::SetAnchorMax(Vector2 v) {
+    if (v == _anchorMax) return;
     _anchorMax = v;
     RefreshFromParent();
 }
 void RectTransform::SetAnchors(Vector2 min, Vector2 max) {
+    if (min == _anchorMin && max == _anchorMax) return;
     _anchorMin = min;
     _anchorMax = max;
     RefreshFromParent();
 }
 void RectTransform::SetPivot(Vector2 v) {
+    if (v == _pivot) return;
     _pivot = v;
     RefreshFromParent();
 }

@@ -21,7 +21,11 @@ struct Ch {
     float scale;
     float advance;
     Color32 color;
+    bool italic;
 };
+
+// Slant of italic glyphs (there is no italic face): the top moves right by this share of the height.
+constexpr float ITALIC_SLANT = 0.2f;
 
 struct Line {
     size_t begin, end;  // chars [begin, end)
@@ -108,6 +112,7 @@ float Text::preferredHeight() {
 Text::Layout Text::Build(float width, UIMesh* mesh, const Rect* box) {
     Layout out;
     bool baseBold = _fontStyle == FontStyle::Bold || _fontStyle == FontStyle::BoldAndItalic;
+    bool baseItalic = _fontStyle == FontStyle::Italic || _fontStyle == FontStyle::BoldAndItalic;
     float base = static_cast<float>(_fontSize);
     Color own = color();
 
@@ -129,7 +134,7 @@ Text::Layout Text::Build(float width, UIMesh* mesh, const Rect* box) {
                 const ImFontGlyph* g = font->FindGlyph(static_cast<ImWchar>(cp > 0xFFFF ? 0xFFFD : cp));
                 adv = g ? g->AdvanceX * scale : 0.0f;
             }
-            chars.push_back({cp, font, scale, adv, c32});
+            chars.push_back({cp, font, scale, adv, c32, baseItalic || run.italic});
         }
     }
 
@@ -214,6 +219,14 @@ Text::Layout Text::Build(float width, UIMesh* mesh, const Rect* box) {
                 Vector2 mn(pen + g->X0 * c.scale, charTop - g->Y1 * c.scale);
                 Vector2 mx(pen + g->X1 * c.scale, charTop - g->Y0 * c.scale);
                 mesh->AddQuad(mn, mx, {g->U0, g->V1}, {g->U1, g->V0}, c.color);
+                if (c.italic) {
+                    // Slanted about the baseline: the two upper corners of the quad just added.
+                    size_t n = mesh->vertices.size();
+                    mesh->vertices[n - 4].position.x += (mn.y - baseline) * ITALIC_SLANT;
+                    mesh->vertices[n - 3].position.x += (mx.y - baseline) * ITALIC_SLANT;
+                    mesh->vertices[n - 2].position.x += (mx.y - baseline) * ITALIC_SLANT;
+                    mesh->vertices[n - 1].position.x += (mn.y - baseline) * ITALIC_SLANT;
+                }
             }
             pen += c.advance;
         }

@@ -1,6 +1,7 @@
 // Hit tests and the routing of pointer events, headless, with injected mouse and touches.
 #include <gtest/gtest.h>
 
+#include "engine/ui/Event.h"
 #include "engine/ui/EventTrigger.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Selectable.h"
@@ -186,6 +187,37 @@ TEST_F(UIEvents, EnterAndExitFollowTheMouse) {
     MoveTo({100, 300});
     MoveTo({400, 600});
     EXPECT_EQ(log, (std::vector<std::string>{"A:enter", "Child:enter", "Child:exit", "A:exit"}));
+}
+
+TEST(UIEventList, HandlersAddedOrRemovedDuringACallTakeEffectAsPromised) {
+    Event<int> e;
+    std::vector<std::string> calls;
+    int second = 0;
+    e.AddListener([&](int v) {
+        calls.push_back("a" + std::to_string(v));
+        e.AddListener([&](int w) { calls.push_back("late" + std::to_string(w)); });
+        e.RemoveListener(second);
+    });
+    second = e.AddListener([&](int v) { calls.push_back("b" + std::to_string(v)); });
+    e.Invoke(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a1"}));  // b was removed before its turn; late waits
+    calls.clear();
+    e.RemoveAllListeners();
+    e.Invoke(2);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(e.listenerCount(), 0);
+}
+
+TEST_F(UIEvents, CopiedButtonsStartWithoutTheOriginalsHandlers) {
+    GameObject* go = Panel("Buy", nullptr, {200, 300});
+    int originalClicks = 0;
+    go->AddComponent<Button>()->onClick.AddListener([&] { ++originalClicks; });
+    GameObject* copy = GameObject::Instantiate(go, root()->transform());
+    static_cast<RectTransform*>(copy->transform())->SetAnchoredPosition({800, 600});
+    Canvas::ForceUpdateCanvases();
+    Click({400, 300});
+    EXPECT_EQ(originalClicks, 0);
+    EXPECT_EQ(copy->GetComponent<Button>()->onClick.listenerCount(), 0);
 }
 
 TEST_F(UIEvents, TouchesAreRoutedPerFinger) {
