@@ -22,7 +22,7 @@ FarmSoundManager* FarmSoundManager::_instance = nullptr;
 std::unordered_map<std::string, Ref<AudioSource>> FarmSoundManager::_sources;
 std::unordered_map<std::string, float> FarmSoundManager::_lastPlayed;
 
-FarmSoundManager::FarmSoundManager() : Mixer(AudioMixer::Default()) {}
+FarmSoundManager::FarmSoundManager() = default;
 
 FarmSoundManager::FarmSoundManager(const FarmSoundManager& other)
     : Component(other),
@@ -51,6 +51,11 @@ void FarmSoundManager::Awake() {
         for (auto& child : go->children()) visit(child.get());
     };
     visit(gameObject());
+    // Without a mixer set on the scene, the one the sources play through; else the engine's own.
+    if (!Mixer)
+        for (auto& [name, source] : _sources)
+            if (source && source->outputAudioMixerGroup() && (Mixer = source->outputAudioMixerGroup()->audioMixer())) break;
+    if (!Mixer) Mixer = AudioMixer::Default();
 }
 
 void FarmSoundManager::OnDestroy() {
@@ -277,7 +282,9 @@ namespace {
 // The rotation gaps are tuned by the remote configuration; the mixer is set on the scene only.
 const auto FARM_SOUND_MANAGER = reflect::Class<FarmSoundManager>("FarmSoundManager")
     .Base<Component>()
-    .Field("Mixer", &FarmSoundManager::Mixer)
+    // A property: the mixer is a shared asset and is set through its owner's shared handle.
+    .Property("Mixer", [](const FarmSoundManager& s) { return s.Mixer; },
+              [](FarmSoundManager& s, std::shared_ptr<AudioMixer> mixer) { s.Mixer = std::move(mixer); })
     .Scriptable()
     .Field("SecondsBetweenMusics", &FarmSoundManager::SecondsBetweenMusics)
     .Field("SecondsBetweenAmbients", &FarmSoundManager::SecondsBetweenAmbients);

@@ -25,7 +25,8 @@ public:
 
     static FarmSoundManager* Instance() { return _instance; }
 
-    // The mixer whose "SFXVolume" and "MusicVolume" (decibels) mute effects and music.
+    // The mixer whose "SFXVolume" and "MusicVolume" (decibels) mute effects and music; when the scene
+    // sets none, the mixer the manager's sources play through.
     std::shared_ptr<engine::AudioMixer> Mixer;
     // Silence between the end of one track and the next.
     float SecondsBetweenMusics = 30;

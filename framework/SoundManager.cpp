@@ -48,7 +48,8 @@ void SoundManager::UnmuteMusic() {
 namespace {
 const auto SOUND_MANAGER = reflect::Class<SoundManager>("SoundManager")
     .Base<Component>()
-    .Field("mixer", &SoundManager::mixer)
+    .Property("mixer", [](const SoundManager& s) { return s.mixer; },
+              [](SoundManager& s, std::shared_ptr<AudioMixer> mixer) { s.mixer = std::move(mixer); })
     .Field("GPEAudioSource", &SoundManager::GPEAudioSource)
     .Field("MusicMasterVolume", &SoundManager::MusicMasterVolume)
     .Field("SFXMasterVolume", &SoundManager::SFXMasterVolume)

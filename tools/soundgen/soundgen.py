@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Generates the game's sound clips: short mono 16-bit WAV files at 22050 Hz (bleeps, plops, chimes,
-thuds, soft looping ambiences and two small music loops), written to resources/Sounds/.
+thuds, soft looping ambiences and two small music loops) in resources/Sounds/, the game's mixer with its
+groups in resources/Audio/, and the sound-manager prefab (one named source per clip) in
+resources/Prefabs/SoundManager.json.
 
 Standard library only; the output is deterministic (fixed seeds), so running it again gives the same
-files. Usage: python3 tools/soundgen/soundgen.py [output folder]
+files. Usage: python3 tools/soundgen/soundgen.py [resources folder]
 """
+import json
 import math
 import os
 import random
@@ -223,12 +226,52 @@ def sounds():
     return s
 
 
+# Loops play on and on; music goes through the music group, everything else through the effects group.
+LOOPS = {"Waves0", "Waves1", "Ambient0", "Ambient1", "Rain", "Plane", "Water"}
+MUSIC = {"Music0", "Music1", "GachaMusic"}
+
+MIXER = {
+    "name": "MainMixer",
+    "groups": [{"name": "Master", "volume": 0}, {"name": "Music", "parent": "Master"},
+               {"name": "SFX", "parent": "Master"}],
+    "exposed": {"MusicVolume": "Music", "SFXVolume": "SFX"},
+}
+
+
+def write_json(path, data):
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(data, f, indent=2)
+        f.write("\n")
+
+
+def prefab(names):
+    children = []
+    for name in names:
+        children.append({"name": name, "components": [{"type": "AudioSource", "fields": {
+            "clip": "@Sounds/" + name,
+            "loop": name in LOOPS,
+            "playOnAwake": False,
+            "outputAudioMixerGroup": "@Audio/" + ("Music" if name in MUSIC else "SFX"),
+        }}]})
+    return {"name": "SoundManager", "components": [
+        # The manager takes the mixer its sources play through.
+        {"type": "FarmSoundManager", "fields": {"SecondsBetweenMusics": 30, "SecondsBetweenAmbients": 0}},
+        {"type": "SoundManager", "fields": {"GPEAudioSource": "#Click:AudioSource"}},
+    ], "children": children}
+
+
 def main():
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "resources", "Sounds")
-    os.makedirs(folder, exist_ok=True)
-    for name, track in sounds().items():
-        write(folder, name, track)
+    resources = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "resources")
+    for sub in ("Sounds", "Audio", "Prefabs"):
+        os.makedirs(os.path.join(resources, sub), exist_ok=True)
+    clips = sounds()
+    for name, track in clips.items():
+        write(os.path.join(resources, "Sounds"), name, track)
+    write_json(os.path.join(resources, "Audio", "MainMixer.json"), MIXER)
+    for group in ("Music", "SFX"):
+        write_json(os.path.join(resources, "Audio", group + ".group.json"), {"mixer": "Audio/MainMixer", "group": group})
+    write_json(os.path.join(resources, "Prefabs", "SoundManager.json"), prefab(clips.keys()))
 
 
 if __name__ == "__main__":

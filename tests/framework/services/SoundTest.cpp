@@ -236,3 +236,56 @@ TEST_F(SoundTest, SoundManagerDefaultsAndVolumes) {
 }
 
 }  // namespace
+
+#include "engine/resources/Resources.h"
+#include "framework/ResourceText.h"
+
+namespace {
+
+// The packaged sound manager: every sound the game plays by name is a source of its own, routed
+// through the game's mixer.
+TEST(SoundPrefabTest, EveryNamedSoundIsASourceOfThePackagedManager) {
+    engine::testing::TempDir dir;
+    Application::SetPersistentDataPath(dir.path());
+    LogCapture capture;
+    Resources::SetRoot(farm::ResourcesFolder());
+    auto* prefab = Resources::Load<GameObject>("Prefabs/SoundManager");
+    ASSERT_NE(prefab, nullptr) << (capture.Entries().empty() ? std::string("no log") : capture.Entries().back().text) << " root " << Resources::Root();
+    GameObject* copy = GameObject::Instantiate(prefab);
+    auto* sound = copy->GetComponent<FarmSoundManager>();
+    ASSERT_NE(sound, nullptr);
+    ASSERT_NE(farm::SoundManager::Instance(), nullptr);
+    EXPECT_NE(farm::SoundManager::Instance()->GPEAudioSource.get(), nullptr);
+
+    std::vector<std::string> names = {
+        "Waves0", "Waves1", "Ambient0", "Ambient1", "Music0", "Music1", "Rain", "Plane", "Water", "Tick",
+        "Money", "GroundThud", "CropPlop", "BikeBell", "Plop", "ItemDropPlop", "GroundStomp", "Sploosh",
+        "HCCollect", "BonusItem", "Upgrade", "Truck", "Travel", "SuperFarmer", "SmallPloof", "SheepClipper",
+        "Sheep1", "PurchaseComplete", "PlantGrowing", "PlaneShort", "ParcelUnlock", "OwlArrival", "OpenChest",
+        "Moo1", "MiniGameSuccess", "MapOpening", "MapClosing", "GachaMusic", "FishingRodSwing", "FishingReel",
+        "Coin", "Click", "CharUnlock", "CharClick", "BridgeUnlock", "BarnUnlock", "BarnDoors", "BarnCollect"};
+    for (int i = 0; i < 10; ++i) names.push_back("MetalHit" + std::to_string(i));
+    for (const std::string& name : names) {
+        ASSERT_TRUE(sound->HasSource(name)) << name;
+        AudioSource* source = copy->transform()->Find(name)->gameObject()->GetComponent<AudioSource>();
+        ASSERT_TRUE(source->clip()) << name;
+        EXPECT_EQ(source->clip()->channels(), 1) << name;
+        EXPECT_EQ(source->clip()->frequency(), 22050) << name;
+        EXPECT_LT(source->clip()->length(), 10.0f) << name;
+        ASSERT_TRUE(source->outputAudioMixerGroup()) << name;
+        EXPECT_EQ(source->outputAudioMixerGroup()->audioMixer(), sound->Mixer) << name;
+    }
+    EXPECT_TRUE(copy->transform()->Find("Rain")->gameObject()->GetComponent<AudioSource>()->loop());
+    EXPECT_EQ(copy->transform()->Find("Music0")->gameObject()->GetComponent<AudioSource>()->outputAudioMixerGroup()->name(),
+              "Music");
+
+    sound->MuteMusic();
+    float db = 0;
+    ASSERT_TRUE(sound->Mixer->GetFloat("MusicVolume", db));
+    EXPECT_FLOAT_EQ(db, -140.0f);
+    Object::DestroyImmediate(copy);
+    SceneManager::Shutdown();
+    Resources::UnloadAll();
+}
+
+}  // namespace
