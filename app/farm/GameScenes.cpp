@@ -4,7 +4,13 @@
 #include "config/ConfigManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "framework/GameManager.h"
+#include "framework/IdleUI.h"
 
 namespace farm {
 
@@ -31,13 +37,71 @@ public:
     }
 };
 
+// Stretches a UI object over its parent.
+RectTransform* Fill(GameObject* go) {
+    RectTransform* rt = RectTransform::Of(go->transform());
+    rt->SetAnchors({0, 0}, {1, 1});
+    rt->SetSizeDelta({0, 0});
+    return rt;
+}
+
+// The splash picture of this build: a sun over a field, drawn once.
+std::shared_ptr<Sprite> MakeSplash() {
+    constexpr int SIZE = 128;
+    auto texture = std::make_shared<Texture2D>(SIZE, SIZE);
+    texture->SetName("LoadingSplash");
+    const Color sun(1.0f, 0.86f, 0.2f, 1.0f), field(0.36f, 0.62f, 0.18f, 1.0f), furrow(0.29f, 0.5f, 0.14f, 1.0f);
+    for (int y = 0; y < SIZE; ++y)
+        for (int x = 0; x < SIZE; ++x) {
+            float dx = x - SIZE * 0.5f, dy = y - SIZE * 0.62f;
+            if (y < SIZE * 0.38f)
+                texture->SetPixel(x, y, (y / 8) % 2 ? field : furrow);
+            else if (dx * dx + dy * dy < SIZE * SIZE * 0.06f)
+                texture->SetPixel(x, y, sun);
+        }
+    texture->Apply();
+    return Sprite::Create(texture);
+}
+
+// The UI root with the loading screen: the background (coloured by the game manager) holding the splash
+// picture and the loading text; hidden by the start-up once the game is initialised.
+void BuildUIRoot() {
+    GameObject* canvasObject = CreateUIObject("Canvas");
+    canvasObject->AddComponent<Canvas>()->sortingOrder = 100;
+    canvasObject->AddComponent<CanvasScaler>();
+    IdleUI* ui = canvasObject->AddComponent<IdleUI>();
+
+    GameObject* popups = CreateUIObject("PopUpRoot", canvasObject->transform());
+    Fill(popups);
+    ui->PopUpRoot = popups;
+
+    GameObject* background = CreateUIObject("LoadingBG", canvasObject->transform());
+    Fill(background);
+    ui->LoadingBGImage = background->AddComponent<Image>();
+    GameObject* splash = CreateUIObject("LoadingSplash", background->transform());
+    RectTransform::Of(splash->transform())->SetSizeDelta({240, 240});
+    ui->LoadingSplashImage = splash->AddComponent<Image>();
+    GameObject* text = CreateUIObject("LoadingText", background->transform());
+    RectTransform* textRect = RectTransform::Of(text->transform());
+    textRect->SetAnchors({0, 0}, {1, 0});
+    textRect->SetAnchoredPosition({0, 120});
+    textRect->SetSizeDelta({0, 80});
+    Text* label = text->AddComponent<Text>();
+    label->SetText("Loading...");
+    label->SetFontSize(36);
+    label->SetAlignment(TextAnchor::MiddleCenter);
+    ui->LoadingText = label;
+    background->SetActive(false);
+}
+
 }  // namespace
 
 void RegisterGameScenes() {
     SceneManager::RegisterScene("Game", [](Scene&) {
         BuildStage();
+        BuildUIRoot();
         GameObject::Create("ConfigManager")->AddComponent<ConfigManager>();
-        GameObject::Create("Game")->AddComponent<StartupGameManager>();
+        GameObject::Create("Game")->AddComponent<StartupGameManager>()->LoadingSplashImage = MakeSplash();
     });
 }
 
