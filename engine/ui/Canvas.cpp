@@ -67,7 +67,14 @@ void Gather(const GameObject& go, Canvas* canvas, GatherState st, bool isRoot, s
     for (size_t i = 1; i < comps.size(); ++i) {
         Component* comp = comps[i].get();
         if (auto* gr = dynamic_cast<Graphic*>(comp)) {
-            if (gr->enabled()) S().renderList.push_back({gr, canvas, Ref<Graphic>(gr), Ref<Canvas>(canvas)});
+            if (gr->enabled()) {
+                UIRenderItem item;
+                item.graphic = gr;
+                item.canvas = canvas;
+                item.graphicRef = gr;
+                item.canvasRef = canvas;
+                S().renderList.push_back(std::move(item));
+            }
         } else if (auto* g = dynamic_cast<CanvasGroup*>(comp)) {
             if (!g->enabled()) continue;
             if (g->ignoreParentGroups) st = GatherState{1.0f, true, true, st.clipped, st.clip};
