@@ -19,6 +19,7 @@
 #include "engine/services/Application.h"
 #include "engine/services/Files.h"
 #include "engine/services/Log.h"
+#include "engine/services/Random.h"
 #include "framework/GameManagerBase.h"
 #include "framework/GenericGameSave.h"
 #include "framework/JSONUtils.h"
@@ -107,6 +108,12 @@ public:
         TrackPanel();
         // The farm reads the file again before it starts; a panel joined now would be lost otherwise.
         if (Save->joinedABTestPanel != previousJoined) SaveGame();
+    }
+
+    // A request sent with the given odds, its answer ignored. Nothing in the game calls it, and neither
+    // the console nor the configuration's scripts reach it.
+    void HitURL(const std::string& url, float ratio = 1) {
+        if (ratio > engine::Random::value()) SendAndForget(url);
     }
 
     // Debug commands.

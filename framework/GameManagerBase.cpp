@@ -3,6 +3,7 @@
 #include "engine/reflect/Builder.h"
 #include "engine/services/Application.h"
 #include "engine/services/Format.h"
+#include "engine/services/Http.h"
 #include "engine/services/Log.h"
 #include "engine/time/Clock.h"
 #include "framework/AdActivity.h"
@@ -107,6 +108,21 @@ engine::Routine GameManagerBase::AndroidNativeReview() {
     while (!launch->IsDone()) co_await engine::NextFrame();
     Log::Message(std::string("Android Native Review Launch Flow Operation Error Code : ") +
                  platform::ReviewErrorCodeName(launch->Error()));
+}
+
+namespace {
+engine::Routine WaitForAnswer(std::shared_ptr<bool> answered) {
+    while (!*answered) co_await engine::NextFrame();
+}
+}  // namespace
+
+void GameManagerBase::SendAndForget(const std::string& url) {
+    auto answered = std::make_shared<bool>(false);
+    engine::HttpRequest request;
+    request.url = url;
+    engine::HttpClient::Instance().Send(std::move(request), [answered](const engine::HttpResponse&) { *answered = true; });
+    // The request lives with this component's routine, so it is released with the scene.
+    engine::Routines::Start(this, WaitForAnswer(answered));
 }
 
 void GameManagerBase::CompileISRegex() {

@@ -104,6 +104,8 @@ protected:
     // The UI root's rating popup, answered through OnRatingAnswer.
     void ShowRatingMessage(const std::string& description);
     void InitializeUIRoot();
+    // Sends a GET whose answer is ignored; only https addresses are sent.
+    void SendAndForget(const std::string& url);
     // Compiles ISRegexPattern; a pattern that does not compile lets every placement through.
     void CompileISRegex();
     // The sound manager's defaults for a new save (on when the scene has none).

@@ -6,6 +6,13 @@
 #include "config/ConfigManager.h"
 #include "config/DVR.h"
 #include "engine/console/Console.h"
+#include "engine/services/Http.h"
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include "engine/reflect/Builder.h"
 #include "engine/services/Application.h"
 #include "engine/services/Files.h"
@@ -403,4 +410,33 @@ TEST_F(StartupTest, NewSaveTakesTheSoundManagersDefaults) {
     // The debug reset starts from all defaults, switches on.
     manager->ResetSave();
     EXPECT_TRUE(SavedFile()->SoundActive);
+}
+
+TEST_F(StartupTest, HitURLSendsWithItsOddsAndIgnoresTheAnswer) {
+    httplib::Server server;
+    std::atomic<int> hits{0};
+    server.Get("/ping", [&](const httplib::Request&, httplib::Response& res) {
+        ++hits;
+        res.status = 500;  // ignored
+    });
+    int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+    engine::HttpClient::AllowInsecureLoopbackForTests(true);
+    Build();
+    Step(1);
+    std::string url = "http://127.0.0.1:" + std::to_string(port) + "/ping";
+    manager->HitURL(url, 0);  // never
+    manager->HitURL(url);
+    for (int i = 0; i < 200 && hits < 1; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Step(1);
+    }
+    Step(2);
+    EXPECT_EQ(hits, 1);
+    engine::HttpClient::AllowInsecureLoopbackForTests(false);
+    manager->HitURL("ftp://example.com/x");  // refused by the client, never sent
+    Step(2);
+    server.stop();
+    serving.join();
+    EXPECT_EQ(hits, 1);
 }
