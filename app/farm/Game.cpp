@@ -4,9 +4,11 @@
 #include <iostream>
 #include <thread>
 
+#include "engine/console/Console.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Window.h"
+#include "engine/resources/Resources.h"
 #include "engine/services/Application.h"
 #include "engine/services/Log.h"
 #include "engine/services/MainThread.h"
@@ -39,6 +41,9 @@ int RunGame(const GameOptions& options) {
     Random::InitState(options.seed ? *options.seed
                                    : static_cast<int>(std::chrono::steady_clock::now().time_since_epoch().count()));
     PlayerPrefs::Load();
+    if (options.resourcesDir) Resources::SetRoot(*options.resourcesDir);
+    if (options.console) Console::Enable();
+    for (const auto& line : options.exec) Console::QueueExec(line);
 
     if (!options.headless) {
         WindowOptions wo;

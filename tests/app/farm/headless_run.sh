@@ -19,4 +19,7 @@ code=$?
 set -e
 [ $code -eq 2 ] || { echo "unknown option exited $code"; exit 1; }
 grep -q "usage: farm" "$work/err" || { echo "no usage text"; exit 1; }
+# A console command given on the command line runs after start-up.
+"$farm" --headless --frames 3 --data-dir "$work/data" --console --exec "help" >"$work/out" 2>&1
+grep -q "help" "$work/out" || { echo "--exec did not run the console command"; cat "$work/out"; exit 1; }
 echo "headless run: ok"
