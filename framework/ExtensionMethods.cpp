@@ -1,9 +1,19 @@
 #include "framework/ExtensionMethods.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
 #include "engine/math/Mathf.h"
+#include "engine/physics/ConfigurableJoint.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Material.h"
+#include "engine/render/Renderer.h"
+#include "engine/tween/TransformTweens.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UITweens.h"
 #include "engine/services/Application.h"
 #include "engine/services/Culture.h"
 #include "engine/time/Time.h"
@@ -173,6 +183,123 @@ std::string ExtensionMethods::ComputeRebatePrice(float rebate, float currentPric
     float before = std::ceil(100.0f / (100.0f - rebate) * currentPrice) - 0.01f;
     if (!std::isfinite(before)) return std::string(localizedPrice);
     return ChangePrice(before, localizedPrice);
+}
+
+ExtensionMethods::SharedMaterialUsers ExtensionMethods::ResolveSharedMaterials(GameObject* go) {
+    SharedMaterialUsers users;
+    if (!go) return users;
+    for (Renderer* r : go->GetComponentsInChildren<Renderer>(false)) {
+        const auto& material = r->sharedMaterial();
+        if (!material) continue;
+        auto it = std::find_if(users.begin(), users.end(), [&](const auto& u) { return u.first == material; });
+        if (it == users.end()) {
+            users.push_back({material, {}});
+            it = users.end() - 1;
+        }
+        if (std::find(it->second.begin(), it->second.end(), r) == it->second.end()) it->second.push_back(r);
+    }
+    return users;
+}
+
+std::vector<std::shared_ptr<Material>> ExtensionMethods::InstantiateSharedMaterials(GameObject* go) {
+    std::vector<std::shared_ptr<Material>> copies;
+    for (auto& [material, renderers] : ResolveSharedMaterials(go)) {
+        auto copy = std::make_shared<Material>(*material);
+        for (Renderer* r : renderers) r->SetSharedMaterial(copy);
+        copies.push_back(std::move(copy));
+    }
+    return copies;
+}
+
+float ExtensionMethods::GetAxisSize(Transform* t, Axis axis) {
+    float lowest = 3.4028235e38f, highest = -3.4028235e38f;
+    if (t && (axis == Axis::X || axis == Axis::Y || axis == Axis::Z)) {
+        int a = static_cast<int>(axis);
+        for (MeshRenderer* r : t->gameObject()->GetComponentsInChildren<MeshRenderer>(false)) {
+            Vector3 p = r->transform()->position(), e = r->bounds().extents;
+            float centre = a == 0 ? p.x : a == 1 ? p.y : p.z;
+            float extent = a == 0 ? e.x : a == 1 ? e.y : e.z;
+            lowest = std::min(lowest, centre - extent);
+            highest = std::max(highest, centre + extent);
+        }
+    }
+    return highest - lowest;
+}
+
+void ExtensionMethods::SetMotion(ConfigurableJoint* joint, ConfigurableJointMotion motion) {
+    if (!joint) return;
+    joint->SetXMotion(motion);
+    joint->SetYMotion(motion);
+    joint->SetZMotion(motion);
+}
+
+void ExtensionMethods::DoPathLookAt(Rigidbody* rb, int waypointIndex, const std::vector<Vector3>& waypoints,
+                                    bool softenedTurn, float turnDelay) {
+    if (!rb || waypointIndex < 0 || waypointIndex + 1 >= static_cast<int>(waypoints.size())) return;
+    Vector3 dir = waypoints[waypointIndex + 1] - waypoints[waypointIndex];
+    if (dir == Vector3::zero()) return;
+    Quaternion target = Quaternion::LookRotation(dir, rb->transform()->up());
+    if (softenedTurn)
+        DORotate(rb->transform(), target.eulerAngles(), turnDelay).SetLink(rb->gameObject());
+    else
+        rb->transform()->SetRotation(target);
+}
+
+void ExtensionMethods::SetPivot(RectTransform* rectTransform, Vector2 pivot) {
+    if (!rectTransform) return;
+    Vector2 size = rectTransform->rect().size();
+    Vector2 delta = rectTransform->pivot() - pivot;
+    rectTransform->SetPivot(pivot);
+    Vector3 p = rectTransform->localPosition();
+    rectTransform->SetLocalPosition(Vector3(p.x - delta.x * size.x, p.y - delta.y * size.y, p.z));
+}
+
+void ExtensionMethods::SetLeft(RectTransform* rt, float left) {
+    if (rt) rt->SetOffsetMin(Vector2(left, rt->offsetMin().y));
+}
+void ExtensionMethods::SetRight(RectTransform* rt, float right) {
+    if (rt) rt->SetOffsetMax(Vector2(-right, rt->offsetMax().y));
+}
+void ExtensionMethods::SetTop(RectTransform* rt, float top) {
+    if (rt) rt->SetOffsetMax(Vector2(rt->offsetMax().x, -top));
+}
+void ExtensionMethods::SetBottom(RectTransform* rt, float bottom) {
+    if (rt) rt->SetOffsetMin(Vector2(rt->offsetMin().x, bottom));
+}
+
+Vector2 ExtensionMethods::SwitchToRectTransform(RectTransform* from, RectTransform* to) {
+    if (!from || !to) return Vector2(0, 0);
+    Rect fromRect = from->rect(), toRect = to->rect();
+    // A screen-space canvas without a camera: world positions are screen pixels.
+    Vector3 fromPosition = from->position();
+    Vector2 screen(fromPosition.x + fromRect.x + fromRect.width * 0.5f, fromPosition.y + fromRect.y + fromRect.height * 0.5f);
+    Vector2 local;
+    to->ScreenPointToLocalPoint(screen, local);
+    Vector2 toCentre(toRect.x + toRect.width * 0.5f, toRect.y + toRect.height * 0.5f);
+    return local + to->anchoredPosition() - toCentre;
+}
+
+void ExtensionMethods::DOMakeAllChildrenAppear(Transform* t, float duration, Ease ease, std::function<void()> onComplete) {
+    if (!t) return;
+    for (Graphic* g : t->gameObject()->GetComponentsInChildren<Graphic>(false)) {
+        float alpha = g->alpha();
+        g->SetAlpha(0);
+        Tween fade = DOFade(g, alpha, duration).SetEase(ease);
+        if (onComplete) fade.OnComplete(onComplete);
+    }
+}
+
+Tween ExtensionMethods::TweenPercentageText(Text* t, float startRatio, float endRatio, float duration) {
+    if (!t) return {};
+    auto value = std::make_shared<float>(startRatio);
+    Ref<Text> text(t);
+    return Tweens::To<float>([value] { return *value; },
+                             [value, text](const float& v) {
+                                 *value = v;
+                                 if (text) text->SetText(std::to_string(static_cast<int>(std::nearbyint(v * 100))) + "%");
+                             },
+                             endRatio, duration)
+        .SetLink(t->gameObject());
 }
 
 }  // namespace farm

@@ -10,6 +10,10 @@
 #include <type_traits>
 #include <vector>
 
+#include <functional>
+#include <memory>
+#include <utility>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/math/Matrix4x4.h"
@@ -18,6 +22,18 @@
 #include "engine/math/Vector3.h"
 #include "engine/services/Log.h"
 #include "engine/services/Random.h"
+#include "engine/tween/Ease.h"
+#include "engine/tween/Tween.h"
+
+namespace engine {
+class Material;
+class Renderer;
+class RectTransform;
+class Text;
+class Rigidbody;
+class ConfigurableJoint;
+enum class ConfigurableJointMotion;
+}  // namespace engine
 
 namespace farm {
 
@@ -35,6 +51,13 @@ public:
     // Depth-first, parent before children, in child order, starting at obj itself.
     static engine::Transform* GetTransformWithTagRecursively(engine::Transform* obj, std::string_view tag);
     static std::vector<engine::Transform*> GetTransformsWithTagRecursively(engine::Transform* obj, std::string_view tag);
+
+    // Every renderer of the object and its active descendants by its first shared material, materials in
+    // the order first met.
+    using SharedMaterialUsers = std::vector<std::pair<std::shared_ptr<engine::Material>, std::vector<engine::Renderer*>>>;
+    static SharedMaterialUsers ResolveSharedMaterials(engine::GameObject* go);
+    // One copy per shared material, given to every renderer that used the original; the copies in order.
+    static std::vector<std::shared_ptr<engine::Material>> InstantiateSharedMaterials(engine::GameObject* go);
 
     // Lists.
     template <class C> static std::vector<engine::Transform*> ToTransformList(const std::vector<C*>& list) {
@@ -120,6 +143,30 @@ public:
     static float Remap(float value, float from1, float to1, float from2, float to2) {
         return from2 + (value - from1) / (to1 - from1) * (to2 - from2);
     }
+    // The extent along the axis of the mesh renderers of t and its active descendants, each centred on its
+    // transform's position; negative infinity when there is none.
+    static float GetAxisSize(engine::Transform* t, Axis axis);
+    static void SetMotion(engine::ConfigurableJoint* joint, engine::ConfigurableJointMotion motion);
+    // Turns the body to look along the path's segment from the waypoint (in turnDelay seconds with
+    // softenedTurn, else at once).
+    static void DoPathLookAt(engine::Rigidbody* rb, int waypointIndex, const std::vector<engine::Vector3>& waypoints,
+                             bool softenedTurn = true, float turnDelay = 0.25f);
+
+    // UI rectangles.
+    // Changes the pivot and moves the rectangle back to where it was.
+    static void SetPivot(engine::RectTransform* rectTransform, engine::Vector2 pivot);
+    static void SetLeft(engine::RectTransform* rt, float left);
+    static void SetRight(engine::RectTransform* rt, float right);
+    static void SetTop(engine::RectTransform* rt, float top);
+    static void SetBottom(engine::RectTransform* rt, float bottom);
+    // The anchored position that puts `to`'s centre over `from`'s centre (screen-space canvases).
+    static engine::Vector2 SwitchToRectTransform(engine::RectTransform* from, engine::RectTransform* to);
+    // Fades every UI graphic of t and its active descendants in from 0 to its alpha; the callback runs once
+    // per graphic.
+    static void DOMakeAllChildrenAppear(engine::Transform* t, float duration, engine::Ease ease = engine::Ease::OutBack,
+                                        std::function<void()> onComplete = nullptr);
+    // Counts the text from startRatio to endRatio as a whole percentage ("50%").
+    static engine::Tween TweenPercentageText(engine::Text* t, float startRatio, float endRatio, float duration);
 
     // Debug output.
     template <class T> static void LogColored(const T& content, std::string_view color = "red") {

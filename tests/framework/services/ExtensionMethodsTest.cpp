@@ -136,3 +136,94 @@ TEST_F(ExtensionMethodsTest, MatrixAndVectorConversions) {
 }
 
 }  // namespace
+
+#include "engine/render/Material.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "framework/DelayEnable.h"
+
+namespace {
+
+TEST_F(ExtensionMethodsTest, AxisSizeSpansTheMeshRenderers) {
+    GameObject* root = GameObject::Create("Root");
+    EXPECT_EQ(ExtensionMethods::GetAxisSize(root->transform(), ExtensionMethods::Axis::X),
+              -std::numeric_limits<float>::infinity());
+    GameObject* a = CreatePrimitive(PrimitiveType::Cube, "A", root->transform());
+    GameObject* b = CreatePrimitive(PrimitiveType::Cube, "B", root->transform());
+    b->transform()->SetPosition(Vector3(3, 0, 0));
+    EXPECT_NEAR(ExtensionMethods::GetAxisSize(root->transform(), ExtensionMethods::Axis::X), 4.0f, 1e-4f);
+    EXPECT_NEAR(ExtensionMethods::GetAxisSize(root->transform(), ExtensionMethods::Axis::Y), 1.0f, 1e-4f);
+
+    auto shared = a->GetComponent<Renderer>()->sharedMaterial();
+    b->GetComponent<Renderer>()->SetSharedMaterial(shared);
+    auto copies = ExtensionMethods::InstantiateSharedMaterials(root);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_NE(copies[0], shared);
+    EXPECT_EQ(a->GetComponent<Renderer>()->sharedMaterial(), copies[0]);
+    EXPECT_EQ(b->GetComponent<Renderer>()->sharedMaterial(), copies[0]);
+}
+
+TEST_F(ExtensionMethodsTest, PercentageTextCountsToTheEnd) {
+    GameObject* go = GameObject::Create("Label");
+    go->ReplaceTransform(std::make_unique<RectTransform>());
+    Text* text = go->AddComponent<Text>();
+    ExtensionMethods::TweenPercentageText(text, 0, 1, 0.5f).SetEase(Ease::Linear);
+    StepSeconds(0.25);
+    EXPECT_NEAR(std::stoi(text->text()), 50, 4);
+    StepSeconds(0.3);
+    EXPECT_EQ(text->text(), "100%");
+}
+
+TEST_F(ExtensionMethodsTest, ChildrenAppearFromTransparentWithOneCallbackPerGraphic) {
+    GameObject* panel = GameObject::Create("Panel");
+    panel->ReplaceTransform(std::make_unique<RectTransform>());
+    Image* back = panel->AddComponent<Image>();
+    back->SetAlpha(0.5f);
+    GameObject* label = GameObject::Create("Label", panel->transform());
+    label->ReplaceTransform(std::make_unique<RectTransform>());
+    label->AddComponent<Text>();
+    int completions = 0;
+    ExtensionMethods::DOMakeAllChildrenAppear(panel->transform(), 0.2f, Ease::OutBack, [&] { ++completions; });
+    EXPECT_EQ(back->alpha(), 0.0f);
+    StepSeconds(0.25);
+    EXPECT_NEAR(back->alpha(), 0.5f, 1e-4f);
+    EXPECT_NEAR(label->GetComponent<Text>()->alpha(), 1.0f, 1e-4f);
+    EXPECT_EQ(completions, 2);
+}
+
+TEST_F(ExtensionMethodsTest, PivotChangeKeepsTheRectangleInPlace) {
+    GameObject* parent = GameObject::Create("Parent");
+    parent->ReplaceTransform(std::make_unique<RectTransform>());
+    GameObject* go = GameObject::Create("Box", parent->transform());
+    auto* rt = static_cast<RectTransform*>(go->ReplaceTransform(std::make_unique<RectTransform>()));
+    rt->SetSizeDelta(Vector2(200, 100));
+    auto corner = [&] { return rt->localPosition() + Vector3(rt->rect().x, rt->rect().y, 0); };
+    Vector3 before = corner();
+    ExtensionMethods::SetPivot(rt, Vector2(0, 1));
+    Vector3 after = corner();
+    EXPECT_NEAR(after.x, before.x, 1e-3f);
+    EXPECT_NEAR(after.y, before.y, 1e-3f);
+}
+
+TEST_F(ExtensionMethodsTest, DelayEnableSwitchesOnOnceAfterTheLastEnabling) {
+    GameObject* go = GameObject::Create("Delayed");
+    GameObject* target = GameObject::Create("Target");
+    Component* behaviour = target->AddComponent<Text>();
+    go->SetActive(false);
+    auto* delay = go->AddComponent<farm::DelayEnable>();
+    delay->Behaviour = behaviour;
+    delay->MinDelayBeforeEnable = delay->MaxDelayBeforeEnable = 1.0f;
+    go->SetActive(true);
+    EXPECT_FALSE(behaviour->enabled());
+    StepSeconds(0.5);
+    go->SetActive(false);
+    go->SetActive(true);
+    StepSeconds(0.7);
+    EXPECT_FALSE(behaviour->enabled()) << "the first delay was cancelled";
+    StepSeconds(0.4);
+    EXPECT_TRUE(behaviour->enabled());
+}
+
+}  // namespace
