@@ -404,12 +404,14 @@ GLuint Upload(const Texture2D& tex) {
     if (fresh || t.version != tex.version()) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex.width(), tex.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, tex.pixels32().data());
+        // Mipmaps keep icons and sprites drawn smaller than their pixels from shimmering.
+        glGenerateMipmap(GL_TEXTURE_2D);
         t.version = tex.version();
     }
     if (fresh || t.filter != tex.filterMode || t.wrap != tex.wrapMode) {
         GLint f = tex.filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
         GLint w = tex.wrapMode == TextureWrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, tex.filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, w);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, w);

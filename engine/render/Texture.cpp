@@ -21,6 +21,50 @@ Texture2D::Texture2D(const Texture2D& other)
 
 Texture2D::~Texture2D() { gpu::ReleaseTexture(_id); }
 
+namespace {
+
+// Fully transparent pixels often carry black; filtering and mipmaps would blend that into the edges of a
+// sprite as a dark fringe. Their colour is grown outward from the visible pixels instead (alpha stays 0).
+void BleedTransparentColour(std::vector<Color32>& px, int w, int h) {
+    constexpr int PASSES = 4;
+    std::vector<uint8_t> known(px.size());
+    uint64_t sum[3] = {0, 0, 0};
+    uint64_t count = 0;
+    for (size_t i = 0; i < px.size(); ++i) {
+        known[i] = px[i].a > 0;
+        if (known[i]) sum[0] += px[i].r, sum[1] += px[i].g, sum[2] += px[i].b, ++count;
+    }
+    if (count == 0 || count == px.size()) return;
+    std::vector<size_t> grown;
+    for (int pass = 0; pass < PASSES; ++pass) {
+        grown.clear();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                size_t i = static_cast<size_t>(y) * w + x;
+                if (known[i]) continue;
+                int r = 0, g = 0, b = 0, n = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        int nx = x + dx, ny = y + dy;
+                        if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                        size_t j = static_cast<size_t>(ny) * w + nx;
+                        if (!known[j]) continue;
+                        r += px[j].r, g += px[j].g, b += px[j].b, ++n;
+                    }
+                if (n == 0) continue;
+                px[i] = Color32(static_cast<uint8_t>(r / n), static_cast<uint8_t>(g / n), static_cast<uint8_t>(b / n), 0);
+                grown.push_back(i);
+            }
+        if (grown.empty()) break;
+        for (size_t i : grown) known[i] = 1;
+    }
+    Color32 mean(static_cast<uint8_t>(sum[0] / count), static_cast<uint8_t>(sum[1] / count), static_cast<uint8_t>(sum[2] / count), 0);
+    for (size_t i = 0; i < px.size(); ++i)
+        if (!known[i]) px[i] = mean;
+}
+
+}  // namespace
+
 std::shared_ptr<Texture2D> Texture2D::DecodePng(const void* data, size_t size, const std::string& name, std::string& error) {
     if (size > static_cast<size_t>(INT32_MAX)) {
         error = "too large to read";
@@ -38,6 +82,7 @@ std::shared_ptr<Texture2D> Texture2D::DecodePng(const void* data, size_t size, c
     for (int y = 0; y < h; ++y)
         std::memcpy(&tex->_pixels[static_cast<size_t>(y) * w], pixels + static_cast<size_t>(h - 1 - y) * w * 4, static_cast<size_t>(w) * 4);
     stbi_image_free(pixels);
+    BleedTransparentColour(tex->_pixels, w, h);
     return tex;
 }
 

@@ -273,6 +273,16 @@ TEST_F(RenderTest, TexturePixelsAndPngLoading) {
     EXPECT_EQ(png->GetPixel32(0, 1), Color32(255, 0, 0, 255));
     EXPECT_EQ(png->GetPixel32(0, 0), Color32(0, 0, 255, 255));
 
+    // Invisible pixels take the colour of their visible neighbours, so edges filter without a dark fringe.
+    const uint8_t edge[] = {255, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0};
+    auto edgeFile = dataDir() / "edge.png";
+    ASSERT_TRUE(stbi_write_png(edgeFile.string().c_str(), 3, 1, 4, edge, 12));
+    auto bled = Texture2D::LoadPng(edgeFile);
+    ASSERT_TRUE(bled);
+    EXPECT_EQ(bled->GetPixel32(1, 0), Color32(255, 0, 0, 0));
+    EXPECT_EQ(bled->GetPixel32(2, 0), Color32(255, 0, 0, 0));
+    EXPECT_EQ(bled->GetPixel32(0, 0), Color32(255, 0, 0, 255));
+
     EXPECT_EQ(Texture2D::LoadPng(dataDir() / "missing.png"), nullptr);
     EXPECT_TRUE(log().Contains(LogLevel::Error, "missing.png"));
     const char junk[] = "not a png";
