@@ -686,8 +686,8 @@ void PhysicsWorld::WriteBack() {
 // ---- step and contacts ----
 
 void PhysicsWorld::Step(float dt) {
-    if (_stepping) {
-        Log::Error("Physics.Simulate: called from inside a physics callback; ignored");
+    if (_stepping || _dispatching) {
+        Log::Error("Physics.Simulate: called from inside a physics step or callback; ignored");
         return;
     }
     if (!(dt > 0.0f) || !std::isfinite(dt)) return;
@@ -712,9 +712,34 @@ void PhysicsWorld::Step(float dt) {
     UpdateContacts();
 }
 
+void PhysicsWorld::AddTouch(ColliderEntry* e0, ColliderEntry* e1, bool trigger, const btCollisionObject* o0,
+                            const btCollisionObject* o1, const btManifoldPoint* pt) {
+    bool swap = e1->collider->creationOrder() < e0->collider->creationOrder();
+    Touch t;
+    t.a = swap ? e1 : e0;
+    t.b = swap ? e0 : e1;
+    t.key = PairKey{t.a->collider->creationOrder(), t.b->collider->creationOrder(), trigger};
+    t.order = static_cast<uint32_t>(_touches.size());
+    t.hasContact = pt != nullptr;
+    if (pt) {
+        // Velocities from before the solver resolved the contact: the speed of the impact.
+        auto velocityOf = [](const btCollisionObject* o) {
+            if (BodyEntry* b = BodyOf(o)) return b->stepStartVelocity;
+            const btRigidBody* body = btRigidBody::upcast(o);
+            return body ? FromBt(body->getLinearVelocity()) : Vector3::zero();
+        };
+        t.relativeVelocity = velocityOf(swap ? o0 : o1) - velocityOf(swap ? o1 : o0);
+        // Bullet's normal points from body 1 towards body 0.
+        Vector3 normal = FromBt(pt->m_normalWorldOnB);
+        if (swap) normal = normal * -1.0f;
+        t.contact = ContactPoint{FromBt(swap ? pt->getPositionWorldOnA() : pt->getPositionWorldOnB()), normal,
+                                 t.a->collider, t.b->collider, pt->getDistance()};
+    }
+    _touches.push_back(t);
+}
+
 void PhysicsWorld::UpdateContacts() {
-    ++_stepIndex;
-    std::vector<PairKey> enters, stays;
+    _touches.clear();
     const int n = _dispatcher->getNumManifolds();
     for (int m = 0; m < n; ++m) {
         btPersistentManifold* man = _dispatcher->getManifoldByIndexInternal(m);
@@ -732,46 +757,9 @@ void PhysicsWorld::UpdateContacts() {
             bool trigger = e0->trigger || e1->trigger;
             if (pt.getDistance() > (trigger ? TRIGGER_TOUCH : COLLISION_TOUCH)) continue;
             if (!trigger && e0->kind != BodyKind::Dynamic && e1->kind != BodyKind::Dynamic) continue;
-            bool swap = e1->collider->creationOrder() < e0->collider->creationOrder();
-            ColliderEntry* ea = swap ? e1 : e0;
-            ColliderEntry* eb = swap ? e0 : e1;
-            PairKey key{ea->collider->creationOrder(), eb->collider->creationOrder(), trigger};
-            auto [it, inserted] = _pairs.try_emplace(key);
-            PairState& st = it->second;
-            if (inserted) {
-                st.a = ea->collider;
-                st.b = eb->collider;
-                ++ea->pairCount;
-                ++eb->pairCount;
-                enters.push_back(key);
-            } else if (st.seenStep != _stepIndex) {
-                stays.push_back(key);
-            }
-            if (st.seenStep != _stepIndex) {
-                st.seenStep = _stepIndex;
-                st.contacts.clear();
-                if (!trigger) {
-                    // Velocities from before the solver resolved the contact: the speed of the impact.
-                    auto velocityOf = [](const btCollisionObject* o) {
-                        if (BodyEntry* b = BodyOf(o)) return b->stepStartVelocity;
-                        const btRigidBody* body = btRigidBody::upcast(o);
-                        return body ? FromBt(body->getLinearVelocity()) : Vector3::zero();
-                    };
-                    const btCollisionObject* oa = swap ? o1 : o0;
-                    const btCollisionObject* ob = swap ? o0 : o1;
-                    st.relativeVelocity = velocityOf(ob) - velocityOf(oa);
-                }
-            }
-            if (!trigger) {
-                // Bullet's normal points from body 1 towards body 0.
-                Vector3 normal = FromBt(pt.m_normalWorldOnB);
-                if (swap) normal = normal * -1.0f;
-                st.contacts.push_back(ContactPoint{FromBt(swap ? pt.getPositionWorldOnA() : pt.getPositionWorldOnB()),
-                                                   normal, ea->collider, eb->collider, pt.getDistance()});
-            }
+            AddTouch(e0, e1, trigger, o0, o1, trigger ? nullptr : &pt);
         }
     }
-
     // Trigger pairs that Bullet's narrowphase skips (see ClosedFormPair): a sphere against a primitive.
     btBroadphasePairArray& pairs = _broadphase->getOverlappingPairCache()->getOverlappingPairArray();
     for (int i = 0; i < pairs.size(); ++i) {
@@ -782,73 +770,77 @@ void PhysicsWorld::UpdateContacts() {
         float r = static_cast<const btSphereShape*>(o0->getCollisionShape())->getRadius();
         if (PrimitiveDistance(*o1->getCollisionShape(), o1->getWorldTransform(), o0->getWorldTransform().getOrigin()) > r)
             continue;
-        ColliderEntry* e0 = EntryOf(o0);
-        ColliderEntry* e1 = EntryOf(o1);
-        bool swap = e1->collider->creationOrder() < e0->collider->creationOrder();
-        ColliderEntry* ea = swap ? e1 : e0;
-        ColliderEntry* eb = swap ? e0 : e1;
-        PairKey key{ea->collider->creationOrder(), eb->collider->creationOrder(), true};
-        auto [it, inserted] = _pairs.try_emplace(key);
-        PairState& st = it->second;
-        if (inserted) {
-            st.a = ea->collider;
-            st.b = eb->collider;
-            ++ea->pairCount;
-            ++eb->pairCount;
-            enters.push_back(key);
-        } else if (st.seenStep != _stepIndex) {
-            stays.push_back(key);
-        }
-        st.seenStep = _stepIndex;
+        AddTouch(EntryOf(o0), EntryOf(o1), true, o0, o1, nullptr);
     }
+    std::sort(_touches.begin(), _touches.end(), [](const Touch& x, const Touch& y) {
+        if (!(x.key == y.key)) return x.key < y.key;
+        return x.order < y.order;
+    });
 
-    auto makeEvent = [](const PairKey& k, PairState& st) {
-        return PairEvent{k, st.a, st.b, st.contacts, st.relativeVelocity};
-    };
-    std::sort(enters.begin(), enters.end());
-    std::sort(stays.begin(), stays.end());
-    std::vector<PairEvent> exits;
-    for (auto it = _pairs.begin(); it != _pairs.end();) {
-        if (it->second.seenStep == _stepIndex) {
-            ++it;
-            continue;
+    // Merge with the last step's table: both sides sorted by key.
+    std::vector<PairRecord> next;
+    next.reserve(_touches.size());
+    std::vector<size_t> enters, stays;
+    std::vector<PairRecord> exits;
+    size_t old = 0;
+    for (size_t i = 0; i < _touches.size();) {
+        const Touch& t = _touches[i];
+        while (old < _pairs.size() && _pairs[old].key < t.key) {
+            if (!_pairs[old].dead) exits.push_back(std::move(_pairs[old]));
+            ++old;
         }
-        exits.push_back(makeEvent(it->first, it->second));
-        for (Collider* c : {it->second.a.get(), it->second.b.get()})
+        PairRecord rec;
+        if (old < _pairs.size() && _pairs[old].key == t.key && !_pairs[old].dead) {
+            rec = std::move(_pairs[old++]);
+            rec.contacts.clear();
+            stays.push_back(next.size());
+        } else {
+            if (old < _pairs.size() && _pairs[old].key == t.key) ++old;  // ended from a callback: anew
+            rec.key = t.key;
+            rec.a = t.a->collider;
+            rec.b = t.b->collider;
+            ++t.a->pairCount;
+            ++t.b->pairCount;
+            enters.push_back(next.size());
+        }
+        rec.relativeVelocity = t.relativeVelocity;
+        for (; i < _touches.size() && _touches[i].key == t.key; ++i)
+            if (_touches[i].hasContact) rec.contacts.push_back(_touches[i].contact);
+        next.push_back(std::move(rec));
+    }
+    for (; old < _pairs.size(); ++old)
+        if (!_pairs[old].dead) exits.push_back(std::move(_pairs[old]));
+    for (PairRecord& ex : exits)
+        for (Collider* c : {ex.a.get(), ex.b.get()})
             if (c && c->_entry) --c->_entry->pairCount;
-        it = _pairs.erase(it);
-    }
-    std::sort(exits.begin(), exits.end(), [](const PairEvent& x, const PairEvent& y) { return x.key < y.key; });
+    _pairs = std::move(next);
 
-    auto run = [&](Phase phase, const std::vector<PairKey>& keys) {
-        for (const PairKey& k : keys) {
-            auto it = _pairs.find(k);
-            if (it == _pairs.end()) continue;  // ended by an earlier callback
-            PairEvent ev = makeEvent(k, it->second);
-            Dispatch(phase, ev);
+    // The table keeps its size while callbacks run (they can only mark pairs dead), so records are
+    // used in place.
+    _dispatching = true;
+    for (size_t i : enters)
+        if (!_pairs[i].dead) {
+            _pairs[i].entered = true;
+            Dispatch(Phase::Enter, _pairs[i]);
         }
-    };
-    run(Phase::Enter, enters);
-    run(Phase::Stay, stays);
-    for (PairEvent& ev : exits) Dispatch(Phase::Exit, ev);
+    for (size_t i : stays)
+        if (!_pairs[i].dead) Dispatch(Phase::Stay, _pairs[i]);
+    for (PairRecord& ex : exits) Dispatch(Phase::Exit, ex);
+    _dispatching = false;
 }
 
 void PhysicsWorld::DispatchPairsOf(Collider* c) {
     const uint64_t id = c->creationOrder();
-    std::vector<PairEvent> exits;
-    for (auto it = _pairs.begin(); it != _pairs.end();) {
-        if (it->first.a != id && it->first.b != id) {
-            ++it;
-            continue;
-        }
-        PairState& st = it->second;
-        exits.push_back(PairEvent{it->first, st.a, st.b, st.contacts, st.relativeVelocity});
-        Collider* other = it->first.a == id ? st.b.get() : st.a.get();
+    std::vector<PairRecord> exits;
+    for (PairRecord& rec : _pairs) {
+        if (rec.dead || (rec.key.a != id && rec.key.b != id)) continue;
+        rec.dead = true;
+        Collider* other = rec.key.a == id ? rec.b.get() : rec.a.get();
         if (other && other->_entry) --other->_entry->pairCount;
-        it = _pairs.erase(it);
+        // A pair that ends before its enter went out (both in one step's callbacks) ends silently.
+        if (rec.entered) exits.push_back(PairRecord{rec.key, rec.a, rec.b, rec.contacts, rec.relativeVelocity, false, true});
     }
-    std::sort(exits.begin(), exits.end(), [](const PairEvent& x, const PairEvent& y) { return x.key < y.key; });
-    for (PairEvent& ev : exits) Dispatch(Phase::Exit, ev);
+    for (PairRecord& ex : exits) Dispatch(Phase::Exit, ex);
 }
 
 namespace {
@@ -891,7 +883,7 @@ Collision MakeCollision(Collider* other, const Vector3& relativeVelocity, std::v
 
 }  // namespace
 
-void PhysicsWorld::Dispatch(Phase phase, PairEvent& ev) {
+void PhysicsWorld::Dispatch(Phase phase, const PairRecord& ev) {
     Collider* a = ev.a.get();
     Collider* b = ev.b.get();
     if (!a || !b) return;

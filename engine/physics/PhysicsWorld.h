@@ -166,25 +166,30 @@ private:
             return trigger < o.trigger;
         }
     };
-    struct PairKeyHash {
-        size_t operator()(const PairKey& k) const {
-            return std::hash<uint64_t>()(k.a * 0x9E3779B97F4A7C15ull ^ k.b) ^ (k.trigger ? 0x5bd1e995u : 0u);
-        }
-    };
-    struct PairState {
-        Ref<Collider> a, b;
-        uint64_t seenStep = 0;
-        std::vector<ContactPoint> contacts;  // seen from a: normals point towards a
-        Vector3 relativeVelocity;            // b's velocity relative to a
-    };
-    struct PairEvent {
+    // A pair touching after the last step. The table is sorted by key; a pair ended from a callback
+    // (a collider disabled) is marked dead until the next step rebuilds the table.
+    struct PairRecord {
         PairKey key;
         Ref<Collider> a, b;
-        std::vector<ContactPoint> contacts;
+        std::vector<ContactPoint> contacts;  // collisions only, seen from a: normals point towards a
+        Vector3 relativeVelocity;            // b's velocity relative to a
+        bool dead = false;
+        bool entered = false;  // its enter went out: an ending pair owes an exit
+    };
+    // One touching contact point (or one overlapping trigger pair) found in a step.
+    struct Touch {
+        PairKey key;
+        uint32_t order;  // keeps the points of one pair in the order found
+        ColliderEntry* a;
+        ColliderEntry* b;
+        bool hasContact;
+        ContactPoint contact;
         Vector3 relativeVelocity;
     };
+    void AddTouch(ColliderEntry* e0, ColliderEntry* e1, bool trigger, const btCollisionObject* o0,
+                  const btCollisionObject* o1, const btManifoldPoint* pt);
     enum class Phase { Enter, Stay, Exit };
-    void Dispatch(Phase phase, PairEvent& ev);
+    void Dispatch(Phase phase, const PairRecord& ev);
 
     std::unique_ptr<btDefaultCollisionConfiguration> _config;
     std::unique_ptr<Dispatcher> _dispatcher;
@@ -203,9 +208,10 @@ private:
     uint32_t _layerMatrix[32];
     bool _allLayersCollide = true;
     int _addedSinceOptimize = 0, _stepsSinceAdd = 0;
-    std::unordered_map<PairKey, PairState, PairKeyHash> _pairs;
-    uint64_t _stepIndex = 0;
+    std::vector<PairRecord> _pairs;
+    std::vector<Touch> _touches;
     bool _stepping = false;
+    bool _dispatching = false;  // trigger and collision callbacks of a step are running
 };
 
 }  // namespace engine

@@ -406,9 +406,11 @@ TEST_F(PhysicsTest, CallbacksMayDestroyAndDisableWhileEventsAreDispatched) {
     }
     crusher->alsoDisable = movers[2]->GetComponent<Collider>();
     Steps(1);
-    // A enters first and is crushed; C is switched off at the same time, B still arrives.
+    // A enters first and is crushed, with its exit; C is switched off before its enter went out, so it
+    // neither enters nor exits; B still arrives.
     EXPECT_EQ(crusher->entered, 2);
-    EXPECT_EQ(rec->Count("exit C"), 1);
+    EXPECT_EQ(rec->Count("exit A"), 1);
+    EXPECT_EQ(rec->Count("enter C") + rec->Count("exit C"), 0);
     EXPECT_EQ(Physics::OverlapSphere({0, 0, 0}, 0.1f, Physics::AllLayers, QueryTriggerInteraction::Ignore).size(), 0u);
     EXPECT_EQ(log().Count(LogLevel::Exception), 2);
     Steps(2);
