@@ -114,7 +114,8 @@ void SetPaused(bool paused) {
 
 void PumpEvents() {
     SDL_Event e;
-    // Typing into an ImGui text field (the console) does not also steer the game.
+    // Text typed into an ImGui text field (the console) is not also typed into the game's input fields.
+    // Keys still reach the game, so that the console's own toggle key and the back key keep working.
     bool textCaptured = ImGui::GetCurrentContext() && ImGui::GetIO().WantTextInput;
     while (SDL_PollEvent(&e)) {
         ImGui_ImplSDL2_ProcessEvent(&e);
@@ -132,7 +133,7 @@ void PumpEvents() {
                 }
                 break;
             case SDL_KEYDOWN:
-                if (!e.key.repeat && !textCaptured) Input::Inject::KeyDown(MapKey(e.key.keysym.sym));
+                if (!e.key.repeat) Input::Inject::KeyDown(MapKey(e.key.keysym.sym));
                 break;
             case SDL_KEYUP: Input::Inject::KeyUp(MapKey(e.key.keysym.sym)); break;
             case SDL_TEXTINPUT:
