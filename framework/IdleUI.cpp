@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/console/Console.h"
 #include "engine/input/Input.h"
 #include "engine/reflect/Builder.h"
 #include "engine/input/Screen.h"
@@ -54,9 +55,12 @@ void IdleUI::Awake() {
     _instance = this;
     _canvasScaler = GetComponent<CanvasScaler>();
     CheckDevice();
+    Console::Register(this, "ToggleUI", &IdleUI::ToggleUI);
+    Console::Register(this, "TogglePopping", &IdleUI::TogglePopping).Params({"on"});
 }
 
 void IdleUI::OnDestroy() {
+    Console::UnregisterAll(this);
     if (_instance == this) _instance = nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "framework/NotificationManager.h"
 
+#include "engine/console/Console.h"
 #include "engine/services/Application.h"
 #include "engine/services/Log.h"
 #include "engine/reflect/Builder.h"
@@ -21,6 +22,11 @@ NotificationManager::~NotificationManager() {
 }
 
 void NotificationManager::Awake() {
+    Console::Register(this, "TestNotification", &NotificationManager::TestNotification)
+        .Params({"number", "delay"})
+        .Defaults(1.0f);
+    Console::Register(this, "CleanOldNotifications", &NotificationManager::CleanOldNotifications);
+    Console::Register(this, "RegisterForNotif", &NotificationManager::RegisterForNotif);
     _instance = this;
     _androidNotifChannel = platform::NotificationChannel{};
     _androidNotifChannel.Id = CHANNEL_ID;
@@ -37,6 +43,7 @@ void NotificationManager::Awake() {
 }
 
 void NotificationManager::OnDestroy() {
+    Console::UnregisterAll(this);
     if (_instance == this) _instance = nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/console/Console.h"
 #include "engine/services/Application.h"
 #include "engine/services/Files.h"
 #include "engine/time/Clock.h"
@@ -130,6 +131,15 @@ TEST_F(NotificationManagerTest, NoRefreshDuringAnAdOrInTestMode) {
     Engine::SendApplicationPause(false);
     manager->RefreshNotification();
     EXPECT_EQ(tray.scheduled.size(), 3u) << "test notifications survive refreshes";
+}
+
+TEST_F(NotificationManagerTest, DebugCommandsReachTheManager) {
+    Console::Enable();
+    Console::Execute("TestNotification 2 3");
+    Console::Reset();
+    ASSERT_EQ(tray.scheduled.size(), 2u);
+    EXPECT_EQ(tray.scheduled[1].Notification.FireTime, Clock::Now().AddMinutes(6));
+    EXPECT_TRUE(NotificationManager::TestMode);
 }
 
 TEST(FileLocalNotificationsTest, TheScheduledSetIsKeptInTheDataDirectory) {
