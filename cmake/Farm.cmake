@@ -36,10 +36,14 @@ function(farm_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} farm_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  set(props ENVIRONMENT "FARM_RESOURCES=${CMAKE_BINARY_DIR}/resources")
+  if(ARG_LABELS)
+    list(APPEND props LABELS "${ARG_LABELS}")
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "FARM_RESOURCES=${CMAKE_BINARY_DIR}/resources")
+    PROPERTIES ${props})
 endfunction()
 
 # farm_bench(NAME SOURCES... [DEPS target...])
