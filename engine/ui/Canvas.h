@@ -52,8 +52,8 @@ public:
     // A point of this canvas's world space in screen pixels (origin bottom-left).
     Vector2 WorldToScreen(const Vector3& world) const;
 
-    // Sizes screen canvases, runs layout and places every UI rectangle; the event system does it before
-    // hit tests and the frame loop after LateUpdate.
+    // Sizes screen canvases, runs layout, places every UI rectangle and rebuilds the drawing order; the
+    // frame loop does it after LateUpdate, and the event system before it routes pointer input.
     static void ForceUpdateCanvases();
     // Enabled canvases in the scene, in registration order.
     static const std::vector<Canvas*>& all();

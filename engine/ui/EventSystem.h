@@ -3,7 +3,9 @@
 // from the hit upwards that handles each kind.
 //
 // It runs in the PollInput phase at PROCESS_ORDER, right after the input layer applied the frame's input,
-// so handlers run before the frame's Update and see that frame's input.
+// so handlers run before the frame's Update and see that frame's input. A frame where the mouse stands
+// still with no button or wheel and no touch sends nothing; hit tests then answer from the layout last
+// drawn, which is what the player sees.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,109 @@
+// What the canvases put into an ImGui draw list (ImGui without a window): places flipped to ImGui's
+// y-down points, colours with tint and group alpha, clip rectangles for masks.
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include "engine/ui/Image.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/UIDraw.h"
+#include "engine/ui/UIFonts.h"
+#include "tests/engine/ui/UITestSupport.h"
+
+namespace engine::testing {
+namespace {
+
+class UIDrawList : public UIFixture {
+protected:
+    void SetUp() override {
+        UIFixture::SetUp();
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(540, 960);
+        io.DeltaTime = 1.0f / 60.0f;
+        unsigned char* px;
+        int w, h;
+        io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+    }
+    void TearDown() override {
+        ImGui::DestroyContext();
+        UIFixture::TearDown();
+    }
+    ImDrawList* Draw() {
+        Canvas::ForceUpdateCanvases();
+        ImGui::NewFrame();
+        ImDrawList* list = ImGui::GetBackgroundDrawList();
+        UIDraw::DrawCanvases(list, 960.0f);
+        return list;
+    }
+    Image* Box(const char* name, Transform* parent, Vector2 pixelMin, Vector2 pixelSize) {
+        GameObject* go = CreateUIObject(name, parent ? parent : root()->transform());
+        Place(go, {0, 0}, {0, 0}, {0, 0}, pixelMin * 2.0f, pixelSize * 2.0f);  // canvas scale 0.5
+        if (parent) Place(go, {0, 0}, {0, 0}, {0, 0}, {0, 0}, pixelSize * 2.0f);
+        return go->AddComponent<Image>();
+    }
+};
+
+TEST_F(UIDrawList, VerticesAreFlippedAndColouredByTintAndGroups) {
+    Image* img = Box("Panel", nullptr, {100, 100}, {100, 50});
+    img->SetColor(Color(1, 0, 0, 1));
+    auto* outer = img->gameObject()->AddComponent<CanvasGroup>();
+    outer->alpha = 0.5f;
+    ImDrawList* list = Draw();
+    ASSERT_EQ(list->VtxBuffer.Size, 4);
+    float minY = 1e9f, maxY = -1e9f, minX = 1e9f, maxX = -1e9f;
+    for (const ImDrawVert& v : list->VtxBuffer) {
+        minX = std::min(minX, v.pos.x), maxX = std::max(maxX, v.pos.x);
+        minY = std::min(minY, v.pos.y), maxY = std::max(maxY, v.pos.y);
+        EXPECT_EQ(v.col, IM_COL32(255, 0, 0, 128));
+    }
+    EXPECT_FLOAT_EQ(minX, 100);
+    EXPECT_FLOAT_EQ(maxX, 200);
+    EXPECT_FLOAT_EQ(minY, 960 - 150);
+    EXPECT_FLOAT_EQ(maxY, 960 - 100);
+    ImGui::EndFrame();
+
+    // Groups multiply down the tree unless one ignores its parents; a button's tint multiplies the colour.
+    Image* child = Box("Child", img->transform(), {0, 0}, {20, 20});
+    auto* inner = child->gameObject()->AddComponent<CanvasGroup>();
+    inner->alpha = 0.5f;
+    child->gameObject()->AddComponent<Button>()->transition = Selectable::Transition::ColorTint;
+    child->SetTint(Color(0.5f, 0.5f, 0.5f, 1));
+    list = Draw();
+    ASSERT_EQ(list->VtxBuffer.Size, 8);
+    EXPECT_EQ(list->VtxBuffer[4].col, IM_COL32(128, 128, 128, 64));
+    ImGui::EndFrame();
+    inner->ignoreParentGroups = true;
+    list = Draw();
+    EXPECT_EQ(list->VtxBuffer[4].col, IM_COL32(128, 128, 128, 128));
+    ImGui::EndFrame();
+    // Nothing is drawn of a group at alpha 0.
+    outer->alpha = 0.0f;
+    inner->ignoreParentGroups = false;
+    list = Draw();
+    EXPECT_EQ(list->VtxBuffer.Size, 0);
+    ImGui::EndFrame();
+}
+
+TEST_F(UIDrawList, MasksClipTheirContent) {
+    Image* view = Box("View", nullptr, {50, 50}, {100, 100});
+    view->gameObject()->AddComponent<Mask>()->showMaskGraphic = false;
+    Box("Content", view->transform(), {0, 0}, {300, 300});
+    ImDrawList* list = Draw();
+    ASSERT_EQ(list->VtxBuffer.Size, 4);  // only the content: the mask's own graphic is hidden
+    bool found = false;
+    for (const ImDrawCmd& cmd : list->CmdBuffer)
+        if (cmd.ElemCount > 0) {
+            found = true;
+            EXPECT_FLOAT_EQ(cmd.ClipRect.x, 50);
+            EXPECT_FLOAT_EQ(cmd.ClipRect.z, 150);
+            EXPECT_FLOAT_EQ(cmd.ClipRect.y, 960 - 150);
+            EXPECT_FLOAT_EQ(cmd.ClipRect.w, 960 - 50);
+        }
+    EXPECT_TRUE(found);
+    ImGui::EndFrame();
+}
+
+}  // namespace
+}  // namespace engine::testing
