@@ -38,6 +38,9 @@ public:
     Graphic* targetGraphic() const { return _targetGraphic.get(); }
     void SetTargetGraphic(Graphic* g);
     State currentState() const;
+    // For widgets built on this one: whether the pointer holds it down, or hovers over it.
+    bool IsPressed() const { return _pressed && IsInteractable(); }
+    bool IsHighlighted() const { return _hovered && IsInteractable(); }
 
     uint32_t HandledEvents() const override {
         return EVT_POINTER_ENTER | EVT_POINTER_EXIT | EVT_POINTER_DOWN | EVT_POINTER_UP | EVT_SELECT | EVT_DESELECT;
