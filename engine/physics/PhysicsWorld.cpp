@@ -211,8 +211,6 @@ void PhysicsWorld::AddCollider(Collider* c) {
     _colliders.push_back(e);
     c->_entry = e;
     _structureDirty = true;
-    ++_addedSinceOptimize;
-    _stepsSinceAdd = 0;
 }
 
 void PhysicsWorld::RemoveCollider(Collider* c) {
@@ -701,12 +699,6 @@ void PhysicsWorld::Step(float dt) {
     for (BodyEntry* b : _bodies)
         if (b->body) b->stepStartVelocity = FromBt(b->body->getLinearVelocity());
     _world->stepSimulation(dt, 0, dt);
-    // After many colliders arrive (a scene load), the broadphase moves the resting ones into its tree
-    // of fixed objects within a couple of steps, one insertion at a time; rebuild its trees once then.
-    if (_addedSinceOptimize >= 64 && ++_stepsSinceAdd == 3) {
-        _broadphase->optimize();
-        _addedSinceOptimize = 0;
-    }
     WriteBack();
     _stepping = false;
     UpdateContacts();

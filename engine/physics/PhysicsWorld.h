@@ -207,7 +207,6 @@ private:
     Vector3 _appliedGravity;
     uint32_t _layerMatrix[32];
     bool _allLayersCollide = true;
-    int _addedSinceOptimize = 0, _stepsSinceAdd = 0;
     std::vector<PairRecord> _pairs;
     std::vector<Touch> _touches;
     bool _stepping = false;
