@@ -282,9 +282,9 @@ namespace {
 // The rotation gaps are tuned by the remote configuration; the mixer is set on the scene only.
 const auto FARM_SOUND_MANAGER = reflect::Class<FarmSoundManager>("FarmSoundManager")
     .Base<Component>()
-    // A property: the mixer is a shared asset and is set through its owner's shared handle.
-    .Property("Mixer", [](const FarmSoundManager& s) { return s.Mixer; },
-              [](FarmSoundManager& s, std::shared_ptr<AudioMixer> mixer) { s.Mixer = std::move(mixer); })
+    // A property: data hands over the mixer asset itself, and the manager shares its ownership.
+    .Property("Mixer", [](const FarmSoundManager& s) { return s.Mixer.get(); },
+              [](FarmSoundManager& s, AudioMixer* mixer) { s.Mixer = mixer ? mixer->shared_from_this() : nullptr; })
     .Scriptable()
     .Field("SecondsBetweenMusics", &FarmSoundManager::SecondsBetweenMusics)
     .Field("SecondsBetweenAmbients", &FarmSoundManager::SecondsBetweenAmbients);

@@ -93,7 +93,8 @@ const auto POPUP_INFO = reflect::Class<PopUpInfo>("PopUpInfo")
     .Field("BG", &PopUpInfo::BG);
 const auto POPUP_INFO_VARIANT = reflect::Class<PopUpInfoVariant>("PopUpInfoVariant")
     .Base<PopUpInfo>()
-    .Field("DefaultSprite", &PopUpInfoVariant::DefaultSprite);
+    .Property("DefaultSprite", [](const PopUpInfoVariant& p) { return p.DefaultSprite.get(); },
+              [](PopUpInfoVariant& p, Sprite* s) { p.DefaultSprite = s ? s->weak_from_this().lock() : nullptr; });
 }  // namespace
 
 }  // namespace farm

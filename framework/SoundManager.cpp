@@ -48,8 +48,8 @@ void SoundManager::UnmuteMusic() {
 namespace {
 const auto SOUND_MANAGER = reflect::Class<SoundManager>("SoundManager")
     .Base<Component>()
-    .Property("mixer", [](const SoundManager& s) { return s.mixer; },
-              [](SoundManager& s, std::shared_ptr<AudioMixer> mixer) { s.mixer = std::move(mixer); })
+    .Property("mixer", [](const SoundManager& s) { return s.mixer.get(); },
+              [](SoundManager& s, AudioMixer* mixer) { s.mixer = mixer ? mixer->shared_from_this() : nullptr; })
     .Field("GPEAudioSource", &SoundManager::GPEAudioSource)
     .Field("MusicMasterVolume", &SoundManager::MusicMasterVolume)
     .Field("SFXMasterVolume", &SoundManager::SFXMasterVolume)

@@ -1,5 +1,6 @@
 #include "ui/CustomButton.h"
 
+#include "engine/reflect/Builder.h"
 #include "framework/GameManagerBase.h"
 #include "ui/UIUtility.h"
 
@@ -16,5 +17,11 @@ void CustomButton::Clicked() {
     if (GameManagerBase* manager = GameManagerBase::Instance(); manager && GameManagerBase::IsGameInitialized())
         manager->SaveGame();
 }
+
+namespace {
+const auto CUSTOM_BUTTON = engine::reflect::Class<CustomButton>("CustomButton")
+    .Base<engine::Button>()
+    .Field("bump", &CustomButton::bump);
+}  // namespace
 
 }  // namespace farm

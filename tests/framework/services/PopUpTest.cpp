@@ -260,3 +260,37 @@ TEST_F(PopUpTest, StaticLocalizationSetsItsText) {
 }
 
 }  // namespace
+
+#include "engine/resources/Resources.h"
+#include "framework/ResourceText.h"
+
+namespace {
+
+// The packaged message popup and popping text work as the UI root's templates.
+TEST_F(PopUpTest, PackagedTemplatesServeTheUIRoot) {
+    Resources::SetRoot(farm::ResourcesFolder());
+    auto* popup = Resources::Load<GameObject>("Prefabs/PopUpInfo");
+    auto* popping = Resources::Load<GameObject>("Prefabs/PoppingText");
+    ASSERT_TRUE(popup && popping) << (log().Entries().empty() ? std::string() : log().Entries().back().text);
+    ui->PopUpInfoPrefab = popup;
+
+    int answers = 0;
+    PopUpInfo* shown = ui->ShowMessage("Welcome", "Hello", "Ok", "Later", nullptr, [&](bool accepted) {
+        answers += accepted ? 1 : 100;
+    });
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->TitleText->text(), "Welcome");
+    EXPECT_EQ(shown->DeclineButtonText->text(), "Later");
+    EXPECT_TRUE(ui->IsPopupOpened());
+    Step();
+    shown->AcceptButton->Press();
+    EXPECT_EQ(answers, 1);
+    Step();
+    EXPECT_FALSE(ui->IsPopupOpened());
+
+    GameObject* text = GameObject::Instantiate(popping, ui->ParentPoppingTexts.get());
+    EXPECT_NE(text->GetComponentInChildren<Shadow>(true), nullptr);
+    Resources::UnloadAll();
+}
+
+}  // namespace
