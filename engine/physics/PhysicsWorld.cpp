@@ -133,7 +133,6 @@ PhysicsWorld::PhysicsWorld() {
     _config = std::make_unique<btDefaultCollisionConfiguration>();
     _dispatcher = std::make_unique<Dispatcher>(_config.get(), *this);
     _broadphase = std::make_unique<btDbvtBroadphase>();
-    _broadphase->m_deferedcollide = true;
     _broadphaseFilter = std::make_unique<BroadphaseFilter>();
     _broadphase->getOverlappingPairCache()->setOverlapFilterCallback(_broadphaseFilter.get());
     _solver = std::make_unique<btSequentialImpulseConstraintSolver>();
