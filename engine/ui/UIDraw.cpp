@@ -33,6 +33,9 @@ struct GpuState {
     GLuint fontTexture = 0;
     uint64_t fontGeneration = 0;
     int frame = 0;
+    // The window the names belong to: a window opened anew has a new GL context without them.
+    const void* window = nullptr;
+    int lastDrawnFrame = -1;
 };
 GpuState& G() {
     static GpuState g;
@@ -109,6 +112,17 @@ ImU32 Pack(Color32 c, const Color& tint, float alpha) {
 void DrawFrame() {
 #ifdef FARM_UI_HAS_RENDER
     if (!Window::IsOpen() || !ImGui::GetCurrentContext()) return;
+    auto& gpu = G();
+    const void* window = Window::sdlWindow();
+    int drawn = Window::drawnFrameCount();
+    if (window != gpu.window || drawn < gpu.lastDrawnFrame) {
+        // The old context took its textures with it: forget the names, do not delete them.
+        gpu.textures.clear();
+        gpu.fontTexture = 0;
+        gpu.fontGeneration = 0;
+        gpu.window = window;
+    }
+    gpu.lastDrawnFrame = drawn;
     g_gpu = true;
     DrawCanvases(ImGui::GetBackgroundDrawList(), static_cast<float>(Screen::height()));
     SweepTextures();
