@@ -70,7 +70,8 @@ int RunGame(const GameOptions& options) {
         if (options.seconds && Time::unscaledTimeAsDouble() + 1e-9 >= *options.seconds) Application::Quit();
         if (!options.headless) {
             // Without vsync the loop still keeps to the target frame rate.
-            auto budget = std::chrono::duration<double>(1.0 / std::max(1, Application::targetFrameRate));
+            int rate = Application::targetFrameRate > 0 ? Application::targetFrameRate : 60;
+            auto budget = std::chrono::duration<double>(1.0 / rate);
             auto spent = clock::now() - last;
             if (spent < budget) std::this_thread::sleep_for(budget - spent);
         }

@@ -4,6 +4,8 @@
 #include <random>
 #include <unistd.h>
 
+#include "engine/input/Input.h"
+#include "engine/input/Screen.h"
 #include "engine/services/Application.h"
 #include "engine/services/MainThread.h"
 #include "engine/services/PlayerPrefs.h"
@@ -38,6 +40,9 @@ void EngineFixture::SetUp() {
     MainThreadDispatcher::BindToCurrentThread();
     PlayerPrefs::DeleteAll();
     Random::InitState(12345);
+    Input::Reset();
+    Screen::SetSize(540, 960);
+    Screen::SetDpi(96.0f);
     Time::Internal::Reset();
     Time::SetTimeScale(1.0f);
     SetClock(DateTime(2026, 6, 1, 12, 0, 0, DateTimeKind::Utc));
