@@ -147,7 +147,9 @@ TEST(FileLocalNotificationsTest, TheScheduledSetIsKeptInTheDataDirectory) {
     Application::SetPersistentDataPath(dir.path());
     LogCapture capture;
     farm::platform::FileLocalNotifications tray;
-    tray.RegisterChannel({.Id = "default"});
+    farm::platform::NotificationChannel channel;
+    channel.Id = "default";
+    tray.RegisterChannel(channel);
     farm::platform::LocalNotification n;
     n.Title = "Ready";
     n.IntentData = "Trees";
