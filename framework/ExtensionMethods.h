@@ -17,6 +17,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/math/Matrix4x4.h"
+#include "engine/reflect/Builder.h"
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
@@ -94,6 +95,14 @@ public:
         if (ts.empty()) return T{};
         if (ts.size() == 1) return ts[0];
         return ts[engine::Random::Range(0, static_cast<int>(ts.size()))];
+    }
+    // One of the enumeration's declared values, uniformly with the engine's generator; the enumeration is
+    // one the type registry knows (its declared values live there). Its default when it declares none.
+    template <class T> static T RandomEnumItem() {
+        static_assert(std::is_enum_v<T>);
+        const auto& members = engine::reflect::TypeOf<T>()->enumMembers();
+        if (members.empty()) return T{};
+        return static_cast<T>(members[engine::Random::Range(0, static_cast<int>(members.size()))].number);
     }
     // Rebuilds the list from the items at the given indexes, in that order; indexes out of range are
     // skipped, an index named twice adds its item twice.

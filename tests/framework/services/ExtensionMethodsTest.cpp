@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,18 @@ TEST_F(ExtensionMethodsTest, RandomItemDrawsOnlyFromTwoItemsOrMore) {
         int v = ExtensionMethods::RandomItem(items);
         EXPECT_TRUE(v == 10 || v == 20 || v == 30);
     }
+}
+
+enum class Fruit { Apple = 2, Pear = 5, Plum = 9 };
+const auto FRUIT = engine::reflect::Enum<Fruit>("TestFruit")
+                       .Value("Apple", Fruit::Apple)
+                       .Value("Pear", Fruit::Pear)
+                       .Value("Plum", Fruit::Plum);
+
+TEST_F(ExtensionMethodsTest, RandomEnumItemDrawsDeclaredValuesOnly) {
+    std::set<Fruit> seen;
+    for (int i = 0; i < 60; ++i) seen.insert(ExtensionMethods::RandomEnumItem<Fruit>());
+    EXPECT_EQ(seen, (std::set<Fruit>{Fruit::Apple, Fruit::Pear, Fruit::Plum}));
 }
 
 TEST_F(ExtensionMethodsTest, ShuffleSwapsWithTheGivenGenerator) {
