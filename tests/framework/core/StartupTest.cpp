@@ -419,6 +419,8 @@ TEST_F(StartupTest, HitURLSendsWithItsOddsAndIgnoresTheAnswer) {
         ++hits;
         res.status = 500;  // ignored
     });
+    server.set_keep_alive_max_count(1);  // the client keeps no connection open that would hold stop()
+    server.set_read_timeout(0, 100000);
     int port = server.bind_to_any_port("127.0.0.1");
     std::thread serving([&] { server.listen_after_bind(); });
     engine::HttpClient::AllowInsecureLoopbackForTests(true);
