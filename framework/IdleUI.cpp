@@ -228,10 +228,10 @@ void IdleUI::PopText(const std::string& text, const Vector3& position, const Col
         shadow->SetEffectColor(start);
         DOFade(shadow, 0, 0.1f).SetDelay(0.3f).SetUpdate(true);
     }
-    Pool<GameObject*>* pool = _poppingTextPool.get();
-    DOFade(label, 0, 0.1f).SetDelay(0.4f).SetEase(Ease::InQuad).SetUpdate(true).OnComplete([pool, go] {
-        pool->Drop(go);
-    });
+    DOFade(label, 0, 0.1f).SetDelay(0.4f).SetEase(Ease::InQuad).SetUpdate(true).OnComplete(
+        [owner = Ref<IdleUI>(this), text = Ref<GameObject>(go)] {
+            if (owner && text && owner->_poppingTextPool) owner->_poppingTextPool->Drop(text.get());
+        });
 }
 
 GameObject* IdleUI::SpawnFX(const GameObject* fx, const Vector3& position, bool displayedInBack,
