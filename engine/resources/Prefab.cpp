@@ -206,7 +206,10 @@ private:
                 reflect::ObjectRef r;
                 r.type = type;
                 r.ptr = p;
-                if (type->IsEngineObject()) r.handle = type->ToObject(p)->handle();
+                if (type->IsEngineObject())
+                    r.handle = type->ToObject(p)->handle();
+                else
+                    r.owner = Resources::SharedOwner(text.substr(1), type);
                 return Value(std::move(r));
             } catch (const ResourceError& e) {
                 Fail(at, e.what());

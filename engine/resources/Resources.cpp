@@ -64,7 +64,10 @@ Value AssetReference(const std::string& text, const Type* type, const std::strin
     reflect::ObjectRef r;
     r.type = type;
     r.ptr = p;
-    if (type->IsEngineObject()) r.handle = type->ToObject(p)->handle();
+    if (type->IsEngineObject())
+        r.handle = type->ToObject(p)->handle();
+    else
+        r.owner = Resources::SharedOwner(text.substr(1), type);
     return Value(std::move(r));
 }
 
@@ -230,6 +233,12 @@ void* Resources::LoadOrThrow(std::string_view pathView, const Type* type) {
         }
     }
     throw ResourceError(path + ": no such " + type->fullName() + " resource in " + root.string());
+}
+
+std::shared_ptr<void> Resources::SharedOwner(std::string_view path, const Type* type) {
+    auto it = S().cache.find(std::make_pair(std::string(path), type));
+    if (it == S().cache.end() || it->second.isObject) return nullptr;
+    return it->second.owner;
 }
 
 void* Resources::Load(std::string_view path, const Type* type) {

@@ -51,6 +51,9 @@ public:
     static void* Load(std::string_view path, const reflect::Type* type);
     // The same, throwing ResourceError instead of logging.
     static void* LoadOrThrow(std::string_view path, const reflect::Type* type);
+    // What keeps a loaded asset alive (null for prefabs, which the template scene owns, and for
+    // resources not loaded yet); lets a shared-pointer field share the cached asset.
+    static std::shared_ptr<void> SharedOwner(std::string_view path, const reflect::Type* type);
     // Whether a file for the path exists with one of the extensions a loader of `type` reads.
     static bool Exists(std::string_view path, const reflect::Type* type);
 
