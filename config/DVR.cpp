@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/reflect/Builder.h"
 #include "platform/PublisherSdk.h"
 
 namespace farm {
@@ -36,6 +37,31 @@ DVR Read() {
     d.SECOND_IV_MULTIPLIER = sdk.GetDouble("F_SECOND_IV_MULTIPLIER", d.SECOND_IV_MULTIPLIER);
     return d;
 }
+
+}  // namespace
+
+
+namespace {
+
+// Configuration scripts read and change the values by name ("DVR.GAINS_MULTIPLIER = 2"); the first use
+// reads them from the publisher.
+const auto DVR_TYPE = engine::reflect::Class<DVR>("DVR").Scriptable()
+    .StaticProperty("GAINS_MULTIPLIER", [] { return DVR::Get().GAINS_MULTIPLIER; }, [](const double& v) { DVR::Get().GAINS_MULTIPLIER = v; })
+    .StaticProperty("PARCEL_COST_MULTIPLIER", [] { return DVR::Get().PARCEL_COST_MULTIPLIER; }, [](const double& v) { DVR::Get().PARCEL_COST_MULTIPLIER = v; })
+    .StaticProperty("SECONDS_BETWEEN_IVS", [] { return DVR::Get().SECONDS_BETWEEN_IVS; }, [](const int64_t& v) { DVR::Get().SECONDS_BETWEEN_IVS = v; })
+    .StaticProperty("SECONDS_BEFORE_FIRST_IV", [] { return DVR::Get().SECONDS_BEFORE_FIRST_IV; }, [](const int64_t& v) { DVR::Get().SECONDS_BEFORE_FIRST_IV = v; })
+    .StaticProperty("GAINS_HARMONISATION", [] { return DVR::Get().GAINS_HARMONISATION; }, [](const std::string& v) { DVR::Get().GAINS_HARMONISATION = v; })
+    .StaticProperty("COSTS_HARMONISATION", [] { return DVR::Get().COSTS_HARMONISATION; }, [](const std::string& v) { DVR::Get().COSTS_HARMONISATION = v; })
+    .StaticProperty("WORKER_ADGATES_FREQUENCY", [] { return DVR::Get().WORKER_ADGATES_FREQUENCY; }, [](const int64_t& v) { DVR::Get().WORKER_ADGATES_FREQUENCY = v; })
+    .StaticProperty("THIRD_WORKER_UNLOCK_RV", [] { return DVR::Get().THIRD_WORKER_UNLOCK_RV; }, [](const bool& v) { DVR::Get().THIRD_WORKER_UNLOCK_RV = v; })
+    .StaticProperty("IS_BIKE_SUBSCRIPTION", [] { return DVR::Get().IS_BIKE_SUBSCRIPTION; }, [](const bool& v) { DVR::Get().IS_BIKE_SUBSCRIPTION = v; })
+    .StaticProperty("UNLIMITEDPOWER_IAP_CHOICE", [] { return DVR::Get().UNLIMITEDPOWER_IAP_CHOICE; }, [](const int64_t& v) { DVR::Get().UNLIMITEDPOWER_IAP_CHOICE = v; })
+    .StaticProperty("ACTIVATE_ADAPTIVE_MONETIZATION_VALUE", [] { return DVR::Get().ACTIVATE_ADAPTIVE_MONETIZATION_VALUE; }, [](const bool& v) { DVR::Get().ACTIVATE_ADAPTIVE_MONETIZATION_VALUE = v; })
+    .StaticProperty("ACTIVATE_ADAPTIVE_MONETIZATION_INTENSITY", [] { return DVR::Get().ACTIVATE_ADAPTIVE_MONETIZATION_INTENSITY; }, [](const bool& v) { DVR::Get().ACTIVATE_ADAPTIVE_MONETIZATION_INTENSITY = v; })
+    .StaticProperty("SOFT_PUSH_GOLD_RV_MULTIPLIER", [] { return DVR::Get().SOFT_PUSH_GOLD_RV_MULTIPLIER; }, [](const double& v) { DVR::Get().SOFT_PUSH_GOLD_RV_MULTIPLIER = v; })
+    .StaticProperty("HARD_PUSH_GOLD_RV_MULTIPLIER", [] { return DVR::Get().HARD_PUSH_GOLD_RV_MULTIPLIER; }, [](const double& v) { DVR::Get().HARD_PUSH_GOLD_RV_MULTIPLIER = v; })
+    .StaticProperty("FIRST_IV_MULTIPLIER", [] { return DVR::Get().FIRST_IV_MULTIPLIER; }, [](const double& v) { DVR::Get().FIRST_IV_MULTIPLIER = v; })
+    .StaticProperty("SECOND_IV_MULTIPLIER", [] { return DVR::Get().SECOND_IV_MULTIPLIER; }, [](const double& v) { DVR::Get().SECOND_IV_MULTIPLIER = v; });
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "engine/reflect/Builder.h"
 #include "engine/services/Random.h"
 
 namespace farm {
@@ -13,5 +14,15 @@ int Range::GetRandom() const {
     int64_t span = std::min<int64_t>(static_cast<int64_t>(Max) - Min + 1, INT32_MAX);
     return static_cast<int>(Min + engine::Random::Range(0, static_cast<int>(span)));
 }
+
+namespace {
+// Set in editor data (drop amounts) by name.
+const auto RANGE_TYPE = engine::reflect::Struct<Range>("Range")
+                            .Scriptable()
+                            .Field("Min", &Range::Min)
+                            .Field("Max", &Range::Max)
+                            .Method("GetRandom", &Range::GetRandom)
+                            .Method("GetAverage", &Range::GetAverage);
+}  // namespace
 
 }  // namespace farm

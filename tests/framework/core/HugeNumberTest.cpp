@@ -189,6 +189,7 @@ TEST(HugeNumberTest, RangeAndSequences) {
     }
     EXPECT_TRUE(seen[2] && seen[3] && seen[4]);
     EXPECT_FLOAT_EQ(range.GetAverage(), 3.0f);
+    EXPECT_EQ(engine::json::FromJson<Range>(R"({"Min":1,"Max":6})").Max, 6);
 
     HugeSequencePolynomial poly(1, 0, 0);
     EXPECT_EQ(poly.GetValue(3), H(9));

@@ -383,6 +383,15 @@ TEST_F(StartupTest, RemoteVariablesReadOnceWithDefaultsAndRememberedAsPreference
     sdk.remoteValues["F_GAINS_MULTIPLIER"] = 9;
     EXPECT_DOUBLE_EQ(DVR::Get().GAINS_MULTIPLIER, 2.5);  // read once
     EXPECT_EQ(sdk.reads.size(), 16u);
+
+    // Scripts reach the values by name.
+    const engine::reflect::Type* type = engine::reflect::Registry::Instance().Find("DVR");
+    ASSERT_NE(type, nullptr);
+    const engine::reflect::Field* gains = type->FindField("GAINS_MULTIPLIER");
+    ASSERT_TRUE(gains && gains->scriptable && gains->isStatic);
+    gains->SetValue({}, engine::reflect::Value(2.0));
+    EXPECT_DOUBLE_EQ(DVR::Get().GAINS_MULTIPLIER, 2.0);
+    EXPECT_EQ(type->FindField("WORKER_ADGATES_FREQUENCY")->GetValue().AsInt64(), 5);
 }
 
 TEST_F(StartupTest, SettingsReachableByNameAndFileNamesKeptFromScripts) {
