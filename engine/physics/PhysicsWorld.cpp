@@ -133,6 +133,9 @@ PhysicsWorld::PhysicsWorld() {
     _config = std::make_unique<btDefaultCollisionConfiguration>();
     _dispatcher = std::make_unique<Dispatcher>(_config.get(), *this);
     _broadphase = std::make_unique<btDbvtBroadphase>();
+    // Boxes of moving objects stretch ahead of their motion, so that the tree is updated (and searched
+    // for new pairs) only every few steps.
+    _broadphase->setVelocityPrediction(0.5f);
     _broadphaseFilter = std::make_unique<BroadphaseFilter>();
     _broadphase->getOverlappingPairCache()->setOverlapFilterCallback(_broadphaseFilter.get());
     _solver = std::make_unique<btSequentialImpulseConstraintSolver>();
@@ -839,7 +842,7 @@ namespace {
 // The objects that hear about a collider's contacts: its own, and its rigid body's when that differs.
 // Handles to the objects, not to each component: a callback may destroy or add anything.
 struct Listeners {
-    Ref<GameObject> own, body;
+    Alive<GameObject> own, body;
     Listeners(Collider* c, Rigidbody* rb) : own(c->gameObject()) {
         if (rb && rb->gameObject() != c->gameObject()) body = rb->gameObject();
     }
@@ -847,7 +850,7 @@ struct Listeners {
 
 template <class F>
 void CallAll(Listeners& listeners, const char* hook, F&& f) {
-    for (Ref<GameObject>* ref : {&listeners.own, &listeners.body}) {
+    for (Alive<GameObject>* ref : {&listeners.own, &listeners.body}) {
         // By index, with the bounds read again after every call: components may come and go.
         for (size_t i = 0; *ref && i < (*ref)->components().size(); ++i) {
             Component* comp = (*ref)->components()[i].get();

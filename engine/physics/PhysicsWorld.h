@@ -36,6 +36,18 @@ struct BodyEntry;
 
 enum class BodyKind : uint8_t { Static, Kinematic, Dynamic };
 
+// A pointer that reads null once its object is destroyed, like Ref, without the tracking Ref does for
+// Instantiate (these never live inside a copied tree): cheap to move in the per-step tables.
+template <class T> struct Alive {
+    T* ptr = nullptr;
+    std::shared_ptr<ObjectHandle> handle;
+    Alive() = default;
+    Alive(T* p) : ptr(p), handle(p ? p->handle() : nullptr) {}
+    T* get() const { return handle && handle->object ? ptr : nullptr; }
+    T* operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+};
+
 struct ColliderEntry {
     Collider* collider = nullptr;
     GameObject* gameObject = nullptr;
@@ -170,7 +182,7 @@ private:
     // (a collider disabled) is marked dead until the next step rebuilds the table.
     struct PairRecord {
         PairKey key;
-        Ref<Collider> a, b;
+        Alive<Collider> a, b;
         std::vector<ContactPoint> contacts;  // collisions only, seen from a: normals point towards a
         Vector3 relativeVelocity;            // b's velocity relative to a
         bool dead = false;
