@@ -90,6 +90,22 @@ void BM_OverlapSphereNonAllocAmong5kStatic(benchmark::State& state) {
 }
 BENCHMARK(BM_OverlapSphereNonAllocAmong5kStatic)->Unit(benchmark::kMicrosecond);
 
+// The same query right after some transform moved: the first query after a move checks every
+// collider's transform for changes.
+void BM_OverlapSphereAfterAMoveAmong5kStatic(benchmark::State& state) {
+    Reset();
+    BuildScenery();
+    auto points = Points(1024);
+    Transform* mover = GameObject::Create("Mover")->transform();
+    size_t i = 0;
+    for (auto _ : state) {
+        mover->SetPosition(points[i & 1023]);
+        benchmark::DoNotOptimize(Physics::OverlapSphere(points[i++ & 1023], 1.25f).size());
+    }
+    Reset();
+}
+BENCHMARK(BM_OverlapSphereAfterAMoveAmong5kStatic)->Unit(benchmark::kMicrosecond);
+
 // Ground rays as the game casts them: straight down from 10 above, 1000 long.
 void BM_RaycastDownAmong5kStatic(benchmark::State& state) {
     Reset();

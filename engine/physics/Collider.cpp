@@ -100,11 +100,8 @@ void Collider::SetIsTrigger(bool value) {
 void Collider::SetCenter(const Vector3& value) {
     if (_center == value) return;
     _center = value;
-    // A new offset moves the shape: push it as if the transform moved.
-    if (_entry) {
-        _entry->version = ~0ull;
-        PhysicsWorld::Get().ColliderChanged(this, false);
-    }
+    // A new offset moves the shape: the collider is put in place again.
+    PhysicsWorld::Get().ColliderChanged(this, false);
 }
 
 void Collider::ShapeChanged() { PhysicsWorld::Get().ColliderChanged(this, true); }

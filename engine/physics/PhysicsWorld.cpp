@@ -211,6 +211,7 @@ void PhysicsWorld::AddCollider(Collider* c) {
     e->transform = c->transform();
     e->index = _colliders.size();
     _colliders.push_back(e);
+    _slots.push_back(SyncSlot{e->transform, e, ~0ull});
     c->_entry = e;
     _structureDirty = true;
 }
@@ -226,8 +227,10 @@ void PhysicsWorld::RemoveCollider(Collider* c) {
     }
     ColliderEntry* last = _colliders.back();
     _colliders[e->index] = last;
+    _slots[e->index] = _slots.back();
     last->index = e->index;
     _colliders.pop_back();
+    _slots.pop_back();
     bool hadPairs = e->pairCount > 0;
     c->_entry = nullptr;
     delete e;
@@ -395,7 +398,7 @@ void PhysicsWorld::Attach(ColliderEntry& e) {
         e.shape = c.BuildShape(scale);
         e.shapeDirty = false;
     }
-    e.version = e.transform->version();
+    _slots[e.index].version = e.transform->version();
     if (!e.shape) return;  // nothing to collide with (an empty mesh)
 
     if (e.kind == BodyKind::Dynamic && !c.isTrigger()) {
@@ -600,7 +603,7 @@ void PhysicsWorld::ProcessDirty() {
 
 void PhysicsWorld::SyncCollider(ColliderEntry& e) {
     uint64_t v = e.transform->version();
-    if (v == e.version) return;
+    if (v == _slots[e.index].version) return;
     Vector3 scale = AbsScale(*e.transform);
     if (!(scale == e.scale)) {
         // A new size: build the shape again and put the collider back where it belongs.
@@ -609,7 +612,7 @@ void PhysicsWorld::SyncCollider(ColliderEntry& e) {
         Attach(e);
         return;
     }
-    e.version = v;
+    _slots[e.index].version = v;
     if (e.childIndex >= 0) {
         e.owner->childrenMoved = true;
         return;
@@ -649,7 +652,8 @@ void PhysicsWorld::SyncBody(BodyEntry& b) {
 void PhysicsWorld::Sync(bool force) {
     if (!force && !_structureDirty && Transform::changeCount() == _syncedChangeCount) return;
     if (_structureDirty) ProcessDirty();
-    for (size_t i = 0; i < _colliders.size(); ++i) SyncCollider(*_colliders[i]);
+    for (size_t i = 0; i < _slots.size(); ++i)
+        if (_slots[i].transform->version() != _slots[i].version) SyncCollider(*_slots[i].entry);
     for (BodyEntry* b : _bodies) SyncBody(*b);
     if (_jointsDirty) BuildJoints();
     _syncedChangeCount = Transform::changeCount();

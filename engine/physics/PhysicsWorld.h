@@ -53,7 +53,6 @@ struct ColliderEntry {
     GameObject* gameObject = nullptr;
     Transform* transform = nullptr;
     bool trigger = false;  // the collider's flag as last attached
-    uint64_t version = ~0ull;  // transform version last pushed to Bullet
     Vector3 scale;             // absolute world scale the shape was built for
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btCollisionObject> object;  // own Bullet object, when not a compound child
@@ -211,6 +210,13 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> _world;
 
     std::vector<ColliderEntry*> _colliders;
+    // In step with _colliders: what the scan for moved transforms reads, packed together.
+    struct SyncSlot {
+        Transform* transform;
+        ColliderEntry* entry;
+        uint64_t version;  // transform version last pushed to Bullet
+    };
+    std::vector<SyncSlot> _slots;
     std::vector<BodyEntry*> _bodies;
     std::vector<JointEntry*> _joints;
     bool _jointsDirty = false;

@@ -204,6 +204,9 @@ TEST_F(QueryScene, QueriesSeeMovesDisablesAndDestructionAtOnce) {
     ASSERT_TRUE(Physics::Raycast(forward, hit));
     EXPECT_EQ(hit.collider->gameObject()->name(), "Near");
     EXPECT_NEAR(hit.distance, 1.5f, EPS);
+    nearBox->GetComponent<BoxCollider>()->SetCenter({0, 0, 1});
+    ASSERT_TRUE(Physics::Raycast(forward, hit));
+    EXPECT_NEAR(hit.distance, 2.5f, EPS);
 
     // Scaling the parent grows the child's shape.
     GameObject* parent = GameObject::Create("Parent");
