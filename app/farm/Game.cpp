@@ -15,6 +15,7 @@
 #include "engine/services/PlayerPrefs.h"
 #include "engine/services/Random.h"
 #include "engine/time/Time.h"
+#include "framework/GameManagerBase.h"
 
 namespace farm {
 
@@ -52,6 +53,9 @@ int RunGame(const GameOptions& options) {
 
     RegisterGameScenes();
     if (!SceneManager::LoadSceneImmediate("Game")) return Fail("the game scene could not be built");
+    if (options.configUrl) {
+        if (GameManagerBase* manager = GameManagerBase::Instance()) manager->ConfigUrl = *options.configUrl;
+    }
     if (options.screenshot) Window::RequestScreenshot(*options.screenshot);
 
     using clock = std::chrono::steady_clock;

@@ -9,8 +9,14 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/resources/Resources.h"
+#include "framework/AndroidTriggerHaptics.h"
 #include "framework/GameManager.h"
 #include "framework/IdleUI.h"
+#include "framework/InternetTime.h"
+#include "framework/LocalizationManager.h"
+#include "framework/NotificationManager.h"
+#include "monetization/AdsManager.h"
 
 namespace farm {
 
@@ -92,6 +98,21 @@ void BuildUIRoot() {
     label->SetAlignment(TextAnchor::MiddleCenter);
     ui->LoadingText = label;
     background->SetActive(false);
+
+    ui->PopUpInfoPrefab = Resources::Load<GameObject>("Prefabs/PopUpInfo");
+    ui->PoppingTextPrefab = Resources::Load<GameObject>("Prefabs/PoppingText");
+}
+
+// The device services every scene of the game has: texts, sounds, notifications, haptics, the network
+// clock and the ads facade.
+void BuildServices() {
+    GameObject::Create("LocalizationManager")->AddComponent<LocalizationManager>();
+    if (GameObject* sounds = Resources::Load<GameObject>("Prefabs/SoundManager"))
+        GameObject::Instantiate(sounds)->SetName("SoundManager");
+    GameObject::Create("NotificationManager")->AddComponent<NotificationManager>();
+    GameObject::Create("Haptics")->AddComponent<AndroidTriggerHaptics>();
+    GameObject::Create("InternetTime")->AddComponent<InternetTime>();
+    GameObject::Create("AdsManager")->AddComponent<AdsManager>();
 }
 
 }  // namespace
@@ -99,6 +120,7 @@ void BuildUIRoot() {
 void RegisterGameScenes() {
     SceneManager::RegisterScene("Game", [](Scene&) {
         BuildStage();
+        BuildServices();
         BuildUIRoot();
         GameObject::Create("ConfigManager")->AddComponent<ConfigManager>();
         GameObject::Create("Game")->AddComponent<StartupGameManager>()->LoadingSplashImage = MakeSplash();

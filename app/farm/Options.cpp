@@ -81,6 +81,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             o.resourcesDir = v;
         } else if (a == "--config-url") {
             if (!value(v)) return r;
+            if (v.rfind("https://", 0) != 0) {
+                r.error = "--config-url needs an https address, not \"" + v + "\"";
+                return r;
+            }
             o.configUrl = v;
         } else if (a == "--screenshot") {
             if (!value(v)) return r;

@@ -1,5 +1,6 @@
 #include "app/farm/Stage.h"
 
+#include "engine/audio/AudioListener.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
@@ -20,6 +21,7 @@ void BuildStage() {
     camera->farClipPlane = 300.0f;
     camera->clearFlags = CameraClearFlags::SolidColor;
     camera->backgroundColor = Color(0.53f, 0.77f, 0.93f, 1.0f);
+    cam->AddComponent<AudioListener>();
 
     GameObject* sun = GameObject::Create("Directional Light");
     sun->transform()->SetEulerAngles({50.0f, -30.0f, 0.0f});

@@ -29,6 +29,7 @@ TEST(OptionsTest, BadLinesAreRefusedWithAReason) {
         {{"--seconds", "nan"}, "--seconds takes a number of seconds, not \"nan\""},
         {{"--seed", "1.5"}, "--seed takes a whole number, not \"1.5\""},
         {{"--exec", "Save"}, "--exec needs --console"},
+        {{"--config-url", "http://example.org/c.txt"}, "--config-url needs an https address, not \"http://example.org/c.txt\""},
     };
     for (const auto& c : cases) EXPECT_EQ(ParseOptions(c.args).error, c.error) << c.args[0];
 }
