@@ -136,18 +136,22 @@ void Routine::await_suspend(std::coroutine_handle<promise_type> parent) {
     parent.promise().wait = RoutineWait{RoutineWait::Kind::Child, 0.0, nullptr, child};
 }
 
-RoutineAwait NextFrame() { return {RoutineWait{RoutineWait::Kind::NextFrame}}; }
-RoutineAwait WaitForSeconds(float s) {
-    return {RoutineWait{RoutineWait::Kind::Seconds, Time::timeAsDouble() + s}};
+namespace {
+RoutineAwait Await(RoutineWait::Kind kind, double until = 0.0, std::function<bool()> condition = nullptr) {
+    return {RoutineWait{kind, until, std::move(condition), nullptr}};
 }
+}  // namespace
+
+RoutineAwait NextFrame() { return Await(RoutineWait::Kind::NextFrame); }
+RoutineAwait WaitForSeconds(float s) { return Await(RoutineWait::Kind::Seconds, Time::timeAsDouble() + s); }
 RoutineAwait WaitForSecondsRealtime(float s) {
-    return {RoutineWait{RoutineWait::Kind::RealSeconds, Time::unscaledTimeAsDouble() + s}};
+    return Await(RoutineWait::Kind::RealSeconds, Time::unscaledTimeAsDouble() + s);
 }
-RoutineAwait WaitUntil(std::function<bool()> c) { return {RoutineWait{RoutineWait::Kind::Until, 0.0, std::move(c)}}; }
+RoutineAwait WaitUntil(std::function<bool()> c) { return Await(RoutineWait::Kind::Until, 0.0, std::move(c)); }
 RoutineAwait WaitWhile(std::function<bool()> c) {
-    return {RoutineWait{RoutineWait::Kind::Until, 0.0, [c = std::move(c)] { return !c(); }}};
+    return Await(RoutineWait::Kind::Until, 0.0, [c = std::move(c)] { return !c(); });
 }
-RoutineAwait WaitForEndOfFrame() { return {RoutineWait{RoutineWait::Kind::EndOfFrame}}; }
+RoutineAwait WaitForEndOfFrame() { return Await(RoutineWait::Kind::EndOfFrame); }
 
 bool RoutineHandle::IsRunning() const { return _s && !_s->done; }
 void RoutineHandle::Stop() {
