@@ -202,15 +202,7 @@ private:
     Value Resolve(const std::string& text, const Type* type, const std::string& at) {
         if (text.size() > 1 && text[0] == '@') {
             try {
-                void* p = Resources::LoadOrThrow(text.substr(1), type);
-                reflect::ObjectRef r;
-                r.type = type;
-                r.ptr = p;
-                if (type->IsEngineObject())
-                    r.handle = type->ToObject(p)->handle();
-                else
-                    r.owner = Resources::SharedOwner(text.substr(1), type);
-                return Value(std::move(r));
+                return Resources::ReferenceTo(std::string_view(text).substr(1), type);
             } catch (const ResourceError& e) {
                 Fail(at, e.what());
             }

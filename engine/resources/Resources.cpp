@@ -60,15 +60,7 @@ std::string Display(const std::string& resourcePath, const std::string& ext) { r
 Value AssetReference(const std::string& text, const Type* type, const std::string& pointer) {
     if (text.empty() || text[0] != '@')
         throw json::JsonError(pointer, "expected a resource reference such as \"@Sprites/coin\"");
-    void* p = Resources::LoadOrThrow(text.substr(1), type);
-    reflect::ObjectRef r;
-    r.type = type;
-    r.ptr = p;
-    if (type->IsEngineObject())
-        r.handle = type->ToObject(p)->handle();
-    else
-        r.owner = Resources::SharedOwner(text.substr(1), type);
-    return Value(std::move(r));
+    return Resources::ReferenceTo(std::string_view(text).substr(1), type);
 }
 
 std::shared_ptr<void> LoadPrefab(const fs::path& file, const std::string& resourcePath) {
@@ -233,6 +225,18 @@ void* Resources::LoadOrThrow(std::string_view pathView, const Type* type) {
         }
     }
     throw ResourceError(path + ": no such " + type->fullName() + " resource in " + root.string());
+}
+
+Value Resources::ReferenceTo(std::string_view path, const Type* type) {
+    void* p = LoadOrThrow(path, type);
+    reflect::ObjectRef r;
+    r.type = type;
+    r.ptr = p;
+    if (type->IsEngineObject())
+        r.handle = type->ToObject(p)->handle();
+    else
+        r.owner = SharedOwner(path, type);
+    return Value(std::move(r));
 }
 
 std::shared_ptr<void> Resources::SharedOwner(std::string_view path, const Type* type) {

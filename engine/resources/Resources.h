@@ -51,6 +51,9 @@ public:
     static void* Load(std::string_view path, const reflect::Type* type);
     // The same, throwing ResourceError instead of logging.
     static void* LoadOrThrow(std::string_view path, const reflect::Type* type);
+    // The value of an "@Resource/Path" reference to an asset of `type` (loaded if needed; engine objects by
+    // handle, other assets sharing the cached copy); throws ResourceError when it cannot be loaded.
+    static reflect::Value ReferenceTo(std::string_view path, const reflect::Type* type);
     // What keeps a loaded asset alive (null for prefabs, which the template scene owns, and for
     // resources not loaded yet); lets a shared-pointer field share the cached asset.
     static std::shared_ptr<void> SharedOwner(std::string_view path, const reflect::Type* type);

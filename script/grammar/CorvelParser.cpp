@@ -723,8 +723,9 @@ void CorvelParser::Statement() {
     Exit(s);
 }
 
-void CorvelParser::EmbeddedStatement() {
-    Scope s = Enter(Rule::embedded_statement);
+// embedded_statement and if_body read the same thing under their own rule: a block or one statement.
+void CorvelParser::BlockOrSimpleStatement(Rule rule) {
+    Scope s = Enter(rule);
     if (!EMBEDDED_START.Has(LA(1)) && !Sync(EMBEDDED_START)) {
         Fail(s);
         return;
@@ -736,18 +737,9 @@ void CorvelParser::EmbeddedStatement() {
     Exit(s);
 }
 
-void CorvelParser::IfBody() {
-    Scope s = Enter(Rule::if_body);
-    if (!EMBEDDED_START.Has(LA(1)) && !Sync(EMBEDDED_START)) {
-        Fail(s);
-        return;
-    }
-    if (LA(1) == OPEN_BRACE)
-        Block();
-    else
-        SimpleEmbeddedStatement();
-    Exit(s);
-}
+void CorvelParser::EmbeddedStatement() { BlockOrSimpleStatement(Rule::embedded_statement); }
+
+void CorvelParser::IfBody() { BlockOrSimpleStatement(Rule::if_body); }
 
 void CorvelParser::Block() {
     DepthScope depth(*this);

@@ -136,6 +136,7 @@ private:
     void EmbeddedStatement();
     void SimpleEmbeddedStatement();
     void IfBody();
+    void BlockOrSimpleStatement(Rule rule);
     void Block();
     void SwitchSection();
     void SwitchLabel();
