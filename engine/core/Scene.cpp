@@ -136,13 +136,7 @@ void Scene::RunList(std::vector<Component*>& list, int32_t Component::*slot, uin
     for (size_t i = 0; i < list.size(); ++i) {
         Component* c = list[i];
         if (!c) continue;
-        try {
-            (c->*hook)();
-        } catch (const std::exception& e) {
-            Log::Exception(e, std::string(c->TypeName()) + " on " + (c->gameObject() ? c->gameObject()->name() : "?"));
-        } catch (...) {
-            Log::Error(std::string("Unknown exception in ") + c->TypeName());
-        }
+        CallHook(c, hook);
         // The base hook marks components that have nothing to do there.
         if (list[i] == c && (c->_flags & flag)) {
             list[i] = nullptr;
