@@ -37,6 +37,11 @@ function(farm_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} farm_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   set(props ENVIRONMENT "FARM_RESOURCES=${CMAKE_BINARY_DIR}/resources")
+  # The software GL driver behind the window tests keeps allocations of its own until exit; leak checks
+  # there would report the driver, not the game.
+  if(FARM_SANITIZE AND "window" IN_LIST ARG_LABELS)
+    list(APPEND props ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=set:detect_leaks=0")
+  endif()
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()
