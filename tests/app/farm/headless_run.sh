@@ -12,6 +12,9 @@ if [ -n "$(ls -A "$work/home")" ]; then
   echo "files written outside the data directory:"; find "$work/home"; exit 1
 fi
 [ -s "$work/data/farm.log" ] || { echo "no log in the data directory"; exit 1; }
+# A normal start-up logs no error (a missing resource, a failed save...).
+if grep -E '^[^ ]+ (Error|Exception) ' "$work/data/farm.log"; then echo "errors in the log"; exit 1; fi
+[ -s "$work/data/save.json" ] || { echo "no save written"; exit 1; }
 # An unknown option prints the usage and exits 2.
 set +e
 "$farm" --no-such-option >/dev/null 2>"$work/err"
