@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/math/AsciiText.h"
 #include "framework/ResourceText.h"
 
 namespace farm {
@@ -63,15 +64,8 @@ const nlohmann::json* Find(const nlohmann::json& j, std::string_view key, bool i
     auto it = j.find(key);
     if (it != j.end()) return &*it;
     if (!ignoreCase) return nullptr;
-    auto same = [&](const std::string& k) {
-        if (k.size() != key.size()) return false;
-        for (size_t i = 0; i < k.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(k[i])) != std::tolower(static_cast<unsigned char>(key[i])))
-                return false;
-        return true;
-    };
     for (auto i = j.begin(); i != j.end(); ++i)
-        if (same(i.key())) return &*i;
+        if (engine::EqualsIgnoreCase(i.key(), key)) return &*i;
     return nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "engine/math/AsciiText.h"
 #include "engine/services/Culture.h"
 #include "engine/services/Files.h"
 #include "engine/services/Format.h"
@@ -32,8 +33,7 @@ constexpr std::string_view LANGUAGE_NAMES[] = {
 
 std::string Lower(std::string_view s) {
     std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char& c : out) c = engine::ToLowerAscii(c);
     return out;
 }
 

@@ -9,6 +9,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
+#include "engine/math/AsciiText.h"
 #include "engine/services/Log.h"
 
 namespace engine {
@@ -113,13 +114,6 @@ bool Split(std::string_view line, std::vector<std::string>& words, std::string& 
         }
         words.push_back(std::move(word));
     }
-    return true;
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/math/AsciiText.h"
+
 namespace engine {
 
 namespace {
@@ -30,17 +32,6 @@ constexpr NamedColor NAMED_COLORS[] = {
     {"navy", {0, 0, 128}},        {"teal", {0, 128, 128}},      {"aqua", {0, 255, 255}},
     {"magenta", {255, 0, 255}},
 };
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 std::string Hex(std::initializer_list<uint8_t> bytes) {
     static constexpr char DIGITS[] = "0123456789ABCDEF";

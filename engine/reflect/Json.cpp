@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/math/AsciiText.h"
+
 namespace engine::json {
 
 using reflect::Field;
@@ -17,13 +19,6 @@ namespace {
 
 // Deep enough for any record; stops a cycle of references from running away.
 constexpr int MAX_DEPTH = 64;
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-    return true;
-}
 
 void AppendNumberText(std::string& out, const std::string& text) {
     if (text == "NaN" || text == "Infinity" || text == "-Infinity") {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/math/AsciiText.h"
 #include "engine/services/Application.h"
 #include "engine/services/Log.h"
 #include "engine/services/MainThread.h"
@@ -22,7 +23,6 @@ std::atomic<bool> g_allowLoopback{false};
 // The worker's multi handle, so that an abort can wake it.
 std::atomic<CURLM*> g_multi{nullptr};
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 bool IsTokenChar(char c) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
@@ -68,7 +68,7 @@ bool IsInsecureLoopback(std::string_view url) {
 
 bool CaseInsensitiveLess::operator()(std::string_view a, std::string_view b) const {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) { return Lower(x) < Lower(y); });
+                                        [](char x, char y) { return ToLowerAscii(x) < ToLowerAscii(y); });
 }
 
 std::optional<std::string> HttpResponse::Header(std::string_view name) const {

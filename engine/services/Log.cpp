@@ -1,4 +1,5 @@
 #include "engine/services/Log.h"
+#include "engine/math/AsciiText.h"
 
 #include <algorithm>
 #include <chrono>
@@ -28,9 +29,7 @@ LogState& State() {
 bool StartsWithTag(std::string_view s, std::string_view tag) {
     if (s.size() < tag.size()) return false;
     for (size_t i = 0; i < tag.size(); ++i) {
-        char c = s[i];
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        if (c != tag[i]) return false;
+        if (ToLowerAscii(s[i]) != tag[i]) return false;
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "engine/math/AsciiText.h"
 #include "engine/time/Clock.h"
 
 namespace engine {
@@ -152,17 +153,6 @@ struct Reader {
         return true;
     }
 };
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 bool ValidParts(int year, int month, int day, int hour, int minute, int second) {
     return year >= 1 && month >= 1 && month <= 12 && day >= 1 && day <= DateTime::DaysInMonth(year, month) &&
