@@ -16,9 +16,17 @@ struct Handler {
     int id;
     int order;
     std::function<void()> fn;
+    bool removed = false;
+};
+// While a phase runs, its list stays as it is: removals only mark the handler (it no longer runs) and
+// additions wait in `pending`; both settle when the pass ends. No copy per frame.
+struct PhaseList {
+    std::vector<Handler> handlers;
+    std::vector<Handler> pending;
+    int running = 0;
 };
 struct LoopState {
-    std::array<std::vector<Handler>, static_cast<size_t>(FramePhase::COUNT)> phases;
+    std::array<PhaseList, static_cast<size_t>(FramePhase::COUNT)> phases;
     int nextId = 1;
     double fixedAccumulator = 0.0;
     int fixedStepsLastFrame = 0;
@@ -29,18 +37,30 @@ LoopState& Loop() {
     return s;
 }
 
+void InsertByOrder(std::vector<Handler>& list, Handler h) {
+    auto pos = std::upper_bound(list.begin(), list.end(), h.order, [](int o, const Handler& x) { return o < x.order; });
+    list.insert(pos, std::move(h));
+}
+
+void Settle(PhaseList& pl) {
+    std::erase_if(pl.handlers, [](const Handler& h) { return h.removed; });
+    for (auto& h : pl.pending) InsertByOrder(pl.handlers, std::move(h));
+    pl.pending.clear();
+}
+
 void RunPhase(FramePhase phase) {
-    auto& list = Loop().phases[static_cast<size_t>(phase)];
-    // Handlers may add or remove handlers; run over a snapshot of ids.
-    if (list.empty()) return;
-    std::vector<Handler> snapshot = list;
-    for (auto& h : snapshot) {
+    PhaseList& pl = Loop().phases[static_cast<size_t>(phase)];
+    if (pl.handlers.empty()) return;
+    ++pl.running;
+    for (size_t i = 0; i < pl.handlers.size(); ++i) {
+        if (pl.handlers[i].removed) continue;
         try {
-            h.fn();
+            pl.handlers[i].fn();
         } catch (const std::exception& e) {
             Log::Exception(e, "frame phase handler");
         }
     }
+    if (--pl.running == 0) Settle(pl);
 }
 }  // namespace
 
@@ -88,16 +108,23 @@ void Engine::RunFrames(int frames, double delta) {
 
 int Engine::AddPhaseHandler(FramePhase phase, std::function<void()> handler, int order) {
     auto& loop = Loop();
-    auto& list = loop.phases[static_cast<size_t>(phase)];
+    PhaseList& pl = loop.phases[static_cast<size_t>(phase)];
     int id = loop.nextId++;
-    auto pos = std::upper_bound(list.begin(), list.end(), order, [](int o, const Handler& h) { return o < h.order; });
-    list.insert(pos, Handler{id, order, std::move(handler)});
+    Handler h{id, order, std::move(handler)};
+    if (pl.running)
+        pl.pending.push_back(std::move(h));
+    else
+        InsertByOrder(pl.handlers, std::move(h));
     return id;
 }
 
 void Engine::RemovePhaseHandler(int id) {
-    for (auto& list : Loop().phases)
-        list.erase(std::remove_if(list.begin(), list.end(), [&](const Handler& h) { return h.id == id; }), list.end());
+    for (PhaseList& pl : Loop().phases) {
+        std::erase_if(pl.pending, [&](const Handler& h) { return h.id == id; });
+        for (auto& h : pl.handlers)
+            if (h.id == id) h.removed = true;
+        if (!pl.running) Settle(pl);
+    }
 }
 
 void Engine::SendApplicationPause(bool paused) { SceneManager::GetActiveScene().BroadcastApplicationPause(paused); }

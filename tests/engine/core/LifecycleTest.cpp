@@ -343,6 +343,24 @@ TEST_F(CoreTest, ExceptionsInHooksAreLoggedAndTheFrameGoesOn) {
     EXPECT_TRUE(log().Contains(LogLevel::Exception, "boom"));
 }
 
+TEST_F(CoreTest, PhaseHandlersChangedDuringAPass) {
+    std::vector<std::string> calls;
+    int second = 0, added = 0;
+    int first = Engine::AddPhaseHandler(FramePhase::EndOfFrame, [&] {
+        calls.push_back("first");
+        Engine::RemovePhaseHandler(second);  // removed later in the same pass: it must not run
+        if (!added) added = Engine::AddPhaseHandler(FramePhase::EndOfFrame, [&] { calls.push_back("added"); }, -1);
+    });
+    second = Engine::AddPhaseHandler(FramePhase::EndOfFrame, [&] { calls.push_back("second"); }, 1);
+    Step();
+    EXPECT_EQ(calls, (std::vector<std::string>{"first"}));
+    calls.clear();
+    Step();
+    EXPECT_EQ(calls, (std::vector<std::string>{"added", "first"})) << "an added handler runs from the next pass, in order";
+    Engine::RemovePhaseHandler(first);
+    Engine::RemovePhaseHandler(added);
+}
+
 TEST_F(CoreTest, LayerNames) {
     EXPECT_EQ(LayerMask::NameToLayer("Ground"), 8);
     EXPECT_EQ(LayerMask::LayerToName(14), "Character");
