@@ -4,7 +4,7 @@
 
 #include "engine/services/Application.h"
 #include "engine/services/Log.h"
-#include "TempDir.h"
+#include "tests/support/EngineFixture.h"
 
 using namespace engine;
 
@@ -35,23 +35,23 @@ private:
 }  // namespace
 
 TEST(Application, DataPathFromSettingOrXdgIsCreatedOnFirstUse) {
-    engine::test::TempDir dir;
-    Application::SetPersistentDataPath(dir.Path() / "custom" / "data");
-    EXPECT_EQ(Application::persistentDataPath(), dir.Path() / "custom" / "data");
-    EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "custom" / "data"));
+    engine::testing::TempDir dir;
+    Application::SetPersistentDataPath(dir.path() / "custom" / "data");
+    EXPECT_EQ(Application::persistentDataPath(), dir.path() / "custom" / "data");
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "custom" / "data"));
 
     {
-        ScopedEnv xdg("XDG_DATA_HOME", dir.Path().c_str());
+        ScopedEnv xdg("XDG_DATA_HOME", dir.path().c_str());
         Application::SetPersistentDataPath({});
-        EXPECT_EQ(Application::persistentDataPath(), dir.Path() / "farm");
-        EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "farm"));
+        EXPECT_EQ(Application::persistentDataPath(), dir.path() / "farm");
+        EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "farm"));
     }
     {
         // A relative XDG_DATA_HOME is ignored.
         ScopedEnv xdg("XDG_DATA_HOME", "relative/path");
-        ScopedEnv home("HOME", (dir.Path() / "home").c_str());
+        ScopedEnv home("HOME", (dir.path() / "home").c_str());
         Application::SetPersistentDataPath({});
-        EXPECT_EQ(Application::persistentDataPath(), dir.Path() / "home" / ".local" / "share" / "farm");
+        EXPECT_EQ(Application::persistentDataPath(), dir.path() / "home" / ".local" / "share" / "farm");
     }
     Application::SetPersistentDataPath({});
 }

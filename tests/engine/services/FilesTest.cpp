@@ -1,45 +1,45 @@
 #include <gtest/gtest.h>
 
 #include "engine/services/Files.h"
-#include "TempDir.h"
+#include "tests/support/EngineFixture.h"
 
 using namespace engine;
 
 TEST(Files, AtomicWriteReplacesContentAndLeavesNoTemporaryFile) {
-    engine::test::TempDir dir;
-    auto file = dir.Path() / "save.json";
+    engine::testing::TempDir dir;
+    auto file = dir.path() / "save.json";
     ASSERT_TRUE(WriteFileAtomic(file, "first"));
     ASSERT_TRUE(WriteFileAtomic(file, std::string("sec\0ond", 7)));
     EXPECT_EQ(ReadFile(file), std::string("sec\0ond", 7));
     int count = 0;
-    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(dir.Path())) ++count;
+    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(dir.path())) ++count;
     EXPECT_EQ(count, 1);
 }
 
 TEST(Files, FailedAtomicWriteReportsAndKeepsTheOldFile) {
-    engine::test::TempDir dir;
+    engine::testing::TempDir dir;
     std::string error;
-    EXPECT_FALSE(WriteFileAtomic(dir.Path() / "missing" / "save.json", "x", &error));
+    EXPECT_FALSE(WriteFileAtomic(dir.path() / "missing" / "save.json", "x", &error));
     EXPECT_NE(error.find("cannot create"), std::string::npos);
 
     // The target is a folder: the rename fails after the temporary file was written.
-    auto target = dir.Path() / "taken";
+    auto target = dir.path() / "taken";
     std::filesystem::create_directories(target / "inside");
     error.clear();
     EXPECT_FALSE(WriteFileAtomic(target, "x", &error));
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(std::filesystem::is_directory(target / "inside"));
     int count = 0;
-    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(dir.Path())) ++count;
+    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(dir.path())) ++count;
     EXPECT_EQ(count, 1);  // no temporary file left behind
 }
 
 TEST(Files, ReadFileOfMissingFileOrFolderIsEmpty) {
-    engine::test::TempDir dir;
-    EXPECT_FALSE(ReadFile(dir.Path() / "nothing"));
-    EXPECT_FALSE(ReadFile(dir.Path()));
-    ASSERT_TRUE(WriteFileAtomic(dir.Path() / "empty", ""));
-    EXPECT_EQ(ReadFile(dir.Path() / "empty"), "");
+    engine::testing::TempDir dir;
+    EXPECT_FALSE(ReadFile(dir.path() / "nothing"));
+    EXPECT_FALSE(ReadFile(dir.path()));
+    ASSERT_TRUE(WriteFileAtomic(dir.path() / "empty", ""));
+    EXPECT_EQ(ReadFile(dir.path() / "empty"), "");
 }
 
 TEST(Files, PlainFileNames) {

@@ -11,7 +11,7 @@
 #include "engine/services/Http.h"
 #include "engine/services/Log.h"
 #include "engine/services/MainThread.h"
-#include "TempDir.h"
+#include "tests/support/EngineFixture.h"
 
 using namespace engine;
 using namespace std::chrono_literals;
@@ -239,9 +239,9 @@ bool WriteSelfSignedCertificate(const std::filesystem::path& certPath, const std
 }  // namespace
 
 TEST(HttpsTest, UntrustedCertificateIsRefused) {
-    engine::test::TempDir dir;
-    ASSERT_TRUE(WriteSelfSignedCertificate(dir.Path() / "cert.pem", dir.Path() / "key.pem"));
-    httplib::SSLServer server((dir.Path() / "cert.pem").c_str(), (dir.Path() / "key.pem").c_str());
+    engine::testing::TempDir dir;
+    ASSERT_TRUE(WriteSelfSignedCertificate(dir.path() / "cert.pem", dir.path() / "key.pem"));
+    httplib::SSLServer server((dir.path() / "cert.pem").c_str(), (dir.path() / "key.pem").c_str());
     ASSERT_TRUE(server.is_valid());
     bool reached = false;
     server.Get("/config.bin", [&](const httplib::Request&, httplib::Response& res) {

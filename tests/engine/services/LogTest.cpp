@@ -5,7 +5,7 @@
 
 #include "engine/services/Files.h"
 #include "engine/services/Log.h"
-#include "TempDir.h"
+#include "tests/support/EngineFixture.h"
 
 using namespace engine;
 
@@ -58,9 +58,9 @@ TEST(Log, NestedCapturesBothRecordAndStopWhenDestroyed) {
 }
 
 TEST(Log, FileSinkHonoursMinimumLevelAndStripsTags) {
-    engine::test::TempDir dir;
+    engine::testing::TempDir dir;
     LogCapture capture;  // keeps stderr quiet
-    auto file = dir.Path() / "game.log";
+    auto file = dir.path() / "game.log";
     ASSERT_TRUE(Log::OpenFile(file));
     Log::SetMinimumLevel(LogLevel::Warning);
     Log::Message("not in the file");

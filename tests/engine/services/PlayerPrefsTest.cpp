@@ -7,7 +7,7 @@
 #include "engine/services/Files.h"
 #include "engine/services/Log.h"
 #include "engine/services/PlayerPrefs.h"
-#include "TempDir.h"
+#include "tests/support/EngineFixture.h"
 
 using namespace engine;
 
@@ -16,13 +16,13 @@ namespace {
 class PlayerPrefsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Application::SetPersistentDataPath(_dir.Path());
+        Application::SetPersistentDataPath(_dir.path());
         PlayerPrefs::Load();
     }
     void TearDown() override { Application::SetPersistentDataPath({}); }
-    std::filesystem::path File() const { return _dir.Path() / "prefs.json"; }
+    std::filesystem::path File() const { return _dir.path() / "prefs.json"; }
 
-    engine::test::TempDir _dir;
+    engine::testing::TempDir _dir;
 };
 
 }  // namespace
@@ -68,7 +68,7 @@ TEST_F(PlayerPrefsTest, CorruptFileIsMovedAsideAndPrefsStartEmpty) {
         PlayerPrefs::Load();
         EXPECT_FALSE(PlayerPrefs::HasKey("Coins")) << bad;
         EXPECT_TRUE(capture.Contains(LogLevel::Error, "moved aside")) << bad;
-        EXPECT_EQ(ReadFile(_dir.Path() / "prefs.json.corrupt"), bad);
+        EXPECT_EQ(ReadFile(_dir.path() / "prefs.json.corrupt"), bad);
         PlayerPrefs::SetInt("Coins", 9);
         EXPECT_TRUE(PlayerPrefs::Save());
         PlayerPrefs::Load();
@@ -97,13 +97,13 @@ TEST_F(PlayerPrefsTest, NonFiniteFloatIsRefused) {
 TEST_F(PlayerPrefsTest, FollowsTheDataDirectory) {
     PlayerPrefs::SetInt("Here", 1);
     ASSERT_TRUE(PlayerPrefs::Save());
-    engine::test::TempDir other;
-    Application::SetPersistentDataPath(other.Path());
+    engine::testing::TempDir other;
+    Application::SetPersistentDataPath(other.path());
     EXPECT_FALSE(PlayerPrefs::HasKey("Here"));
     PlayerPrefs::SetInt("There", 2);
     ASSERT_TRUE(PlayerPrefs::Save());
-    EXPECT_TRUE(std::filesystem::exists(other.Path() / "prefs.json"));
-    Application::SetPersistentDataPath(_dir.Path());
+    EXPECT_TRUE(std::filesystem::exists(other.path() / "prefs.json"));
+    Application::SetPersistentDataPath(_dir.path());
     EXPECT_EQ(PlayerPrefs::GetInt("Here"), 1);
     EXPECT_FALSE(PlayerPrefs::HasKey("There"));
 }
