@@ -12,6 +12,7 @@
 #include "engine/services/Log.h"
 #include "engine/services/MainThread.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/LoopbackServer.h"
 
 using namespace engine;
 using namespace std::chrono_literals;
@@ -44,22 +45,17 @@ protected:
             res.set_header("X-Multi", "one");
             res.set_content("body that HEAD must not deliver", "text/plain");
         });
-        _server.set_keep_alive_max_count(1);  // close after each answer, so that stop() is quick
-        _port = _server.bind_to_any_port("127.0.0.1");
-        ASSERT_GT(_port, 0);
-        _thread = std::thread([this] { _server.listen_after_bind(); });
-        while (!_server.is_running()) std::this_thread::sleep_for(1ms);
+        ASSERT_GT(_loopback.Start(), 0);
     }
 
     void TearDown() override {
         _release = true;
-        _server.stop();
-        _thread.join();
+        _loopback.Stop();
         HttpClient::AllowInsecureLoopbackForTests(false);
         MainThreadDispatcher::Clear();
     }
 
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(_port) + path; }
+    std::string Url(const std::string& path) const { return _loopback.Url(path); }
 
     // Runs the main-thread queue until `done` or five seconds have passed.
     static bool Pump(const std::function<bool()>& done) {
@@ -71,9 +67,8 @@ protected:
         return done();
     }
 
-    httplib::Server _server;
-    std::thread _thread;
-    int _port = 0;
+    engine::testing::LoopbackServer _loopback;
+    httplib::Server& _server = _loopback.routes();
     std::atomic<bool> _release{false};
 };
 

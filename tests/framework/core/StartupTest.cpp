@@ -24,6 +24,7 @@
 #include "platform/PublisherSdk.h"
 #include "platform/StoreReview.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/LoopbackServer.h"
 
 using namespace farm;
 using engine::GameObject;
@@ -422,20 +423,18 @@ TEST_F(StartupTest, NewSaveTakesTheSoundManagersDefaults) {
 }
 
 TEST_F(StartupTest, HitURLSendsWithItsOddsAndIgnoresTheAnswer) {
-    httplib::Server server;
     std::atomic<int> hits{0};
-    server.Get("/ping", [&](const httplib::Request&, httplib::Response& res) {
+    engine::testing::LoopbackServer server;
+    server.routes().Get("/ping", [&](const httplib::Request&, httplib::Response& res) {
         ++hits;
         res.status = 500;  // ignored
     });
-    server.set_keep_alive_max_count(1);  // the client keeps no connection open that would hold stop()
-    server.set_read_timeout(0, 100000);
-    int port = server.bind_to_any_port("127.0.0.1");
-    std::thread serving([&] { server.listen_after_bind(); });
+    server.routes().set_read_timeout(0, 100000);
+    server.Start();
     engine::HttpClient::AllowInsecureLoopbackForTests(true);
     Build();
     Step(1);
-    std::string url = "http://127.0.0.1:" + std::to_string(port) + "/ping";
+    std::string url = server.Url("/ping");
     manager->HitURL(url, 0);  // never
     manager->HitURL(url);
     for (int i = 0; i < 200 && hits < 1; ++i) {
@@ -447,7 +446,6 @@ TEST_F(StartupTest, HitURLSendsWithItsOddsAndIgnoresTheAnswer) {
     engine::HttpClient::AllowInsecureLoopbackForTests(false);
     manager->HitURL("ftp://example.com/x");  // refused by the client, never sent
     Step(2);
-    server.stop();
-    serving.join();
+    server.Stop();
     EXPECT_EQ(hits, 1);
 }

@@ -14,6 +14,7 @@
 #include "framework/GenericGameSave.h"
 #include "framework/InternetTime.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace {
 
@@ -33,27 +34,20 @@ public:
             }
             if (answer) answer(res);
         });
-        // One request per connection, so that stopping the server does not wait for idle keep-alives.
-        _server.set_keep_alive_max_count(1);
-        _port = _server.bind_to_any_port("127.0.0.1");
-        _thread = std::thread([this] { _server.listen_after_bind(); });
-        while (!_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        _loopback.Start();
     }
-    ~DateServer() {
-        _server.stop();
-        _thread.join();
-    }
+    // Stops serving before the scripted answers go.
+    ~DateServer() { _loopback.Stop(); }
     void Script(std::vector<std::function<void(httplib::Response&)>> answers) {
         std::lock_guard lock(_mutex);
         _answers = std::move(answers);
     }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(_port) + "/"; }
+    std::string Url() const { return _loopback.Url(); }
     int requests() const { return _requests; }
 
 private:
-    httplib::Server _server;
-    std::thread _thread;
-    int _port = 0;
+    engine::testing::LoopbackServer _loopback;
+    httplib::Server& _server = _loopback.routes();
     std::atomic<int> _requests{0};
     std::mutex _mutex;
     std::vector<std::function<void(httplib::Response&)>> _answers;
