@@ -1,5 +1,8 @@
 #include "app/farm/Game.h"
 
+#include <signal.h>
+
+#include <atomic>
 #include <chrono>
 #include <iostream>
 #include <thread>
@@ -29,9 +32,39 @@ int Fail(const std::string& message) {
     std::cerr << "farm: " << message << "\n";
     return 1;
 }
+
+// The signal that asked the game to stop (SIGTERM, SIGINT), 0 while none did. The handler only sets it;
+// the frame loop reads it and quits through the normal quit path, saving as closing the window does.
+std::atomic<int> g_stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void OnStopSignal(int signal) { g_stopSignal.store(signal); }
+
+// A reader that goes away (output piped into `head`) must not kill the game with its progress unsaved:
+// writes then fail with EPIPE instead. A second SIGTERM or SIGINT ends the process at once.
+void InstallSignalHandlers() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+    struct sigaction stop {};
+    stop.sa_handler = OnStopSignal;
+    sigemptyset(&stop.sa_mask);
+    stop.sa_flags = SA_RESTART | SA_RESETHAND;
+    ::sigaction(SIGTERM, &stop, nullptr);
+    ::sigaction(SIGINT, &stop, nullptr);
+}
+
+void QuitOnStopSignal() {
+    int signal = g_stopSignal.exchange(0);
+    if (signal == 0) return;
+    Log::Message(std::string("farm: ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") + " received; quitting");
+    Application::Quit();
+}
 }  // namespace
 
 int RunGame(const GameOptions& options) {
+    InstallSignalHandlers();
     Application::SetHeadless(options.headless);
     if (options.dataDir) Application::SetPersistentDataPath(*options.dataDir);
     std::error_code ec;
@@ -61,6 +94,7 @@ int RunGame(const GameOptions& options) {
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
     long frames = 0;
+    QuitOnStopSignal();
     while (!Application::IsQuitRequested()) {
         double dt = HEADLESS_STEP;
         if (!options.headless) {
@@ -72,6 +106,7 @@ int RunGame(const GameOptions& options) {
         ++frames;
         if (options.frames && frames >= *options.frames) Application::Quit();
         if (options.seconds && Time::unscaledTimeAsDouble() + 1e-9 >= *options.seconds) Application::Quit();
+        QuitOnStopSignal();
         if (!options.headless) {
             // Without vsync the loop still keeps to the target frame rate.
             int rate = Application::targetFrameRate > 0 ? Application::targetFrameRate : 60;
