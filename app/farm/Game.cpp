@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <iostream>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "engine/services/Random.h"
 #include "engine/time/Time.h"
 #include "framework/GameManagerBase.h"
+#include "framework/InternetTime.h"
 
 namespace farm {
 
@@ -28,7 +30,10 @@ namespace {
 constexpr double HEADLESS_STEP = 1.0 / 60.0;
 
 int Fail(const std::string& message) {
+    // Into the log file when it is open; said once on stderr.
+    Log::SetStderr(false);
     Log::Error(message);
+    Log::SetStderr(true);
     std::cerr << "farm: " << message << "\n";
     return 1;
 }
@@ -55,6 +60,36 @@ void InstallSignalHandlers() {
     ::sigaction(SIGINT, &stop, nullptr);
 }
 
+// Folders a resources root must hold to be the game's packaged data.
+constexpr const char* RESOURCE_MARKERS[] = {"Loc", "Prefabs"};
+
+// Why the folder is not the game's packaged data; empty when it is.
+std::string CheckResourcesRoot(const std::filesystem::path& root) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(root, ec))
+        return "the resources folder " + root.string() + " is not a folder";
+    for (const char* marker : RESOURCE_MARKERS)
+        if (!std::filesystem::is_directory(root / marker, ec))
+            return "the resources folder " + root.string() + " holds no game data (no " + marker + "/ folder)";
+    return {};
+}
+
+// FARM_TIME_SITES: the network clock's sites, separated by spaces (tests point it at local servers).
+void ApplyTimeSites() {
+    const char* env = std::getenv("FARM_TIME_SITES");
+    if (!env) return;
+    std::vector<std::string> sites;
+    std::string_view rest(env);
+    while (!rest.empty()) {
+        size_t start = rest.find_first_not_of(' ');
+        if (start == std::string_view::npos) break;
+        size_t end = rest.find(' ', start);
+        sites.emplace_back(rest.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+    }
+    InternetTime::reputableSites = std::move(sites);
+}
+
 void QuitOnStopSignal() {
     int signal = g_stopSignal.exchange(0);
     if (signal == 0) return;
@@ -66,7 +101,15 @@ void QuitOnStopSignal() {
 int RunGame(const GameOptions& options) {
     InstallSignalHandlers();
     Application::SetHeadless(options.headless);
-    if (options.dataDir) Application::SetPersistentDataPath(*options.dataDir);
+    // Every loader reads the one resources root; a root without the game's data stops the start-up.
+    if (options.resourcesDir) Resources::SetRoot(*options.resourcesDir);
+    if (std::string problem = CheckResourcesRoot(Resources::Root()); !problem.empty())
+        return Fail(problem + " (give the packaged resources with --resources DIR)");
+    if (options.dataDir)
+        Application::SetPersistentDataPath(*options.dataDir);
+    else if (!Application::DefaultDataPath())
+        return Fail("no data directory: HOME is not set and the account has no home folder (give one with --data-dir DIR)");
+    ApplyTimeSites();
     std::error_code ec;
     std::filesystem::create_directories(Application::persistentDataPath(), ec);
     if (ec) return Fail("cannot create the data directory " + Application::persistentDataPath().string());
@@ -75,7 +118,6 @@ int RunGame(const GameOptions& options) {
     Random::InitState(options.seed ? *options.seed
                                    : static_cast<int>(std::chrono::steady_clock::now().time_since_epoch().count()));
     PlayerPrefs::Load();
-    if (options.resourcesDir) Resources::SetRoot(*options.resourcesDir);
     if (options.console) Console::Enable();
     for (const auto& line : options.exec) Console::QueueExec(line);
 
