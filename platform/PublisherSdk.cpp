@@ -8,6 +8,7 @@
 #include "engine/services/Files.h"
 #include "engine/services/Log.h"
 #include "engine/services/PlayerPrefs.h"
+#include "engine/services/TextLimits.h"
 
 namespace farm::platform {
 
@@ -90,7 +91,8 @@ std::optional<nlohmann::json> FilePublisherSdk::RemoteValue(std::string_view key
         _variables = nlohmann::json::object();
         auto path = engine::Application::persistentDataPath() / VARIABLES_FILE;
         if (std::optional<std::string> text = engine::ReadFile(path)) {
-            nlohmann::json parsed = nlohmann::json::parse(*text, nullptr, false);
+            nlohmann::json parsed = engine::JsonDepthError(*text).empty() ? nlohmann::json::parse(*text, nullptr, false)
+                                                                          : nlohmann::json();
             if (parsed.is_object())
                 _variables = std::move(parsed);
             else
