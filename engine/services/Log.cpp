@@ -199,7 +199,7 @@ bool Log::OpenFile(const std::filesystem::path& path, size_t maxBytes) {
         if (error.empty()) return true;
         CloseFileLocked(s);
     }
-    Error("Log: cannot open the log file " + path.string() + ": " + error + "; going on without it");
+    Error("Log: cannot open the log file: " + error + "; going on without it");
     return false;
 }
 
