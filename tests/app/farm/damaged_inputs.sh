@@ -20,6 +20,7 @@ run() {
   code=$?
   set -e
   [ "$code" -ne 137 ] || fail "hung"
+  ! grep -qE "Sanitizer|runtime error:" "$work/out" || fail "sanitizer report"
   [ "$code" -eq "$expected" ] || fail "exit status $code, expected $expected"
 }
 # A normal start: the whole run and the quit path, with the error that names the damage.
@@ -102,6 +103,7 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && ! getent passwd 5432
   code=$?
   set -e
   [ "$code" -eq 1 ] || fail "exit status $code, expected 1"
+  ! grep -qE "Sanitizer|runtime error:" "$work/out" || fail "sanitizer report"
   said "no data directory: HOME is not set and the account has no home folder"
 fi
 echo "damaged inputs: ok"
