@@ -58,6 +58,17 @@ printf '{"prefab": "Prefabs/Chain/0"}' >"$work/res/Prefabs/PopUpInfo.json"
 run "prefab chain" 0 --headless --frames 30 --data-dir "$work/data" --resources "$work/res"
 started; said "resources nest deeper than 16"
 
+# A picture of 12000 x 12000 pixels (only its header: that is all that may be read of it).
+resources; data
+mkdir -p "$work/res/Sprites"
+printf '\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x00\x2e\xe0\x00\x00\x2e\xe0\x08\x06\x00\x00\x00\x00\x00\x00\x00' \
+  >"$work/res/Sprites/Huge.png"
+printf '\x00\x00\x00\x00IEND\xae\x42\x60\x82' >>"$work/res/Sprites/Huge.png"
+sed -i 's|{"type": "Image"}\]}|{"type": "Image", "fields": {"sprite": "@Sprites/Huge"}}]}|' "$work/res/Prefabs/PopUpInfo.json"
+grep -q "@Sprites/Huge" "$work/res/Prefabs/PopUpInfo.json" || fail "the fixture was not made"
+run "huge picture" 0 --headless --frames 30 --data-dir "$work/data" --resources "$work/res"
+started; said "Sprites/Huge.png: 12000 x 12000 pixels is too large: a texture is at most 8192 pixels on a side"
+
 # Preferences nested 100000 deep.
 data
 { printf '{"a": '; nested 100000 '[' ']'; printf '}'; } >"$work/data/prefs.json"
