@@ -53,14 +53,27 @@ std::string FormatWith(std::string_view format, std::span<const std::string> arg
     return engine::FormatComposite(format, std::span<const engine::FormatArg>(fa), engine::CultureInfo::Current());
 }
 
-// Inner text of an element: its character data and that of its descendants, markup removed.
-void AppendInnerText(const pugi::xml_node& node, std::string& out) {
-    for (pugi::xml_node child : node.children()) {
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-            out += child.value();
-        else if (child.type() == pugi::node_element)
-            AppendInnerText(child, out);
+// Inner text of an element: its character data and that of its descendants, markup removed. Walked
+// without recursion; false when elements nest deeper than MAX_ELEMENT_DEPTH inside it.
+bool AppendInnerText(const pugi::xml_node& element, std::string& out) {
+    int depth = 0;
+    pugi::xml_node node = element.first_child();
+    while (node) {
+        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
+            out += node.value();
+        } else if (node.type() == pugi::node_element && node.first_child()) {
+            if (++depth > LocalizationManager::MAX_ELEMENT_DEPTH) return false;
+            node = node.first_child();
+            continue;
+        }
+        // Next in document order, climbing back out of finished elements.
+        while (!node.next_sibling() && node.parent() != element) {
+            node = node.parent();
+            --depth;
+        }
+        node = node.next_sibling();
     }
+    return true;
 }
 
 bool IsSpaceOrNbsp(std::string_view s, size_t i, size_t& len) {
@@ -176,7 +189,11 @@ bool LocalizationManager::LoadLocalizationFile(std::string_view content, std::st
             return false;
         }
         std::string text;
-        AppendInnerText(node, text);
+        if (!AppendInnerText(node, text)) {
+            Log::Error("Localization: " + std::string(sourceName) + ": the string \"" + name.value() +
+                       "\" nests elements deeper than " + std::to_string(MAX_ELEMENT_DEPTH));
+            return false;
+        }
         _localizer[Lower(name.value())] = std::move(text);
     }
     return true;

@@ -86,6 +86,9 @@ public:
 
     // References nest at most this deep; a deeper (or cyclic) reference is left as written.
     static constexpr int MAX_REFERENCE_DEPTH = 8;
+    // Markup inside one text nests at most this deep; a deeper text stops the file's loading (logged,
+    // naming the file), as any malformed entry does.
+    static constexpr int MAX_ELEMENT_DEPTH = 32;
     static constexpr const char* NO_BREAK_SPACE = "\xC2\xA0";
 
 private:

@@ -1,8 +1,8 @@
 #include "framework/ResourceText.h"
 
-#include <cstdlib>
 #include <system_error>
 
+#include "engine/resources/Resources.h"
 #include "engine/services/Files.h"
 
 namespace farm {
@@ -10,19 +10,9 @@ namespace farm {
 namespace fs = std::filesystem;
 
 fs::path ResourcesFolder() {
+    fs::path root = engine::Resources::Root();
     std::error_code ec;
-    if (const char* env = std::getenv("FARM_RESOURCES"); env && *env && fs::is_directory(env, ec)) return env;
-    // Next to the executable, or next to a folder above it (test programs live deeper in the build).
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        fs::path dir = exe.parent_path();
-        for (int up = 0; up < 5 && !dir.empty(); ++up, dir = dir.parent_path()) {
-            if (fs::is_directory(dir / "resources", ec)) return dir / "resources";
-            if (dir == dir.parent_path()) break;
-        }
-    }
-    if (fs::is_directory("resources", ec)) return fs::absolute("resources", ec);
-    return {};
+    return fs::is_directory(root, ec) ? root : fs::path();
 }
 
 std::optional<std::string> LoadTextResource(std::string_view path) {

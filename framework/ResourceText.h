@@ -1,6 +1,6 @@
-// Text assets of the packaged resources ("Loc/loc_english"), found by path without extension in the
-// resources folder: $FARM_RESOURCES, else "resources" next to the executable or a folder above it, else
-// in the working directory.
+// Text assets of the packaged resources ("Loc/loc_english"), found by path without extension in the one
+// resources folder every loader uses, engine::Resources::Root() (--resources DIR, else $FARM_RESOURCES,
+// else "resources" next to the executable).
 #pragma once
 
 #include <filesystem>

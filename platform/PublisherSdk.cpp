@@ -3,12 +3,12 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 
 #include "engine/services/Application.h"
 #include "engine/services/Files.h"
 #include "engine/services/Log.h"
 #include "engine/services/PlayerPrefs.h"
+#include "engine/services/TextLimits.h"
 
 namespace farm::platform {
 
@@ -76,8 +76,14 @@ std::string IPublisherSdk::GetString(std::string_view key, std::string_view defa
 void FilePublisherSdk::TrackDesignEvent(const std::string& eventName, float eventValue) {
     engine::Log::Message("[Publisher] Design event " + eventName + " (" + NumberText(eventValue) + ")");
     nlohmann::json line = {{"type", "design"}, {"name", eventName}, {"value", eventValue}};
-    std::ofstream out(engine::Application::persistentDataPath() / EVENTS_FILE, std::ios::app);
-    if (out) out << line.dump() << '\n';
+    std::string error;
+    // Said once: the game goes on without the file rather than repeat the error at every event.
+    static bool reported = false;
+    if (!engine::AppendToDataFile(engine::Application::persistentDataPath() / EVENTS_FILE, line.dump() + '\n', &error) &&
+        !reported) {
+        reported = true;
+        engine::Log::Error("[Publisher] cannot record events: " + error + "; going on without the events file");
+    }
 }
 
 std::optional<nlohmann::json> FilePublisherSdk::RemoteValue(std::string_view key) {
@@ -85,7 +91,8 @@ std::optional<nlohmann::json> FilePublisherSdk::RemoteValue(std::string_view key
         _variables = nlohmann::json::object();
         auto path = engine::Application::persistentDataPath() / VARIABLES_FILE;
         if (std::optional<std::string> text = engine::ReadFile(path)) {
-            nlohmann::json parsed = nlohmann::json::parse(*text, nullptr, false);
+            nlohmann::json parsed = engine::JsonDepthError(*text).empty() ? nlohmann::json::parse(*text, nullptr, false)
+                                                                          : nlohmann::json();
             if (parsed.is_object())
                 _variables = std::move(parsed);
             else

@@ -1,5 +1,9 @@
 #include "app/farm/Game.h"
 
+#include <signal.h>
+
+#include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <iostream>
 #include <thread>
@@ -16,6 +20,7 @@
 #include "engine/services/Random.h"
 #include "engine/time/Time.h"
 #include "framework/GameManagerBase.h"
+#include "framework/InternetTime.h"
 
 namespace farm {
 
@@ -25,15 +30,86 @@ namespace {
 constexpr double HEADLESS_STEP = 1.0 / 60.0;
 
 int Fail(const std::string& message) {
+    // Into the log file when it is open; said once on stderr.
+    Log::SetStderr(false);
     Log::Error(message);
+    Log::SetStderr(true);
     std::cerr << "farm: " << message << "\n";
     return 1;
+}
+
+// The signal that asked the game to stop (SIGTERM, SIGINT), 0 while none did. The handler only sets it;
+// the frame loop reads it and quits through the normal quit path, saving as closing the window does.
+std::atomic<int> g_stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void OnStopSignal(int signal) { g_stopSignal.store(signal); }
+
+// A reader that goes away (output piped into `head`) must not kill the game with its progress unsaved:
+// writes then fail with EPIPE instead. A second SIGTERM or SIGINT ends the process at once.
+void InstallSignalHandlers() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+    struct sigaction stop {};
+    stop.sa_handler = OnStopSignal;
+    sigemptyset(&stop.sa_mask);
+    stop.sa_flags = SA_RESTART | SA_RESETHAND;
+    ::sigaction(SIGTERM, &stop, nullptr);
+    ::sigaction(SIGINT, &stop, nullptr);
+}
+
+// Folders a resources root must hold to be the game's packaged data.
+constexpr const char* RESOURCE_MARKERS[] = {"Loc", "Prefabs"};
+
+// Why the folder is not the game's packaged data; empty when it is.
+std::string CheckResourcesRoot(const std::filesystem::path& root) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(root, ec))
+        return "the resources folder " + root.string() + " is not a folder";
+    for (const char* marker : RESOURCE_MARKERS)
+        if (!std::filesystem::is_directory(root / marker, ec))
+            return "the resources folder " + root.string() + " holds no game data (no " + marker + "/ folder)";
+    return {};
+}
+
+// FARM_TIME_SITES: the network clock's sites, separated by spaces (tests point it at local servers).
+void ApplyTimeSites() {
+    const char* env = std::getenv("FARM_TIME_SITES");
+    if (!env) return;
+    std::vector<std::string> sites;
+    std::string_view rest(env);
+    while (!rest.empty()) {
+        size_t start = rest.find_first_not_of(' ');
+        if (start == std::string_view::npos) break;
+        size_t end = rest.find(' ', start);
+        sites.emplace_back(rest.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+    }
+    InternetTime::reputableSites = std::move(sites);
+}
+
+void QuitOnStopSignal() {
+    int signal = g_stopSignal.exchange(0);
+    if (signal == 0) return;
+    Log::Message(std::string("farm: ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") + " received; quitting");
+    Application::Quit();
 }
 }  // namespace
 
 int RunGame(const GameOptions& options) {
+    InstallSignalHandlers();
     Application::SetHeadless(options.headless);
-    if (options.dataDir) Application::SetPersistentDataPath(*options.dataDir);
+    // Every loader reads the one resources root; a root without the game's data stops the start-up.
+    if (options.resourcesDir) Resources::SetRoot(*options.resourcesDir);
+    if (std::string problem = CheckResourcesRoot(Resources::Root()); !problem.empty())
+        return Fail(problem + " (give the packaged resources with --resources DIR)");
+    if (options.dataDir)
+        Application::SetPersistentDataPath(*options.dataDir);
+    else if (!Application::DefaultDataPath())
+        return Fail("no data directory: HOME is not set and the account has no home folder (give one with --data-dir DIR)");
+    ApplyTimeSites();
     std::error_code ec;
     std::filesystem::create_directories(Application::persistentDataPath(), ec);
     if (ec) return Fail("cannot create the data directory " + Application::persistentDataPath().string());
@@ -42,7 +118,6 @@ int RunGame(const GameOptions& options) {
     Random::InitState(options.seed ? *options.seed
                                    : static_cast<int>(std::chrono::steady_clock::now().time_since_epoch().count()));
     PlayerPrefs::Load();
-    if (options.resourcesDir) Resources::SetRoot(*options.resourcesDir);
     if (options.console) Console::Enable();
     for (const auto& line : options.exec) Console::QueueExec(line);
 
@@ -61,6 +136,7 @@ int RunGame(const GameOptions& options) {
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
     long frames = 0;
+    QuitOnStopSignal();
     while (!Application::IsQuitRequested()) {
         double dt = HEADLESS_STEP;
         if (!options.headless) {
@@ -72,6 +148,7 @@ int RunGame(const GameOptions& options) {
         ++frames;
         if (options.frames && frames >= *options.frames) Application::Quit();
         if (options.seconds && Time::unscaledTimeAsDouble() + 1e-9 >= *options.seconds) Application::Quit();
+        QuitOnStopSignal();
         if (!options.headless) {
             // Without vsync the loop still keeps to the target frame rate.
             int rate = Application::targetFrameRate > 0 ? Application::targetFrameRate : 60;

@@ -27,7 +27,11 @@ struct ParseResult {
     std::string error;  // empty when the line was understood
 };
 
+// Reads the command line (without the program name). A value is never empty nor the next option.
 ParseResult ParseOptions(const std::vector<std::string>& args);
+// The usage text, one line per option, from the same table as the parser.
 std::string UsageText();
+// Every option the parser knows, in the usage text's order.
+std::vector<std::string> OptionNames();
 
 }  // namespace farm

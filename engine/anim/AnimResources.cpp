@@ -1,21 +1,22 @@
 // Animator controllers in the packaged resources (.json, the format of AnimatorController::FromJson).
-#include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/anim/AnimatorController.h"
 #include "engine/resources/Resources.h"
+#include "engine/services/Files.h"
+#include "engine/services/TextLimits.h"
 
 namespace engine {
 namespace {
 
 const bool REGISTERED = [] {
     Resources::RegisterLoader<AnimatorController>({".json"}, [](const std::filesystem::path& file, const std::string&) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) throw ResourceError("cannot be read");
+        auto text = ReadFile(file);
+        if (!text) throw ResourceError("cannot be read");
+        if (std::string deep = JsonDepthError(*text); !deep.empty()) throw ResourceError(deep);
         nlohmann::json j;
         try {
-            j = nlohmann::json::parse(in);
+            j = nlohmann::json::parse(*text);
         } catch (const nlohmann::json::exception& e) {
             throw ResourceError(std::string("not JSON: ") + e.what());
         }

@@ -1,21 +1,22 @@
 // Audio assets in the packaged resources: clips (.wav, .ogg), mixers (.json) and mixer groups
 // (.group.json: {"mixer": "Audio/MainMixer", "group": "SFX"}, so that a source's field can name one).
-#include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/resources/Resources.h"
+#include "engine/services/Files.h"
+#include "engine/services/TextLimits.h"
 
 namespace engine {
 namespace {
 
 nlohmann::json ReadJson(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw ResourceError("cannot be read");
+    auto text = ReadFile(file);
+    if (!text) throw ResourceError("cannot be read");
+    if (std::string deep = JsonDepthError(*text); !deep.empty()) throw ResourceError(deep);
     try {
-        return nlohmann::json::parse(in);
+        return nlohmann::json::parse(*text);
     } catch (const nlohmann::json::exception& e) {
         throw ResourceError(std::string("not JSON: ") + e.what());
     }

@@ -12,6 +12,7 @@
 #include "engine/render/Texture.h"
 #include "engine/resources/Resources.h"
 #include "engine/services/Files.h"
+#include "engine/services/TextLimits.h"
 
 #include <nlohmann/json.hpp>
 
@@ -224,6 +225,7 @@ using nlohmann::json;
 json ReadJson(const std::filesystem::path& file, const char* type) {
     auto text = ReadFile(file);
     if (!text) throw ResourceError("cannot read the file");
+    if (std::string deep = JsonDepthError(*text); !deep.empty()) throw ResourceError(deep);
     json j;
     try {
         j = json::parse(*text);

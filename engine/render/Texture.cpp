@@ -71,6 +71,12 @@ std::shared_ptr<Texture2D> Texture2D::DecodePng(const void* data, size_t size, c
         return nullptr;
     }
     int w = 0, h = 0, channels = 0;
+    if (stbi_info_from_memory(static_cast<const unsigned char*>(data), static_cast<int>(size), &w, &h, &channels) &&
+        (w > MAX_TEXTURE_SIZE || h > MAX_TEXTURE_SIZE)) {
+        error = std::to_string(w) + " x " + std::to_string(h) + " pixels is too large: a texture is at most " +
+                std::to_string(MAX_TEXTURE_SIZE) + " pixels on a side";
+        return nullptr;
+    }
     unsigned char* pixels = stbi_load_from_memory(static_cast<const unsigned char*>(data), static_cast<int>(size), &w, &h, &channels, 4);
     if (!pixels) {
         error = std::string("not a readable image (") + (stbi_failure_reason() ? stbi_failure_reason() : "unknown") + ")";

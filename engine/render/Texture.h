@@ -29,7 +29,12 @@ public:
     // A camera's drawing target (RenderTexture): its pixels live on the GPU only.
     virtual bool isRenderTexture() const { return false; }
 
-    // Null (and a logged error naming the file) when the file is missing or not a readable image.
+    // The largest width or height a GPU of every target takes; a larger image is refused from its header,
+    // before its pixels are decoded.
+    static constexpr int MAX_TEXTURE_SIZE = 8192;
+
+    // Null (and a logged error naming the file) when the file is missing, not a readable image, or larger
+    // than MAX_TEXTURE_SIZE on a side.
     static std::shared_ptr<Texture2D> LoadPng(const std::filesystem::path& path);
     static std::shared_ptr<Texture2D> LoadPngFromMemory(const void* data, size_t size, const std::string& name = {});
     // The same without logging: null and the reason in `error`.

@@ -8,6 +8,7 @@
 #include "engine/reflect/Json.h"
 #include "engine/resources/Resources.h"
 #include "engine/services/Files.h"
+#include "engine/services/TextLimits.h"
 
 namespace engine {
 
@@ -16,6 +17,37 @@ using reflect::Type;
 using reflect::Value;
 
 namespace {
+
+// Objects being built right now, on the stack, across the prefab files that nested instances load.
+int g_buildDepth = 0;
+
+struct BuildDepth {
+    BuildDepth() { ++g_buildDepth; }
+    ~BuildDepth() { --g_buildDepth; }
+    BuildDepth(const BuildDepth&) = delete;
+    BuildDepth& operator=(const BuildDepth&) = delete;
+};
+
+// Levels of objects from t down to its deepest descendant (1 for an object without children); walked
+// without recursion.
+int Height(Transform* t) {
+    int height = 0;
+    std::vector<std::pair<Transform*, int>> stack{{t, 1}};
+    while (!stack.empty()) {
+        auto [node, level] = stack.back();
+        stack.pop_back();
+        height = std::max(height, level);
+        for (int i = 0; i < node->childCount(); ++i) stack.emplace_back(node->GetChild(i), level + 1);
+    }
+    return height;
+}
+
+// Levels from the root down to t (1 for a root).
+int DepthOf(Transform* t) {
+    int depth = 0;
+    for (; t; t = t->parent()) ++depth;
+    return depth;
+}
 
 struct PendingFields {
     Component* component;
@@ -53,6 +85,10 @@ private:
 
     GameObject* BuildObject(const Json& j, Transform* parent, const std::string& ptr, Scene& templates) {
         if (!j.is_object()) Fail(ptr, "expected an object");
+        // The level of the new object in the hierarchy, 1 for the prefab's root.
+        const int level = parent ? DepthOf(parent) + 1 : 1;
+        if (level > PrefabLoader::MAX_OBJECT_DEPTH)
+            Fail(ptr, "objects nest deeper than " + std::to_string(PrefabLoader::MAX_OBJECT_DEPTH));
         GameObject* go = nullptr;
         if (const Json* prefab = Member(j, "prefab")) {
             if (!prefab->is_string()) Fail(ptr + "/prefab", "expected a resource path");
@@ -64,6 +100,9 @@ private:
             } catch (const ResourceError& e) {
                 Fail(ptr + "/prefab", e.what());
             }
+            if (level + Height(original->transform()) - 1 > PrefabLoader::MAX_OBJECT_DEPTH)
+                Fail(ptr + "/prefab", "with the objects of " + path + ", objects nest deeper than " +
+                                          std::to_string(PrefabLoader::MAX_OBJECT_DEPTH));
             go = parent ? GameObject::Instantiate(original, parent) : InstantiateRoot(original, templates);
             go->SetName(original->name());
         } else {
@@ -85,6 +124,9 @@ private:
     }
 
     void ApplyObject(const Json& j, GameObject* go, const std::string& ptr, Scene& templates) {
+        BuildDepth level;
+        if (g_buildDepth > PrefabLoader::MAX_OBJECT_DEPTH)
+            Fail(ptr, "objects nest deeper than " + std::to_string(PrefabLoader::MAX_OBJECT_DEPTH));
         for (auto it = j.begin(); it != j.end(); ++it) {
             const std::string& key = it.key();
             const Json& v = it.value();
@@ -269,6 +311,7 @@ private:
 GameObject* PrefabLoader::Build(const Json& document, const std::string& file) { return Builder(file).Run(document); }
 
 GameObject* PrefabLoader::BuildFromText(std::string_view text, const std::string& file) {
+    if (std::string deep = JsonDepthError(text); !deep.empty()) throw ResourceError(file + ": " + deep);
     Json doc;
     try {
         doc = Json::parse(text);

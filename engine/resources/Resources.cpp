@@ -12,6 +12,7 @@
 #include "engine/resources/Prefab.h"
 #include "engine/services/Files.h"
 #include "engine/services/Log.h"
+#include "engine/services/TextLimits.h"
 
 namespace engine {
 
@@ -85,6 +86,7 @@ std::shared_ptr<void> LoadJsonAsset(const fs::path& file, const std::string& res
                                     void** ptr) {
     auto text = ReadFile(file);
     if (!text) throw ResourceError("cannot read the file");
+    if (std::string deep = JsonDepthError(*text); !deep.empty()) throw ResourceError(deep);
     nlohmann::json j;
     try {
         j = nlohmann::json::parse(*text);
@@ -173,6 +175,9 @@ void* Resources::LoadOrThrow(std::string_view pathView, const Type* type) {
         s.cache.erase(it);  // the template scene was cleared: build again
     }
     if (s.loading.count(key)) throw ResourceError(path + ": the resource refers to itself");
+    if (s.loading.size() >= size_t(MAX_NESTING))
+        throw ResourceError(path + ": resources nest deeper than " + std::to_string(MAX_NESTING) +
+                            " (each loading the next)");
     s.loading.insert(key);
     struct Done {
         std::pair<std::string, const Type*> key;

@@ -34,6 +34,10 @@ public:
 
 class Resources {
 public:
+    // A resource that loads another (a nested prefab, an "@Path" reference) nests at most this deep;
+    // a deeper chain is refused with an error naming the files.
+    static constexpr int MAX_NESTING = 16;
+
     // A loader gets the file and the resource path it was asked for; it throws on bad content.
     template <class T>
     using Loader = std::function<std::shared_ptr<T>(const std::filesystem::path& file, const std::string& resourcePath)>;

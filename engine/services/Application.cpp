@@ -1,13 +1,16 @@
 #include "engine/services/Application.h"
 
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "engine/services/Log.h"
 
@@ -39,13 +42,20 @@ std::atomic<Application::NetworkReachability> g_reachability{
 
 constexpr size_t MAX_URL_LENGTH = 2048;
 
-std::filesystem::path DefaultDataPath() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    // Relative values are to be ignored, as the XDG base directory rules say.
-    if (xdg && *xdg && std::filesystem::path(xdg).is_absolute()) return std::filesystem::path(xdg) / "farm";
-    const char* home = std::getenv("HOME");
-    if (home && *home) return std::filesystem::path(home) / ".local" / "share" / "farm";
-    return std::filesystem::temp_directory_path() / "farm";
+// The account's home folder from the password database, when it names one.
+std::optional<std::filesystem::path> AccountHome() {
+    long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(hint > 0 ? size_t(hint) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    int rc = 0;
+    while ((rc = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+           buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (rc != 0 || !found || !found->pw_dir || !*found->pw_dir) return std::nullopt;
+    std::filesystem::path home(found->pw_dir);
+    if (!home.is_absolute()) return std::nullopt;
+    return home;
 }
 
 bool IsUrlChar(char c) {
@@ -77,10 +87,29 @@ bool SpawnBrowser(std::string_view url) {
 int Application::targetFrameRate = -1;
 bool Application::screenNeverSleeps = false;
 
+std::optional<std::filesystem::path> Application::DefaultDataPath() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    // Relative values are to be ignored, as the XDG base directory rules say.
+    if (xdg && *xdg && std::filesystem::path(xdg).is_absolute()) return std::filesystem::path(xdg) / "farm";
+    const char* home = std::getenv("HOME");
+    if (home && *home) return std::filesystem::path(home) / ".local" / "share" / "farm";
+    if (auto account = AccountHome()) return *account / ".local" / "share" / "farm";
+    return std::nullopt;
+}
+
 const std::filesystem::path& Application::persistentDataPath() {
     AppState& s = State();
     std::lock_guard lock(s.mutex);
-    if (s.dataPath.empty()) s.dataPath = DefaultDataPath();
+    if (s.dataPath.empty()) {
+        if (auto path = DefaultDataPath()) {
+            s.dataPath = *path;
+        } else {
+            if (!s.dataPathReady)
+                Log::Error("Application: no data directory: HOME is not set and the account has no home folder");
+            s.dataPathReady = true;
+            return s.dataPath;
+        }
+    }
     if (!s.dataPathReady) {
         std::error_code ec;
         std::filesystem::create_directories(s.dataPath, ec);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,10 +12,14 @@ namespace engine {
 
 class Application {
 public:
-    // The folder for saves, preferences and logs: the one set from --data-dir, else
-    // $XDG_DATA_HOME/farm, else ~/.local/share/farm. Created on first use.
+    // The folder for saves, preferences and logs: the one set from --data-dir, else DefaultDataPath().
+    // Created on first use. Empty (with a logged error) when there is none.
     static const std::filesystem::path& persistentDataPath();
     static void SetPersistentDataPath(std::filesystem::path path);
+    // $XDG_DATA_HOME/farm (when absolute), else $HOME/.local/share/farm, else the account's home from the
+    // password database plus .local/share/farm; nothing when the account has no home. Never a shared
+    // folder such as /tmp.
+    static std::optional<std::filesystem::path> DefaultDataPath();
 
     static std::string version();
     static std::string productName();

@@ -7,8 +7,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace engine {
 
@@ -28,7 +26,73 @@ bool IsNameChar(char c) {
 
 constexpr size_t MAX_NAME_LENGTH = 255;
 
+// Opens without blocking (a FIFO would otherwise wait for its other end), refuses anything but a regular
+// file, then makes the descriptor blocking again.
+int OpenRegular(const std::filesystem::path& path, int flags, mode_t permissions, std::string* error) {
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, permissions);
+    if (fd < 0) {
+        int code = errno;
+        if (code == ELOOP) return Fail(error, path.string() + " is a symbolic link"), -1;
+        if (code == ENXIO) return Fail(error, path.string() + " is not a regular file"), -1;
+        return Fail(error, "cannot open " + path.string() + ": " + std::strerror(code)), -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return Fail(error, path.string() + " is not a regular file"), -1;
+    }
+    int status = ::fcntl(fd, F_GETFL);
+    if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+        std::string why = Errno();
+        ::close(fd);
+        return Fail(error, "cannot open " + path.string() + ": " + why), -1;
+    }
+    return fd;
+}
+
 }  // namespace
+
+int OpenDataFile(const std::filesystem::path& path, DataFileMode mode, std::string* error) {
+    int flags = O_WRONLY | O_CREAT | O_NOFOLLOW;
+    if (mode == DataFileMode::Append) flags |= O_APPEND;
+    if (mode == DataFileMode::CreateNew) flags |= O_EXCL;
+    int fd = OpenRegular(path, flags, 0644, error);
+    // Emptied only once it is known to be a regular file.
+    if (fd >= 0 && mode == DataFileMode::Truncate && ::ftruncate(fd, 0) != 0) {
+        std::string why = Errno();
+        ::close(fd);
+        return Fail(error, "cannot empty " + path.string() + ": " + why), -1;
+    }
+    return fd;
+}
+
+bool WriteAll(int fd, std::string_view data, std::string* error) {
+    const char* p = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Fail(error, Errno());
+        }
+        p += n;
+        left -= size_t(n);
+    }
+    return true;
+}
+
+bool AppendToDataFile(const std::filesystem::path& path, std::string_view data, std::string* error) {
+    int fd = OpenDataFile(path, DataFileMode::Append, error);
+    if (fd < 0) return false;
+    std::string why;
+    bool ok = WriteAll(fd, data, &why);
+    if (::close(fd) != 0 && ok) {
+        why = Errno();
+        ok = false;
+    }
+    if (!ok) Fail(error, "cannot write " + path.string() + ": " + why);
+    return ok;
+}
 
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view data, std::string* error) {
     static std::atomic<unsigned> counter{0};
@@ -37,35 +101,29 @@ bool WriteFileAtomic(const std::filesystem::path& path, std::string_view data, s
     std::filesystem::path temp = path;
     temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
 
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return Fail(error, "cannot create " + temp.string() + ": " + Errno());
-    const char* p = data.data();
-    size_t left = data.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            std::string why = Errno();
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return Fail(error, "cannot write " + temp.string() + ": " + why);
-        }
-        p += n;
-        left -= size_t(n);
+    // The final path is never opened: the rename replaces whatever is there (a link is replaced, not
+    // followed).
+    std::string why;
+    int fd = OpenDataFile(temp, DataFileMode::CreateNew, &why);
+    if (fd < 0) return Fail(error, "cannot create " + temp.string() + ": " + why);
+    if (!WriteAll(fd, data, &why)) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return Fail(error, "cannot write " + temp.string() + ": " + why);
     }
     if (::fsync(fd) != 0) {
-        std::string why = Errno();
+        why = Errno();
         ::close(fd);
         ::unlink(temp.c_str());
         return Fail(error, "cannot sync " + temp.string() + ": " + why);
     }
     if (::close(fd) != 0) {
-        std::string why = Errno();
+        why = Errno();
         ::unlink(temp.c_str());
         return Fail(error, "cannot close " + temp.string() + ": " + why);
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
-        std::string why = Errno();
+        why = Errno();
         ::unlink(temp.c_str());
         return Fail(error, "cannot replace " + path.string() + ": " + why);
     }
@@ -79,14 +137,22 @@ bool WriteFileAtomic(const std::filesystem::path& path, std::string_view data, s
 }
 
 std::optional<std::string> ReadFile(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(out).str();
+    int fd = OpenRegular(path, O_RDONLY, 0, nullptr);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    char buffer[65536];
+    while (true) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        text.append(buffer, size_t(n));
+    }
+    ::close(fd);
+    return text;
 }
 
 bool IsPlainFileName(std::string_view name) {

@@ -161,6 +161,9 @@ struct HttpClient::Worker {
         curl_easy_setopt(t.easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(t.easy, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(t.easy, CURLOPT_NOSIGNAL, 1L);
+        // A name lookup still under way when the request goes (a quit, an abort) is left to finish on its
+        // own instead of being waited for: quitting never waits for a slow or silent name server.
+        curl_easy_setopt(t.easy, CURLOPT_QUICK_EXIT, 1L);
         if (loopback) curl_easy_setopt(t.easy, CURLOPT_NOPROXY, "*");
         if (t.request.timeoutSeconds > 0)
             curl_easy_setopt(t.easy, CURLOPT_TIMEOUT_MS, std::max(1L, long(t.request.timeoutSeconds * 1000.0)));

@@ -1,7 +1,8 @@
 #pragma once
 // HTTP client for the game's few requests (configuration download, network clock): GET and HEAD over
 // https with certificate checks, run by libcurl on a worker thread, answered on the main thread through
-// MainThreadDispatcher, exactly once per request.
+// MainThreadDispatcher, exactly once per request. Dropping a request (abort, quit) never waits for its name
+// lookup to finish.
 
 #include <functional>
 #include <map>

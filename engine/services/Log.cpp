@@ -5,8 +5,12 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <mutex>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/services/Files.h"
 
 namespace engine {
 
@@ -16,7 +20,10 @@ struct LogState {
     std::mutex mutex;
     LogLevel minimum = LogLevel::Message;
     bool toStderr = true;
-    std::ofstream file;
+    int file = -1;
+    std::filesystem::path filePath;
+    size_t fileBytes = 0;  // the size of the open file
+    size_t maxFileBytes = Log::MAX_FILE_BYTES;
     std::vector<LogCapture*> captures;
 };
 
@@ -62,6 +69,48 @@ std::string Timestamp() {
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
                   tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, int(ms));
     return buf;
+}
+
+void CloseFileLocked(LogState& s) {
+    if (s.file >= 0) ::close(s.file);
+    s.file = -1;
+    s.fileBytes = 0;
+}
+
+// Opens s.filePath, moving a full file to "<name>.1" first. Returns the reason when it cannot.
+std::string OpenFileLocked(LogState& s) {
+    std::string error;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        s.file = OpenDataFile(s.filePath, DataFileMode::Append, &error);
+        if (s.file < 0) return error;
+        struct stat info {};
+        s.fileBytes = ::fstat(s.file, &info) == 0 ? size_t(info.st_size) : 0;
+        if (s.fileBytes < s.maxFileBytes) return {};
+        CloseFileLocked(s);
+        std::filesystem::path previous = s.filePath;
+        previous += ".1";
+        // rename replaces what is at "<name>.1" (a link included) without following it.
+        if (::rename(s.filePath.c_str(), previous.c_str()) != 0) return "cannot move it to " + previous.string();
+    }
+    return "cannot start a new file";
+}
+
+// Called with the lock held: moves the full file aside and starts a new one; on failure the log goes on
+// without a file.
+void RotateLocked(LogState& s) {
+    CloseFileLocked(s);
+    std::filesystem::path previous = s.filePath;
+    previous += ".1";
+    std::string error;
+    if (::rename(s.filePath.c_str(), previous.c_str()) != 0)
+        error = "cannot move it to " + previous.string();
+    else
+        error = OpenFileLocked(s);
+    if (!error.empty()) {
+        CloseFileLocked(s);
+        std::string line = "[Error] Log: stopped writing the log file " + s.filePath.string() + ": " + error + '\n';
+        std::fwrite(line.data(), 1, line.size(), stderr);
+    }
 }
 
 }  // namespace
@@ -121,9 +170,10 @@ void Log::Write(LogLevel level, std::string_view text) {
                                                       : std::string("[") + LogLevelName(level) + "] " + entry.text + '\n';
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
-    if (s.file.is_open()) {
-        s.file << Timestamp() << ' ' << LogLevelName(level) << ' ' << entry.text << '\n';
-        s.file.flush();
+    if (s.file >= 0) {
+        std::string line = Timestamp() + ' ' + LogLevelName(level) + ' ' + entry.text + '\n';
+        if (s.fileBytes > 0 && s.fileBytes + line.size() > s.maxFileBytes) RotateLocked(s);
+        if (s.file >= 0 && WriteAll(s.file, line)) s.fileBytes += line.size();
     }
 }
 
@@ -137,22 +187,25 @@ LogLevel Log::MinimumLevel() {
     return State().minimum;
 }
 
-bool Log::OpenFile(const std::filesystem::path& path) {
+bool Log::OpenFile(const std::filesystem::path& path, size_t maxBytes) {
     LogState& s = State();
+    std::string error;
     {
         std::lock_guard lock(s.mutex);
-        if (s.file.is_open()) s.file.close();
-        s.file.clear();
-        s.file.open(path, std::ios::out | std::ios::app);
-        if (s.file.is_open()) return true;
+        CloseFileLocked(s);
+        s.filePath = path;
+        s.maxFileBytes = std::max<size_t>(maxBytes, 1);
+        error = OpenFileLocked(s);
+        if (error.empty()) return true;
+        CloseFileLocked(s);
     }
-    Error("Log: cannot open the log file " + path.string());
+    Error("Log: cannot open the log file: " + error + "; going on without it");
     return false;
 }
 
 void Log::CloseFile() {
     std::lock_guard lock(State().mutex);
-    if (State().file.is_open()) State().file.close();
+    CloseFileLocked(State());
 }
 
 void Log::SetStderr(bool enabled) {

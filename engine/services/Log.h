@@ -1,6 +1,7 @@
 #pragma once
 // The one log of the engine and the game: levelled entries written to stderr and an optional log file,
-// with rich-text tags stripped, and recorded by LogCapture in tests.
+// with rich-text tags stripped, and recorded by LogCapture in tests. The log file is kept below a size
+// cap: past it, the file becomes "<name>.1" (replacing the one before) and a new file is started.
 
 #include <cstddef>
 #include <exception>
@@ -28,8 +29,13 @@ public:
     static void SetMinimumLevel(LogLevel level);
     static LogLevel MinimumLevel();
 
-    // Appends to the file; returns false (and logs to stderr) when it cannot be opened.
-    static bool OpenFile(const std::filesystem::path& path);
+    // A log file is at most this large; with its one previous file the log takes at most twice this.
+    static constexpr size_t MAX_FILE_BYTES = 4 * 1024 * 1024;
+
+    // Appends to the file, which must be a regular file (see OpenDataFile: never a link, FIFO or device);
+    // returns false (and logs to stderr) when it cannot be opened, and the game goes on without it. A file
+    // already at the cap is moved to "<name>.1" first.
+    static bool OpenFile(const std::filesystem::path& path, size_t maxBytes = MAX_FILE_BYTES);
     static void CloseFile();
     static void SetStderr(bool enabled);
 

@@ -8,6 +8,7 @@
 
 #include "engine/services/Application.h"
 #include "engine/services/Files.h"
+#include "engine/services/TextLimits.h"
 #include "engine/services/Log.h"
 
 namespace engine {
@@ -42,6 +43,7 @@ void LoadLocked(PrefsState& s, const std::filesystem::path& file) {
         problem = "cannot be read";
     } else {
         try {
+            if (std::string deep = JsonDepthError(*text); !deep.empty()) throw std::runtime_error(deep);
             doc = nlohmann::json::parse(*text);
             if (!doc.is_object()) problem = "is not a JSON object";
         } catch (const std::exception& e) {

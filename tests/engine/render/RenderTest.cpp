@@ -12,6 +12,7 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
 #include "engine/render/Window.h"
+#include "engine/services/Files.h"
 #include "engine/time/Time.h"
 #include "tests/support/EngineFixture.h"
 
@@ -288,6 +289,45 @@ TEST_F(RenderTest, TexturePixelsAndPngLoading) {
     const char junk[] = "not a png";
     EXPECT_EQ(Texture2D::LoadPngFromMemory(junk, sizeof junk, "junk"), nullptr);
     EXPECT_TRUE(log().Contains(LogLevel::Error, "junk"));
+}
+
+// An image larger than a GPU takes is refused from its header, before its pixels are decoded (a
+// 12000 x 12000 image would take more than half a gigabyte).
+TEST_F(RenderTest, TexturesLargerThanTheGpuTakesAreRefusedBeforeDecoding) {
+    constexpr int MAX = Texture2D::MAX_TEXTURE_SIZE;
+    std::vector<uint8_t> row(size_t(MAX) * 4, 200);
+    auto wide = dataDir() / "wide.png";
+    ASSERT_TRUE(stbi_write_png(wide.string().c_str(), MAX, 1, 4, row.data(), MAX * 4));
+    auto atLimit = Texture2D::LoadPng(wide);
+    ASSERT_TRUE(atLimit);
+    EXPECT_EQ(atLimit->width(), MAX);
+
+    // A small image whose header claims a larger size (the header is all that is read).
+    const uint8_t rgba[16] = {};
+    auto small = dataDir() / "small.png";
+    ASSERT_TRUE(stbi_write_png(small.string().c_str(), 2, 2, 4, rgba, 8));
+    std::string bytes = *ReadFile(small);
+    auto claim = [&](uint32_t w, uint32_t h) {
+        std::string png = bytes;
+        for (int i = 0; i < 4; ++i) {  // IHDR: width and height, big-endian, at bytes 16 and 20
+            png[16 + i] = char(w >> (24 - 8 * i));
+            png[20 + i] = char(h >> (24 - 8 * i));
+        }
+        return png;
+    };
+    struct Case {
+        uint32_t w, h;
+        const char* error;
+    } cases[] = {
+        {12000, 12000, "12000 x 12000 pixels is too large: a texture is at most 8192 pixels on a side"},
+        {MAX + 1, 1, "8193 x 1 pixels is too large"},
+        {1, MAX + 1, "1 x 8193 pixels is too large"},
+    };
+    for (const Case& c : cases) {
+        std::string png = claim(c.w, c.h), error;
+        EXPECT_EQ(Texture2D::DecodePng(png.data(), png.size(), "huge", error), nullptr);
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
 }
 
 TEST_F(RenderTest, HeadlessScreenshotsWriteNothing) {

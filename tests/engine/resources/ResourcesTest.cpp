@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/resources/Prefab.h"
 #include "engine/resources/Resources.h"
 #include "tests/support/EngineFixture.h"
 
@@ -184,4 +187,85 @@ TEST_F(ResourcesTest, RegisteredLoadersAddKinds) {
     Blob* b = Resources::Load<Blob>("Texts/hello");
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->where, "Texts/hello|hello.txt");
+}
+
+// Texts nested far deeper than anything the game ships would run the loaders off the end of the stack;
+// each kind of nesting has a limit, and past it an error that names the file.
+class ResourcesDepthTest : public engine::testing::EngineFixture {
+protected:
+    void TearDown() override {
+        Resources::UnloadAll();
+        Resources::SetRoot(RESOURCES_TEST_DATA);
+        EngineFixture::TearDown();
+    }
+    void Write(const std::string& path, const std::string& text) {
+        auto file = _root.path() / path;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << text;
+    }
+    // An object whose children nest `levels` objects deep in all.
+    static std::string Nested(int levels) {
+        std::string text;
+        for (int i = 1; i < levels; ++i) text += "{\"name\": \"L" + std::to_string(i) + "\", \"children\": [";
+        text += "{\"name\": \"Leaf\"}";
+        for (int i = 1; i < levels; ++i) text += "]}";
+        return text;
+    }
+    // Chain/N.json is an instance of Chain/N+1, down to Chain/<length-1>.
+    void Chain(const std::string& folder, int length) {
+        for (int i = 0; i + 1 < length; ++i)
+            Write(folder + "/" + std::to_string(i) + ".json", "{\"prefab\": \"" + folder + "/" + std::to_string(i + 1) + "\"}");
+        Write(folder + "/" + std::to_string(length - 1) + ".json", "{\"name\": \"End\"}");
+    }
+    engine::testing::TempDir _root;
+};
+
+TEST_F(ResourcesDepthTest, NestingPastEachLimitIsAnErrorNamingTheFile) {
+    const int objects = PrefabLoader::MAX_OBJECT_DEPTH;
+    Write("Deep/AtLimit.json", Nested(objects));
+    Write("Deep/PastLimit.json", Nested(objects + 1));
+    Write("Deep/Thousands.json", Nested(3000));
+    Chain("Chain", Resources::MAX_NESTING);
+    Chain("LongChain", 1000);
+    // A tall prefab placed deep in another: the instance's own objects count.
+    Write("Deep/Tall.json", Nested(objects / 2 + 1));
+    std::string holder = "{\"prefab\": \"Deep/Tall\"}";
+    for (int i = 0; i < objects / 2; ++i) holder = "{\"children\": [" + holder + "]}";
+    Write("Deep/Holder.json", holder);
+    std::string deepArray(100000, '['), deepEnd(100000, ']');
+    Write("Deep/Field.json", "{\"components\": [{\"type\": \"Spinner\", \"fields\": {\"Steps\": " + deepArray + deepEnd + "}}]}");
+    Write("Data/Deep.json", "{\"Name\": " + deepArray + deepEnd + "}");
+    Resources::SetRoot(_root.path());
+
+    EXPECT_NE(Resources::Load<GameObject>("Deep/AtLimit"), nullptr);
+    EXPECT_EQ(Resources::Load<GameObject>("Chain/0")->name(), "End");
+
+    struct Case {
+        const char* path;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Deep/PastLimit", "Deep/PastLimit.json: /children/0/children/0"},
+        {"Deep/PastLimit", "objects nest deeper than 64"},
+        {"Deep/Thousands", "Deep/Thousands.json: arrays and objects nest deeper than 256"},
+        {"LongChain/0", "LongChain/16: resources nest deeper than 16"},
+        {"LongChain/0", "LongChain/0.json: /prefab: LongChain/1.json: /prefab:"},
+        {"Deep/Holder", "Deep/Holder.json: /children/0/"},
+        {"Deep/Holder", "/prefab: Deep/Tall.json: /children/0/"},
+        {"Deep/Field", "Deep/Field.json: arrays and objects nest deeper than 256"},
+    };
+    size_t before = SceneManager::TemplateScene().rootObjects().size();
+    for (const Case& c : cases) {
+        log().Clear();
+        EXPECT_EQ(Resources::Load<GameObject>(c.path), nullptr) << c.path;
+        ASSERT_EQ(log().Count(LogLevel::Error), 1u) << c.path;
+        EXPECT_NE(log().Entries()[0].text.find(c.message), std::string::npos) << log().Entries()[0].text;
+        EXPECT_EQ(SceneManager::TemplateScene().rootObjects().size(), before) << c.path;
+    }
+    // Once the tall prefab is loaded on its own, its instance deep in the holder still counts in full.
+    ASSERT_NE(Resources::Load<GameObject>("Deep/Tall"), nullptr);
+    EXPECT_EQ(Resources::Load<GameObject>("Deep/Holder"), nullptr);
+    EXPECT_TRUE(log().Contains(LogLevel::Error, "with the objects of Deep/Tall, objects nest deeper than 64"));
+    EXPECT_EQ(Resources::Load<CropInfo>("Data/Deep"), nullptr);
+    EXPECT_TRUE(log().Contains(LogLevel::Error, "Data/Deep.json: arrays and objects nest deeper than 256"));
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "engine/services/Application.h"
@@ -54,6 +57,18 @@ TEST(Application, DataPathFromSettingOrXdgIsCreatedOnFirstUse) {
         EXPECT_EQ(Application::persistentDataPath(), dir.path() / "home" / ".local" / "share" / "farm");
     }
     Application::SetPersistentDataPath({});
+}
+
+// Without HOME or XDG_DATA_HOME the data folder is in the account's own home, never a shared folder.
+TEST(Application, DataPathWithoutHomeComesFromTheAccount) {
+    ScopedEnv xdg("XDG_DATA_HOME", nullptr);
+    ScopedEnv home("HOME", nullptr);
+    const passwd* account = ::getpwuid(::getuid());
+    ASSERT_TRUE(account && account->pw_dir && *account->pw_dir) << "this account has no home folder";
+    auto path = Application::DefaultDataPath();
+    ASSERT_TRUE(path);
+    EXPECT_EQ(*path, std::filesystem::path(account->pw_dir) / ".local" / "share" / "farm");
+    EXPECT_NE(path->string().rfind(std::filesystem::temp_directory_path().string(), 0), 0u);
 }
 
 TEST(Application, VersionAndNamesComeFromTheBuild) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "engine/services/Files.h"
 #include "tests/support/EngineFixture.h"
 
@@ -69,4 +73,57 @@ TEST(Files, SafeResourcePaths) {
         {"Prefabs\\x", false},         {"C:/x", false},           {"x/..", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsSafeResourcePath(c.path), c.ok) << c.path;
+}
+
+// A file the game writes is always a regular file it opened itself: links, FIFOs and folders in its place
+// are refused at once (a FIFO would block start-up, a link would write into the file it points at).
+TEST(Files, DataFilesAreOnlyEverRegularFiles) {
+    engine::testing::TempDir dir;
+    auto elsewhere = dir.path() / "elsewhere.txt";
+    ASSERT_TRUE(WriteFileAtomic(elsewhere, "keep"));
+    std::filesystem::create_symlink(elsewhere, dir.path() / "link");
+    std::filesystem::create_symlink(dir.path() / "nowhere", dir.path() / "dangling");
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.path() / "folder");
+
+    struct Case {
+        const char* name;
+        const char* error;
+    } refused[] = {
+        {"link", "is a symbolic link"},
+        {"dangling", "is a symbolic link"},
+        {"fifo", "is not a regular file"},
+        {"folder", "Is a directory"},
+    };
+    for (DataFileMode mode : {DataFileMode::Append, DataFileMode::Truncate}) {
+        for (const Case& c : refused) {
+            std::string error;
+            EXPECT_EQ(OpenDataFile(dir.path() / c.name, mode, &error), -1) << c.name;
+            EXPECT_NE(error.find(c.name), std::string::npos) << error;
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            std::string appendError;
+            EXPECT_FALSE(AppendToDataFile(dir.path() / c.name, "x", &appendError)) << c.name;
+        }
+    }
+    EXPECT_EQ(ReadFile(elsewhere), "keep");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "nowhere"));
+    EXPECT_FALSE(ReadFile(dir.path() / "fifo"));  // no reader blocks on it either
+
+    // A regular file: appended to, or emptied; the descriptor blocks again.
+    auto log = dir.path() / "farm.log";
+    ASSERT_TRUE(AppendToDataFile(log, "one\n"));
+    ASSERT_TRUE(AppendToDataFile(log, "two\n"));
+    EXPECT_EQ(ReadFile(log), "one\ntwo\n");
+    int fd = OpenDataFile(log, DataFileMode::Truncate);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    ::close(fd);
+    EXPECT_EQ(ReadFile(log), "");
+    EXPECT_EQ(OpenDataFile(log, DataFileMode::CreateNew), -1);
+
+    // The atomic writer replaces a link at the target instead of writing through it.
+    ASSERT_TRUE(WriteFileAtomic(dir.path() / "link", "new"));
+    EXPECT_EQ(ReadFile(elsewhere), "keep");
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.path() / "link"));
+    EXPECT_EQ(ReadFile(dir.path() / "link"), "new");
 }

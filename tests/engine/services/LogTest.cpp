@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <stdexcept>
 #include <thread>
 
@@ -94,4 +96,46 @@ TEST(Log, ConcurrentWritersLoseNothing) {
         });
     for (auto& t : threads) t.join();
     EXPECT_EQ(capture.Count(LogLevel::Message), 1000u);
+}
+
+TEST(Log, FileRefusesLinksAndFifosAndTheGameGoesOn) {
+    engine::testing::TempDir dir;
+    LogCapture capture;
+    auto target = dir.path() / "someone_elses.txt";
+    ASSERT_TRUE(WriteFileAtomic(target, "theirs"));
+    std::filesystem::create_symlink(target, dir.path() / "link.log");
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo.log").c_str(), 0600), 0);
+
+    EXPECT_FALSE(Log::OpenFile(dir.path() / "link.log"));
+    EXPECT_TRUE(capture.Contains(LogLevel::Error, "is a symbolic link"));
+    Log::Message("not written through the link");
+    EXPECT_EQ(ReadFile(target), "theirs");
+
+    EXPECT_FALSE(Log::OpenFile(dir.path() / "fifo.log"));  // at once, no waiting for a reader
+    EXPECT_TRUE(capture.Contains(LogLevel::Error, "is not a regular file"));
+    Log::CloseFile();
+}
+
+TEST(Log, FileKeepsOnePreviousFileUnderTheCap) {
+    engine::testing::TempDir dir;
+    LogCapture capture;
+    auto file = dir.path() / "farm.log";
+    auto previous = dir.path() / "farm.log.1";
+    constexpr size_t CAP = 300;
+    ASSERT_TRUE(Log::OpenFile(file, CAP));
+    for (int i = 0; i < 40; ++i) Log::Message("entry " + std::to_string(i));
+    Log::CloseFile();
+    EXPECT_LE(std::filesystem::file_size(file), CAP);
+    EXPECT_LE(std::filesystem::file_size(previous), CAP);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "farm.log.2"));
+    EXPECT_NE(ReadFile(file)->find("entry 39\n"), std::string::npos);
+
+    // A file already at the cap when the game starts becomes the previous one.
+    ASSERT_TRUE(WriteFileAtomic(file, std::string(CAP, 'x')));
+    ASSERT_TRUE(Log::OpenFile(file, CAP));
+    Log::Message("fresh");
+    Log::CloseFile();
+    EXPECT_EQ(ReadFile(previous), std::string(CAP, 'x'));
+    EXPECT_NE(ReadFile(file)->find("fresh"), std::string::npos);
+    EXPECT_LT(std::filesystem::file_size(file), CAP);
 }

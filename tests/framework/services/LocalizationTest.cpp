@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <string>
 
 #include <pugixml.hpp>
 
+#include "engine/resources/Resources.h"
 #include "engine/services/Culture.h"
 #include "framework/LocalizationManager.h"
 #include "framework/ResourceText.h"
@@ -156,6 +158,44 @@ TEST_F(LocalizationTest, LaterEntriesWinAndBrokenFilesKeepWhatWasRead) {
         R"(<resources><string name="before">B</string><string>no name</string><string name="after">A</string></resources>)"));
     EXPECT_EQ(loc->Localize("before"), "B");
     EXPECT_EQ(loc->Localize("after"), "after") << "loading stops at the nameless entry";
+}
+
+TEST_F(LocalizationTest, MarkupNestedTooDeepStopsTheFileWithAnErrorNamingIt) {
+    auto nested = [](int depth, const char* name) {
+        std::string text = std::string("<string name=\"") + name + "\">";
+        for (int i = 0; i < depth; ++i) text += "<b>";
+        text += "x";
+        for (int i = 0; i < depth; ++i) text += "</b>";
+        return text + "</string>";
+    };
+    const int limit = LocalizationManager::MAX_ELEMENT_DEPTH;
+    std::string ok = "<resources>" + nested(limit, "deep_ok") + "<string name=\"next\">N</string></resources>";
+    ASSERT_TRUE(loc->LoadLocalizationFile(ok, "Loc/loc_ok"));
+    EXPECT_EQ(loc->Localize("deep_ok"), "x");
+    EXPECT_EQ(loc->Localize("next"), "N");
+
+    for (int depth : {limit + 1, 100000}) {
+        log().Clear();
+        std::string deep = "<resources><string name=\"before\">B2</string>" + nested(depth, "deep") + "</resources>";
+        EXPECT_FALSE(loc->LoadLocalizationFile(deep, "Loc/loc_deep"));
+        EXPECT_TRUE(log().Contains(LogLevel::Error, "Loc/loc_deep: the string \"deep\" nests elements deeper than"));
+        EXPECT_EQ(loc->Localize("before"), "B2");
+        EXPECT_FALSE(loc->HasKey("deep"));
+    }
+}
+
+// The texts come from the one resources root, the one --resources sets.
+TEST_F(LocalizationTest, TextsAreReadFromTheResourcesRoot) {
+    engine::testing::TempDir root;
+    std::filesystem::create_directories(root.path() / "Loc");
+    std::ofstream(root.path() / "Loc" / "loc_english.xml")
+        << R"(<resources><string name="Shop_Title">Market</string></resources>)";
+    auto previous = Resources::Root();
+    Resources::SetRoot(root.path());
+    bool loaded = loc->LoadLocalizationFile(SupportedLanguage::English);
+    Resources::SetRoot(previous);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loc->Localize("Shop_Title"), "Market");
 }
 
 TEST_F(LocalizationTest, DeviceLanguageMapping) {

@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Runs the game headless against damaged inputs: each run ends with a clear error or a normal start, never
+# a crash or a hang. (Under the asan preset this runs the sanitizer build.)
+set -euo pipefail
+farm=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/home"
+export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" XDG_CONFIG_HOME="$work/home/.config" \
+  XDG_CACHE_HOME="$work/home/.cache"
+packaged="$(dirname "$farm")/resources"
+fail() { echo "$case: $*"; [ -f "$work/out" ] && tail -20 "$work/out"; exit 1; }
+
+# run NAME EXPECTED-STATUS ARGS...: runs the game under a hang guard; its output is in $work/out.
+run() {
+  case=$1 expected=$2
+  shift 2
+  set +e
+  timeout -s KILL 120 "$farm" "$@" >"$work/out" 2>&1
+  code=$?
+  set -e
+  [ "$code" -ne 137 ] || fail "hung"
+  ! grep -qE "Sanitizer|runtime error:" "$work/out" || fail "sanitizer report"
+  [ "$code" -eq "$expected" ] || fail "exit status $code, expected $expected"
+}
+# A normal start: the whole run and the quit path, with the error that names the damage.
+started() { grep -q "quit after 30 frames" "$work/out" || fail "no normal start"; }
+said() { grep -qF -- "$1" "$work/out" || fail "no message \"$1\""; }
+
+# nested N OPEN CLOSE: N copies of OPEN, then N of CLOSE.
+nested() { local n=$1; printf -- "$2%.0s" $(seq "$n"); printf -- "$3%.0s" $(seq "$n"); }
+
+resources() {  # a fresh copy of the packaged resources in $work/res
+  rm -rf "$work/res"
+  cp -r "$packaged" "$work/res"
+}
+data() { rm -rf "$work/data"; mkdir -p "$work/data"; }
+
+# Localization text with 100000 nested elements.
+resources; data
+{ printf '<resources><string name="x">'; nested 100000 '<b>' '</b>'; printf '</string></resources>'; } \
+  >"$work/res/Loc/loc_english.xml"
+run "deep localization" 0 --headless --frames 30 --data-dir "$work/data" --resources "$work/res"
+started; said "Loc/loc_english: the string \"x\" nests elements deeper than 32"
+
+# Prefab children a few thousand deep.
+resources; data
+{ nested 5000 '{"children": [' ''; printf '{}'; nested 5000 '' ']}'; } >"$work/res/Prefabs/PopUpInfo.json"
+run "deep prefab" 0 --headless --frames 30 --data-dir "$work/data" --resources "$work/res"
+started; said "Prefabs/PopUpInfo.json: arrays and objects nest deeper than 256"
+
+# A chain of a thousand prefab files, each an instance of the next.
+resources; data
+mkdir -p "$work/res/Prefabs/Chain"
+for i in $(seq 0 999); do printf '{"prefab": "Prefabs/Chain/%d"}' $((i + 1)) >"$work/res/Prefabs/Chain/$i.json"; done
+printf '{}' >"$work/res/Prefabs/Chain/1000.json"
+printf '{"prefab": "Prefabs/Chain/0"}' >"$work/res/Prefabs/PopUpInfo.json"
+run "prefab chain" 0 --headless --frames 30 --data-dir "$work/data" --resources "$work/res"
+started; said "resources nest deeper than 16"
+
+# A picture of 12000 x 12000 pixels (only its header: that is all that may be read of it).
+resources; data
+mkdir -p "$work/res/Sprites"
+printf '\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x00\x2e\xe0\x00\x00\x2e\xe0\x08\x06\x00\x00\x00\x00\x00\x00\x00' \
+  >"$work/res/Sprites/Huge.png"
+printf '\x00\x00\x00\x00IEND\xae\x42\x60\x82' >>"$work/res/Sprites/Huge.png"
+sed -i 's|{"type": "Image"}\]}|{"type": "Image", "fields": {"sprite": "@Sprites/Huge"}}]}|' "$work/res/Prefabs/PopUpInfo.json"
+grep -q "@Sprites/Huge" "$work/res/Prefabs/PopUpInfo.json" || fail "the fixture was not made"
+run "huge picture" 0 --headless --frames 30 --data-dir "$work/data" --resources "$work/res"
+started; said "Sprites/Huge.png: 12000 x 12000 pixels is too large: a texture is at most 8192 pixels on a side"
+
+# Preferences nested 100000 deep.
+data
+{ printf '{"a": '; nested 100000 '[' ']'; printf '}'; } >"$work/data/prefs.json"
+run "deep preferences" 0 --headless --frames 30 --data-dir "$work/data"
+started; said "arrays and objects nest deeper than 256"
+
+# The log and the events file as FIFOs, then as links to someone else's file.
+for name in farm.log publisher_events.jsonl; do
+  data
+  mkfifo "$work/data/$name"
+  run "$name as a FIFO" 0 --headless --frames 30 --data-dir "$work/data"
+  started; said "$name is not a regular file"
+  data
+  echo "theirs" >"$work/theirs"
+  ln -s "$work/theirs" "$work/data/$name"
+  run "$name as a link" 0 --headless --frames 30 --data-dir "$work/data"
+  started; said "$name is a symbolic link"
+  [ "$(cat "$work/theirs")" = "theirs" ] || fail "wrote through the link"
+done
+
+# Resources roots without the game's data: a clear start-up error, status 1.
+mkdir -p "$work/empty"
+run "empty resources" 1 --headless --frames 30 --data-dir "$work/data" --resources "$work/empty"
+said "holds no game data (no Loc/ folder)"
+run "resources not a folder" 1 --headless --frames 30 --data-dir "$work/data" --resources "$work/theirs"
+said "is not a folder"
+
+# Command lines that lose a value: status 2.
+run "option as the data folder" 2 --headless --data-dir --console
+said "--data-dir needs a value, not the option \"--console\""
+run "empty data folder" 2 --headless --data-dir ""
+said "--data-dir needs a name"
+run "credentials in the configuration address" 2 --headless --config-url "https://me:secret@example.org/c"
+grep -q secret "$work/out" && fail "the password was repeated"
+
+# No HOME and an account without a home folder (needs root to run as such an account).
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && ! getent passwd 54321 >/dev/null; then
+  chmod 755 "$work"
+  case="no home"
+  set +e
+  env -u HOME -u XDG_DATA_HOME setpriv --reuid 54321 --regid 54321 --clear-groups \
+    timeout -s KILL 120 "$farm" --headless --frames 30 >"$work/out" 2>&1
+  code=$?
+  set -e
+  [ "$code" -eq 1 ] || fail "exit status $code, expected 1"
+  ! grep -qE "Sanitizer|runtime error:" "$work/out" || fail "sanitizer report"
+  said "no data directory: HOME is not set and the account has no home folder"
+fi
+echo "damaged inputs: ok"
