@@ -114,7 +114,7 @@ struct ImGuiHeadless {
 
 void Frame() {
     ImGui::NewFrame();
-    Canvas::ForceUpdateCanvases();
+    Canvas::UpdateCanvases();
     UIDraw::DrawCanvases(ImGui::GetBackgroundDrawList(), 960.0f);
     ImGui::EndFrame();
 }

@@ -1,7 +1,10 @@
 #include "engine/ui/Canvas.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -11,6 +14,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/UIDraw.h"
+#include "engine/ui/UIFonts.h"
 
 #ifdef FARM_UI_HAS_RENDER
 #include "engine/render/Camera.h"
@@ -20,10 +24,37 @@ namespace engine {
 
 namespace {
 
+// A component whose public fields layout or drawing read. Game code sets them directly, so each refresh
+// compares a hash of them with the one taken when they were last used.
+struct Watch {
+    enum Kind : uint8_t { Element, RowOrColumn, Grid, Fitter, Group, MaskKind, CanvasKind, Scaler };
+    RefBase component;
+    Kind kind;
+    uint64_t hash;
+};
+
 struct CanvasState {
     std::vector<Canvas*> canvases;
     std::vector<UIRenderItem> renderList;
     bool installed = false;
+
+    // What changed since the last refresh (see UIChanges).
+    bool layoutDirty = true;
+    bool gatherDirty = true;
+    int refreshing = 0;
+    std::vector<Ref<Graphic>> inputChanged;
+    // What the last layout read of the objects it sized, and the fields it and the gathering used.
+    std::unordered_map<const RectTransform*, std::array<float, 6>> layoutInputs;
+    std::vector<Watch> layoutWatches, gatherWatches;
+    LayoutSystem::PassRecord record;
+    int screenWidth = -1, screenHeight = -1;
+    float dpi = -1.0f;
+    uint64_t fontGeneration = ~uint64_t{0};
+    // A mask on a world-space canvas clips by where the camera sees it: gathered again every frame.
+    bool worldMask = false;
+    // Scratch lists of the refresh, kept for their capacity.
+    std::vector<Canvas*> roots, sorting, nested;
+    std::vector<std::pair<std::vector<int>, Canvas*>> keyed;
 };
 CanvasState& S() {
     static CanvasState s;
@@ -42,6 +73,79 @@ Rect Intersect(const Rect& a, const Rect& b) {
     float x0 = std::max(a.xMin(), b.xMin()), y0 = std::max(a.yMin(), b.yMin());
     float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
     return Rect::MinMaxRect(x0, y0, std::max(x0, x1), std::max(y0, y1));
+}
+
+struct Hasher {
+    uint64_t h = 1469598103934665603ull;
+    template <class T>
+    Hasher& operator()(const T& v) {
+        unsigned char bytes[sizeof(T)];
+        std::memcpy(bytes, &v, sizeof(T));
+        for (unsigned char b : bytes) h = (h ^ b) * 1099511628211ull;
+        return *this;
+    }
+};
+
+uint64_t FieldsHash(Watch::Kind kind, Component* c) {
+    Hasher h;
+    switch (kind) {
+        case Watch::Element: {
+            auto* e = static_cast<LayoutElement*>(c);
+            h(e->ignoreLayout)(e->minWidthValue)(e->minHeightValue)(e->preferredWidthValue)(e->preferredHeightValue);
+            h(e->flexibleWidthValue)(e->flexibleHeightValue);
+            break;
+        }
+        case Watch::RowOrColumn: {
+            auto* g = static_cast<HorizontalOrVerticalLayoutGroup*>(c);
+            h(g->padding.left)(g->padding.right)(g->padding.top)(g->padding.bottom)(g->childAlignment)(g->spacing);
+            h(g->childForceExpandWidth)(g->childForceExpandHeight)(g->childControlWidth)(g->childControlHeight);
+            h(g->reverseArrangement);
+            break;
+        }
+        case Watch::Grid: {
+            auto* g = static_cast<GridLayoutGroup*>(c);
+            h(g->padding.left)(g->padding.right)(g->padding.top)(g->padding.bottom)(g->childAlignment);
+            h(g->cellSize.x)(g->cellSize.y)(g->spacing.x)(g->spacing.y)(g->startCorner)(g->startAxis);
+            h(g->constraint)(g->constraintCount);
+            break;
+        }
+        case Watch::Fitter: {
+            auto* f = static_cast<ContentSizeFitter*>(c);
+            h(f->horizontalFit)(f->verticalFit);
+            break;
+        }
+        case Watch::Group: {
+            auto* g = static_cast<CanvasGroup*>(c);
+            h(g->alpha)(g->interactable)(g->blocksRaycasts)(g->ignoreParentGroups);
+            break;
+        }
+        case Watch::MaskKind: h(static_cast<Mask*>(c)->showMaskGraphic); break;
+        case Watch::CanvasKind: {
+            auto* cv = static_cast<Canvas*>(c);
+            h(cv->renderMode)(cv->sortingOrder)(cv->overrideSorting);
+            break;
+        }
+        case Watch::Scaler: {
+            auto* sc = static_cast<CanvasScaler*>(c);
+            h(sc->uiScaleMode)(sc->referenceResolution.x)(sc->referenceResolution.y)(sc->screenMatchMode);
+            h(sc->matchWidthOrHeight)(sc->scaleFactor)(sc->referencePixelsPerUnit)(sc->physicalUnitDpi);
+            break;
+        }
+    }
+    return h.h;
+}
+
+void AddWatch(std::vector<Watch>& list, Watch::Kind kind, Component* c) {
+    list.push_back({RefBase(c->handle()), kind, FieldsHash(kind, c)});
+}
+
+// Whether a watched field changed, or a watched component went away.
+bool WatchesChanged(const std::vector<Watch>& list) {
+    for (const Watch& w : list) {
+        Component* c = static_cast<Component*>(w.component.object());
+        if (!c || FieldsHash(w.kind, c) != w.hash) return true;
+    }
+    return false;
 }
 
 struct GatherState {
@@ -76,12 +180,14 @@ void Gather(const GameObject& go, Canvas* canvas, GatherState st, bool isRoot, s
                 S().renderList.push_back(std::move(item));
             }
         } else if (auto* g = dynamic_cast<CanvasGroup*>(comp)) {
+            AddWatch(S().gatherWatches, Watch::Group, g);
             if (!g->enabled()) continue;
             if (g->ignoreParentGroups) st = GatherState{1.0f, true, true, st.clipped, st.clip};
             st.alpha *= g->alpha;
             st.blocks = st.blocks && g->blocksRaycasts;
             st.interactable = st.interactable && g->interactable;
         } else if (auto* m = dynamic_cast<Mask*>(comp)) {
+            AddWatch(S().gatherWatches, Watch::MaskKind, m);
             if (m->enabled()) mask = m;
         }
     }
@@ -105,6 +211,7 @@ void Gather(const GameObject& go, Canvas* canvas, GatherState st, bool isRoot, s
                 mx = Vector2::Max(mx, s);
             }
             Rect r = Rect::MinMaxRect(mn.x, mn.y, mx.x, mx.y);
+            if (canvas->renderMode == RenderMode::WorldSpace) S().worldMask = true;
             st.clip = st.clipped ? Intersect(st.clip, r) : r;
             st.clipped = true;
         }
@@ -225,39 +332,138 @@ void Canvas::Refresh() {
         if (rt->localRotation() != Quaternion::identity()) rt->SetLocalRotation(Quaternion::identity());
         rt->SetAnchoredPosition3D(Vector3(screen.x * 0.5f, screen.y * 0.5f, 0.0f));
     }
-    LayoutSystem::Run(rt);
+    LayoutSystem::Run(rt, &S().record);
     rt->RefreshFromParent();
 }
 
-void Canvas::ForceUpdateCanvases() {
-    auto& s = S();
-    std::vector<Canvas*> roots;
-    for (Canvas* c : s.canvases)
-        if (c->isActiveAndEnabled() && c->isRootCanvas()) roots.push_back(c);
-    for (Canvas* c : roots) c->Refresh();
+namespace {
 
-    // Drawing order: world-space canvases with the scene, then screen canvases; by sort order, then
-    // hierarchy order.
-    s.renderList.clear();
-    std::vector<Canvas*> sorting;
+// Lays out every root canvas and remembers what the layout read.
+void LayOut() {
+    auto& s = S();
+    s.roots.clear();
     for (Canvas* c : s.canvases)
-        if (c->isActiveAndEnabled() && (c->isRootCanvas() || c->overrideSorting)) sorting.push_back(c);
-    std::vector<std::pair<std::vector<int>, Canvas*>> keyed;
-    for (Canvas* c : sorting) keyed.push_back({HierarchyKey(c->transform()), c});
-    std::stable_sort(keyed.begin(), keyed.end(), [](auto& a, auto& b) {
+        if (c->isActiveAndEnabled() && c->isRootCanvas()) s.roots.push_back(c);
+    s.record.components.clear();
+    s.record.sized.clear();
+    for (Canvas* c : s.roots) c->Refresh();
+
+    s.layoutWatches.clear();
+    for (Component* c : s.record.components) {
+        if (dynamic_cast<LayoutElement*>(c)) AddWatch(s.layoutWatches, Watch::Element, c);
+        else if (dynamic_cast<HorizontalOrVerticalLayoutGroup*>(c)) AddWatch(s.layoutWatches, Watch::RowOrColumn, c);
+        else if (dynamic_cast<GridLayoutGroup*>(c)) AddWatch(s.layoutWatches, Watch::Grid, c);
+        else if (dynamic_cast<ContentSizeFitter*>(c)) AddWatch(s.layoutWatches, Watch::Fitter, c);
+    }
+    for (Canvas* c : s.canvases) {
+        AddWatch(s.layoutWatches, Watch::CanvasKind, c);
+        if (auto* scaler = c->GetComponent<CanvasScaler>()) AddWatch(s.layoutWatches, Watch::Scaler, scaler);
+    }
+    s.layoutInputs.clear();
+    for (RectTransform* rt : s.record.sized) {
+        if (!rt) continue;
+        std::array<float, 6> in;
+        LayoutSystem::Inputs(rt, in.data());
+        s.layoutInputs[rt] = in;
+    }
+    s.screenWidth = Screen::width();
+    s.screenHeight = Screen::height();
+    s.dpi = Screen::dpi();
+    s.fontGeneration = UIFonts::generation();
+}
+
+// Rebuilds the drawing order: world-space canvases with the scene, then screen canvases; by sort order,
+// then hierarchy order.
+void GatherAll() {
+    auto& s = S();
+    s.renderList.clear();
+    s.gatherWatches.clear();
+    s.worldMask = false;
+    s.sorting.clear();
+    for (Canvas* c : s.canvases)
+        if (c->isActiveAndEnabled() && (c->isRootCanvas() || c->overrideSorting)) s.sorting.push_back(c);
+    s.keyed.clear();
+    for (Canvas* c : s.sorting) s.keyed.push_back({HierarchyKey(c->transform()), c});
+    std::stable_sort(s.keyed.begin(), s.keyed.end(), [](auto& a, auto& b) {
         bool aw = a.second->sortingCanvas()->renderMode == RenderMode::WorldSpace;
         bool bw = b.second->sortingCanvas()->renderMode == RenderMode::WorldSpace;
         if (aw != bw) return aw;
         if (a.second->sortingOrder != b.second->sortingOrder) return a.second->sortingOrder < b.second->sortingOrder;
         return a.first < b.first;
     });
-    std::vector<Canvas*> nested;
-    for (auto& [key, c] : keyed) {
+    for (auto& [key, c] : s.keyed) {
         GatherState st;
         if (!c->isRootCanvas()) InitialGroupState(c->gameObject(), st);
-        nested.clear();
-        Gather(*c->gameObject(), c, st, true, nested);
+        s.nested.clear();
+        Gather(*c->gameObject(), c, st, true, s.nested);
     }
+}
+
+// Whether a text or sprite change since the last layout changed the sizes layout read of its object.
+bool LayoutInputsChanged() {
+    auto& s = S();
+    bool changed = false;
+    for (const Ref<Graphic>& g : s.inputChanged) {
+        if (changed) break;
+        Graphic* graphic = g.get();
+        RectTransform* rt = graphic ? graphic->rectTransform() : nullptr;
+        if (!rt) continue;
+        auto it = s.layoutInputs.find(rt);
+        // An object that no layout sized: its sizes are nobody's business.
+        if (it == s.layoutInputs.end()) continue;
+        std::array<float, 6> now;
+        LayoutSystem::Inputs(rt, now.data());
+        changed = now != it->second;
+    }
+    s.inputChanged.clear();
+    return changed;
+}
+
+struct Refreshing {
+    Refreshing() { ++S().refreshing; }
+    ~Refreshing() { --S().refreshing; }
+};
+
+}  // namespace
+
+void Canvas::ForceUpdateCanvases() {
+    auto& s = S();
+    {
+        Refreshing guard;
+        LayOut();
+        GatherAll();
+    }
+    s.layoutDirty = s.gatherDirty = false;
+    s.inputChanged.clear();
+}
+
+void Canvas::UpdateCanvases() {
+    auto& s = S();
+    if (!s.layoutDirty)
+        s.layoutDirty = Screen::width() != s.screenWidth || Screen::height() != s.screenHeight ||
+                        Screen::dpi() != s.dpi || UIFonts::generation() != s.fontGeneration ||
+                        WatchesChanged(s.layoutWatches) || LayoutInputsChanged();
+    if (s.layoutDirty) return ForceUpdateCanvases();
+    s.inputChanged.clear();
+    if (!s.gatherDirty) s.gatherDirty = s.worldMask || WatchesChanged(s.gatherWatches);
+    if (!s.gatherDirty) return;
+    {
+        Refreshing guard;
+        GatherAll();
+    }
+    s.gatherDirty = false;
+}
+
+void UIChanges::Layout() {
+    if (S().refreshing == 0) S().layoutDirty = true;
+}
+void UIChanges::Placement() {
+    if (S().refreshing == 0) S().gatherDirty = true;
+}
+void UIChanges::LayoutInput(Graphic* graphic) {
+    auto& s = S();
+    if (s.refreshing != 0 || s.layoutDirty || !graphic) return;
+    s.inputChanged.emplace_back(graphic);
 }
 
 float CanvasScaler::ComputeScaleFactor(Vector2 screen, float dpi) const {
@@ -301,7 +507,7 @@ void EnsureInstalled() {
     s.installed = true;
     // After the input layer has applied this frame's events.
     Engine::AddPhaseHandler(FramePhase::PollInput, [] { EventSystem::Process(); }, EventSystem::PROCESS_ORDER);
-    Engine::AddPhaseHandler(FramePhase::AfterLateUpdate, [] { Canvas::ForceUpdateCanvases(); }, 0);
+    Engine::AddPhaseHandler(FramePhase::AfterLateUpdate, [] { Canvas::UpdateCanvases(); }, 0);
     Engine::AddPhaseHandler(FramePhase::Draw, [] { UIDraw::DrawFrame(); }, 0);
 }
 

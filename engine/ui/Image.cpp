@@ -44,6 +44,7 @@ void Image::SetSprite(std::shared_ptr<Sprite> sprite) {
         _hasView = true;
     }
 #endif
+    SetLayoutInputDirty();
     SetVerticesDirty();
 }
 
@@ -51,6 +52,7 @@ void Image::SetSpriteView(const SpriteView& view) {
     _sprite.reset();
     _view = view;
     _hasView = true;
+    SetLayoutInputDirty();
     SetVerticesDirty();
 }
 

@@ -34,6 +34,8 @@ public:
     float preferredHeight() override { return preferredHeightValue; }
     float flexibleHeight() override { return flexibleHeightValue; }
     int layoutPriority() override { return 1; }
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 class LayoutGroup : public Component, public ILayoutElement {
@@ -46,6 +48,8 @@ public:
     std::vector<RectTransform*> rectChildren() const;
     // Places the children in the group's current rectangle.
     virtual void SetLayout() = 0;
+    void OnEnable() override;
+    void OnDisable() override;
 
     float minWidth() override { return Total(0, 0); }
     float preferredWidth() override { return Total(0, 1); }
@@ -127,6 +131,8 @@ public:
     FitMode horizontalFit = FitMode::Unconstrained;
     FitMode verticalFit = FitMode::Unconstrained;
     void Fit();
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 struct LayoutUtility {
@@ -137,8 +143,16 @@ struct LayoutUtility {
 };
 
 namespace LayoutSystem {
+// What a pass read: the layout components (their public fields are watched between passes) and the
+// objects whose sizes it used (checked again when their texts or sprites change).
+struct PassRecord {
+    std::vector<Component*> components;
+    std::vector<RectTransform*> sized;
+};
 // Fits and lays out every group under `root`, parents before children.
-void Run(RectTransform* root);
+void Run(RectTransform* root, PassRecord* record = nullptr);
+// The sizes layout reads of an object: min, preferred and flexible width, then the same for height.
+void Inputs(RectTransform* rect, float out[6]);
 }  // namespace LayoutSystem
 
 }  // namespace engine

@@ -40,6 +40,7 @@ void Text::SetText(std::string text) {
     _text = std::move(text);
     UIFonts::RequireGlyphs(_text);
     _prefWidth = _prefHeight = -1.0f;
+    SetLayoutInputDirty();
     SetVerticesDirty();
 }
 void Text::SetFontSize(int size) {
@@ -47,11 +48,13 @@ void Text::SetFontSize(int size) {
     if (size == _fontSize) return;
     _fontSize = size;
     _prefWidth = _prefHeight = -1.0f;
+    SetLayoutInputDirty();
     SetVerticesDirty();
 }
 void Text::SetFontStyle(FontStyle s) {
     _fontStyle = s;
     _prefWidth = _prefHeight = -1.0f;
+    SetLayoutInputDirty();
     SetVerticesDirty();
 }
 void Text::SetAlignment(TextAnchor a) {
@@ -61,6 +64,7 @@ void Text::SetAlignment(TextAnchor a) {
 void Text::SetHorizontalOverflow(HorizontalWrapMode m) {
     _hOverflow = m;
     _prefHeight = -1.0f;
+    SetLayoutInputDirty();
     SetVerticesDirty();
 }
 void Text::SetVerticalOverflow(VerticalWrapMode m) {
@@ -70,11 +74,13 @@ void Text::SetVerticalOverflow(VerticalWrapMode m) {
 void Text::SetLineSpacing(float s) {
     _lineSpacing = std::isfinite(s) ? s : 1.0f;
     _prefHeight = -1.0f;
+    SetLayoutInputDirty();
     SetVerticesDirty();
 }
 void Text::SetSupportRichText(bool v) {
     _richText = v;
     _prefWidth = _prefHeight = -1.0f;
+    SetLayoutInputDirty();
     SetVerticesDirty();
 }
 
