@@ -42,15 +42,18 @@ struct CanvasState {
     bool layoutDirty = true;
     bool gatherDirty = true;
     int refreshing = 0;
-    std::vector<Ref<Graphic>> inputChanged;
-    // What the last layout read of the objects it sized, and the fields it and the gathering used.
-    std::unordered_map<const RectTransform*, std::array<float, 6>> layoutInputs;
+    // Objects whose texts or sprites changed since the last refresh, with the sizes layout read of them
+    // before the change.
+    std::vector<std::pair<Ref<RectTransform>, std::array<float, 6>>> inputChanged;
+    // The fields the last layout and gathering used.
     std::vector<Watch> layoutWatches, gatherWatches;
     LayoutSystem::PassRecord record;
     int screenWidth = -1, screenHeight = -1;
     float dpi = -1.0f;
     uint64_t fontGeneration = ~uint64_t{0};
-    // A mask on a world-space canvas clips by where the camera sees it: gathered again every frame.
+    // Clips come from where masks are: with a mask, a move gathers again; a mask on a world-space canvas
+    // clips by where the camera sees it, so that is gathered again every frame.
+    bool anyMask = false;
     bool worldMask = false;
     // Scratch lists of the refresh, kept for their capacity.
     std::vector<Canvas*> roots, sorting, nested;
@@ -211,6 +214,7 @@ void Gather(const GameObject& go, Canvas* canvas, GatherState st, bool isRoot, s
                 mx = Vector2::Max(mx, s);
             }
             Rect r = Rect::MinMaxRect(mn.x, mn.y, mx.x, mx.y);
+            S().anyMask = true;
             if (canvas->renderMode == RenderMode::WorldSpace) S().worldMask = true;
             st.clip = st.clipped ? Intersect(st.clip, r) : r;
             st.clipped = true;
@@ -344,27 +348,17 @@ void LayOut() {
     s.roots.clear();
     for (Canvas* c : s.canvases)
         if (c->isActiveAndEnabled() && c->isRootCanvas()) s.roots.push_back(c);
-    s.record.components.clear();
-    s.record.sized.clear();
+    s.record.Clear();
     for (Canvas* c : s.roots) c->Refresh();
 
     s.layoutWatches.clear();
-    for (Component* c : s.record.components) {
-        if (dynamic_cast<LayoutElement*>(c)) AddWatch(s.layoutWatches, Watch::Element, c);
-        else if (dynamic_cast<HorizontalOrVerticalLayoutGroup*>(c)) AddWatch(s.layoutWatches, Watch::RowOrColumn, c);
-        else if (dynamic_cast<GridLayoutGroup*>(c)) AddWatch(s.layoutWatches, Watch::Grid, c);
-        else if (dynamic_cast<ContentSizeFitter*>(c)) AddWatch(s.layoutWatches, Watch::Fitter, c);
-    }
+    for (LayoutElement* e : s.record.elements) AddWatch(s.layoutWatches, Watch::Element, e);
+    for (ContentSizeFitter* f : s.record.fitters) AddWatch(s.layoutWatches, Watch::Fitter, f);
+    for (LayoutGroup* g : s.record.groups)
+        AddWatch(s.layoutWatches, dynamic_cast<GridLayoutGroup*>(g) ? Watch::Grid : Watch::RowOrColumn, g);
     for (Canvas* c : s.canvases) {
         AddWatch(s.layoutWatches, Watch::CanvasKind, c);
         if (auto* scaler = c->GetComponent<CanvasScaler>()) AddWatch(s.layoutWatches, Watch::Scaler, scaler);
-    }
-    s.layoutInputs.clear();
-    for (RectTransform* rt : s.record.sized) {
-        if (!rt) continue;
-        std::array<float, 6> in;
-        LayoutSystem::Inputs(rt, in.data());
-        s.layoutInputs[rt] = in;
     }
     s.screenWidth = Screen::width();
     s.screenHeight = Screen::height();
@@ -378,7 +372,7 @@ void GatherAll() {
     auto& s = S();
     s.renderList.clear();
     s.gatherWatches.clear();
-    s.worldMask = false;
+    s.anyMask = s.worldMask = false;
     s.sorting.clear();
     for (Canvas* c : s.canvases)
         if (c->isActiveAndEnabled() && (c->isRootCanvas() || c->overrideSorting)) s.sorting.push_back(c);
@@ -399,21 +393,15 @@ void GatherAll() {
     }
 }
 
-// Whether a text or sprite change since the last layout changed the sizes layout read of its object.
+// Whether a text or sprite change since the last layout changed the sizes layout reads of its object.
 bool LayoutInputsChanged() {
     auto& s = S();
     bool changed = false;
-    for (const Ref<Graphic>& g : s.inputChanged) {
-        if (changed) break;
-        Graphic* graphic = g.get();
-        RectTransform* rt = graphic ? graphic->rectTransform() : nullptr;
-        if (!rt) continue;
-        auto it = s.layoutInputs.find(rt);
-        // An object that no layout sized: its sizes are nobody's business.
-        if (it == s.layoutInputs.end()) continue;
-        std::array<float, 6> now;
-        LayoutSystem::Inputs(rt, now.data());
-        changed = now != it->second;
+    for (auto& [rect, before] : s.inputChanged) {
+        if (RectTransform* rt = rect.get(); rt && LayoutSystem::Inputs(rt) != before) {
+            changed = true;
+            break;
+        }
     }
     s.inputChanged.clear();
     return changed;
@@ -445,13 +433,13 @@ void Canvas::UpdateCanvases() {
                         WatchesChanged(s.layoutWatches) || LayoutInputsChanged();
     if (s.layoutDirty) return ForceUpdateCanvases();
     s.inputChanged.clear();
-    if (!s.gatherDirty) s.gatherDirty = s.worldMask || WatchesChanged(s.gatherWatches);
-    if (!s.gatherDirty) return;
-    {
-        Refreshing guard;
-        GatherAll();
-    }
+    // A move changes what is drawn where (the screen vertices follow their transforms) but not the list,
+    // unless a mask clips by where it is.
+    bool moved = s.gatherDirty && s.anyMask;
     s.gatherDirty = false;
+    if (!moved && !s.worldMask && !WatchesChanged(s.gatherWatches)) return;
+    Refreshing guard;
+    GatherAll();
 }
 
 void UIChanges::Layout() {
@@ -462,8 +450,11 @@ void UIChanges::Placement() {
 }
 void UIChanges::LayoutInput(Graphic* graphic) {
     auto& s = S();
-    if (s.refreshing != 0 || s.layoutDirty || !graphic) return;
-    s.inputChanged.emplace_back(graphic);
+    RectTransform* rt = graphic ? graphic->rectTransform() : nullptr;
+    if (s.refreshing != 0 || s.layoutDirty || !rt || !LayoutSystem::IsSizedByLayout(rt)) return;
+    for (auto& [rect, before] : s.inputChanged)
+        if (rect.get() == rt) return;  // the sizes before the first change of the frame count
+    s.inputChanged.emplace_back(Ref<RectTransform>(rt), LayoutSystem::Inputs(rt));
 }
 
 float CanvasScaler::ComputeScaleFactor(Vector2 screen, float dpi) const {

@@ -101,7 +101,8 @@ protected:
     virtual void OnPopulateMesh(UIMesh& mesh);
     // Called before a rebuild; a text checks its font there.
     virtual bool NeedsRebuild() { return false; }
-    // A change of what layout reads of this graphic (a text, a sprite): the canvases check its sizes.
+    // Called before a change of what layout reads of this graphic (a text, a sprite): the canvases note
+    // the sizes layout read of it and lay out again only when they differ after the change.
     void SetLayoutInputDirty();
     Color32 VertexColor() const { return Color32(_color); }
 

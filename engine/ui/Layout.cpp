@@ -381,20 +381,14 @@ void Visit(GameObject& go, PassRecord* record) {
     // Fitters and groups are layout elements too: the pass's cache finds them without more casts.
     const NodeInfo& info = Info(&go);
     for (ContentSizeFitter* f : info.fitters) {
-        if (record) {
-            record->components.push_back(f);
-            record->sized.push_back(RectTransform::Of(go.transform()));
-        }
+        if (record) record->fitters.push_back(f);
         if (f->enabled()) f->Fit();
     }
     for (LayoutGroup* g : info.groups) {
-        if (record) {
-            record->components.push_back(g);
-            for (RectTransform* child : g->rectChildren()) record->sized.push_back(child);
-        }
+        if (record) record->groups.push_back(g);
         if (g->enabled()) g->SetLayout();
     }
-    if (record && info.layoutElement) record->components.push_back(info.layoutElement);
+    if (record && info.layoutElement) record->elements.push_back(info.layoutElement);
     for (auto& child : go.children()) Visit(*child, record);
 }
 
@@ -402,6 +396,19 @@ void ClearCache() {
     Cache().nodes.clear();
     Cache().totals[0].clear();
     Cache().totals[1].clear();
+}
+
+std::array<float, 6> InputsInPass(RectTransform* rect) {
+    std::array<float, 6> out{};
+    if (!rect || !rect->gameObject()) return out;
+    const auto& elements = Info(rect->gameObject()).elements;
+    for (int axis = 0; axis < 2; ++axis) {
+        float mn = ValueOf(elements, axis, 0);
+        out[axis * 3 + 0] = mn;
+        out[axis * 3 + 1] = std::max(mn, ValueOf(elements, axis, 1));
+        out[axis * 3 + 2] = ValueOf(elements, axis, 2);
+    }
+    return out;
 }
 
 }  // namespace
@@ -416,16 +423,24 @@ void Run(RectTransform* root, PassRecord* record) {
     Cache().active = false;
 }
 
-void Inputs(RectTransform* rect, float out[6]) {
-    std::fill(out, out + 6, 0.0f);
-    if (!rect || !rect->gameObject()) return;
-    const auto elements = Info(rect->gameObject()).elements;
-    for (int axis = 0; axis < 2; ++axis) {
-        float mn = ValueOf(elements, axis, 0);
-        out[axis * 3 + 0] = mn;
-        out[axis * 3 + 1] = std::max(mn, ValueOf(elements, axis, 1));
-        out[axis * 3 + 2] = ValueOf(elements, axis, 2);
+bool IsSizedByLayout(RectTransform* rect) {
+    GameObject* go = rect ? rect->gameObject() : nullptr;
+    if (!go) return false;
+    for (ContentSizeFitter* f : Info(go).fitters)
+        if (f->enabled()) return true;
+    if (GameObject* parent = go->parentObject()) {
+        for (LayoutGroup* g : Info(parent).groups)
+            if (g->enabled()) return !IgnoresLayout(*go);
     }
+    return false;
+}
+
+std::array<float, 6> Inputs(RectTransform* rect) {
+    ClearCache();
+    Cache().active = true;
+    std::array<float, 6> out = InputsInPass(rect);
+    Cache().active = false;
+    return out;
 }
 
 }  // namespace LayoutSystem

@@ -2,6 +2,7 @@
 // sizes an object to its content. Canvas refreshes run it top-down, parents before children.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -143,16 +144,23 @@ struct LayoutUtility {
 };
 
 namespace LayoutSystem {
-// What a pass read: the layout components (their public fields are watched between passes) and the
-// objects whose sizes it used (checked again when their texts or sprites change).
+// The layout components a pass read: their public fields are watched between passes.
 struct PassRecord {
-    std::vector<Component*> components;
-    std::vector<RectTransform*> sized;
+    std::vector<LayoutElement*> elements;
+    std::vector<LayoutGroup*> groups;
+    std::vector<ContentSizeFitter*> fitters;
+    void Clear() {
+        elements.clear();
+        groups.clear();
+        fitters.clear();
+    }
 };
 // Fits and lays out every group under `root`, parents before children.
 void Run(RectTransform* root, PassRecord* record = nullptr);
 // The sizes layout reads of an object: min, preferred and flexible width, then the same for height.
-void Inputs(RectTransform* rect, float out[6]);
+std::array<float, 6> Inputs(RectTransform* rect);
+// Whether a layout reads those sizes: a group on the parent places the object, or a fitter on it sizes it.
+bool IsSizedByLayout(RectTransform* rect);
 }  // namespace LayoutSystem
 
 }  // namespace engine

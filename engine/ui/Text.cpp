@@ -37,24 +37,24 @@ struct Line {
 
 void Text::SetText(std::string text) {
     if (text == _text) return;
+    SetLayoutInputDirty();  // before the change: the sizes layout read are measured first
     _text = std::move(text);
     UIFonts::RequireGlyphs(_text);
     _prefWidth = _prefHeight = -1.0f;
-    SetLayoutInputDirty();
     SetVerticesDirty();
 }
 void Text::SetFontSize(int size) {
     size = size < 1 ? 1 : size;
     if (size == _fontSize) return;
+    SetLayoutInputDirty();
     _fontSize = size;
     _prefWidth = _prefHeight = -1.0f;
-    SetLayoutInputDirty();
     SetVerticesDirty();
 }
 void Text::SetFontStyle(FontStyle s) {
+    SetLayoutInputDirty();
     _fontStyle = s;
     _prefWidth = _prefHeight = -1.0f;
-    SetLayoutInputDirty();
     SetVerticesDirty();
 }
 void Text::SetAlignment(TextAnchor a) {
@@ -62,9 +62,9 @@ void Text::SetAlignment(TextAnchor a) {
     SetVerticesDirty();
 }
 void Text::SetHorizontalOverflow(HorizontalWrapMode m) {
+    SetLayoutInputDirty();
     _hOverflow = m;
     _prefHeight = -1.0f;
-    SetLayoutInputDirty();
     SetVerticesDirty();
 }
 void Text::SetVerticalOverflow(VerticalWrapMode m) {
@@ -72,15 +72,15 @@ void Text::SetVerticalOverflow(VerticalWrapMode m) {
     SetVerticesDirty();
 }
 void Text::SetLineSpacing(float s) {
+    SetLayoutInputDirty();
     _lineSpacing = std::isfinite(s) ? s : 1.0f;
     _prefHeight = -1.0f;
-    SetLayoutInputDirty();
     SetVerticesDirty();
 }
 void Text::SetSupportRichText(bool v) {
+    SetLayoutInputDirty();
     _richText = v;
     _prefWidth = _prefHeight = -1.0f;
-    SetLayoutInputDirty();
     SetVerticesDirty();
 }
 

@@ -103,6 +103,17 @@ TEST_F(UIDrawList, MasksClipTheirContent) {
         }
     EXPECT_TRUE(found);
     ImGui::EndFrame();
+
+    // The frame loop's refresh moves the clip with its mask.
+    view->rectTransform()->SetAnchoredPosition({200, 100});  // 50 pixels to the right
+    Step();
+    ImGui::NewFrame();
+    list = ImGui::GetBackgroundDrawList();
+    UIDraw::DrawCanvases(list, 960.0f);
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+        if (cmd.ElemCount > 0) EXPECT_FLOAT_EQ(cmd.ClipRect.x, 100);
+    }
+    ImGui::EndFrame();
 }
 
 // The frame loop's refresh reuses the drawing list and the screen vertices while nothing changed; each
