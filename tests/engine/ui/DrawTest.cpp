@@ -111,7 +111,9 @@ TEST_F(UIDrawList, MasksClipTheirContent) {
     list = ImGui::GetBackgroundDrawList();
     UIDraw::DrawCanvases(list, 960.0f);
     for (const ImDrawCmd& cmd : list->CmdBuffer) {
-        if (cmd.ElemCount > 0) EXPECT_FLOAT_EQ(cmd.ClipRect.x, 100);
+        if (cmd.ElemCount > 0) {
+            EXPECT_FLOAT_EQ(cmd.ClipRect.x, 100);
+        }
     }
     ImGui::EndFrame();
 }
