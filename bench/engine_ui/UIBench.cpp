@@ -1,5 +1,6 @@
 // Layout and draw-list building of a 300-widget canvas (a shop-like list of 60 cards of five widgets),
-// with ImGui running without a window. The goal is at most 1 ms per frame for the two together.
+// with ImGui running without a window, through the frame loop's refresh. Goals: a still frame at most
+// 0.1 ms, a frame with 60 changing texts and 60 changing fills at most 0.4 ms.
 #include <benchmark/benchmark.h>
 
 #include <imgui.h>
@@ -114,7 +115,7 @@ struct ImGuiHeadless {
 
 void Frame() {
     ImGui::NewFrame();
-    Canvas::ForceUpdateCanvases();
+    Canvas::UpdateCanvases();
     UIDraw::DrawCanvases(ImGui::GetBackgroundDrawList(), 960.0f);
     ImGui::EndFrame();
 }
@@ -146,5 +147,33 @@ void BM_Canvas300Widgets_Animated(benchmark::State& state) {
     state.counters["widgets"] = 300;
 }
 BENCHMARK(BM_Canvas300Widgets_Animated)->Unit(benchmark::kMicrosecond);
+
+// One widget moves every frame (a flying icon): the drawing list is gathered again, nothing is laid out.
+void BM_Canvas300Widgets_OneMoving(benchmark::State& state) {
+    ImGuiHeadless imgui;
+    auto cards = BuildCanvas();
+    Frame();
+    int frame = 0;
+    auto* rt = static_cast<RectTransform*>(cards[0].ring->transform());
+    for (auto _ : state) {
+        rt->SetLocalPosition(Vector3(static_cast<float>(++frame % 50), 0, 0));
+        Frame();
+    }
+    state.counters["widgets"] = 300;
+}
+BENCHMARK(BM_Canvas300Widgets_OneMoving)->Unit(benchmark::kMicrosecond);
+
+// The whole layout forced every frame, as a canvas refresh cost before any caching.
+void BM_Canvas300Widgets_ForcedLayout(benchmark::State& state) {
+    ImGuiHeadless imgui;
+    BuildCanvas();
+    Frame();
+    for (auto _ : state) {
+        Canvas::ForceUpdateCanvases();
+        Frame();
+    }
+    state.counters["widgets"] = 300;
+}
+BENCHMARK(BM_Canvas300Widgets_ForcedLayout)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

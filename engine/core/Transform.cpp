@@ -173,6 +173,7 @@ void Transform::SetSiblingIndex(int index) {
     list.erase(list.begin() + current);
     list.insert(list.begin() + index, std::move(item));
     MarkDirty();
+    OnSiblingIndexChanged();
 }
 void Transform::SetAsFirstSibling() { SetSiblingIndex(0); }
 void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }

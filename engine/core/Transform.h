@@ -86,6 +86,8 @@ public:
 protected:
     // Lets a derived transform (the UI's) react to changes.
     virtual void OnChanged() {}
+    // Lets a derived transform (the UI's) react to a new place among its siblings.
+    virtual void OnSiblingIndexChanged() {}
 
 private:
     friend class GameObject;

@@ -1,7 +1,10 @@
 #include "engine/ui/Canvas.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -11,6 +14,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/UIDraw.h"
+#include "engine/ui/UIFonts.h"
 
 #ifdef FARM_UI_HAS_RENDER
 #include "engine/render/Camera.h"
@@ -20,10 +24,40 @@ namespace engine {
 
 namespace {
 
+// A component whose public fields layout or drawing read. Game code sets them directly, so each refresh
+// compares a hash of them with the one taken when they were last used.
+struct Watch {
+    enum Kind : uint8_t { Element, RowOrColumn, Grid, Fitter, Group, MaskKind, CanvasKind, Scaler };
+    RefBase component;
+    Kind kind;
+    uint64_t hash;
+};
+
 struct CanvasState {
     std::vector<Canvas*> canvases;
     std::vector<UIRenderItem> renderList;
     bool installed = false;
+
+    // What changed since the last refresh (see UIChanges).
+    bool layoutDirty = true;
+    bool gatherDirty = true;
+    int refreshing = 0;
+    // Objects whose texts or sprites changed since the last refresh, with the sizes layout read of them
+    // before the change.
+    std::vector<std::pair<Ref<RectTransform>, std::array<float, 6>>> inputChanged;
+    // The fields the last layout and gathering used.
+    std::vector<Watch> layoutWatches, gatherWatches;
+    LayoutSystem::PassRecord record;
+    int screenWidth = -1, screenHeight = -1;
+    float dpi = -1.0f;
+    uint64_t fontGeneration = ~uint64_t{0};
+    // Clips come from where masks are: with a mask, a move gathers again; a mask on a world-space canvas
+    // clips by where the camera sees it, so that is gathered again every frame.
+    bool anyMask = false;
+    bool worldMask = false;
+    // Scratch lists of the refresh, kept for their capacity.
+    std::vector<Canvas*> roots, sorting, nested;
+    std::vector<std::pair<std::vector<int>, Canvas*>> keyed;
 };
 CanvasState& S() {
     static CanvasState s;
@@ -42,6 +76,79 @@ Rect Intersect(const Rect& a, const Rect& b) {
     float x0 = std::max(a.xMin(), b.xMin()), y0 = std::max(a.yMin(), b.yMin());
     float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
     return Rect::MinMaxRect(x0, y0, std::max(x0, x1), std::max(y0, y1));
+}
+
+struct Hasher {
+    uint64_t h = 1469598103934665603ull;
+    template <class T>
+    Hasher& operator()(const T& v) {
+        unsigned char bytes[sizeof(T)];
+        std::memcpy(bytes, &v, sizeof(T));
+        for (unsigned char b : bytes) h = (h ^ b) * 1099511628211ull;
+        return *this;
+    }
+};
+
+uint64_t FieldsHash(Watch::Kind kind, Component* c) {
+    Hasher h;
+    switch (kind) {
+        case Watch::Element: {
+            auto* e = static_cast<LayoutElement*>(c);
+            h(e->ignoreLayout)(e->minWidthValue)(e->minHeightValue)(e->preferredWidthValue)(e->preferredHeightValue);
+            h(e->flexibleWidthValue)(e->flexibleHeightValue);
+            break;
+        }
+        case Watch::RowOrColumn: {
+            auto* g = static_cast<HorizontalOrVerticalLayoutGroup*>(c);
+            h(g->padding.left)(g->padding.right)(g->padding.top)(g->padding.bottom)(g->childAlignment)(g->spacing);
+            h(g->childForceExpandWidth)(g->childForceExpandHeight)(g->childControlWidth)(g->childControlHeight);
+            h(g->reverseArrangement);
+            break;
+        }
+        case Watch::Grid: {
+            auto* g = static_cast<GridLayoutGroup*>(c);
+            h(g->padding.left)(g->padding.right)(g->padding.top)(g->padding.bottom)(g->childAlignment);
+            h(g->cellSize.x)(g->cellSize.y)(g->spacing.x)(g->spacing.y)(g->startCorner)(g->startAxis);
+            h(g->constraint)(g->constraintCount);
+            break;
+        }
+        case Watch::Fitter: {
+            auto* f = static_cast<ContentSizeFitter*>(c);
+            h(f->horizontalFit)(f->verticalFit);
+            break;
+        }
+        case Watch::Group: {
+            auto* g = static_cast<CanvasGroup*>(c);
+            h(g->alpha)(g->interactable)(g->blocksRaycasts)(g->ignoreParentGroups);
+            break;
+        }
+        case Watch::MaskKind: h(static_cast<Mask*>(c)->showMaskGraphic); break;
+        case Watch::CanvasKind: {
+            auto* cv = static_cast<Canvas*>(c);
+            h(cv->renderMode)(cv->sortingOrder)(cv->overrideSorting);
+            break;
+        }
+        case Watch::Scaler: {
+            auto* sc = static_cast<CanvasScaler*>(c);
+            h(sc->uiScaleMode)(sc->referenceResolution.x)(sc->referenceResolution.y)(sc->screenMatchMode);
+            h(sc->matchWidthOrHeight)(sc->scaleFactor)(sc->referencePixelsPerUnit)(sc->physicalUnitDpi);
+            break;
+        }
+    }
+    return h.h;
+}
+
+void AddWatch(std::vector<Watch>& list, Watch::Kind kind, Component* c) {
+    list.push_back({RefBase(c->handle()), kind, FieldsHash(kind, c)});
+}
+
+// Whether a watched field changed, or a watched component went away.
+bool WatchesChanged(const std::vector<Watch>& list) {
+    for (const Watch& w : list) {
+        Component* c = static_cast<Component*>(w.component.object());
+        if (!c || FieldsHash(w.kind, c) != w.hash) return true;
+    }
+    return false;
 }
 
 struct GatherState {
@@ -76,12 +183,14 @@ void Gather(const GameObject& go, Canvas* canvas, GatherState st, bool isRoot, s
                 S().renderList.push_back(std::move(item));
             }
         } else if (auto* g = dynamic_cast<CanvasGroup*>(comp)) {
+            AddWatch(S().gatherWatches, Watch::Group, g);
             if (!g->enabled()) continue;
             if (g->ignoreParentGroups) st = GatherState{1.0f, true, true, st.clipped, st.clip};
             st.alpha *= g->alpha;
             st.blocks = st.blocks && g->blocksRaycasts;
             st.interactable = st.interactable && g->interactable;
         } else if (auto* m = dynamic_cast<Mask*>(comp)) {
+            AddWatch(S().gatherWatches, Watch::MaskKind, m);
             if (m->enabled()) mask = m;
         }
     }
@@ -105,6 +214,8 @@ void Gather(const GameObject& go, Canvas* canvas, GatherState st, bool isRoot, s
                 mx = Vector2::Max(mx, s);
             }
             Rect r = Rect::MinMaxRect(mn.x, mn.y, mx.x, mx.y);
+            S().anyMask = true;
+            if (canvas->renderMode == RenderMode::WorldSpace) S().worldMask = true;
             st.clip = st.clipped ? Intersect(st.clip, r) : r;
             st.clipped = true;
         }
@@ -225,39 +336,125 @@ void Canvas::Refresh() {
         if (rt->localRotation() != Quaternion::identity()) rt->SetLocalRotation(Quaternion::identity());
         rt->SetAnchoredPosition3D(Vector3(screen.x * 0.5f, screen.y * 0.5f, 0.0f));
     }
-    LayoutSystem::Run(rt);
+    LayoutSystem::Run(rt, &S().record);
     rt->RefreshFromParent();
 }
 
-void Canvas::ForceUpdateCanvases() {
-    auto& s = S();
-    std::vector<Canvas*> roots;
-    for (Canvas* c : s.canvases)
-        if (c->isActiveAndEnabled() && c->isRootCanvas()) roots.push_back(c);
-    for (Canvas* c : roots) c->Refresh();
+namespace {
 
-    // Drawing order: world-space canvases with the scene, then screen canvases; by sort order, then
-    // hierarchy order.
-    s.renderList.clear();
-    std::vector<Canvas*> sorting;
+// Lays out every root canvas and remembers what the layout read.
+void LayOut() {
+    auto& s = S();
+    s.roots.clear();
     for (Canvas* c : s.canvases)
-        if (c->isActiveAndEnabled() && (c->isRootCanvas() || c->overrideSorting)) sorting.push_back(c);
-    std::vector<std::pair<std::vector<int>, Canvas*>> keyed;
-    for (Canvas* c : sorting) keyed.push_back({HierarchyKey(c->transform()), c});
-    std::stable_sort(keyed.begin(), keyed.end(), [](auto& a, auto& b) {
+        if (c->isActiveAndEnabled() && c->isRootCanvas()) s.roots.push_back(c);
+    s.record.Clear();
+    for (Canvas* c : s.roots) c->Refresh();
+
+    s.layoutWatches.clear();
+    for (LayoutElement* e : s.record.elements) AddWatch(s.layoutWatches, Watch::Element, e);
+    for (ContentSizeFitter* f : s.record.fitters) AddWatch(s.layoutWatches, Watch::Fitter, f);
+    for (LayoutGroup* g : s.record.groups)
+        AddWatch(s.layoutWatches, dynamic_cast<GridLayoutGroup*>(g) ? Watch::Grid : Watch::RowOrColumn, g);
+    for (Canvas* c : s.canvases) {
+        AddWatch(s.layoutWatches, Watch::CanvasKind, c);
+        if (auto* scaler = c->GetComponent<CanvasScaler>()) AddWatch(s.layoutWatches, Watch::Scaler, scaler);
+    }
+    s.screenWidth = Screen::width();
+    s.screenHeight = Screen::height();
+    s.dpi = Screen::dpi();
+    s.fontGeneration = UIFonts::generation();
+}
+
+// Rebuilds the drawing order: world-space canvases with the scene, then screen canvases; by sort order,
+// then hierarchy order.
+void GatherAll() {
+    auto& s = S();
+    s.renderList.clear();
+    s.gatherWatches.clear();
+    s.anyMask = s.worldMask = false;
+    s.sorting.clear();
+    for (Canvas* c : s.canvases)
+        if (c->isActiveAndEnabled() && (c->isRootCanvas() || c->overrideSorting)) s.sorting.push_back(c);
+    s.keyed.clear();
+    for (Canvas* c : s.sorting) s.keyed.push_back({HierarchyKey(c->transform()), c});
+    std::stable_sort(s.keyed.begin(), s.keyed.end(), [](auto& a, auto& b) {
         bool aw = a.second->sortingCanvas()->renderMode == RenderMode::WorldSpace;
         bool bw = b.second->sortingCanvas()->renderMode == RenderMode::WorldSpace;
         if (aw != bw) return aw;
         if (a.second->sortingOrder != b.second->sortingOrder) return a.second->sortingOrder < b.second->sortingOrder;
         return a.first < b.first;
     });
-    std::vector<Canvas*> nested;
-    for (auto& [key, c] : keyed) {
+    for (auto& [key, c] : s.keyed) {
         GatherState st;
         if (!c->isRootCanvas()) InitialGroupState(c->gameObject(), st);
-        nested.clear();
-        Gather(*c->gameObject(), c, st, true, nested);
+        s.nested.clear();
+        Gather(*c->gameObject(), c, st, true, s.nested);
     }
+}
+
+// Whether a text or sprite change since the last layout changed the sizes layout reads of its object.
+bool LayoutInputsChanged() {
+    auto& s = S();
+    bool changed = false;
+    for (auto& [rect, before] : s.inputChanged) {
+        if (RectTransform* rt = rect.get(); rt && LayoutSystem::Inputs(rt) != before) {
+            changed = true;
+            break;
+        }
+    }
+    s.inputChanged.clear();
+    return changed;
+}
+
+struct Refreshing {
+    Refreshing() { ++S().refreshing; }
+    ~Refreshing() { --S().refreshing; }
+};
+
+}  // namespace
+
+void Canvas::ForceUpdateCanvases() {
+    auto& s = S();
+    {
+        Refreshing guard;
+        LayOut();
+        GatherAll();
+    }
+    s.layoutDirty = s.gatherDirty = false;
+    s.inputChanged.clear();
+}
+
+void Canvas::UpdateCanvases() {
+    auto& s = S();
+    if (!s.layoutDirty)
+        s.layoutDirty = Screen::width() != s.screenWidth || Screen::height() != s.screenHeight ||
+                        Screen::dpi() != s.dpi || UIFonts::generation() != s.fontGeneration ||
+                        WatchesChanged(s.layoutWatches) || LayoutInputsChanged();
+    if (s.layoutDirty) return ForceUpdateCanvases();
+    s.inputChanged.clear();
+    // A move changes what is drawn where (the screen vertices follow their transforms) but not the list,
+    // unless a mask clips by where it is.
+    bool moved = s.gatherDirty && s.anyMask;
+    s.gatherDirty = false;
+    if (!moved && !s.worldMask && !WatchesChanged(s.gatherWatches)) return;
+    Refreshing guard;
+    GatherAll();
+}
+
+void UIChanges::Layout() {
+    if (S().refreshing == 0) S().layoutDirty = true;
+}
+void UIChanges::Placement() {
+    if (S().refreshing == 0) S().gatherDirty = true;
+}
+void UIChanges::LayoutInput(Graphic* graphic) {
+    auto& s = S();
+    RectTransform* rt = graphic ? graphic->rectTransform() : nullptr;
+    if (s.refreshing != 0 || s.layoutDirty || !rt || !LayoutSystem::IsSizedByLayout(rt)) return;
+    for (auto& [rect, before] : s.inputChanged)
+        if (rect.get() == rt) return;  // the sizes before the first change of the frame count
+    s.inputChanged.emplace_back(Ref<RectTransform>(rt), LayoutSystem::Inputs(rt));
 }
 
 float CanvasScaler::ComputeScaleFactor(Vector2 screen, float dpi) const {
@@ -301,7 +498,7 @@ void EnsureInstalled() {
     s.installed = true;
     // After the input layer has applied this frame's events.
     Engine::AddPhaseHandler(FramePhase::PollInput, [] { EventSystem::Process(); }, EventSystem::PROCESS_ORDER);
-    Engine::AddPhaseHandler(FramePhase::AfterLateUpdate, [] { Canvas::ForceUpdateCanvases(); }, 0);
+    Engine::AddPhaseHandler(FramePhase::AfterLateUpdate, [] { Canvas::UpdateCanvases(); }, 0);
     Engine::AddPhaseHandler(FramePhase::Draw, [] { UIDraw::DrawFrame(); }, 0);
 }
 

@@ -11,6 +11,7 @@
 #include "engine/math/Vector3.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UIChanges.h"
 
 namespace engine {
 
@@ -52,9 +53,12 @@ public:
     // A point of this canvas's world space in screen pixels (origin bottom-left).
     Vector2 WorldToScreen(const Vector3& world) const;
 
-    // Sizes screen canvases, runs layout, places every UI rectangle and rebuilds the drawing order; the
-    // frame loop does it after LateUpdate, and the event system before it routes pointer input.
+    // Sizes screen canvases, runs layout, places every UI rectangle and rebuilds the drawing order.
     static void ForceUpdateCanvases();
+    // The same, for what changed since the last refresh: nothing when nothing did, the drawing order
+    // alone when only places moved. The frame loop does it after LateUpdate, and the event system before
+    // it routes pointer input.
+    static void UpdateCanvases();
     // Enabled canvases in the scene, in registration order.
     static const std::vector<Canvas*>& all();
 
@@ -62,8 +66,10 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
 
-private:
+    // Sizes a root canvas to the screen and lays out what is under it.
     void Refresh();
+
+private:
     float _scaleFactor = 1.0f;
     RefBase _camera;
 };
@@ -85,6 +91,8 @@ public:
     float physicalUnitDpi = 96.0f;  // ConstantPhysicalSize: UI units are pixels at this density
 
     float ComputeScaleFactor(Vector2 screenSize, float dpi) const;
+    void OnEnable() override { UIChanges::Layout(); }
+    void OnDisable() override { UIChanges::Layout(); }
 };
 
 // Multiplies the alpha of a subtree, and can make it non-interactable or let hits pass through it.
@@ -98,6 +106,8 @@ public:
 
     float GetAlpha() const { return alpha; }
     void SetAlpha(float a) { alpha = a; }
+    void OnEnable() override { UIChanges::Layout(); }
+    void OnDisable() override { UIChanges::Layout(); }
 };
 
 // A graphic in drawing order, with what its canvas groups and masks say about it.
@@ -116,7 +126,7 @@ struct UIRenderItem {
 };
 
 namespace UI {
-// Every graphic of every enabled canvas, first drawn first; rebuilt by Canvas::ForceUpdateCanvases.
+// Every graphic of every enabled canvas, first drawn first; rebuilt by the canvas refreshes.
 const std::vector<UIRenderItem>& RenderList();
 // Whether the canvas groups above an object let it be used.
 bool GroupsAllowInteraction(const GameObject* go);

@@ -102,8 +102,12 @@ GameObject* ExecuteEvents::ExecuteHierarchy(GameObject* go, uint32_t kind, Point
     return h;
 }
 
-void EventSystem::RaycastAll(Vector2 p, std::vector<RaycastResult>& results) {
-    results.clear();
+namespace {
+
+// Walks the drawing list from the top down and calls `hit` for every graphic under `p` that takes hits,
+// until it returns false.
+template <class F>
+void RaycastWalk(Vector2 p, F&& hit) {
     const auto& list = UI::RenderList();
     for (int i = static_cast<int>(list.size()) - 1; i >= 0; --i) {
         const UIRenderItem& item = list[static_cast<size_t>(i)];
@@ -120,14 +124,27 @@ void EventSystem::RaycastAll(Vector2 p, std::vector<RaycastResult>& results) {
         Vector2 q[4];
         for (int k = 0; k < 4; ++k) q[k] = item.canvas->WorldToScreen(c[k]);
         if (!InsideQuad(q, p)) continue;
-        results.push_back({g->gameObject(), g, item.canvas, i, p});
+        if (!hit(RaycastResult{g->gameObject(), g, item.canvas, i, p})) return;
     }
 }
 
+}  // namespace
+
+void EventSystem::RaycastAll(Vector2 p, std::vector<RaycastResult>& results) {
+    results.clear();
+    RaycastWalk(p, [&](const RaycastResult& r) {
+        results.push_back(r);
+        return true;
+    });
+}
+
 RaycastResult EventSystem::RaycastTop(Vector2 p) {
-    std::vector<RaycastResult> r;
-    RaycastAll(p, r);
-    return r.empty() ? RaycastResult{} : r.front();
+    RaycastResult top;
+    RaycastWalk(p, [&](const RaycastResult& r) {
+        top = r;
+        return false;
+    });
+    return top;
 }
 
 bool EventSystem::IsPointerOverUI(Vector2 p) { return RaycastTop(p).isValid(); }
@@ -290,7 +307,7 @@ void EventSystem::Process() {
                      mouseData->second.position == Vector2(mouse.x, mouse.y) && !mouseData->second.pointerPress();
     // A still mouse changes nothing: hit tests keep last frame's layout, which is what is on screen.
     if (!sendEvents || mouseIdle) return;
-    Canvas::ForceUpdateCanvases();
+    Canvas::UpdateCanvases();
     if (touches > 0) {
         for (int i = 0; i < touches; ++i) {
             Touch t = Input::GetTouch(i);

@@ -4,6 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/UIChanges.h"
 
 namespace engine {
 
@@ -42,6 +43,10 @@ void Graphic::SetAlpha(float a) {
 }
 void Graphic::SetTint(const Color& c) { _tint = c; }
 
+void Graphic::OnEnable() { UIChanges::Layout(); }
+void Graphic::OnDisable() { UIChanges::Layout(); }
+void Graphic::SetLayoutInputDirty() { UIChanges::LayoutInput(this); }
+
 Canvas* Graphic::canvas() const {
     for (GameObject* go = gameObject(); go; go = go->parentObject())
         if (auto* c = go->GetComponent<Canvas>()) return c->sortingCanvas();
@@ -68,6 +73,7 @@ const UIMesh& Graphic::GetMesh() {
                 if (auto* fx = dynamic_cast<BaseMeshEffect*>(comp.get()); fx && fx->enabled()) fx->ModifyMesh(_mesh);
         _meshRect = r;
         _dirty = false;
+        ++_meshVersion;
     }
     return _mesh;
 }

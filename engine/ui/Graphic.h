@@ -12,11 +12,29 @@
 #include "engine/math/Vector2.h"
 #include "engine/ui/ILayoutElement.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UIChanges.h"
 
 namespace engine {
 
 class Canvas;
 class Texture2D;
+
+// A vertex as the UI drawing hands it to ImGui: screen position, texture coordinates, packed colour.
+struct UIScreenVertex {
+    float x, y, u, v;
+    uint32_t color;
+};
+
+// What the UI drawing made of a graphic's mesh last time, kept while nothing it depends on changes.
+struct UIDrawCache {
+    std::vector<UIScreenVertex> vertices;
+    uint64_t meshVersion = ~uint64_t{0};
+    uint64_t transformVersion = ~uint64_t{0};
+    Color tint;
+    float alpha = -1.0f, screenHeight = -1.0f, scaleX = 0.0f, scaleY = 0.0f;
+    float whiteU = -1.0f, whiteV = -1.0f;
+    bool untextured = false;
+};
 
 struct UIVertex {
     Vector2 position;  // local space of the graphic's rectangle
@@ -70,12 +88,22 @@ public:
     // The mesh in local space, with the object's effects; rebuilt when dirty or when the rectangle changes.
     const UIMesh& GetMesh();
     void SetVerticesDirty() { _dirty = true; }
+    // Grows whenever the mesh is rebuilt.
+    uint64_t meshVersion() const { return _meshVersion; }
+    // Owned by the UI drawing.
+    UIDrawCache& drawCache() { return _drawCache; }
+
+    void OnEnable() override;
+    void OnDisable() override;
 
 protected:
     // Builds the mesh in local space, colours included.
     virtual void OnPopulateMesh(UIMesh& mesh);
     // Called before a rebuild; a text checks its font there.
     virtual bool NeedsRebuild() { return false; }
+    // Called before a change of what layout reads of this graphic (a text, a sprite): the canvases note
+    // the sizes layout read of it and lay out again only when they differ after the change.
+    void SetLayoutInputDirty();
     Color32 VertexColor() const { return Color32(_color); }
 
 private:
@@ -84,6 +112,8 @@ private:
     UIMesh _mesh;
     Rect _meshRect;
     bool _dirty = true;
+    uint64_t _meshVersion = 0;
+    UIDrawCache _drawCache;
 };
 
 // Adds to the mesh of the graphic on the same object.
@@ -129,6 +159,8 @@ public:
     // Whether the graphic on the mask's own object is drawn.
     bool showMaskGraphic = true;
     RectTransform* rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
+    void OnEnable() override { UIChanges::Layout(); }
+    void OnDisable() override { UIChanges::Layout(); }
 };
 
 }  // namespace engine

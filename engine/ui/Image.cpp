@@ -31,6 +31,7 @@ Vector2 SquareExit(Vector2 c, float a) {
 }  // namespace
 
 void Image::SetSprite(std::shared_ptr<Sprite> sprite) {
+    SetLayoutInputDirty();  // before the change: the sizes layout read are measured first
     _sprite = std::move(sprite);
     _hasView = false;
     _view = SpriteView{};
@@ -48,6 +49,7 @@ void Image::SetSprite(std::shared_ptr<Sprite> sprite) {
 }
 
 void Image::SetSpriteView(const SpriteView& view) {
+    SetLayoutInputDirty();
     _sprite.reset();
     _view = view;
     _hasView = true;

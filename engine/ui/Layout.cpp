@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <array>
+#include <climits>
 #include <unordered_map>
 
 #include "engine/core/GameObject.h"
+#include "engine/ui/UIChanges.h"
 
 namespace engine {
 
@@ -66,30 +68,36 @@ const NodeInfo& Info(const GameObject* go) {
     return it->second;
 }
 
+// The value of the highest-priority elements that give one (>= 0), the largest among equals. Higher
+// priorities are asked first, so a size override spares measuring a text.
+float ValueOf(const std::vector<std::pair<Component*, ILayoutElement*>>& elements, int axis, int kind) {
+    int top = INT_MIN, low = INT_MAX;
+    for (auto& [comp, e] : elements)
+        if (comp->enabled()) {
+            top = std::max(top, e->layoutPriority());
+            low = std::min(low, e->layoutPriority());
+        }
+    for (int p = top; p >= low && p != INT_MIN; --p) {
+        float best = -1.0f;
+        bool any = false;
+        for (auto& [comp, e] : elements) {
+            if (!comp->enabled() || e->layoutPriority() != p) continue;
+            any = true;
+            best = std::max(best, Query(e, axis, kind));
+        }
+        if (any && best >= 0.0f) return best;
+    }
+    return 0.0f;
+}
+
 float GetValue(RectTransform* rect, int axis, int kind) {
     if (!rect || !rect->gameObject()) return 0.0f;
-    float best = -1.0f;
-    int bestPriority = -1;
     // Outside a pass the scratch entry is reused by the children a group asks: copy it then.
-    std::vector<std::pair<Component*, ILayoutElement*>> copy;
-    const auto* elements = &Info(rect->gameObject()).elements;
     if (!Cache().active) {
-        copy = *elements;
-        elements = &copy;
+        auto elements = Info(rect->gameObject()).elements;
+        return ValueOf(elements, axis, kind);
     }
-    for (auto& [comp, e] : *elements) {
-        if (!comp->enabled()) continue;
-        float v = Query(e, axis, kind);
-        if (v < 0.0f) continue;
-        int p = e->layoutPriority();
-        if (p > bestPriority) {
-            bestPriority = p;
-            best = v;
-        } else if (p == bestPriority) {
-            best = std::max(best, v);
-        }
-    }
-    return std::max(best, 0.0f);
+    return ValueOf(Info(rect->gameObject()).elements, axis, kind);
 }
 
 bool IgnoresLayout(const GameObject& go) {
@@ -98,6 +106,13 @@ bool IgnoresLayout(const GameObject& go) {
 }
 
 }  // namespace
+
+void LayoutElement::OnEnable() { UIChanges::Layout(); }
+void LayoutElement::OnDisable() { UIChanges::Layout(); }
+void LayoutGroup::OnEnable() { UIChanges::Layout(); }
+void LayoutGroup::OnDisable() { UIChanges::Layout(); }
+void ContentSizeFitter::OnEnable() { UIChanges::Layout(); }
+void ContentSizeFitter::OnDisable() { UIChanges::Layout(); }
 
 float LayoutUtility::GetMinSize(RectTransform* rect, int axis) { return GetValue(rect, axis, 0); }
 float LayoutUtility::GetPreferredSize(RectTransform* rect, int axis) {
@@ -360,30 +375,72 @@ void ContentSizeFitter::Fit() {
 namespace LayoutSystem {
 
 namespace {
-void Visit(GameObject& go) {
+
+void Visit(GameObject& go, PassRecord* record) {
     if (!go.activeInHierarchy()) return;
     // Fitters and groups are layout elements too: the pass's cache finds them without more casts.
     const NodeInfo& info = Info(&go);
-    for (ContentSizeFitter* f : info.fitters)
+    for (ContentSizeFitter* f : info.fitters) {
+        if (record) record->fitters.push_back(f);
         if (f->enabled()) f->Fit();
-    for (LayoutGroup* g : info.groups)
+    }
+    for (LayoutGroup* g : info.groups) {
+        if (record) record->groups.push_back(g);
         if (g->enabled()) g->SetLayout();
-    for (auto& child : go.children()) Visit(*child);
+    }
+    if (record && info.layoutElement) record->elements.push_back(info.layoutElement);
+    for (auto& child : go.children()) Visit(*child, record);
 }
+
+void ClearCache() {
+    Cache().nodes.clear();
+    Cache().totals[0].clear();
+    Cache().totals[1].clear();
+}
+
+std::array<float, 6> InputsInPass(RectTransform* rect) {
+    std::array<float, 6> out{};
+    if (!rect || !rect->gameObject()) return out;
+    const auto& elements = Info(rect->gameObject()).elements;
+    for (int axis = 0; axis < 2; ++axis) {
+        float mn = ValueOf(elements, axis, 0);
+        out[axis * 3 + 0] = mn;
+        out[axis * 3 + 1] = std::max(mn, ValueOf(elements, axis, 1));
+        out[axis * 3 + 2] = ValueOf(elements, axis, 2);
+    }
+    return out;
+}
+
 }  // namespace
 
-void Run(RectTransform* root) {
+void Run(RectTransform* root, PassRecord* record) {
     if (!root || !root->gameObject()) return;
-    // Layout code cannot add or remove components, so what each object holds stays put for the pass.
+    // Layout code cannot add or remove components, so what each object holds stays put for the pass; the
+    // entries are read only during a pass, so the next pass clears them (the maps keep their buckets).
+    ClearCache();
     Cache().active = true;
-    Cache().nodes.clear();
-    Cache().totals[0].clear();
-    Cache().totals[1].clear();
-    Visit(*root->gameObject());
+    Visit(*root->gameObject(), record);
     Cache().active = false;
-    Cache().nodes.clear();
-    Cache().totals[0].clear();
-    Cache().totals[1].clear();
+}
+
+bool IsSizedByLayout(RectTransform* rect) {
+    GameObject* go = rect ? rect->gameObject() : nullptr;
+    if (!go) return false;
+    for (ContentSizeFitter* f : Info(go).fitters)
+        if (f->enabled()) return true;
+    if (GameObject* parent = go->parentObject()) {
+        for (LayoutGroup* g : Info(parent).groups)
+            if (g->enabled()) return !IgnoresLayout(*go);
+    }
+    return false;
+}
+
+std::array<float, 6> Inputs(RectTransform* rect) {
+    ClearCache();
+    Cache().active = true;
+    std::array<float, 6> out = InputsInPass(rect);
+    Cache().active = false;
+    return out;
 }
 
 }  // namespace LayoutSystem

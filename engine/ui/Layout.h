@@ -2,6 +2,7 @@
 // sizes an object to its content. Canvas refreshes run it top-down, parents before children.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -34,6 +35,8 @@ public:
     float preferredHeight() override { return preferredHeightValue; }
     float flexibleHeight() override { return flexibleHeightValue; }
     int layoutPriority() override { return 1; }
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 class LayoutGroup : public Component, public ILayoutElement {
@@ -46,6 +49,8 @@ public:
     std::vector<RectTransform*> rectChildren() const;
     // Places the children in the group's current rectangle.
     virtual void SetLayout() = 0;
+    void OnEnable() override;
+    void OnDisable() override;
 
     float minWidth() override { return Total(0, 0); }
     float preferredWidth() override { return Total(0, 1); }
@@ -127,6 +132,8 @@ public:
     FitMode horizontalFit = FitMode::Unconstrained;
     FitMode verticalFit = FitMode::Unconstrained;
     void Fit();
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 struct LayoutUtility {
@@ -137,8 +144,23 @@ struct LayoutUtility {
 };
 
 namespace LayoutSystem {
+// The layout components a pass read: their public fields are watched between passes.
+struct PassRecord {
+    std::vector<LayoutElement*> elements;
+    std::vector<LayoutGroup*> groups;
+    std::vector<ContentSizeFitter*> fitters;
+    void Clear() {
+        elements.clear();
+        groups.clear();
+        fitters.clear();
+    }
+};
 // Fits and lays out every group under `root`, parents before children.
-void Run(RectTransform* root);
+void Run(RectTransform* root, PassRecord* record = nullptr);
+// The sizes layout reads of an object: min, preferred and flexible width, then the same for height.
+std::array<float, 6> Inputs(RectTransform* rect);
+// Whether a layout reads those sizes: a group on the parent places the object, or a fitter on it sizes it.
+bool IsSizedByLayout(RectTransform* rect);
 }  // namespace LayoutSystem
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/ui/Canvas.h"
+#include "engine/ui/UIChanges.h"
 
 #ifdef FARM_UI_HAS_RENDER
 #include "engine/render/Camera.h"
@@ -78,11 +79,17 @@ void RectTransform::RefreshChildren() {
 }
 
 void RectTransform::RefreshFromParent() {
+    UIChanges::Layout();
     ApplyLocalPosition();
     RefreshChildren();
 }
 
+void RectTransform::OnEnable() { UIChanges::Layout(); }
+void RectTransform::OnDisable() { UIChanges::Layout(); }
+void RectTransform::OnSiblingIndexChanged() { UIChanges::Layout(); }
+
 void RectTransform::OnChanged() {
+    UIChanges::Placement();
     if (_applying) return;
     // Moved directly (a position tween, a re-parent keeping the world position): the anchored position
     // follows, measured from the current anchors.

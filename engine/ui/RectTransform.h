@@ -67,6 +67,8 @@ public:
     void RefreshFromParent();
 
     void OnTransformParentChanged() override { RefreshFromParent(); }
+    void OnEnable() override;
+    void OnDisable() override;
 
 
     // `t` as a rectangle transform, or null: cheaper than a dynamic_cast on the layout's hot paths.
@@ -80,6 +82,7 @@ public:
 
 protected:
     void OnChanged() override;
+    void OnSiblingIndexChanged() override;
 
 private:
     Vector2 ParentSize() const;

@@ -37,6 +37,7 @@ struct Line {
 
 void Text::SetText(std::string text) {
     if (text == _text) return;
+    SetLayoutInputDirty();  // before the change: the sizes layout read are measured first
     _text = std::move(text);
     UIFonts::RequireGlyphs(_text);
     _prefWidth = _prefHeight = -1.0f;
@@ -45,11 +46,13 @@ void Text::SetText(std::string text) {
 void Text::SetFontSize(int size) {
     size = size < 1 ? 1 : size;
     if (size == _fontSize) return;
+    SetLayoutInputDirty();
     _fontSize = size;
     _prefWidth = _prefHeight = -1.0f;
     SetVerticesDirty();
 }
 void Text::SetFontStyle(FontStyle s) {
+    SetLayoutInputDirty();
     _fontStyle = s;
     _prefWidth = _prefHeight = -1.0f;
     SetVerticesDirty();
@@ -59,6 +62,7 @@ void Text::SetAlignment(TextAnchor a) {
     SetVerticesDirty();
 }
 void Text::SetHorizontalOverflow(HorizontalWrapMode m) {
+    SetLayoutInputDirty();
     _hOverflow = m;
     _prefHeight = -1.0f;
     SetVerticesDirty();
@@ -68,11 +72,13 @@ void Text::SetVerticalOverflow(VerticalWrapMode m) {
     SetVerticesDirty();
 }
 void Text::SetLineSpacing(float s) {
+    SetLayoutInputDirty();
     _lineSpacing = std::isfinite(s) ? s : 1.0f;
     _prefHeight = -1.0f;
     SetVerticesDirty();
 }
 void Text::SetSupportRichText(bool v) {
+    SetLayoutInputDirty();
     _richText = v;
     _prefWidth = _prefHeight = -1.0f;
     SetVerticesDirty();

@@ -3,6 +3,8 @@
 #include <imgui.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <unordered_map>
 
 #include "engine/input/Screen.h"
@@ -18,6 +20,10 @@
 #endif
 
 namespace engine::UIDraw {
+
+static_assert(sizeof(UIScreenVertex) == sizeof(ImDrawVert) && offsetof(ImDrawVert, uv) == offsetof(UIScreenVertex, u) &&
+                  offsetof(ImDrawVert, col) == offsetof(UIScreenVertex, color),
+              "the UI's screen vertices are copied into ImGui's vertex buffer as they are");
 
 namespace {
 
@@ -168,19 +174,42 @@ void DrawCanvases(ImDrawList* list, float screenHeight) {
         }
         list->PushTextureID(tex);
 
-        const Matrix4x4& m = rt->localToWorldMatrix();
         bool world = item.canvas->renderMode == RenderMode::WorldSpace;
         Color tint = g->tint();
         auto vtxCount = static_cast<int>(mesh.vertices.size());
         auto idxCount = static_cast<int>(mesh.indices.size());
+        // Screen vertices are made again only when something they come from changed; a world-space
+        // canvas is seen through a camera that may have moved, so its vertices are made every frame.
+        UIDrawCache& cache = g->drawCache();
+        if (world || cache.meshVersion != g->meshVersion() || cache.transformVersion != rt->version() ||
+            cache.tint != tint || cache.alpha != item.alpha || cache.screenHeight != screenHeight ||
+            cache.scaleX != sx || cache.scaleY != sy || cache.untextured != untextured || cache.whiteU != white.x ||
+            cache.whiteV != white.y) {
+            const Matrix4x4& m = rt->localToWorldMatrix();
+            cache.vertices.resize(mesh.vertices.size());
+            for (size_t k = 0; k < mesh.vertices.size(); ++k) {
+                const UIVertex& v = mesh.vertices[k];
+                Vector3 w = m.MultiplyPoint3x4(Vector3(v.position, 0.0f));
+                Vector2 p = world ? item.canvas->WorldToScreen(w) : Vector2(w.x, w.y);
+                ImVec2 uv = untextured ? white : ImVec2(v.uv.x, v.uv.y);
+                cache.vertices[k] = {p.x * sx, (screenHeight - p.y) * sy, uv.x, uv.y, Pack(v.color, tint, item.alpha)};
+            }
+            cache.meshVersion = g->meshVersion();
+            cache.transformVersion = rt->version();
+            cache.tint = tint;
+            cache.alpha = item.alpha;
+            cache.screenHeight = screenHeight;
+            cache.scaleX = sx;
+            cache.scaleY = sy;
+            cache.untextured = untextured;
+            cache.whiteU = white.x;
+            cache.whiteV = white.y;
+        }
         list->PrimReserve(idxCount, vtxCount);
         auto base = static_cast<ImDrawIdx>(list->_VtxCurrentIdx);
-        for (const UIVertex& v : mesh.vertices) {
-            Vector3 w = m.MultiplyPoint3x4(Vector3(v.position, 0.0f));
-            Vector2 s = world ? item.canvas->WorldToScreen(w) : Vector2(w.x, w.y);
-            ImVec2 uv = untextured ? white : ImVec2(v.uv.x, v.uv.y);
-            list->PrimWriteVtx(ImVec2(s.x * sx, (screenHeight - s.y) * sy), uv, Pack(v.color, tint, item.alpha));
-        }
+        std::memcpy(static_cast<void*>(list->_VtxWritePtr), cache.vertices.data(), cache.vertices.size() * sizeof(ImDrawVert));
+        list->_VtxWritePtr += vtxCount;
+        list->_VtxCurrentIdx += static_cast<unsigned int>(vtxCount);
         for (uint32_t idx : mesh.indices) list->PrimWriteIdx(static_cast<ImDrawIdx>(base + idx));
 
         list->PopTextureID();

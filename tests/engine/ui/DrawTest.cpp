@@ -103,6 +103,58 @@ TEST_F(UIDrawList, MasksClipTheirContent) {
         }
     EXPECT_TRUE(found);
     ImGui::EndFrame();
+
+    // The frame loop's refresh moves the clip with its mask.
+    view->rectTransform()->SetAnchoredPosition({200, 100});  // 50 pixels to the right
+    Step();
+    ImGui::NewFrame();
+    list = ImGui::GetBackgroundDrawList();
+    UIDraw::DrawCanvases(list, 960.0f);
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+        if (cmd.ElemCount > 0) {
+            EXPECT_FLOAT_EQ(cmd.ClipRect.x, 100);
+        }
+    }
+    ImGui::EndFrame();
+}
+
+// The frame loop's refresh reuses the drawing list and the screen vertices while nothing changed; each
+// kind of change still reaches the next draw.
+TEST_F(UIDrawList, FrameRefreshSeesMovesColoursAndGroupFades) {
+    Image* img = Box("Panel", nullptr, {100, 100}, {100, 50});
+    auto* group = img->gameObject()->AddComponent<CanvasGroup>();
+    auto frame = [&] {
+        Step();
+        ImGui::NewFrame();
+        ImDrawList* list = ImGui::GetBackgroundDrawList();
+        UIDraw::DrawCanvases(list, 960.0f);
+        return list;
+    };
+    ImDrawList* list = frame();
+    ASSERT_EQ(list->VtxBuffer.Size, 4);
+    float x0 = list->VtxBuffer[0].pos.x;
+    ImGui::EndFrame();
+
+    img->rectTransform()->SetAnchoredPosition({500, 200});  // 150 pixels to the right (canvas scale 0.5)
+    list = frame();
+    EXPECT_NEAR(list->VtxBuffer[0].pos.x, x0 + 150.0f, 0.01f);
+    ImGui::EndFrame();
+
+    img->SetColor(Color(0, 0, 1, 1));
+    list = frame();
+    EXPECT_EQ(list->VtxBuffer[0].col, IM_COL32(0, 0, 255, 255));
+    ImGui::EndFrame();
+
+    group->alpha = 0.0f;  // a field set directly, as fades do
+    list = frame();
+    EXPECT_EQ(list->VtxBuffer.Size, 0);
+    ImGui::EndFrame();
+
+    group->alpha = 1.0f;
+    img->gameObject()->SetActive(false);
+    list = frame();
+    EXPECT_EQ(list->VtxBuffer.Size, 0);
+    ImGui::EndFrame();
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "engine/render/Camera.h"
 #include "engine/ui/Image.h"
@@ -225,6 +227,85 @@ TEST_F(UILayout, TextAsksForItsSize) {
     float h2 = t->preferredHeight();
     EXPECT_GT(h2, 1.5f * h1);
     EXPECT_GE(t->lineCount(), 2);
+}
+
+// The frame loop lays out again only after a change; each kind of change that moves a laid-out object
+// is seen by the next frame. A row: A (100 wide), B (50 wide), then a text.
+TEST_F(UILayout, FramesLayOutAgainAfterEveryKindOfChange) {
+    struct Row {
+        RectTransform* group;
+        HorizontalLayoutGroup* h;
+        RectTransform *a, *b, *text;
+        LayoutElement* la;
+    };
+    auto build = [&] {
+        Row r;
+        r.group = Group({600, 100});
+        r.h = r.group->gameObject()->AddComponent<HorizontalLayoutGroup>();
+        r.h->spacing = 10;
+        r.h->childForceExpandWidth = false;
+        r.a = Child(r.group, "A", {0, 0});
+        r.la = r.a->gameObject()->AddComponent<LayoutElement>();
+        r.la->preferredWidthValue = 100;
+        r.b = Child(r.group, "B", {0, 0});
+        r.b->gameObject()->AddComponent<LayoutElement>()->preferredWidthValue = 50;
+        r.text = Child(r.group, "Text", {0, 0});
+        r.text->gameObject()->AddComponent<Text>()->SetText("ab");
+        return r;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Row&)> change;
+        std::function<float(Row&)> textX;  // where the text starts after the change
+    };
+    const std::vector<Case> cases = {
+        {"a size field set directly", [](Row& r) { r.la->preferredWidthValue = 150; }, [](Row&) { return 220.0f; }},
+        {"the group's spacing", [](Row& r) { r.h->spacing = 30; }, [](Row&) { return 210.0f; }},
+        {"an object turned off", [](Row& r) { r.a->gameObject()->SetActive(false); }, [](Row&) { return 60.0f; }},
+        {"a component turned off", [](Row& r) { r.la->SetEnabled(false); }, [](Row&) { return 70.0f; }},
+        {"a new sibling order", [](Row& r) { r.text->SetAsFirstSibling(); }, [](Row&) { return 0.0f; }},
+        {"an object destroyed", [](Row& r) { Object::Destroy(r.b->gameObject()); }, [](Row&) { return 110.0f; }},
+        {"a sibling's size field",
+         [](Row& r) { r.b->gameObject()->GetComponent<LayoutElement>()->preferredWidthValue = 80; },
+         [](Row&) { return 200.0f; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Row row = build();
+        Step();
+        ASSERT_NEAR(InGroup(row.group, row.text).xMin(), 170.0f, 0.05f);
+        Step();  // a frame with no change keeps the layout
+        ASSERT_NEAR(InGroup(row.group, row.text).xMin(), 170.0f, 0.05f);
+        c.change(row);
+        Step(2);  // destruction is at the end of a frame
+        EXPECT_NEAR(InGroup(row.group, row.text).xMin(), c.textX(row), 0.05f);
+        Object::DestroyImmediate(row.group->gameObject());
+    }
+}
+
+// A text whose size nobody reads (a size override ahead of it) does not move anything when it changes; one
+// that a group reads does.
+TEST_F(UILayout, TextChangesReachLayoutOnlyThroughTheSizesItReads) {
+    auto* g = Group({600, 100});
+    auto* h = g->gameObject()->AddComponent<HorizontalLayoutGroup>();
+    h->childForceExpandWidth = false;
+    auto* label = Child(g, "Label", {0, 0});
+    auto* text = label->gameObject()->AddComponent<Text>();
+    text->SetText("12");
+    auto* after = Child(g, "After", {0, 0});
+    after->gameObject()->AddComponent<LayoutElement>()->preferredWidthValue = 10;
+    Step();
+    float start = InGroup(g, after).xMin();
+    text->SetText("12345678");
+    Step();
+    EXPECT_GT(InGroup(g, after).xMin(), start + 1.0f);
+    auto* fixed = label->gameObject()->AddComponent<LayoutElement>();
+    fixed->preferredWidthValue = 200;
+    Step();
+    EXPECT_NEAR(InGroup(g, after).xMin(), 200.0f, 0.05f);
+    text->SetText("1");
+    Step();
+    EXPECT_NEAR(InGroup(g, after).xMin(), 200.0f, 0.05f);
 }
 
 }  // namespace
