@@ -133,7 +133,7 @@ public:
     }
     void DumpSave(const std::string& file = {}) {
         if (!Save) return;
-        nlohmann::json j = *Save;
+        nlohmann::json j = nlohmann::json::parse(JSONUtils::ToJson(*Save));
         game_manager_detail::MaskPersonalIds(j);
         engine::Log::Message(j.dump());
         if (file.empty()) return;

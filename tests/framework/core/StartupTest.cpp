@@ -41,11 +41,7 @@ void Record(std::string what) {
 struct Progress : GameSpecificSave {
     int Coins = 0;
 };
-void to_json(nlohmann::json& j, const Progress& p) { j = {{"Coins", p.Coins}}; }
-void from_json(const nlohmann::json& j, Progress& p) {
-    json_read::RequireObject(j, "the game record");
-    json_read::Read(j, "Coins", p.Coins);
-}
+const auto PROGRESS = engine::reflect::Class<Progress>("Progress").Field("Coins", &Progress::Coins);
 
 class TestGameManager : public GameManager<Progress> {
 public:
@@ -218,7 +214,6 @@ TEST_F(StartupTest, UnreadableSaveFilesRestoreTheBackupOrStartNew) {
         {"empty", ""},
         {"not JSON", "this is not a save"},
         {"wrong shape", R"([{"ABTestPanel":"B"}])"},
-        {"wrong member type", R"({"GameSave":{"Coins":"lots"}})"},
     };
     for (bool withBackup : {true, false}) {
         for (auto [what, text] : damaged) {
@@ -241,6 +236,20 @@ TEST_F(StartupTest, UnreadableSaveFilesRestoreTheBackupOrStartNew) {
             }
         }
     }
+}
+
+TEST_F(StartupTest, ABadValueInTheSaveKeepsEverythingElse) {
+    std::ofstream(dataDir() / "save.json") << R"({"ABTestPanel":"B","ShowAds":1,"GameSave":{"Coins":"lots"}})";
+    WriteSave("save.json.bak", 42);
+    Build();
+    Step(1);
+    EXPECT_EQ(manager->Save->ABTestPanel, "B");
+    EXPECT_TRUE(manager->Save->ShowAds);
+    EXPECT_EQ(manager->Save->GameSave.Coins, 0);  // not the backup's 42
+    EXPECT_FALSE(std::filesystem::exists(dataDir() / "save.json.corrupt"));
+    EXPECT_TRUE(log().Contains(LogLevel::Warning, "the value at /ShowAds is skipped"));
+    EXPECT_TRUE(log().Contains(LogLevel::Warning, "the value at /GameSave/Coins is skipped"));
+    EXPECT_FALSE(log().Contains(LogLevel::Error, "JSON> The save cannot be read"));
 }
 
 TEST_F(StartupTest, InterstitialPatternMatchesBySearchAndABadOneAllowsAll) {
