@@ -252,6 +252,33 @@ TEST_F(StartupTest, ABadValueInTheSaveKeepsEverythingElse) {
     EXPECT_FALSE(log().Contains(LogLevel::Error, "JSON> The save cannot be read"));
 }
 
+// A configuration of another kind than the configuration library's: the start-up needs only the
+// framework's interface.
+class FixedConfiguration : public engine::Component, public GameConfiguration {
+public:
+    ENGINE_COMPONENT_NOCOPY(FixedConfiguration)
+    void Awake() override { SetCurrent(this); }
+    bool IsLoaded() const override { return loaded; }
+    std::string DecidePanel(const std::string&) const override { return "Fixed"; }
+    void ApplyPanel(const std::string& panel) override { Record("apply " + panel); }
+    void DumpConfig(bool) const override {}
+    bool loaded = false;
+};
+
+TEST_F(StartupTest, StartsOnAnyConfigurationThroughTheFrameworksInterface) {
+    auto* fixed = GameObject::Create("Config")->AddComponent<FixedConfiguration>();
+    manager = GameObject::Create("Game")->AddComponent<TestGameManager>();
+    Step(2);
+    EXPECT_FALSE(GameManagerBase::IsGameInitialized());
+    fixed->loaded = true;
+    Step(2);
+    EXPECT_TRUE(GameManagerBase::IsGameInitialized());
+    EXPECT_EQ(manager->Save->ABTestPanel, "Fixed");
+    EXPECT_EQ(calls, (std::vector<std::string>{"LoadSave", "ApplyDefaultSettings", "apply Fixed", "OnInitialized"}));
+    engine::SceneManager::Shutdown();
+    EXPECT_EQ(GameConfiguration::Current(), nullptr);
+}
+
 TEST_F(StartupTest, InterstitialPatternMatchesBySearchAndABadOneAllowsAll) {
     Build();
     Step(1);
