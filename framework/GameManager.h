@@ -5,6 +5,9 @@
 //
 // A header-only template. The configuration is reached through GameConfiguration, which the
 // configuration library (config/) implements.
+//
+// Sections: the save (LoadSave, SaveGame); start-up and configuration; debug commands; damaged files and
+// the game's own file names; the start-up routine.
 
 #include <filesystem>
 #include <memory>
@@ -88,17 +91,7 @@ public:
 
     // Writes the document, the previous file kept as the backup when it was a whole document. While a
     // damaged save file could not be set aside, nothing is written over it.
-    bool SaveGame() override {
-        if (!Save) return false;
-        if (!SetAsidePending()) {
-            engine::Log::Error("JSON> " + SaveFile + " is damaged and could not be kept aside; the save is not written over it");
-            return false;
-        }
-        bool keepBackup = _saveFileIsWhole && !IsPending(SaveFile + ".bak");
-        if (!JSONUtils::SaveJson(*Save, SaveFile, keepBackup)) return false;
-        _saveFileIsWhole = true;
-        return true;
-    }
+    bool SaveGame() override { return WriteDocument(); }
 
     void Start() override {
         engine::Application::screenNeverSleeps = true;
@@ -208,6 +201,18 @@ private:
 
     void ReloadScene() { engine::SceneManager::LoadScene(engine::SceneManager::GetActiveScene().name()); }
 
+    bool WriteDocument() {
+        if (!Save) return false;
+        if (!SetAsidePending()) {
+            engine::Log::Error("JSON> " + SaveFile + " is damaged and could not be kept aside; the save is not written over it");
+            return false;
+        }
+        bool keepBackup = _saveFileIsWhole && !IsPending(SaveFile + ".bak");
+        if (!JSONUtils::SaveJson(*Save, SaveFile, keepBackup)) return false;
+        _saveFileIsWhole = true;
+        return true;
+    }
+
     void RecoverFromBackup() {
         KeepDamaged(SaveFile, true);
         std::string backup = SaveFile + ".bak";
@@ -218,7 +223,7 @@ private:
                 engine::Log::Warning("JSON> The previous save was restored from " + backup);
                 if (badValues > 0) KeepDamaged(backup, false);
                 // Written back at once, so the next start finds a save even if this one stops early.
-                SaveGame();
+                WriteDocument();
                 return;
             }
         } catch (const std::exception& e) {
