@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -81,6 +82,9 @@ bool WriteFileAtomic(const std::filesystem::path& path, std::string_view data, s
 
 namespace {
 
+// A temporary file this old is left over whichever process made it.
+constexpr std::chrono::minutes STALE_TEMP_AGE{10};
+
 // The pid in "<name>.tmp-<pid>-<n>", the name WriteFileAtomic gives its temporary files; 0 for any other.
 long TempFilePid(std::string_view name) {
     size_t mark = name.rfind(".tmp-");
@@ -106,9 +110,14 @@ std::vector<std::string> RemoveStaleTempFiles(const std::filesystem::path& dir) 
         std::string name = it->path().filename().string();
         long pid = TempFilePid(name);
         std::error_code typeError;
-        if (pid <= 0 || pid == ::getpid() || !it->is_regular_file(typeError)) continue;
-        // A process that still runs may be writing it.
-        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        if (pid <= 0 || !it->is_regular_file(typeError)) continue;
+        // A process that still runs may be writing it, unless the file is far older than any write takes
+        // (its process id was given again to a later process, this one perhaps).
+        bool running = pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+        std::error_code timeError;
+        auto written = std::filesystem::last_write_time(it->path(), timeError);
+        bool old = !timeError && std::filesystem::file_time_type::clock::now() - written > STALE_TEMP_AGE;
+        if (running && !old) continue;
         std::error_code removeError;
         if (std::filesystem::remove(it->path(), removeError)) removed.push_back(name);
     }

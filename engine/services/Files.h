@@ -15,8 +15,9 @@ namespace engine {
 // target untouched.
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view data, std::string* error = nullptr);
 
-// Removes, in `dir`, the temporary files that WriteFileAtomic calls of processes no longer running left
-// behind ("<name>.tmp-<pid>-<n>"); nothing else is touched. The names removed.
+// Removes, in `dir`, the temporary files that interrupted WriteFileAtomic calls left behind
+// ("<name>.tmp-<pid>-<n>" of a process no longer running, or older than ten minutes); nothing else is
+// touched. The names removed.
 std::vector<std::string> RemoveStaleTempFiles(const std::filesystem::path& dir);
 
 // The whole file, or nullopt when it does not exist, is not a regular file or cannot be read.

@@ -331,13 +331,18 @@ TEST_F(StartupTest, StaleTemporaryFilesOfInterruptedWritesAreRemoved) {
                                            "save.json.tmp-" + dead, "save.json.tmp-" + dead + "-1.txt", "save.json"};
     for (const auto& name : stale) std::ofstream(dataDir() / name) << "{";
     for (const auto& name : kept) std::ofstream(dataDir() / name) << "{}";
+    // Ours by its process id, but from long ago: an earlier process that had the same id.
+    const std::string reused = "save.json.tmp-" + mine + "-9";
+    std::ofstream(dataDir() / reused) << "{";
+    std::filesystem::last_write_time(dataDir() / reused, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     std::filesystem::create_directory(dataDir() / ("folder.tmp-" + dead + "-2"));
     Build();
     Step(1);
     for (const auto& name : stale) EXPECT_FALSE(std::filesystem::exists(dataDir() / name)) << name;
     for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(dataDir() / name)) << name;
+    EXPECT_FALSE(std::filesystem::exists(dataDir() / reused));
     EXPECT_TRUE(std::filesystem::exists(dataDir() / ("folder.tmp-" + dead + "-2")));
-    EXPECT_TRUE(log().Contains("JSON> Removed 2 temporary files left by interrupted writes"));
+    EXPECT_TRUE(log().Contains("JSON> Removed 3 temporary files left by interrupted writes"));
 }
 
 // A configuration of another kind than the configuration library's: the start-up needs only the
