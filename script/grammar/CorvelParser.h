@@ -87,11 +87,12 @@ private:
     };
     struct SpeculationFailed {};
     class Arena;
+    class RuleScope;
     class FollowScope;
     class DepthScope;
     static constexpr size_t NO_OPERAND = static_cast<size_t>(-1);
 
-    // Tree building.
+    // Tree building (the rule functions open a RuleScope, which calls these).
     Scope Enter(Rule rule, Alt alt = Alt::None);
     Scope EnterAt(Rule rule, size_t base);
     ParseTree* Exit(const Scope& scope);
@@ -103,7 +104,8 @@ private:
     int32_t LA(int32_t k) { return _tokens.LT(k).type; }
     void ConsumeTerminal();
     void ConsumeError();
-    bool Match(int32_t type);
+    bool Expect(int32_t type);
+    [[noreturn]] void Abandon();
     bool Sync(const TokenSet& waysOn);
     void Recover(Rule rule);
     void ConsumeUntil(const TokenSet& set);
@@ -130,11 +132,26 @@ private:
     enum class Declaration { None, Variable, Function };
     Declaration DeclarationAhead();
 
-    // Grammar rules.
+    // Grammar rules. The labelled alternatives of `statement` and `simple_embedded_statement` read into the
+    // scope of their rule and return false when the rule fails.
     void StatementList(bool entry);
     void Statement();
+    bool DeclarationStatement(RuleScope& s);
+    bool FunctionDeclarationStatement(RuleScope& s);
+    bool UsingClassDirective(RuleScope& s);
     void EmbeddedStatement();
     void SimpleEmbeddedStatement();
+    bool TheEmptyStatement(RuleScope& s);
+    bool ExpressionStatement(RuleScope& s);
+    bool IfStatement(RuleScope& s);
+    bool SwitchStatement(RuleScope& s);
+    bool WhileStatement(RuleScope& s);
+    bool DoStatement(RuleScope& s);
+    bool ForStatement(RuleScope& s);
+    bool ForeachStatement(RuleScope& s);
+    bool BreakOrContinueStatement(RuleScope& s);
+    bool ReturnStatement(RuleScope& s);
+    bool ParenthesisedExpression();
     void IfBody();
     void BlockOrSimpleStatement(Rule rule);
     void Block();
@@ -166,8 +183,8 @@ private:
     void UnaryExpression();
     void PrimaryExpression();
     void PrimaryExpressionStart();
-    bool ObjectCreation();
-    bool Typeof();
+    bool NewExpression(RuleScope& s);
+    bool TypeofExpression(RuleScope& s);
     void MemberAccess();
     void MethodInvocation();
     void BracketExpression();
@@ -214,6 +231,7 @@ private:
     int _depth = 0;
     int _speculating = 0;
     bool _errorMode = false;
+    bool _abandoning = false; // a speculative read is being thrown away
     bool _aborted = false;
     bool _used = false;
 };
