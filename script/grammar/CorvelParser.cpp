@@ -207,8 +207,10 @@ void CorvelParser::Recover(Rule rule) {
 }
 
 void CorvelParser::TooDeep() {
-    if (_speculating)
+    if (_speculating) {
+        _abandonedTooDeep = true;
         Abandon();
+    }
     if (_aborted)
         return;
     _errorMode = false;

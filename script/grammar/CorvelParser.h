@@ -128,6 +128,11 @@ private:
     bool TypeArgumentsAhead();
     bool LambdaAhead();
     bool CastAhead();
+    bool CastReadsFurther();
+    bool ConditionalAfterIsType();
+    enum class Choice : int32_t { Cast, TypeArguments, Conditional };
+    int Remembered(Choice choice) const;
+    bool Remember(Choice choice, bool taken);
     bool AssignmentOperatorAhead();
     enum class Declaration { None, Variable, Function };
     Declaration DeclarationAhead();
@@ -183,6 +188,8 @@ private:
     void UnaryExpression();
     void PrimaryExpression();
     void PrimaryExpressionStart();
+    void PostfixParts();
+    void SpeculativePostfixParts();
     bool NewExpression(RuleScope& s);
     bool TypeofExpression(RuleScope& s);
     void MemberAccess();
@@ -209,7 +216,7 @@ private:
     void RankSpecifier();
     void Pair(Rule rule, int32_t firstType, int32_t secondType);
 
-    template <class F> bool Speculate(int32_t offset, F&& read);
+    template <class F> int32_t Speculate(int32_t offset, F&& read);
 
     TokenStream& _tokens;
     std::ostream* _errorOutput;
@@ -227,11 +234,17 @@ private:
     std::vector<int32_t> _closeMemo;
     std::vector<int32_t> _typeArgumentsMemo;
     std::unordered_map<int32_t, bool> _collectionMemo;
+    // Choices settled by speculative reading, by kind and absolute position; and, for speculative reads,
+    // where a run of postfix parts that contains the part starting at a position ends (-1: it fails; -2:
+    // not known yet), so that trying a reading of a long chain does not read the chain again.
+    std::unordered_map<int64_t, bool> _choiceMemo;
+    std::vector<int32_t> _postfixEndMemo;
     int32_t _lastErrorIndex = -1;
     int _depth = 0;
     int _speculating = 0;
     bool _errorMode = false;
     bool _abandoning = false; // a speculative read is being thrown away
+    bool _abandonedTooDeep = false; // ... because it nested too deep, which says nothing of the text there
     bool _aborted = false;
     bool _used = false;
 };

@@ -214,6 +214,13 @@ void CorvelParser::UnaryExpression() {
 void CorvelParser::PrimaryExpression() {
     RuleScope s(*this, Rule::primary_expression);
     PrimaryExpressionStart();
+    PostfixParts();
+}
+
+// The postfix parts of a primary expression, into the node being read.
+void CorvelParser::PostfixParts() {
+    if (_speculating)
+        return SpeculativePostfixParts();
     while (true) {
         int32_t t = LA(1);
         if (t == OPEN_BRACKET || (t == INTERR && LA(2) == OPEN_BRACKET))
@@ -227,6 +234,48 @@ void CorvelParser::PrimaryExpression() {
         else
             break;
     }
+}
+
+// The same, read while trying a reading: the tree is thrown away, so a run of parts read before from any
+// of its parts is skipped to its end.
+void CorvelParser::SpeculativePostfixParts() {
+    std::vector<int32_t> starts;
+    auto record = [this, &starts](int32_t end) {
+        for (int32_t p : starts) {
+            if (static_cast<size_t>(p) >= _postfixEndMemo.size())
+                _postfixEndMemo.resize(static_cast<size_t>(p) + 1, -2);
+            _postfixEndMemo[p] = end;
+        }
+    };
+    try {
+        while (true) {
+            int32_t at = _tokens.Index();
+            if (static_cast<size_t>(at) < _postfixEndMemo.size() && _postfixEndMemo[at] != -2) {
+                int32_t end = _postfixEndMemo[at];
+                if (end < 0)
+                    Abandon();
+                _tokens.Seek(end);
+                break;
+            }
+            int32_t t = LA(1);
+            if (t == OPEN_BRACKET || (t == INTERR && LA(2) == OPEN_BRACKET))
+                BracketExpression();
+            else if (t == DOT)
+                MemberAccess();
+            else if (t == OPEN_PARENS)
+                MethodInvocation();
+            else if (t == OP_INC || t == OP_DEC)
+                ConsumeTerminal();
+            else
+                break;
+            starts.push_back(at);
+        }
+    } catch (const SpeculationFailed&) {
+        if (!_abandonedTooDeep)
+            record(-1);
+        throw;
+    }
+    record(_tokens.Index());
 }
 
 // primary_expression_start := literal | identifier type_argument_list? | "(" expression ")" | predefined_type
@@ -359,7 +408,7 @@ bool CorvelParser::NewExpression(RuleScope& s) {
         if (memo != _collectionMemo.end()) {
             collection = memo->second;
         } else {
-            collection = Speculate(after, [this] { CollectionInitializer(); });
+            collection = Speculate(after, [this] { CollectionInitializer(); }) >= 0;
             _collectionMemo.emplace(at, collection);
         }
         if (!collection)

@@ -206,13 +206,42 @@ int32_t CorvelParser::ScanLambdaParameters(int32_t k) {
 // ---------------------------------------------------------------------------------------------------------
 // Choice tests
 
-// After a name: '<' opens type arguments when they read as types up to a matching '>' and what follows
-// can continue; otherwise it is a comparison.
-bool CorvelParser::TypeArgumentsAhead() {
-    int32_t e = ScanTypeArguments(1, 0);
-    return e > 0 && !CANNOT_FOLLOW_PRIMARY.Has(LA(e));
+// Choices settled by a speculative reading are remembered by position, so that nested choices (a cast
+// inside a cast's operand) are each read once: -1 when not settled yet, else 0 or 1.
+int CorvelParser::Remembered(Choice choice) const {
+    auto found = _choiceMemo.find((int64_t(_tokens.Index()) << 2) | static_cast<int32_t>(choice));
+    return found == _choiceMemo.end() ? -1 : found->second ? 1 : 0;
 }
 
+bool CorvelParser::Remember(Choice choice, bool taken) {
+    _choiceMemo.emplace((int64_t(_tokens.Index()) << 2) | static_cast<int32_t>(choice), taken);
+    return taken;
+}
+
+// After a name: '<' opens type arguments when they read as types up to a matching '>' and what follows
+// can continue; otherwise it is a comparison. When what follows the '>' could also begin the comparison's
+// right operand ('(' or '++'), both readings are tried: the type arguments win unless their reading stops
+// at a token that nothing can read and the comparison reads further ('a<b>(c)d' compares with the cast
+// '(c)d').
+bool CorvelParser::TypeArgumentsAhead() {
+    int32_t e = ScanTypeArguments(1, 0);
+    if (e <= 0 || CANNOT_FOLLOW_PRIMARY.Has(LA(e)))
+        return false;
+    int32_t next = LA(e);
+    if (next != OPEN_PARENS && next != OP_INC && next != OP_DEC)
+        return true;
+    if (int known = Remembered(Choice::TypeArguments); known >= 0)
+        return known == 1;
+    const int32_t base = _tokens.Index() - 1; // absolute position p is offset p - base
+    int32_t genericEnd = Speculate(1, [this] {
+        TypeArgumentList();
+        PostfixParts();
+    });
+    if (genericEnd >= 0 && !CANNOT_FOLLOW_PRIMARY.Has(LA(genericEnd - base)))
+        return Remember(Choice::TypeArguments, true);
+    int32_t comparisonEnd = Speculate(e, [this] { ShiftExpression(NO_OPERAND); });
+    return Remember(Choice::TypeArguments, comparisonEnd <= genericEnd);
+}
 // A signature (a name, "()", or typed parameters in parentheses) followed by '=' '>'. Whether the two
 // tokens touch plays no part here.
 bool CorvelParser::LambdaAhead() {
@@ -227,7 +256,9 @@ bool CorvelParser::LambdaAhead() {
     return k > 0 && LA(k) == CLOSE_PARENS && LA(k + 1) == ASSIGNMENT && LA(k + 2) == GT;
 }
 
-// '(' type ')' followed by an operand that a parenthesised expression could not be followed by.
+// '(' type ')' followed by an operand that a parenthesised expression could not be followed by. A '(' or
+// '++' / '--' after the ')' can go on either way; unless the token after them settles it, both readings are
+// tried (CastReadsFurther).
 bool CorvelParser::CastAhead() {
     int32_t k = ScanType(2);
     if (k < 0 || LA(k) != CLOSE_PARENS)
@@ -235,15 +266,58 @@ bool CorvelParser::CastAhead() {
     int32_t next = LA(k + 1);
     if (CANNOT_FOLLOW_PRIMARY.Has(next))
         return true;
-    if (next == OP_INC || next == OP_DEC)
-        return CANNOT_FOLLOW_PRIMARY.Has(LA(k + 2));
-    if (next == OPEN_PARENS) {
+    int32_t after;
+    if (next == OP_INC || next == OP_DEC) {
+        after = LA(k + 2);
+    } else if (next == OPEN_PARENS) {
         int32_t e = ScanBalanced(k + 1);
-        return e > 0 && CANNOT_FOLLOW_PRIMARY.Has(LA(e));
+        if (e < 0)
+            return false;
+        after = LA(e);
+    } else {
+        return false;
     }
-    return false;
+    if (CANNOT_FOLLOW_PRIMARY.Has(after))
+        return true;
+    if (after != OPEN_PARENS && after != OP_INC && after != OP_DEC)
+        return false;
+    return CastReadsFurther();
 }
 
+// The parenthesised reading wins unless it stops at a token that nothing can read and the cast reads
+// further: '(T)++ ++x' and '(T)(x)(y)z' are casts, '(T)(x)(y);' is two invocations.
+bool CorvelParser::CastReadsFurther() {
+    if (int known = Remembered(Choice::Cast); known >= 0)
+        return known == 1;
+    const int32_t base = _tokens.Index() - 1;
+    int32_t parenthesisedEnd = Speculate(1, [this] { PrimaryExpression(); });
+    if (parenthesisedEnd >= 0 && !CANNOT_FOLLOW_PRIMARY.Has(LA(parenthesisedEnd - base)))
+        return Remember(Choice::Cast, false);
+    int32_t castEnd = Speculate(1, [this] {
+        ConsumeTerminal(); // (
+        Type_();
+        Expect(CLOSE_PARENS);
+        DepthScope depth(*this);
+        UnaryExpression();
+    });
+    return Remember(Choice::Cast, castEnd > parenthesisedEnd);
+}
+
+// After the type of an "is" test: a '?' that could begin the branches of a conditional expression is the
+// conditional's when they read ('x is int ? 1 : 2'), and the nullable marker otherwise ('x is int? & y').
+bool CorvelParser::ConditionalAfterIsType() {
+    if (!EXPRESSION_START.Has(LA(2)))
+        return false;
+    if (int known = Remembered(Choice::Conditional); known >= 0)
+        return known == 1;
+    int32_t end = Speculate(1, [this] {
+        ConsumeTerminal(); // ?
+        Expression();
+        Expect(COLON);
+        Expression();
+    });
+    return Remember(Choice::Conditional, end >= 0);
+}
 bool CorvelParser::AssignmentOperatorAhead() {
     return ASSIGNMENT_OPERATORS.Has(LA(1)) || (LA(1) == GT && LA(2) == OP_GE);
 }

@@ -173,28 +173,29 @@ private:
 };
 
 // Reads `read` from the token at `offset` (1 = the current one) without reporting, repairing or keeping
-// anything: true when it read without a syntax error. The position, the tree and the error state are put
-// back either way.
-template <class F> bool CorvelParser::Speculate(int32_t offset, F&& read) {
+// anything. Returns the absolute default-channel position just past what it read, or -1 when it met a
+// syntax error. The position, the tree and the error state are put back either way.
+template <class F> int32_t CorvelParser::Speculate(int32_t offset, F&& read) {
     int32_t position = _tokens.Index();
     size_t stackSize = _stack.size();
     Arena::Mark mark = _arena->GetMark();
     bool errorMode = _errorMode;
     _tokens.Seek(position + offset - 1);
     ++_speculating;
-    bool ok = true;
+    int32_t end = -1;
     try {
         read();
+        end = _tokens.Index();
     } catch (const SpeculationFailed&) {
-        ok = false;
         _abandoning = false;
+        _abandonedTooDeep = false;
     }
     --_speculating;
     _tokens.Seek(position);
     _stack.resize(stackSize);
     _arena->Rollback(mark);
     _errorMode = errorMode;
-    return ok;
+    return end;
 }
 
 } // namespace script

@@ -145,7 +145,7 @@ void CorvelParser::GenericDimensionSpecifier() {
 void CorvelParser::IsType() {
     RuleScope s(*this, Rule::isType);
     Type_();
-    if (LA(1) == INTERR && !EXPRESSION_START.Has(LA(2)))
+    if (LA(1) == INTERR && !ConditionalAfterIsType())
         ConsumeTerminal();
 }
 
