@@ -1,8 +1,8 @@
 // Lexing and parsing speed and memory of the script front end.
 //
 // Sections: counting allocator; the two 1 MB texts of the same shape (a configuration script and the same
-// program written in Lua); lexing and parsing speed; the side-by-side run against `luac5.4 -p`; peak memory
-// per source byte.
+// program written in Lua); the side-by-side run against `luac5.4 -p` with the peak memory per source byte
+// (first, so that its first parse finds no memory kept from earlier parses); lexing and parsing speed.
 //
 // The script is a typical configuration script: assignments to member paths, calls, member access, if/for,
 // literals of every kind, a few functions and lambdas. The Lua program says the same things block by block,
@@ -170,35 +170,6 @@ const std::u16string& Text(int64_t bytes) {
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// Lexing and parsing speed
-
-void BM_Lex(benchmark::State& state) {
-    const std::u16string& text = Text(state.range(0));
-    for (auto _ : state) {
-        script::CorvelLexer lexer(text, nullptr);
-        int count = 0;
-        while (lexer.NextToken().type != script::tok::TOKEN_EOF)
-            ++count;
-        benchmark::DoNotOptimize(count);
-    }
-    // Bytes of the script as stored (UTF-8; the text is ASCII, so one byte per character).
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
-}
-BENCHMARK(BM_Lex)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
-
-void BM_LexAndParse(benchmark::State& state) {
-    const std::u16string& text = Text(state.range(0));
-    for (auto _ : state) {
-        script::ParsedScript parsed(text, script::EntryRule::StatementList, nullptr);
-        if (!parsed.SyntaxErrors().empty())
-            state.SkipWithError("the benchmark script has syntax errors");
-        benchmark::DoNotOptimize(parsed.Root());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
-}
-BENCHMARK(BM_LexAndParse)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
-
-// ---------------------------------------------------------------------------------------------------------
 // Side by side with luac5.4 -p, and peak memory
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -261,5 +232,34 @@ void BM_ParseNextToLuac(benchmark::State& state) {
         state.SkipWithError("luac5.4 is not installed (apt-get install lua5.4)");
 }
 BENCHMARK(BM_ParseNextToLuac)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------------------------------------
+// Lexing and parsing speed
+
+void BM_Lex(benchmark::State& state) {
+    const std::u16string& text = Text(state.range(0));
+    for (auto _ : state) {
+        script::CorvelLexer lexer(text, nullptr);
+        int count = 0;
+        while (lexer.NextToken().type != script::tok::TOKEN_EOF)
+            ++count;
+        benchmark::DoNotOptimize(count);
+    }
+    // Bytes of the script as stored (UTF-8; the text is ASCII, so one byte per character).
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_Lex)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+void BM_LexAndParse(benchmark::State& state) {
+    const std::u16string& text = Text(state.range(0));
+    for (auto _ : state) {
+        script::ParsedScript parsed(text, script::EntryRule::StatementList, nullptr);
+        if (!parsed.SyntaxErrors().empty())
+            state.SkipWithError("the benchmark script has syntax errors");
+        benchmark::DoNotOptimize(parsed.Root());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_LexAndParse)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 } // namespace

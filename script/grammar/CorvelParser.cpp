@@ -21,7 +21,7 @@ using namespace tok;
 // Construction
 
 CorvelParser::CorvelParser(TokenStream& tokens, std::ostream* errorOutput)
-    : _tokens(tokens), _errorOutput(errorOutput), _arena(std::make_unique<Arena>()) {
+    : _tokens(tokens), _errorOutput(errorOutput), _storage(tokens) {
     _follow.push_back(TokenSet{TOKEN_EOF});
 }
 
@@ -29,40 +29,50 @@ CorvelParser::~CorvelParser() = default;
 
 // ---------------------------------------------------------------------------------------------------------
 // Tree building
+//
+// Nodes are added in the order they are finished (post-order): a token when it is read, a rule when it
+// ends, after everything it read. The stack holds the finished nodes whose rule is still being read, so
+// the newest node is always on top; a rule with one child thus finds it right before itself.
 
-void CorvelParser::PushToken(ParseTree::Kind kind, const Token* token) {
-    auto* node = new (_arena->Allocate(sizeof(ParseTree))) ParseTree();
-    node->_bits = static_cast<uint8_t>(kind);
-    node->_start = token;
-    node->_stop = token;
-    _stack.push_back(node);
+void CorvelParser::PushToken(ParseTree::Kind kind, uint32_t token) {
+    uint32_t bits = static_cast<uint32_t>(kind) | (static_cast<uint32_t>(Rule::COUNT) << ParseTree::RULE_SHIFT);
+    _stack.push_back(_storage.Add(token, bits));
 }
 
-CorvelParser::Scope CorvelParser::Enter(Rule rule, Alt alt) { return {_stack.size(), &Peek(1), rule, alt}; }
+CorvelParser::Scope CorvelParser::Enter(Rule rule, Alt alt) {
+    Peek(1); // the token is in the stream from here on
+    return {_stack.size(), _tokens.Index(), rule, alt};
+}
 
 CorvelParser::Scope CorvelParser::EnterAt(Rule rule, size_t base) {
-    return {base, base < _stack.size() ? _stack[base]->_start : &Peek(1), rule};
+    if (base >= _stack.size())
+        return Enter(rule);
+    return {base, -1, rule}; // the start is the first child's
 }
 
 ParseTree* CorvelParser::Exit(const Scope& scope) {
     size_t n = _stack.size() - scope.base;
-    void* memory = _arena->Allocate(sizeof(ParseTree) + n * sizeof(ParseTree*));
-    auto* node = new (memory) ParseTree();
-    node->_bits = static_cast<uint8_t>(ParseTree::Kind::Rule) | (scope.failed ? ParseTree::FAILED_BIT : 0);
-    node->_rule = scope.rule;
-    node->_alt = scope.alt;
-    node->_start = scope.start;
-    node->_stop = _tokens.Previous();
-    node->_childCount = static_cast<uint32_t>(n);
-    auto** children = reinterpret_cast<const ParseTree**>(node + 1);
-    for (size_t i = 0; i < n; ++i) {
-        ParseTree* child = _stack[scope.base + i];
-        child->_parent = node;
-        children[i] = child;
+    uint32_t bits = static_cast<uint32_t>(ParseTree::Kind::Rule) | (scope.failed ? ParseTree::FAILED_BIT : 0) |
+                    (static_cast<uint32_t>(scope.rule) << ParseTree::RULE_SHIFT) |
+                    (static_cast<uint32_t>(scope.alt) << ParseTree::ALT_SHIFT);
+    uint32_t value;
+    if (n == 0) {
+        value = static_cast<uint32_t>(scope.start);
+    } else if (_stack.back() != TreeStorage::Previous(_storage.End()) || n >= ParseTree::COUNT_LIMIT) {
+        // (The last child is always the newest node; the full list is only a safe fallback.)
+        bits |= ParseTree::LISTED_CHILDREN << ParseTree::SHAPE_SHIFT;
+        value = _storage.AddList(_stack.data() + scope.base, static_cast<uint32_t>(n), true);
+    } else if (n == 1) {
+        bits |= ParseTree::ONE_CHILD << ParseTree::SHAPE_SHIFT;
+        value = 0;
+    } else {
+        bits |= (ParseTree::SEVERAL_CHILDREN << ParseTree::SHAPE_SHIFT) | (static_cast<uint32_t>(n) << ParseTree::COUNT_SHIFT);
+        value = _storage.AddList(_stack.data() + scope.base, static_cast<uint32_t>(n - 1), false);
     }
+    uint32_t node = _storage.Add(value, bits);
     _stack.resize(scope.base);
     _stack.push_back(node);
-    return node;
+    return _storage.At(node);
 }
 
 ParseTree* CorvelParser::Fail(Scope& scope) {
@@ -75,16 +85,19 @@ ParseTree* CorvelParser::Fail(Scope& scope) {
 // Tokens, errors and repair
 
 void CorvelParser::ConsumeTerminal() {
-    const Token& t = _tokens.Consume();
-    PushToken(ParseTree::Kind::Terminal, &t);
+    Peek(1);
+    uint32_t at = static_cast<uint32_t>(_tokens.Index());
+    _tokens.Consume();
+    PushToken(ParseTree::Kind::Terminal, at);
     _errorMode = false;
 }
 
 void CorvelParser::ConsumeError() {
     if (LA(1) == TOKEN_EOF)
         return;
-    const Token& t = _tokens.Consume();
-    PushToken(ParseTree::Kind::Error, &t);
+    uint32_t at = static_cast<uint32_t>(_tokens.Index());
+    _tokens.Consume();
+    PushToken(ParseTree::Kind::Error, at);
 }
 
 std::string CorvelParser::TokenDescription(const Token& t) const {
@@ -149,17 +162,16 @@ bool CorvelParser::Expect(int32_t type) {
         const Token* where = &current;
         if (current.type == TOKEN_EOF && _tokens.Previous())
             where = _tokens.Previous();
-        std::u16string& text = _madeTexts.emplace_back(u"<missing " + Utf8ToUtf16(expected) + u">");
-        Token& made = _madeTokens.emplace_back();
-        made.type = type;
+        Token made;
+        made.type = static_cast<int16_t>(type);
         made.channel = DEFAULT_CHANNEL;
         made.line = where->line;
         made.column = where->column;
         made.start = -1;
         made.stop = -1;
         made.tokenIndex = -1;
-        made.text = text;
-        PushToken(ParseTree::Kind::Error, &made);
+        uint32_t token = _storage.AddMadeToken(made, u"<missing " + Utf8ToUtf16(expected) + u">", _tokens.Index());
+        PushToken(ParseTree::Kind::Error, token);
         return true;
     }
     ReportError(current, "mismatched input " + TokenDescription(current) + " expecting " + expected);
@@ -251,7 +263,7 @@ const ParseTree* CorvelParser::statement_list() {
         return nullptr;
     _used = true;
     StatementList(true);
-    return _stack.back();
+    return Root();
 }
 
 const ParseTree* CorvelParser::expression() {
@@ -259,7 +271,7 @@ const ParseTree* CorvelParser::expression() {
         return nullptr;
     _used = true;
     Expression();
-    return _stack.back();
+    return Root();
 }
 
 const ParseTree* CorvelParser::assignment() {
@@ -267,7 +279,13 @@ const ParseTree* CorvelParser::assignment() {
         return nullptr;
     _used = true;
     Assignment(NO_OPERAND);
-    return _stack.back();
+    return Root();
+}
+
+// The entry rule's node: the last one made.
+const ParseTree* CorvelParser::Root() {
+    _storage.SetRoot(_stack.back());
+    return _storage.At(_stack.back());
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -276,7 +294,7 @@ const ParseTree* CorvelParser::assignment() {
 ParsedScript::ParsedScript(std::u16string text, EntryRule entry, std::ostream* errorOutput)
     : _text(std::move(text)) {
     _lexer = std::make_unique<CorvelLexer>(_text, errorOutput);
-    _tokens = std::make_unique<TokenStream>(*_lexer);
+    _tokens = std::make_unique<TokenStream>(*_lexer, TokenStream::Hidden::Drop);
     _parser = std::make_unique<CorvelParser>(*_tokens, errorOutput);
     _root = _parser->Parse(entry);
 }

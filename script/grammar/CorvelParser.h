@@ -16,7 +16,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -77,27 +76,28 @@ public:
     static bool Sempred(const ParseTree* node, int ruleIndex, int predIndex);
 
 private:
-    // A rule being read: its node is made when the rule ends, with the children in the same allocation.
+    // A rule being read: its node is made when the rule ends, after its children.
     struct Scope {
-        size_t base;
-        const Token* start;
+        size_t base;   // where its children begin on the stack
+        int32_t start; // stream position of the token current when it began
         Rule rule;
         Alt alt = Alt::None;
         bool failed = false;
     };
     struct SpeculationFailed {};
-    class Arena;
     class RuleScope;
     class FollowScope;
     class DepthScope;
     static constexpr size_t NO_OPERAND = static_cast<size_t>(-1);
+
+    const ParseTree* Root();
 
     // Tree building (the rule functions open a RuleScope, which calls these).
     Scope Enter(Rule rule, Alt alt = Alt::None);
     Scope EnterAt(Rule rule, size_t base);
     ParseTree* Exit(const Scope& scope);
     ParseTree* Fail(Scope& scope);
-    void PushToken(ParseTree::Kind kind, const Token* token);
+    void PushToken(ParseTree::Kind kind, uint32_t token);
 
     // Token handling and repair.
     const Token& Peek(int32_t k) { return _tokens.LT(k); }
@@ -220,19 +220,17 @@ private:
 
     TokenStream& _tokens;
     std::ostream* _errorOutput;
-    std::unique_ptr<Arena> _arena;
-    std::vector<ParseTree*> _stack;           // children of the contexts being read
+    TreeStorage _storage;
+    std::vector<uint32_t> _stack;             // nodes of the contexts being read, by number
     std::vector<TokenSet> _follow;            // unions of what can follow the rules being read
-    std::deque<Token> _madeTokens;            // tokens made up by repairs
-    std::deque<std::u16string> _madeTexts;
     std::vector<SyntaxError> _errors;
     std::vector<Rule> _lastErrorRules;
     // Look-ahead results by absolute default-channel position, so that no text is scanned again and again:
     // the position just past the bracket that closes an opening one (-1: none; -2: not known yet), the
-    // end of type arguments starting there (-1: none; -2: not known yet), and whether a collection
-    // initialiser reads from there.
+    // end of type arguments starting there (-1: none), and whether a collection initialiser reads from
+    // there.
     std::vector<int32_t> _closeMemo;
-    std::vector<int32_t> _typeArgumentsMemo;
+    std::unordered_map<int32_t, int32_t> _typeArgumentsMemo;
     std::unordered_map<int32_t, bool> _collectionMemo;
     // Choices settled by speculative reading, by kind and absolute position; and, for speculative reads,
     // where a run of postfix parts that contains the part starting at a position ends (-1: it fails; -2:

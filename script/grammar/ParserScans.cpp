@@ -20,8 +20,8 @@ int32_t CorvelParser::ScanTypeArguments(int32_t k, int depth) {
         return -1;
     const int32_t base = _tokens.Index() - 1; // offset k is absolute position base + k
     const size_t at = static_cast<size_t>(base + k);
-    if (at < _typeArgumentsMemo.size() && _typeArgumentsMemo[at] != -2)
-        return _typeArgumentsMemo[at] < 0 ? -1 : _typeArgumentsMemo[at] - base;
+    if (auto known = _typeArgumentsMemo.find(static_cast<int32_t>(at)); known != _typeArgumentsMemo.end())
+        return known->second < 0 ? -1 : known->second - base;
     int32_t end = -1;
     for (int32_t j = k + 1;;) {
         j = ScanType(j, depth + 1);
@@ -35,9 +35,7 @@ int32_t CorvelParser::ScanTypeArguments(int32_t k, int depth) {
             end = j + 1;
         break;
     }
-    if (at >= _typeArgumentsMemo.size())
-        _typeArgumentsMemo.resize(at + 1, -2);
-    _typeArgumentsMemo[at] = end < 0 ? -1 : base + end;
+    _typeArgumentsMemo.emplace(static_cast<int32_t>(at), end < 0 ? -1 : base + end);
     return end;
 }
 

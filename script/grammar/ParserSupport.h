@@ -2,8 +2,8 @@
 // Private to the parser's source files (CorvelParser*.cpp): the grammar's token sets, the storage of the
 // tree, and the scoped helpers that the rule functions open.
 //
-// Sections: token sets; Arena (node storage); RuleScope (one rule being read); FollowScope and DepthScope;
-// Speculate (a trial reading that leaves no trace).
+// Sections: token sets; RuleScope (one rule being read); FollowScope and DepthScope; Speculate (a trial
+// reading that leaves no trace).
 
 #include "script/grammar/CorvelParser.h"
 
@@ -43,68 +43,6 @@ inline constexpr TokenSet ASSIGNMENT_OPERATORS{ASSIGNMENT,         OP_ADD_ASSIGN
 inline constexpr TokenSet INTEGRAL_TYPES{BYTE, CHAR, INT, LONG, SBYTE, SHORT, UINT, ULONG, USHORT};
 
 } // namespace grammar
-
-// Bump storage for nodes and child arrays; a speculative read rolls it back. Blocks of finished parses are
-// kept (up to a cap) for the next parse on the same thread, so later compiles reuse memory the first ones
-// paid for.
-class CorvelParser::Arena {
-public:
-    ~Arena() {
-        for (Block& b : _blocks)
-            Release(std::move(b));
-    }
-    struct Mark {
-        size_t blocks;
-        size_t used;
-    };
-    void* Allocate(size_t bytes) {
-        bytes = (bytes + 7) & ~size_t(7);
-        if (_blocks.empty() || _used + bytes > _blocks.back().size) {
-            _blocks.push_back(Acquire(bytes));
-            _used = 0;
-        }
-        void* p = _blocks.back().data.get() + _used;
-        _used += bytes;
-        return p;
-    }
-    Mark GetMark() const { return {_blocks.size(), _used}; }
-    void Rollback(Mark mark) {
-        while (_blocks.size() > mark.blocks) {
-            Release(std::move(_blocks.back()));
-            _blocks.pop_back();
-        }
-        _used = mark.used;
-    }
-
-private:
-    static constexpr size_t BLOCK_SIZE = 256 * 1024;
-    static constexpr size_t POOL_CAP = 64; // blocks kept per thread (16 MB)
-    struct Block {
-        std::unique_ptr<std::byte[]> data;
-        size_t size;
-    };
-    static std::vector<Block>& Pool() {
-        thread_local std::vector<Block> pool;
-        return pool;
-    }
-    static Block Acquire(size_t bytes) {
-        auto& pool = Pool();
-        if (bytes <= BLOCK_SIZE && !pool.empty()) {
-            Block b = std::move(pool.back());
-            pool.pop_back();
-            return b;
-        }
-        size_t size = std::max(BLOCK_SIZE, bytes);
-        return {std::unique_ptr<std::byte[]>(new std::byte[size]), size};
-    }
-    static void Release(Block block) {
-        auto& pool = Pool();
-        if (block.size == BLOCK_SIZE && pool.size() < POOL_CAP)
-            pool.push_back(std::move(block));
-    }
-    std::vector<Block> _blocks;
-    size_t _used = 0;
-};
 
 // One rule being read. Opening it records where the rule's children begin on the parser's stack; closing
 // it makes the rule's node from them, at the latest when the scope ends. Fail() marks the rule failed,
@@ -178,7 +116,8 @@ private:
 template <class F> int32_t CorvelParser::Speculate(int32_t offset, F&& read) {
     int32_t position = _tokens.Index();
     size_t stackSize = _stack.size();
-    Arena::Mark mark = _arena->GetMark();
+    uint32_t nodes = _storage.End();
+    uint32_t lists = _storage.ListEnd();
     bool errorMode = _errorMode;
     _tokens.Seek(position + offset - 1);
     ++_speculating;
@@ -193,7 +132,7 @@ template <class F> int32_t CorvelParser::Speculate(int32_t offset, F&& read) {
     --_speculating;
     _tokens.Seek(position);
     _stack.resize(stackSize);
-    _arena->Rollback(mark);
+    _storage.Rollback(nodes, lists);
     _errorMode = errorMode;
     return end;
 }

@@ -198,7 +198,7 @@ void CorvelParser::Pair(Rule rule, int32_t firstType, int32_t secondType) {
     ParseTree* node = s.Close();
     if (_speculating == 0 &&
         !Sempred(node, static_cast<int>(rule), static_cast<int>(rule) - static_cast<int>(Rule::right_arrow))) {
-        node->_bits |= ParseTree::FAILED_BIT;
+        node->_bits |= ParseTree::FAILED_BIT; // the node is the parser's own, only handed out const
         const Token* second = node->Second();
         ReportError(second ? *second : Peek(1), "rule " + std::string(RuleName(rule)) + " failed predicate: adjacent tokens");
     }
