@@ -248,6 +248,7 @@ private:
 };
 
 // One parse of one script text with everything the tree refers to: the text, its tokens and the tree.
+// Its token stream keeps the default-channel tokens only (the hidden ones are read and dropped).
 class ParsedScript {
 public:
     ParsedScript(std::u16string text, EntryRule entry, std::ostream* errorOutput = StandardError());

@@ -499,6 +499,41 @@ TEST(ScriptParser, NestingPastTheLimitIsASyntaxError) {
     }
 }
 
+// Trees larger than one storage chunk, and a rule with more children than a node's own count can hold: every
+// child answers its parent, and the first and last tokens of each rule bracket those of its children.
+TEST(ScriptParser, LargeTreesKeepEveryLink) {
+    auto check = [](const ParseTree* node, auto& self) -> void {
+        size_t n = node->ChildCount();
+        for (size_t i = 0; i < n; ++i) {
+            const ParseTree* child = node->GetChild(i);
+            ASSERT_NE(child, nullptr);
+            ASSERT_EQ(child->GetParent(), node) << "child " << i << " of " << node->GetRuleName();
+            if (!child->IsRule() || child->ChildCount() > 0) {
+                ASSERT_LE(node->GetStart()->start, child->GetStart()->start);
+                ASSERT_GE(node->GetStop()->stop, child->GetStop()->stop);
+            }
+            self(child, self);
+        }
+        EXPECT_EQ(node->GetChild(n), nullptr);
+    };
+    std::string text;
+    for (int i = 0; text.size() < (64u << 10); ++i)
+        text += "if (a" + std::to_string(i) + " < b) { c.d[" + std::to_string(i) + "] = f(x, \"s\") ?? 2; } else g();\n";
+    Parsed big = Parse(text);
+    ASSERT_EQ(big.ErrorCount(), 0u);
+    EXPECT_EQ(big.Root()->GetParent(), nullptr);
+    check(big.Root(), check);
+
+    std::string many;
+    for (int i = 0; i < 40000; ++i)
+        many += "x;";
+    Parsed wide = Parse(many);
+    ASSERT_EQ(wide.Root()->ChildCount(), 40000u);
+    EXPECT_EQ(wide.Root()->GetChild(39999)->GetParent(), wide.Root());
+    EXPECT_EQ(wide.Root()->GetChild(20000)->GetTextUtf8(), "x;");
+    EXPECT_EQ(wide.Root()->GetStop()->tokenIndex, 79999);
+}
+
 TEST(ScriptParser, LongLinesReadInOnePass) {
     // 10 MB lines: one long name, one long string, one long comment, and (through the lexer alone) a line of
     // statements; the parser reads a 1 MB line of statements.
