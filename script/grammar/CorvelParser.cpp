@@ -47,7 +47,7 @@ CorvelParser::Scope CorvelParser::Enter(Rule rule, Alt alt) {
 CorvelParser::Scope CorvelParser::EnterAt(Rule rule, size_t base) {
     if (base >= _stack.size())
         return Enter(rule);
-    return {base, -1, rule}; // the start is the first child's
+    return {base, _storage.At(_stack[base])->StartPosition(), rule};
 }
 
 ParseTree* CorvelParser::Exit(const Scope& scope) {
@@ -64,7 +64,7 @@ ParseTree* CorvelParser::Exit(const Scope& scope) {
         value = _storage.AddList(_stack.data() + scope.base, static_cast<uint32_t>(n), true);
     } else if (n == 1) {
         bits |= ParseTree::ONE_CHILD << ParseTree::SHAPE_SHIFT;
-        value = 0;
+        value = static_cast<uint32_t>(scope.start);
     } else {
         bits |= (ParseTree::SEVERAL_CHILDREN << ParseTree::SHAPE_SHIFT) | (static_cast<uint32_t>(n) << ParseTree::COUNT_SHIFT);
         value = _storage.AddList(_stack.data() + scope.base, static_cast<uint32_t>(n - 1), false);

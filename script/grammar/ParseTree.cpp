@@ -203,7 +203,7 @@ const Token* ParseTree::GetToken() const { return IsRule() ? nullptr : &Storage(
 int32_t ParseTree::StartPosition() const {
     const ParseTree* node = this;
     while (node->IsRule()) {
-        if (node->Shape() == NO_CHILD)
+        if (node->Shape() == NO_CHILD || node->Shape() == ONE_CHILD)
             return static_cast<int32_t>(node->_value);
         node = node->GetChild(0);
     }

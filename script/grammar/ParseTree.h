@@ -90,8 +90,8 @@ private:
     static constexpr uint32_t COUNT_SHIFT = 17, COUNT_LIMIT = (1u << 15) - 1;
 
     // Tokens: the token's position in the stream (MADE_TOKEN set: among the tokens made up by repairs).
-    // Rules without children: the stream position of the token that followed. Rules with listed
-    // children: where their list starts in the side table.
+    // Rules with no child or one: the stream position of their first token (for none, of the token that
+    // followed). Rules with several children: where their list starts in the side table.
     static constexpr uint32_t MADE_TOKEN = 0x80000000u;
 
     ParseTree(uint32_t value, uint32_t bits) : _value(value), _bits(bits) {}
