@@ -153,6 +153,17 @@ const auto RIG = reflect::Class<CameraRig>("CameraRig").Base<Component>()
     .Field("SpeedLimit", &CameraRig::SpeedLimit).Scriptable()
     .Method("SetFreeze", &CameraRig::SetFreeze).Params({"state"})
     .Method("ResetCamera", &CameraRig::ResetCamera);
+using GP = GameCameraPresets;
+const auto GAME_PRESETS = reflect::Class<GP>("GameCameraPresets")
+    .Field("GamePreset", &GP::GamePreset)
+    .Field("MiniGamePreset", &GP::MiniGamePreset)
+    .Field("MiniGameCowPreset", &GP::MiniGameCowPreset)
+    .Field("MiniGameTreePreset", &GP::MiniGameTreePreset)
+    .Field("RainAnglePreset", &GP::RainAnglePreset)
+    .Field("FishingPreset", &GP::FishingPreset)
+    .Field("TrialPetPreset", &GP::TrialPetPreset)
+    .Field("BikeTrialPreset", &GP::BikeTrialPreset)
+    .Field("FinalSectionPreset", &GP::FinalSectionPreset);
 const auto FACING = reflect::Class<CameraFacing>("CameraFacing").Base<Component>().Method("Reset", &CameraFacing::Reset);
 const auto CAM_INIT = reflect::Class<CameraInit>("CameraInit").Base<Component>();
 }  // namespace

@@ -73,6 +73,12 @@ private:
     engine::Tween _xrotTween, _yrotTween, _heightTween, _distTween, _offsetTween;
 };
 
+// The framings of the game, as packaged in "Prefabs/CameraPresets" for the farm controller's presets.
+struct GameCameraPresets {
+    CameraRig::CameraPreset GamePreset, MiniGamePreset, MiniGameCowPreset, MiniGameTreePreset, RainAnglePreset,
+        FishingPreset, TrialPetPreset, BikeTrialPreset, FinalSectionPreset;
+};
+
 // Turns a flat sprite to look along the camera's view.
 class CameraFacing : public engine::Component {
 public:

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "characters/CameraRig.h"
+#include "engine/resources/Resources.h"
 #include "engine/time/Time.h"
 #include "tests/characters/CharacterFixture.h"
 
@@ -117,6 +118,28 @@ TEST_F(CameraRigTest, SteeringTheYawByRateOrTowardsAnAngle) {
     rig->SetYRotation(350, 0);
     rig->MoveYRotation(10, 600, false);  // the shorter way, clamped to 600 x dt = 10
     EXPECT_NEAR(rig->YRotation->localEulerAngles().y, 0, 0.05f);
+}
+
+}  // namespace
+}  // namespace farm::testing
+
+namespace farm::testing {
+namespace {
+
+TEST_F(CameraRigTest, ThePackagedRigAndPresetsLoad) {
+    GameObject* templ = Resources::Load<GameObject>("Prefabs/CameraRig");
+    ASSERT_TRUE(templ);
+    GameObject* copy = GameObject::Instantiate(templ);
+    auto* packaged = copy->GetComponent<CameraRig>();
+    ASSERT_TRUE(packaged && packaged->Camera && packaged->xRotation && packaged->YRotation && packaged->Offset);
+    EXPECT_TRUE(packaged->Camera->transform()->IsChildOf(packaged->xRotation.get()));
+    EXPECT_TRUE(packaged->xRotation->IsChildOf(packaged->YRotation.get()));
+    EXPECT_TRUE(packaged->YRotation->IsChildOf(packaged->Offset.get()));
+    auto* presets = Resources::Load<GameCameraPresets>("Prefabs/CameraPresets");
+    ASSERT_TRUE(presets);
+    EXPECT_FLOAT_EQ(presets->GamePreset.VerticalRotation.Value, 50);
+    packaged->SetCameraPreset(presets->FishingPreset, 0, Ease::Linear, false);
+    EXPECT_NEAR(packaged->Camera->transform()->localPosition().z, -presets->FishingPreset.CameraDistance.Value, 1e-4f);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "characters/SceneLayers.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
+#include "engine/resources/Resources.h"
 #include "tests/characters/CharacterFixture.h"
 
 namespace farm::testing {
@@ -179,6 +180,36 @@ TEST_F(MovementTest, FallingOffTheIslandPutsTheFarmerBackAtTheStart) {
     Vector3 back = p->transform()->position();
     EXPECT_NEAR(back.x, 3, 1e-3f);
     EXPECT_NEAR(back.z, 3, 1e-3f);
+}
+
+}  // namespace
+}  // namespace farm::testing
+
+namespace farm::testing {
+namespace {
+
+TEST_F(MovementTest, ThePackagedFarmerStandsOnTheGroundAndWalks) {
+    OpenGrid(3);
+    BuildGroundColliders();
+    GameObject* templ = Resources::Load<GameObject>("Prefabs/Player");
+    ASSERT_TRUE(templ);
+    GameObject* go = GameObject::Instantiate(templ);
+    go->transform()->SetPosition({9, 0.5f, 9});
+    auto* p = go->GetComponent<PlayerController>();
+    ASSERT_TRUE(p && p->Rigidbody && p->SkinRoot);
+    p->Init();
+    EXPECT_EQ(go->layer(), SceneLayers::SKIN);
+    EXPECT_TRUE(go->CompareTag(SceneLayers::LEADER_TAG));
+    StepSeconds(1);
+    EXPECT_NEAR(go->transform()->position().y, 0, 0.15f);
+    Input::Inject::KeyDown(KeyCode::A);
+    StepSeconds(0.2);
+    Input::Inject::KeyUp(KeyCode::A);
+    Step();
+    EXPECT_NEAR(go->transform()->position().x, 9 - 3, 0.4f);
+    EXPECT_NEAR(go->transform()->position().y, 0, 0.15f);
+    // Every object of the skin is on the skin layer.
+    EXPECT_EQ(p->SkinInstance->gameObject()->layer(), SceneLayers::SKIN);
 }
 
 }  // namespace
