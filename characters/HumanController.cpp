@@ -136,6 +136,10 @@ void HumanController::SetAnimState(AnimState state, bool force) {
 
 // ---- tools ----
 
+bool HumanController::IsWorking() const {
+    return CurrentField && static_cast<int>(FieldTool) == static_cast<int>(CurrentField->FieldState());
+}
+
 void HumanController::PlayAnimationForTask(ToolState state, bool force, bool forceSetAnimState) {
     if ((IsFreeze && !force) || !SkinInstance) return;
     _taskInt = static_cast<int>(state);

@@ -7,9 +7,11 @@
 
 #include "characters/CharacterTypes.h"
 #include "characters/EntityController.h"
+#include "world/Field.h"
 
 namespace farm {
 
+class CropData;
 class HumanSkin;
 
 class HumanController : public EntityController {
@@ -20,6 +22,9 @@ public:
     ToolState FieldTool = ToolState::Null;
     engine::Ref<HumanSkin> SkinInstance;
     engine::Ref<engine::Transform> SkinRoot;
+    engine::Ref<farm::Field> CurrentField;
+    // The special character and the fishing spot the farmer stands at.
+    engine::Ref<engine::Component> CurrentPNJ, CurrentFishingSpot;
     bool IsFreeze = false;
     bool LogStates = false;
 
@@ -48,6 +53,7 @@ protected:
     // The skin's water and seed effects fade out.
     void FadeOutToolEffects();
 
+    CropData* _prevCrop = nullptr;
     AnimState _curAnimState = AnimState::Idle;
     int _taskInt = NO_TASK;
     float _lastHarvestTime = std::numeric_limits<float>::lowest();

@@ -2,6 +2,9 @@
 // registration.
 #include "characters/PlayerController.h"
 
+#include <array>
+
+#include "characters/FarmerHud.h"
 #include "characters/HumanGround.h"
 #include "characters/HumanSkin.h"
 #include "characters/SceneLayers.h"
@@ -31,7 +34,7 @@ void PlayerController::Start() { HumanController::Start(); }
 // ---- the frame ----
 
 void PlayerController::FrameStep() {
-    if (CameraRig::CreativeCameraEnabled || IsFreeze || !SkinInstance) return;
+    if (InMiniGame() || CameraRig::CreativeCameraEnabled || IsFreeze || !SkinInstance) return;
     const float dt = Time::deltaTime();
 
     // Movement.
@@ -40,7 +43,20 @@ void PlayerController::FrameStep() {
     // Safety net.
     if (CheckOutOfBounds(dt)) return;
 
+    // The world reacts to the farmer's touch.
+    TouchContacts();
+    if (!SkinInstance) return;
+
+    // The tool volume in front of the farmer, what stands around it, the work animation, the work.
+    std::array<Collider*, 64> volume{};
+    int inVolume = ToolVolume(volume);
+    Propose();
+    bool harvesting = WorkAnimation();
+    WorkToolVolume(std::span<Collider*>(volume.data(), inVolume), harvesting);
+    if (IsFreeze || !SkinInstance) return;
+
     ShowToolInHand();
+    HudProposals();
 
     if (ClampPlayerY && Rigidbody) {
         Vector3 p = CurrentPosition();
@@ -86,7 +102,11 @@ void PlayerController::ReleaseStick() { _down = false; }
 
 Vector2 PlayerController::UpdateJoystick() {
     Pointer p = ReadPointer();
-    if (p.down && !IdleUI::IsPointerOverUIObject()) OnStickDown();
+    IFarmerHud* hud = IFarmerHud::Current();
+    if (p.down && !IdleUI::IsPointerOverUIObject() && !(hud && hud->IsPointerOverMiniMap())) {
+        OnStickDown();
+        if (hud && !InMiniGame()) hud->HideTutoHand();
+    }
     if (p.up) {
         _down = false;
         return Input::stick();

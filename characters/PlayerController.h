@@ -4,14 +4,20 @@
 #pragma once
 
 #include <functional>
+#include <span>
+#include <vector>
 #include <limits>
 #include <string>
 
 #include "characters/CameraRig.h"
 #include "characters/HumanController.h"
 #include "engine/math/Vector2.h"
+#include "engine/physics/Collider.h"
 
 namespace farm {
+
+class IDetectable;
+class Tree;
 
 class PlayerController : public HumanController {
 public:
@@ -24,6 +30,8 @@ public:
     FarmerMode NormalFarmerMode, SuperFarmerMode;
     bool IsSuperFarmer = false;
     bool ShowGizmos = true;
+
+    engine::Ref<farm::Tree> CurrentTree;
 
     // ---- fields of the states ----
     CameraRig::CameraPreset CamSuperFarmerPreset;
@@ -81,8 +89,23 @@ protected:
     void OnToolTaken() override { SetBikeState(false); }
 
 private:
-    // The frame, step by step.
+    // The frame, step by step (PlayerDetection.cpp for the touch, the tool volume and the proposals).
     bool CheckOutOfBounds(float dt);
+    void TouchContacts();
+    int ToolVolume(std::span<engine::Collider*> out);
+    void Propose();
+    bool WorkAnimation();
+    void WorkToolVolume(std::span<engine::Collider*> inVolume, bool harvesting);
+    void HudProposals();
+    // What the farmer reads of the farm (PlayerFarmLinks.cpp): a mini-game runs; the detection boxes.
+    bool InMiniGame() const;
+    engine::Vector3 SeedBox() const;
+    engine::Vector3 WaterBox() const;
+    engine::Vector3 HarvestBox() const;
+    // The break after work where ads and offers may show.
+    void CheckAdEvents();
+    static float SpeedMultiplierFor(IDetectable* detectable);
+    std::vector<engine::Collider*> _hits;
     void ShowToolInHand();
     void TweenBodyColor(const engine::Color& to, float duration, engine::Ease ease);
     // What the farmer asks of the farm (PlayerFarmLinks.cpp). Whether super-farmer mode should be on: the

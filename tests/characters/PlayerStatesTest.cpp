@@ -66,10 +66,9 @@ TEST_F(PlayerStatesTest, AnimationStatesPlayTheirAnimatorStates) {
 }
 
 TEST_F(PlayerStatesTest, FreezeSavesTheToolAndUnfreezeGivesItBack) {
+    // Taken from the HUD's button (away from a field the frame would put it down again).
     player->TakeTool(ToolState::Water);
-    Step();
     EXPECT_EQ(player->CurAnimState(), AnimState::Watering);
-    EXPECT_TRUE(ToolShown(ToolState::Water));
 
     player->FreezePlayer();
     EXPECT_TRUE(player->IsFreeze);
@@ -83,10 +82,14 @@ TEST_F(PlayerStatesTest, FreezeSavesTheToolAndUnfreezeGivesItBack) {
     Input::Inject::KeyUp(KeyCode::UpArrow);
 
     player->UnFreeze();
-    Step();
     EXPECT_FALSE(player->IsFreeze);
     EXPECT_EQ(player->FieldTool, ToolState::Water);
     EXPECT_EQ(player->CurAnimState(), AnimState::Watering);
+    Step();
+    // Not at a field: the frame puts the tool down.
+    EXPECT_EQ(player->FieldTool, ToolState::Null);
+    EXPECT_EQ(player->CurAnimState(), AnimState::Idle);
+    EXPECT_FALSE(ToolShown(ToolState::Water));
 
     // Freezes do not nest: the second one saves the frozen state.
     player->FreezePlayer();
@@ -137,9 +140,7 @@ TEST_F(PlayerStatesTest, SuperFarmerChangesTheToolsAndTheColour) {
     EXPECT_EQ(skin->Tools[2].Objs[0].get(), player->SuperFarmerMode.Sycthe.get());
     EXPECT_NE(skin->Tools[2].Objs[0].get(), normalScythe);
     EXPECT_EQ(skin->FX_Water.get(), player->SuperFarmerMode.WaterFX.get());
-    player->TakeTool(ToolState::Harvest);
     StepSeconds(0.6);
-    EXPECT_TRUE(skin->Tools[2].Objs[0]->activeSelf());
     EXPECT_FALSE(normalScythe->activeSelf());
     Color c = skin->SMRenderer->material()->color();
     EXPECT_NEAR(c.r, player->SuperFarmerMode.FarmerColor.r, 1e-3f);
