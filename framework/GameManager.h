@@ -3,7 +3,8 @@
 // save, apply defaults and the A/B panel, initialise the game and the UI root, hide the loading screen),
 // the save's load, write, reset and dump, and access to the record through GameManager<T>::GameSave().
 //
-// A header-only template: the game's target links the configuration library (farm_config) with it.
+// A header-only template. The configuration is reached through GameConfiguration, which the
+// configuration library (config/) implements.
 
 #include <filesystem>
 #include <memory>
@@ -12,7 +13,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "config/ConfigManager.h"
 #include "engine/console/Console.h"
 #include "engine/core/Scene.h"
 #include "engine/routine/Routine.h"
@@ -20,6 +20,7 @@
 #include "engine/services/Files.h"
 #include "engine/services/Log.h"
 #include "engine/services/Random.h"
+#include "framework/GameConfiguration.h"
 #include "framework/GameManagerBase.h"
 #include "framework/GenericGameSave.h"
 #include "framework/JSONUtils.h"
@@ -98,7 +99,7 @@ public:
     static bool IsGDPRRegion() { return false; }
 
     void InitConfig() {
-        ConfigManager* config = ConfigManager::Instance();
+        GameConfiguration* config = GameConfiguration::Current();
         std::string previous = Save->ABTestPanel;
         std::string previousJoined = Save->joinedABTestPanel;
         if (config) Save->ABTestPanel = config->DecidePanel(previous);
@@ -124,7 +125,7 @@ public:
         ReloadScene();
     }
     void DumpConfig(bool allPanels = false) {
-        if (ConfigManager* config = ConfigManager::Instance()) config->DumpConfig(allPanels);
+        if (GameConfiguration* config = GameConfiguration::Current()) config->DumpConfig(allPanels);
     }
     void ResetSave() {
         Save = std::make_shared<Document>();
@@ -133,7 +134,7 @@ public:
     }
     void DumpSave(const std::string& file = {}) {
         if (!Save) return;
-        nlohmann::json j = *Save;
+        nlohmann::json j = nlohmann::json::parse(JSONUtils::ToJson(*Save));
         game_manager_detail::MaskPersonalIds(j);
         engine::Log::Message(j.dump());
         if (file.empty()) return;
@@ -198,7 +199,7 @@ private:
 
     engine::Routine WaitForConfigAndInit() {
         for (;;) {
-            ConfigManager* config = ConfigManager::Instance();
+            GameConfiguration* config = GameConfiguration::Current();
             if (!config) {
                 engine::Log::Warning("CFG> No configuration manager in the scene; starting without a configuration");
                 break;

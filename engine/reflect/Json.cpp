@@ -215,6 +215,44 @@ const Field* FindMember(const Type* type, const std::string& key) {
 
 Value NewRecord(const nlohmann::json& j, const Type* type, const std::string& pointer);
 
+// Set by ScopedSkipBadValues: where bad values go instead of being thrown.
+thread_local std::vector<JsonError>* g_skipped = nullptr;
+
+// One member, element or map entry. Reading a value changes its target only once the value has been read
+// whole, so a value refused here leaves the place as it was.
+template <class F> void ReadSlot(const std::string& pointer, F&& read) {
+    if (!g_skipped) {
+        read();
+        return;
+    }
+    try {
+        read();
+    } catch (const JsonError& e) {
+        g_skipped->push_back(e);
+    } catch (const reflect::Error& e) {
+        g_skipped->push_back(JsonError(pointer, e.what()));
+    }
+}
+
+bool HasAfterRead(const Type* type) {
+    for (const Type* t = type; t; t = t->base())
+        if (t->afterRead()) return true;
+    return false;
+}
+
+// The checks of the type's base chain, the furthest base first.
+void RunAfterRead(const Type* type, void* p, const std::string& pointer) {
+    if (type->base()) RunAfterRead(type->base(), type->Upcast(p, type->base()), pointer);
+    if (!type->afterRead()) return;
+    try {
+        type->afterRead()(p);
+    } catch (const JsonError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw JsonError(pointer, e.what());
+    }
+}
+
 void ReadRecord(const nlohmann::json& j, const Type* type, void* p, const std::string& pointer) {
     if (type->IsEngineObject()) return;  // references to scene objects are not read from records
     if (j.is_null()) return;             // an embedded record cannot be null: it keeps its values
@@ -228,9 +266,12 @@ void ReadRecord(const nlohmann::json& j, const Type* type, void* p, const std::s
         for (size_t i = 0; i < fields.size(); ++i) {
             void* base = type->Upcast(p, fields[i]->declaringType);
             std::string at = Pointer(pointer, i);
-            if (fields[i]->address) ReadValue(j[i], fields[i]->type, fields[i]->address(base), at);
-            else fields[i]->set(base, ToValue(j[i], fields[i]->type, at));
+            ReadSlot(at, [&] {
+                if (fields[i]->address) ReadValue(j[i], fields[i]->type, fields[i]->address(base), at);
+                else fields[i]->set(base, ToValue(j[i], fields[i]->type, at));
+            });
         }
+        RunAfterRead(type, p, pointer);
         return;
     }
     if (!j.is_object()) Expected(pointer, "an object", j);
@@ -239,17 +280,20 @@ void ReadRecord(const nlohmann::json& j, const Type* type, void* p, const std::s
         if (!f || !f->canWrite()) continue;
         std::string at = Pointer(pointer, it.key());
         void* base = type->Upcast(p, f->declaringType);
-        if (f->address) {
-            ReadValue(it.value(), f->type, f->address(base), at);
-        } else {
-            Value v = ToValue(it.value(), f->type, at);
-            try {
-                f->set(base, v);
-            } catch (const reflect::Error& e) {
-                throw JsonError(at, e.what());
+        ReadSlot(at, [&] {
+            if (f->address) {
+                ReadValue(it.value(), f->type, f->address(base), at);
+            } else {
+                Value v = ToValue(it.value(), f->type, at);
+                try {
+                    f->set(base, v);
+                } catch (const reflect::Error& e) {
+                    throw JsonError(at, e.what());
+                }
             }
-        }
+        });
     }
+    RunAfterRead(type, p, pointer);
 }
 
 // A new record: the parameterless constructor, else the first constructor with its arguments taken from
@@ -293,6 +337,9 @@ ScopedReferenceResolver::ScopedReferenceResolver(Resolve resolve) : _resolve(std
 }
 ScopedReferenceResolver::~ScopedReferenceResolver() { g_resolver = _previous; }
 const ScopedReferenceResolver::Resolve* ScopedReferenceResolver::Current() { return g_resolver; }
+
+ScopedSkipBadValues::ScopedSkipBadValues() : _previous(g_skipped) { g_skipped = &_skipped; }
+ScopedSkipBadValues::~ScopedSkipBadValues() { g_skipped = _previous; }
 
 std::string Pointer(const std::string& base, std::string_view key) {
     std::string out = base;
@@ -405,9 +452,18 @@ void ReadValue(const nlohmann::json& j, const Type* type, void* p, const std::st
         case Kind::Object:
             *static_cast<Value*>(p) = DynamicValue(j);
             return;
-        case Kind::Struct: case Kind::Class: case Kind::Interface:
-            ReadRecord(j, type, p, pointer);
+        case Kind::Struct: case Kind::Class: case Kind::Interface: {
+            const auto& ops = type->ops();
+            if (type->kind() == Kind::Struct && ops.newCopy && ops.copyAssign && HasAfterRead(type)) {
+                // A value its check may refuse is read into a copy, so that refusing it changes nothing.
+                std::unique_ptr<void, void (*)(void*)> copy(ops.newCopy(p), ops.destroy);
+                ReadRecord(j, type, copy.get(), pointer);
+                ops.copyAssign(p, copy.get());
+            } else {
+                ReadRecord(j, type, p, pointer);
+            }
             return;
+        }
         case Kind::List: {
             const auto& c = type->containerOps();
             if (j.is_null()) {
@@ -418,27 +474,34 @@ void ReadValue(const nlohmann::json& j, const Type* type, void* p, const std::st
             const Type* e = type->elementType();
             if (!c.inlineElements) {
                 // Elements reached through values (references, packed bits): convert them all first.
-                std::vector<Value> items;
-                for (size_t i = 0; i < j.size(); ++i) items.push_back(ToValue(j[i], e, Pointer(pointer, i)));
+                // An element refused while skipping bad values is left out.
+                std::vector<std::pair<size_t, Value>> items;
+                for (size_t i = 0; i < j.size(); ++i)
+                    ReadSlot(Pointer(pointer, i), [&] { items.emplace_back(i, ToValue(j[i], e, Pointer(pointer, i))); });
                 c.clear(p);
-                for (size_t i = 0; i < items.size(); ++i) {
-                    try {
-                        c.appendValue(p, items[i]);
-                    } catch (const reflect::Error& err) {
-                        throw JsonError(Pointer(pointer, i), err.what());
-                    }
+                for (auto& [i, item] : items) {
+                    ReadSlot(Pointer(pointer, i), [&] {
+                        try {
+                            c.appendValue(p, item);
+                        } catch (const reflect::Error& err) {
+                            throw JsonError(Pointer(pointer, i), err.what());
+                        }
+                    });
                 }
                 return;
             }
             c.clear(p);
             for (size_t i = 0; i < j.size(); ++i) {
                 std::string at = Pointer(pointer, i);
-                if (c.appendDefault) {
-                    ReadValue(j[i], e, c.appendDefault(p), at);
-                } else {
-                    Value made = NewRecord(j[i], e, at);
-                    c.appendMove(p, made.Address(e));
-                }
+                // A refused element keeps its place as a default one, so positions do not shift.
+                ReadSlot(at, [&] {
+                    if (c.appendDefault) {
+                        ReadValue(j[i], e, c.appendDefault(p), at);
+                    } else {
+                        Value made = NewRecord(j[i], e, at);
+                        c.appendMove(p, made.Address(e));
+                    }
+                });
             }
             return;
         }
@@ -448,7 +511,10 @@ void ReadValue(const nlohmann::json& j, const Type* type, void* p, const std::st
             if (!j.is_array()) Expected(pointer, "an array", j);
             if (!c.inlineElements) throw JsonError(pointer, type->fullName() + " cannot be read from JSON");
             size_t n = std::min(j.size(), c.size(p));
-            for (size_t i = 0; i < n; ++i) ReadValue(j[i], type->elementType(), c.at(p, i), Pointer(pointer, i));
+            for (size_t i = 0; i < n; ++i) {
+                std::string at = Pointer(pointer, i);
+                ReadSlot(at, [&] { ReadValue(j[i], type->elementType(), c.at(p, i), at); });
+            }
             return;
         }
         case Kind::Map: {
@@ -460,8 +526,10 @@ void ReadValue(const nlohmann::json& j, const Type* type, void* p, const std::st
             if (!j.is_object()) Expected(pointer, "an object", j);
             if (!c.insert || !c.inlineElements) throw JsonError(pointer, type->fullName() + " cannot be read from JSON");
             c.clear(p);
-            for (auto it = j.begin(); it != j.end(); ++it)
-                ReadValue(it.value(), type->elementType(), c.insert(p, it.key()), Pointer(pointer, it.key()));
+            for (auto it = j.begin(); it != j.end(); ++it) {
+                std::string at = Pointer(pointer, it.key());
+                ReadSlot(at, [&] { ReadValue(it.value(), type->elementType(), c.insert(p, it.key()), at); });
+            }
             return;
         }
         case Kind::Nullable: {

@@ -41,11 +41,7 @@ void Record(std::string what) {
 struct Progress : GameSpecificSave {
     int Coins = 0;
 };
-void to_json(nlohmann::json& j, const Progress& p) { j = {{"Coins", p.Coins}}; }
-void from_json(const nlohmann::json& j, Progress& p) {
-    json_read::RequireObject(j, "the game record");
-    json_read::Read(j, "Coins", p.Coins);
-}
+const auto PROGRESS = engine::reflect::Class<Progress>("Progress").Field("Coins", &Progress::Coins);
 
 class TestGameManager : public GameManager<Progress> {
 public:
@@ -218,7 +214,6 @@ TEST_F(StartupTest, UnreadableSaveFilesRestoreTheBackupOrStartNew) {
         {"empty", ""},
         {"not JSON", "this is not a save"},
         {"wrong shape", R"([{"ABTestPanel":"B"}])"},
-        {"wrong member type", R"({"GameSave":{"Coins":"lots"}})"},
     };
     for (bool withBackup : {true, false}) {
         for (auto [what, text] : damaged) {
@@ -241,6 +236,47 @@ TEST_F(StartupTest, UnreadableSaveFilesRestoreTheBackupOrStartNew) {
             }
         }
     }
+}
+
+TEST_F(StartupTest, ABadValueInTheSaveKeepsEverythingElse) {
+    std::ofstream(dataDir() / "save.json") << R"({"ABTestPanel":"B","ShowAds":1,"GameSave":{"Coins":"lots"}})";
+    WriteSave("save.json.bak", 42);
+    Build();
+    Step(1);
+    EXPECT_EQ(manager->Save->ABTestPanel, "B");
+    EXPECT_TRUE(manager->Save->ShowAds);
+    EXPECT_EQ(manager->Save->GameSave.Coins, 0);  // not the backup's 42
+    EXPECT_FALSE(std::filesystem::exists(dataDir() / "save.json.corrupt"));
+    EXPECT_TRUE(log().Contains(LogLevel::Warning, "the value at /ShowAds is skipped"));
+    EXPECT_TRUE(log().Contains(LogLevel::Warning, "the value at /GameSave/Coins is skipped"));
+    EXPECT_FALSE(log().Contains(LogLevel::Error, "JSON> The save cannot be read"));
+}
+
+// A configuration of another kind than the configuration library's: the start-up needs only the
+// framework's interface.
+class FixedConfiguration : public engine::Component, public GameConfiguration {
+public:
+    ENGINE_COMPONENT_NOCOPY(FixedConfiguration)
+    void Awake() override { SetCurrent(this); }
+    bool IsLoaded() const override { return loaded; }
+    std::string DecidePanel(const std::string&) const override { return "Fixed"; }
+    void ApplyPanel(const std::string& panel) override { Record("apply " + panel); }
+    void DumpConfig(bool) const override {}
+    bool loaded = false;
+};
+
+TEST_F(StartupTest, StartsOnAnyConfigurationThroughTheFrameworksInterface) {
+    auto* fixed = GameObject::Create("Config")->AddComponent<FixedConfiguration>();
+    manager = GameObject::Create("Game")->AddComponent<TestGameManager>();
+    Step(2);
+    EXPECT_FALSE(GameManagerBase::IsGameInitialized());
+    fixed->loaded = true;
+    Step(2);
+    EXPECT_TRUE(GameManagerBase::IsGameInitialized());
+    EXPECT_EQ(manager->Save->ABTestPanel, "Fixed");
+    EXPECT_EQ(calls, (std::vector<std::string>{"LoadSave", "ApplyDefaultSettings", "apply Fixed", "OnInitialized"}));
+    engine::SceneManager::Shutdown();
+    EXPECT_EQ(GameConfiguration::Current(), nullptr);
 }
 
 TEST_F(StartupTest, InterstitialPatternMatchesBySearchAndABadOneAllowsAll) {
