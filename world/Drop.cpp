@@ -10,6 +10,7 @@
 #include "engine/routine/Routine.h"
 #include "engine/services/Random.h"
 #include "engine/tween/TransformTweens.h"
+#include "characters/PlayerController.h"
 #include "farm/CropData.h"
 #include "farm/GameController.h"
 #include "framework/FarmSoundManager.h"
@@ -159,7 +160,7 @@ void BonusItemDrop::Shrink() {
 }
 
 void BonusItemDrop::OnTriggerEnter(Collider* other) {
-    if (!_isCollectible || !other || !other->gameObject()->CompareTag("Player")) return;
+    if (!_isCollectible || !other || !other->GetComponentInParent<PlayerController>()) return;
     AutodestructTween.Kill();
     TriggerBonus();
 }

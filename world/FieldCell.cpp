@@ -9,6 +9,7 @@
 #include "engine/services/Random.h"
 #include "engine/time/Clock.h"
 #include "engine/time/Time.h"
+#include "characters/PlayerController.h"
 #include "farm/CropData.h"
 #include "farm/GameController.h"
 #include "framework/FarmSoundManager.h"
@@ -26,8 +27,7 @@ DateTime FieldCell::_lastRareDrop = DateTime::MinValue();
 
 namespace {
 
-// The farmer's components carry the tag "Player" on their object.
-bool IsFarmer(Component* entity) { return entity && entity->gameObject() && entity->gameObject()->CompareTag("Player"); }
+bool IsFarmer(Component* entity) { return dynamic_cast<PlayerController*>(entity) != nullptr; }
 
 World* CurrentWorld() {
     WorldController* wc = WorldController::Instance();

@@ -15,12 +15,14 @@
 #include "engine/services/Log.h"
 #include "engine/time/Clock.h"
 #include "farm/FarmSave.h"
+#include "characters/PlayerController.h"
 #include "farm/GameController.h"
 #include "world/Field.h"
 #include "world/FieldCell.h"
 #include "world/Merchand.h"
 #include "world/Parcel.h"
 #include "world/Producers.h"
+#include "world/WorldGround.h"
 
 namespace farm {
 
@@ -38,6 +40,8 @@ WorldController* WorldController::Instance() {
 
 void WorldController::Awake() {
     _instance = this;
+    // The characters walk on this island's parcels.
+    IHumanGround::SetOverride(&WorldGround::Instance());
     if (WorldDescs.empty()) {
         WorldDescription d;
         d.ID = "Island0";
@@ -53,14 +57,18 @@ void WorldController::Awake() {
 
 void WorldController::OnDestroy() {
     Console::UnregisterAll(this);
-    if (_instance.get() == this) _instance = nullptr;
+    if (_instance.get() == this) {
+        _instance = nullptr;
+        if (&IHumanGround::Current() == &WorldGround::Instance()) IHumanGround::SetOverride(nullptr);
+    }
 }
 
 void WorldController::Update() {
     if (!WorldIsInitialized || !_curWorld) return;
     Transform* farmer = FarmerRoot.get();
     if (!farmer) {
-        if (GameObject* go = GameObject::FindWithTag("Player")) FarmerRoot = farmer = go->transform();
+        if (auto* gc = GameController::Instance(); gc && gc->Player) FarmerRoot = farmer = gc->Player->transform();
+        else if (auto* player = GameObject::FindObjectOfType<PlayerController>()) FarmerRoot = farmer = player->transform();
     }
     if (!farmer) return;
     TrackSection(farmer->position().x);
