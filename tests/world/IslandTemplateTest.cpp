@@ -82,7 +82,7 @@ TEST_F(IslandTemplate, BrokenTemplatesNameTheFileTheObjectAndTheRule) {
              auto& table = j["components"][0]["fields"]["_cropDataValues"];
              table.erase(table.begin() + 2);  // Tomato
          },
-         "Island0/Orchard/P_3_-1/Field_3_-1", "lacks Tomato"},
+         "Island0/Orchard/P_3_-1/Visual/Field_3_-1", "lacks Tomato"},
         {"two parcels on one cell",
          [](json& j) {
              json* p = FindParcel(j, [](const json& p) { return p["name"] == "P_4_-1"; });
@@ -107,8 +107,8 @@ TEST_F(IslandTemplate, BrokenTemplatesNameTheFileTheObjectAndTheRule) {
         {"two producers of one name",
          [](json& j) {
              json* p = FindParcel(j, [](const json& p) { return p["name"] == "P_0_-1"; });
-             (*p)["children"][3]["name"] = "Field_2_-1";
-             (*p)["components"][0]["fields"]["Field"] = "#Meadow/P_0_-1/Field_2_-1";
+             (*p)["children"][0]["children"][2]["name"] = "Field_2_-1";
+             (*p)["components"][0]["fields"]["Field"] = "#Meadow/P_0_-1/Visual/Field_2_-1";
          },
          "Field_2_-1", "producer names must be unique"},
     };

@@ -255,7 +255,7 @@ def model_prefabs():
             prim("ShackleR", "Cylinder", "PadlockDark", (0.28, 0.55, 0), (0.12, 0.25, 0.12)),
             prim("ShackleTop", "Cube", "PadlockDark", (0, 0.8, 0), (0.68, 0.12, 0.12)),
             prim("Keyhole", "Cube", "Black", (0, -0.05, -0.18), (0.12, 0.28, 0.02)),
-        ], pos=(0, 1.3, 0), rot=(-25, 0, 0)),
+        ], pos=(0, 1.3, 0), rot=(-25, 0, 0), scale=(1.8, 1.8, 1.8)),
         node("Canvas", [
             node("Back", comps=[
                 {"type": "RectTransform", "fields": {"sizeDelta": [260, 80]}},
@@ -267,7 +267,7 @@ def model_prefabs():
                 {"type": "RectTransform", "fields": {"anchoredPosition": [25, 0], "sizeDelta": [190, 70]}},
                 {"type": "Text", "fields": {"text": "0", "fontSize": 52, "alignment": "MiddleCenter",
                                             "color": [1, 1, 1, 1], "fontStyle": "Bold"}}]),
-        ], pos=(0, 2.6, -0.2), scale=(0.012, 0.012, 0.012), rot=(50, 0, 0),
+        ], pos=(0, 3.6, -0.4), scale=(0.02, 0.02, 0.02), rot=(50, 0, 0),
             comps=[{"type": "RectTransform", "fields": {"sizeDelta": [260, 80]}},
                    {"type": "Canvas", "fields": {"renderMode": "WorldSpace"}}]),
     ], scale=(0, 0, 0))
@@ -442,7 +442,7 @@ def build_island(d):
             fname = f"Field_{p['x']}_{p['z']}"
             extra.append(node(fname, comps=[{"type": "Field", "fields": {
                 "Crop": f"@Data/{crop}Data", "FieldCellPrefab": "@Prefabs/Island/FieldCell"}}]))
-            fields["Field"] = f"{path}/{fname}"
+            fields["Field"] = f"{path}/Visual/{fname}"
         elif kind == "merchant":
             for crop in p["args"]:
                 if crop not in crops:
@@ -451,17 +451,17 @@ def build_island(d):
             extra.append({"prefab": "Prefabs/Island/Merchant", "name": mname, "components": [
                 {"type": "Merchand", "fields": {"Crops": [f"@Data/{c}Data" for c in p["args"]],
                                                 "CoinDropTemplate": "@Prefabs/Island/Coin"}}]})
-            fields["Merchant"] = f"{path}/{mname}"
-            merchant_refs.append(f"{path}/{mname}")
+            fields["Merchant"] = f"{path}/Visual/{mname}"
+            merchant_refs.append(f"{path}/Visual/{mname}")
         elif kind == "tree":
             tname = f"Tree_{p['x']}_{p['z']}"
             extra.append({"prefab": "Prefabs/Island/Tree", "name": tname, "transform": {"position": [1, 0, 0.5]}})
-            fields["Tree"] = f"{path}/{tname}"
+            fields["Tree"] = f"{path}/Visual/{tname}"
             assets.append({"prefab": "Prefabs/Island/Flowers", "name": "Flowers", "transform": {"position": [-1.8, 0, -1.8]}})
         elif kind == "barn":
             bname = f"Barn_{p['x']}_{p['z']}"
             extra.append({"prefab": "Prefabs/Island/Barn", "name": bname, "transform": {"position": [0, 0, 0.6]}})
-            fields["Barn"] = f"{path}/{bname}"
+            fields["Barn"] = f"{path}/Visual/{bname}"
         elif kind == "animal":
             assets.append({"prefab": "Prefabs/Island/Cow", "name": "Cow", "transform": {"position": [0.5, 0, 0.3], "rotation": [0, 35, 0]}})
             for side, (fx, fz, ry) in enumerate([(0, 2.8, 0), (0, -2.8, 0), (2.8, 0, 90), (-2.8, 0, 90)]):
@@ -479,19 +479,21 @@ def build_island(d):
         elif kind == "dock":
             extra.append({"prefab": "Prefabs/Island/Dock", "name": "Dock"})
             fields["IsDock"] = True
-            fields["Dock"] = f"{path}/Dock"
+            fields["Dock"] = f"{path}/Visual/Dock"
         elif kind != "start":
             raise IslandError(f"{d['file']}: unknown parcel kind {kind}")
         if kind in ("start", "field") and not assets and (p["x"] * 7 + p["z"] * 3) % 4 == 0 and kind == "start":
             assets.append({"prefab": "Prefabs/Island/Bush", "name": "Bush", "transform": {"position": [2.2, 0, 2.2]}})
         visual.append(node("Assets", assets))
+        # The producer stands on the parcel's visuals, shown once the parcel is bought.
+        visual.extend(extra)
         locked_look = {"prefab": "Prefabs/Island/LockedBridge" if kind in ("bridge", "dock") else "Prefabs/Island/LockedGround",
                        "name": "LockedLook"}
         children = [
             node("Visual", visual),
             {"prefab": "Prefabs/Island/LockMarker", "name": "Lock"},
             node("Bound", [locked_look], layer="LockedParcel", comps=[box_collider((6, 3, 6), (0, 1.0, 0))]),
-        ] + extra
+        ]
         fields.update({
             "SectionIndex": p["section"],
             "IsLocked": not p["start"],
