@@ -278,7 +278,7 @@ def model_prefabs():
     p["FieldCell"] = node("FieldCell", [
         prim("Soil", "Cube", "Soil", (0, 0.05, 0), (0.92, 0.14, 0.92)),
         node("PlantRoot", pos=(0, 0.12, 0)),
-        node("Particles", [prim("Puff", "Sphere", "Foam", (0, 0.3, 0), (0.3, 0.3, 0.3), shadows=False)], active=False),
+        node("Particles", active=False),
     ], layer="Interaction", comps=[
         box_collider((0.95, 0.6, 0.95), (0, 0.3, 0), trigger=True),
         {"type": "FieldCell", "fields": {"FieldRoot": "#Soil", "PlantRoot": "#PlantRoot",
