@@ -68,6 +68,10 @@ FARM_PRODUCT_DROP(WeedDrop)
 FARM_PRODUCT_DROP(WheatDrop)
 #undef FARM_PRODUCT_DROP
 
+// A drop of the product ready to be thrown: a pooled sprite drop when the product has a sprite version and
+// 3D drops are not forced, else a copy of the product's drop template, else a plain drop.
+Drop* MakeCropDrop(CropData* crop);
+
 // The throw every drop of the farm makes: landing 1.75 to 3.25 units away (or `minDist`..`maxDist`) at a
 // random yaw, hops of +2 and +1 over a 1 s linear move, after a random 0..0.2 s delay; tied to the drop.
 void ThrowDrop(engine::GameObject* drop, const engine::Vector3& origin, std::function<void()> onLanded,

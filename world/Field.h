@@ -52,7 +52,6 @@ public:
     engine::Vector3 GetSignPosition() const;
     int GetIncompleteCells() const;
 
-    void Update() override;
 
 private:
     void ConnectField(Parcel* other);

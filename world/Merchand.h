@@ -54,7 +54,8 @@ public:
     void Start() override;
     void OnEnable() override;
     void OnDisable() override;
-    void Update() override;
+    // After the farmer's detection of the frame.
+    void LateUpdate() override;
 
 private:
     void FrameUpdate();

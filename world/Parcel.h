@@ -43,6 +43,7 @@ class Merchand;
 class ParcelWallet;
 class SpecialPNJ;
 class Tree;
+class World;
 class WorldSection;
 
 // The coin-like icon a parcel throws when it unlocks; it flies to the HUD's parcel counter.
@@ -136,8 +137,8 @@ public:
     // Production.
     CropData* GetCrop() const;
     int GetUnlockOrder() const;
-    HugeNumber GetAverageGainPerMinute(const std::map<const CropData*, int>* cropLevels = nullptr, World* world = nullptr) const;
-    HugeNumber GetAverageGainPerMinuteWithInflation(const std::map<const CropData*, int>* cropLevels = nullptr,
+    HugeNumber GetAverageGainPerMinute(const std::map<CropData*, int>* cropLevels = nullptr, World* world = nullptr) const;
+    HugeNumber GetAverageGainPerMinuteWithInflation(const std::map<CropData*, int>* cropLevels = nullptr,
                                                     World* world = nullptr) const;
 
     // Unlocking.

@@ -3,6 +3,7 @@
 // the barns for the time the game was closed, keeps the farmer's section and its neighbours awake, and
 // answers the grid, section, crop-level and gain queries of the rest of the game.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,6 +33,11 @@ public:
     int CurrentWorldIndex = 0;
     bool CropsLevelNeedRefresh = true;
     std::vector<Field*> Fields;
+    // The farmer, whose X decides which sections are awake (the farm controller's farmer when not set).
+    engine::Ref<engine::Transform> FarmerRoot;
+
+    // Runs when island 0 itself cannot be built: logs are written, then the game stops with status 1.
+    static inline std::function<void(const std::string& error)> OnFatalTemplateError;
 
     static bool WorldIsInitialized;
 
@@ -62,7 +68,7 @@ public:
     int GetSectionIndexForX(float x) const;
 
     int GetCropLevel(const CropData* data);
-    std::map<const CropData*, int> CropLevels();
+    std::map<CropData*, int> CropLevels();
     HugeNumber GetUnlockedGainPerMinute();
     HugeNumber GetOfflineGain();
     float GetBarnsFullnessRatio();
@@ -92,7 +98,7 @@ private:
 
     static engine::Ref<WorldController> _instance;
     engine::Ref<World> _curWorld;
-    std::map<const CropData*, int> _cropsLevel;
+    std::map<CropData*, int> _cropsLevel;
     bool _hasCropLevels = false;
     int _fishLevel = 0;
 };
