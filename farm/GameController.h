@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/CameraRig.h"
 #include "engine/core/Object.h"
 #include "engine/math/Color.h"
 #include "engine/math/Vector3.h"
@@ -137,6 +138,11 @@ public:
 
     // ---- Scene references and designer data ----
     engine::Ref<engine::Camera> GameCamera;
+    // The game's framings; taken from CameraPresets (the packaged framings) when that is set.
+    CameraRig::CameraPreset GamePreset, MiniGamePreset, MiniGameCowPreset, MiniGameTreePreset, RainAnglePreset,
+        FishingPreset, TrialPetPreset, BikeTrialPreset, FinalSectionPreset;
+    std::shared_ptr<GameCameraPresets> CameraPresets;
+    // The farmer; the scene's one when the prefab names none.
     engine::Ref<PlayerController> Player;
     engine::Ref<engine::GameObject> Minimap;
     engine::Ref<engine::GameObject> Diorama;
@@ -154,8 +160,8 @@ public:
 
     // ---- Run-time state ----
     std::map<CropData*, int> Inventory;  // products carried on the loaded island
-    std::unique_ptr<Pool<SpriteDrop*>> SpriteDropsPool;
-    std::unique_ptr<Pool<PoppingTextGain*>> GainPool;
+    std::shared_ptr<Pool<SpriteDrop*>> SpriteDropsPool;
+    std::shared_ptr<Pool<PoppingTextGain*>> GainPool;
     bool TweenCameraWhenLoaded = false;
     engine::DateTime LastTimeVIPPopUpClosed;
     bool IsInMiniGame = false;
@@ -177,6 +183,8 @@ public:
     void Restart();
     void ResetSave();
     void CompensateHCForOldPlayers();
+    // The piggy bank's capacity at its level.
+    int PiggyBankSecondThreshold() const;
     // The field of view for a screen of that shape: 60 up to 16:9, wider for longer portrait screens.
     static float FieldOfViewFor(float screenWidth, float screenHeight);
     // Trial ends seen by the save's clocks (the pets and the bike go away).
@@ -229,7 +237,6 @@ public:
     static int Round(float source, float modulus);
     static std::vector<std::string> AllSkins();
     void UnlockAllSkins();
-    void SetAllWorkersSkin(const std::string& skinID);
 
     // ---- Parcels ----
     void UnlockParcel(const ParcelPosition& index);
@@ -259,6 +266,8 @@ private:
     void DropUnknownParcels(World* world);
     // The player's position (the farmer's, or the origin without one).
     engine::Vector3 PlayerPosition() const;
+    // The farmer and the camera of the scene, when the prefab does not name them.
+    void FindSceneReferences();
 
     static GameController* _instance;
 
