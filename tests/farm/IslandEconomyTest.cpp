@@ -207,3 +207,29 @@ TEST_F(IslandEconomyTest, SellingTheLastUnitsEmptiesTheProduct) {
         if (c.Name == carried->cropName) EXPECT_EQ(c.Amount, 0);
     EXPECT_EQ(gc->Sell(merchand, nullptr, merchand->transform(), 1), HugeNumber(0));  // nothing left it buys
 }
+
+TEST_F(IslandEconomyTest, MoneyIsMirroredIntoTheIslandAndSpendingNeverGoesBelowZero) {
+    GameController* gc = Start();
+    WorldSave& island = GameController::GameSave()->WorldSaves[0];
+    gc->SetCurrency(30, 0);
+    EXPECT_EQ(gc->SpendMoney(HugeNumber(50)), HugeNumber(30));
+    EXPECT_EQ(gc->CurrencyAmount(), HugeNumber(0));
+    EXPECT_EQ(island.Balance, HugeNumber(0));
+    EXPECT_EQ(gc->SpendMoney(HugeNumber(50)), HugeNumber(0));
+    gc->AddMoney(HugeNumber(1.5, 2));
+    EXPECT_EQ(island.Balance, HugeNumber(1.5, 2));
+
+    int before = island.LandBalance();
+    gc->UnlockParcel({40, 40});
+    gc->UnlockParcel({40, 40});  // a parcel is recorded once
+    EXPECT_EQ(island.LandBalance(), before + 1);
+}
+
+TEST_F(IslandEconomyTest, TheStarterPackIsOfferedForTwoDaysAfterInstallation) {
+    Start();
+    FarmSave* save = GameController::GameSave();
+    AdvanceClock(engine::TimeSpan::FromHours(47.99));
+    EXPECT_TRUE(save->IsStarterPackAvailable());
+    AdvanceClock(engine::TimeSpan::FromHours(0.01));
+    EXPECT_FALSE(save->IsStarterPackAvailable());
+}
