@@ -507,6 +507,8 @@ def build_island(d):
             "Picto": f"{path}/Lock/Canvas/Picto",
             "ParcelDropTemplate": "@Prefabs/Island/ParcelIcon",
             "TrackingID": f"{sname}_{p['x']}_{p['z']}",
+            # The farmer may come right up to a locked neighbour, close enough to pay into it.
+            "Padding": [2.8, 2.8, 2.8, 2.8],
         })
         obj = node(name, children, pos=(cx, 0, cz), comps=[{"type": "Parcel", "fields": fields}])
         section_children[p["section"]].append(obj)
