@@ -267,7 +267,7 @@ def model_prefabs():
                 {"type": "RectTransform", "fields": {"anchoredPosition": [25, 0], "sizeDelta": [190, 70]}},
                 {"type": "Text", "fields": {"text": "0", "fontSize": 52, "alignment": "MiddleCenter",
                                             "color": [1, 1, 1, 1], "fontStyle": "Bold"}}]),
-        ], pos=(0, 3.6, -0.4), scale=(0.02, 0.02, 0.02), rot=(50, 0, 0),
+        ], pos=(0, 3.3, -0.4), scale=(0.015, 0.015, 0.015), rot=(50, 0, 0),
             comps=[{"type": "RectTransform", "fields": {"sizeDelta": [260, 80]}},
                    {"type": "Canvas", "fields": {"renderMode": "WorldSpace"}}]),
     ], scale=(0, 0, 0))
