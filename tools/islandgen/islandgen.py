@@ -267,7 +267,7 @@ def model_prefabs():
                 {"type": "RectTransform", "fields": {"anchoredPosition": [25, 0], "sizeDelta": [190, 70]}},
                 {"type": "Text", "fields": {"text": "0", "fontSize": 52, "alignment": "MiddleCenter",
                                             "color": [1, 1, 1, 1], "fontStyle": "Bold"}}]),
-        ], pos=(0, 3.6, -0.4), scale=(0.02, 0.02, 0.02), rot=(50, 0, 0),
+        ], pos=(0, 3.3, -0.4), scale=(0.015, 0.015, 0.015), rot=(50, 0, 0),
             comps=[{"type": "RectTransform", "fields": {"sizeDelta": [260, 80]}},
                    {"type": "Canvas", "fields": {"renderMode": "WorldSpace"}}]),
     ], scale=(0, 0, 0))
@@ -507,6 +507,8 @@ def build_island(d):
             "Picto": f"{path}/Lock/Canvas/Picto",
             "ParcelDropTemplate": "@Prefabs/Island/ParcelIcon",
             "TrackingID": f"{sname}_{p['x']}_{p['z']}",
+            # The farmer may come right up to a locked neighbour, close enough to pay into it.
+            "Padding": [2.8, 2.8, 2.8, 2.8],
         })
         obj = node(name, children, pos=(cx, 0, cz), comps=[{"type": "Parcel", "fields": fields}])
         section_children[p["section"]].append(obj)
