@@ -587,7 +587,18 @@ void ReadValue(const nlohmann::json& j, const Type* type, void* p, const std::st
                 return;
             }
             c.clear(p);
+            const bool leaf = c.appendDefault && IsLeaf(e);
             for (size_t i = 0; i < j.size(); ++i) {
+                if (leaf) {
+                    void* slot = c.appendDefault(p);
+                    try {
+                        ReadValue(j[i], e, slot, NO_POINTER);
+                    } catch (const JsonError& err) {
+                        std::string at = Pointer(pointer, i);
+                        ReadSlot(at, [&] { throw JsonError(at, err.message()); });
+                    }
+                    continue;
+                }
                 std::string at = Pointer(pointer, i);
                 // A refused element keeps its place as a default one, so positions do not shift.
                 ReadSlot(at, [&] {
