@@ -274,15 +274,13 @@ def model_prefabs():
     p["Water"] = node("Water", [
         prim("Sea", "Plane", "Water", (66, -1.4, 0), (40, 1, 30), shadows=False),
     ])
-    # Field cell: a soil tile, the plant root and the particles switched on at a change.
+    # Field cell: a soil tile and the plant root (an island has well over a thousand of them: few objects).
     p["FieldCell"] = node("FieldCell", [
         prim("Soil", "Cube", "Soil", (0, 0.05, 0), (0.92, 0.14, 0.92)),
         node("PlantRoot", pos=(0, 0.12, 0)),
-        node("Particles", active=False),
     ], layer="Interaction", comps=[
         box_collider((0.95, 0.6, 0.95), (0, 0.3, 0), trigger=True),
-        {"type": "FieldCell", "fields": {"FieldRoot": "#Soil", "PlantRoot": "#PlantRoot",
-                                         "ChangeStateParticles": "#Particles"}}])
+        {"type": "FieldCell", "fields": {"FieldRoot": "#Soil", "PlantRoot": "#PlantRoot"}}])
     p["Tree"] = node("Tree", [
         prim("Trunk", "Cylinder", "Trunk", (0, 1.0, 0), (0.5, 1.0, 0.5)),
         prim("Crown", "Sphere", "Leaf", (0, 2.7, 0), (2.6, 2.3, 2.6)),
