@@ -27,17 +27,15 @@ void PlaySound(const std::string& name, float volume, float pitch) {
 // ---- the farmer's sounds ----
 
 PlayerController* PlayerSoundController::Player() {
-    if (!_searched || (!_player && !_searched)) {
-        _player = GetComponentInParent<PlayerController>(true);
-        _searched = true;
-    }
+    if (!_player) _player = GetComponentInParent<PlayerController>(true);
     return _player.get();
 }
 
 void PlayerSoundController::FootStep() {
     if (Disabled) return;
     PlayerController* player = Player();
-    if (!player) return;
+    // The locomotion clip also loops at rest; a farmer standing still makes no steps.
+    if (!player || !player->IsMoving()) return;
     Vector3 p = player->transform()->position();
     GroundParcel parcel;
     bool wooden = IHumanGround::Current().ParcelAt(p.x, p.z, parcel) && parcel.wooden;

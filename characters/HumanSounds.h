@@ -45,7 +45,6 @@ public:
 
 private:
     engine::Ref<PlayerController> _player;
-    bool _searched = false;
     bool swing1 = false;
 };
 

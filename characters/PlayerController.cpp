@@ -8,6 +8,7 @@
 #include "characters/HumanGround.h"
 #include "characters/HumanSkin.h"
 #include "characters/SceneLayers.h"
+#include "engine/console/Console.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
@@ -29,7 +30,22 @@ PlayerController::PlayerController(const PlayerController& o)
 
 // ---- lifecycle ----
 
+// Development commands (the console exists only in --console runs): a tool without the HUD's buttons,
+// the bike and the boost's look.
+void PlayerController::Awake() {
+    Console::Register(this, "TakeTool", [this](int tool) {
+        if (tool >= -1 && tool <= 2) TakeTool(static_cast<ToolState>(tool));
+    }).Params({"tool"});
+    Console::Register(this, "ToggleBike", [this] { ToggleBike(); });
+    Console::Register(this, "SuperFarmerLook", [this](bool on) { EnableSuperFarmer(on, on); }).Params({"on"});
+}
+
 void PlayerController::Start() { HumanController::Start(); }
+
+void PlayerController::OnDestroy() {
+    Console::UnregisterAll(this);
+    HumanController::OnDestroy();
+}
 
 // ---- the frame ----
 
@@ -74,18 +90,21 @@ namespace {
 struct Pointer {
     bool down = false, up = false;
     Vector2 position;
+    Vector2 pressedAt;  // where it went down (it may have moved since within the frame)
 };
 Pointer ReadPointer() {
     Pointer p;
     if (Input::touchCount() > 0) {
         Touch t = Input::GetTouch(0);
         p.position = t.position;
+        p.pressedAt = t.position - t.deltaPosition;
         p.down = t.phase == TouchPhase::Began;
         p.up = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
         return p;
     }
     Vector3 m = Input::mousePosition();
     p.position = Vector2(m.x, m.y);
+    p.pressedAt = Input::mouseDownPosition(0);
     p.down = Input::GetMouseButtonDown(0);
     p.up = Input::GetMouseButtonUp(0);
     return p;
@@ -94,7 +113,7 @@ Pointer ReadPointer() {
 
 void PlayerController::OnStickDown() {
     _down = true;
-    Vector2 p = ReadPointer().position;
+    Vector2 p = ReadPointer().pressedAt;
     _startPos = Vector2(p.x / Screen::dpi(), p.y / Screen::dpi());
 }
 

@@ -82,7 +82,9 @@ public:
     // The skin id the farmer wears when the save names none it knows.
     static constexpr const char* BASE_SKIN = "BasePlayer";
 
+    void Awake() override;
     void Start() override;
+    void OnDestroy() override;
 
 protected:
     void FrameStep() override;

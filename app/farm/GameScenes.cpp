@@ -32,6 +32,7 @@ namespace {
 const char* const GAME_SCENE_PREFABS[] = {
     "Prefabs/GameController",
     "Prefabs/WorldController",
+    "Prefabs/CameraRig", "Prefabs/Player",
 };
 
 // Stretches a UI object over its parent.

@@ -158,7 +158,7 @@ def skin(skin_id, c, hat_style, body_shape="normal", worker=False):
             empty("Body", (0, 1.0, 0), children=[
                 mesh("Torso", "Capsule", c["shirt"], (0, 0, 0), scale=(w, 0.42, 0.42)),
                 mesh("Belt", "Cylinder", c["pants"], (0, -0.3, 0), scale=(w * 0.98, 0.1, 0.41)),
-                mesh("Head", "Sphere", c["skin"], (0, 0.62, 0), scale=(0.42, 0.42, 0.42), children=hat(hat_style, c) + [
+                empty("Head", (0, 0.62, 0), children=[mesh("HeadMesh", "Sphere", c["skin"], scale=(0.42, 0.42, 0.42))] + hat(hat_style, c) + [
                     mesh("EyeL", "Sphere", "#1E1E1E", (-0.09, 0.04, 0.19), scale=(0.05, 0.06, 0.03)),
                     mesh("EyeR", "Sphere", "#1E1E1E", (0.09, 0.04, 0.19), scale=(0.05, 0.06, 0.03)),
                     mesh("Nose", "Sphere", c["skin_dark"], (0, -0.02, 0.21), scale=(0.07, 0.07, 0.07))]),

@@ -92,6 +92,16 @@ TEST_F(MovementTest, KeysAndDragsSteerAtBaseSpeedAndTheVisualTurnsAtItsLimit) {
         EXPECT_NEAR(from.z - to.z, 15 * 30 / 60.0f, 0.3f) << inches;
         EXPECT_NEAR(to.x, from.x, 1e-3f);
     }
+    // A press and a move within one (slow) frame steer from where the press was.
+    Vector3 before = p->transform()->position();
+    Input::Inject::MouseMove({270, 480});
+    Input::Inject::MouseButton(0, true);
+    Input::Inject::MouseMove({366, 480});
+    Step(2);
+    Release();
+    Step();
+    EXPECT_NEAR(p->transform()->position().x - before.x, 15 * 2 / 60.0f, 0.05f);
+
     // Turning the shorter way: from facing -z (180) to +x (90) goes through 135.
     Input::Inject::KeyDown(KeyCode::D);
     Step(8);

@@ -40,6 +40,11 @@ TEST_F(SoundsTest, FootstepsSoundByTheGroundUnderTheFarmer) {
     for (const Case& c : cases) {
         StopAll();
         player->Rigidbody->SetPosition(c.at);
+        // One step, then back on the case's ground: the farmer counts as walking.
+        Input::Inject::KeyDown(KeyCode::UpArrow);
+        Step();
+        player->Rigidbody->SetPosition(c.at);
+        Input::Inject::KeyUp(KeyCode::UpArrow);
         voice->FootStep();
         EXPECT_TRUE(Playing(c.sound)) << c.sound;
         EXPECT_FALSE(Playing(std::string(c.sound) == "FootStepWood" ? "FootStepGrass" : "FootStepWood"));
@@ -67,11 +72,14 @@ TEST_F(SoundsTest, SwingsAlternateAndSeedingPicksOneOfThree) {
 }
 
 TEST_F(SoundsTest, TheClipsEventsDriveTheSounds) {
+    // Standing still: the locomotion clip loops, but no steps are heard.
+    Step(60);
+    EXPECT_FALSE(Playing("FootStepGrass"));
     // Walking: the locomotion clip's footsteps.
-    Input::Inject::KeyDown(KeyCode::RightArrow);
+    Input::Inject::KeyDown(KeyCode::UpArrow);
     Step(20);
     EXPECT_TRUE(Playing("FootStepGrass"));
-    Input::Inject::KeyUp(KeyCode::RightArrow);
+    Input::Inject::KeyUp(KeyCode::UpArrow);
     // Harvesting: the slashing clip's swings and the slash effect's flips.
     StopAll();
     player->SetAnimState(AnimState::Harvesting, false);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/core/GameObject.h"
 #include "engine/reflect/Builder.h"
 #include "engine/resources/Resources.h"
@@ -93,4 +95,24 @@ TEST_F(ControllerSceneTest, APackIsGivenAsGemsThatBookTheirValueWhenTheyLand) {
     StepSeconds(1.5);
     EXPECT_EQ(GameController::GameSave()->HCBalance, before + 700);
     EXPECT_TRUE(GameObject::FindObjectsOfType<HCDrop>().empty());
+}
+
+// A drop hops out of a point and lands around it, then its completion runs.
+TEST_F(ControllerSceneTest, ADropLandsAroundItsOrigin) {
+    GameController* gc = GameObject::Create("Game")->AddComponent<GameController>();
+    for (int i = 0; i < 8; ++i) {
+        GameObject* drop = GameObject::Create("Drop");
+        bool landed = false;
+        engine::Vector3 origin(10, 1, -4);
+        gc->SpawnDrop(drop->transform(), [&] { landed = true; }, origin);
+        StepSeconds(0.9);
+        EXPECT_FALSE(landed);  // still in the air
+        StepSeconds(0.4);
+        ASSERT_TRUE(landed);
+        engine::Vector3 p = drop->transform()->position();
+        float distance = std::hypot(p.x - origin.x, p.z - origin.z);
+        EXPECT_GE(distance, 1.75f - 1e-3f);
+        EXPECT_LE(distance, 3.25f + 1e-3f);
+        EXPECT_NEAR(p.y, origin.y + 0.25f, 1e-3f);
+    }
 }

@@ -188,13 +188,48 @@ TEST_F(IslandEconomyTest, SoldMoneyArrivesWhenTheCoinIsCollected) {
 TEST_F(IslandEconomyTest, SellingTheLastUnitsEmptiesTheProduct) {
     GameController* gc = Start();
     CropData* wheat = GameController::GetCropDataByName("Wheat");
+    CropData* corn = GameController::GetCropDataByName("Corn");
     Merchand* merchand = nullptr;
     for (const auto& ref : Island()->Merchants)
-        if (Merchand* m = ref.get(); m && std::count(m->Crops.begin(), m->Crops.end(), wheat)) merchand = m;
+        if (Merchand* m = ref.get(); m && std::count(m->Crops.begin(), m->Crops.end(), wheat) &&
+                                     std::count(m->Crops.begin(), m->Crops.end(), corn))
+            merchand = m;
     ASSERT_TRUE(merchand);
-    gc->AddToInventory(wheat, 1, false);
-    merchand->SellFrame(nullptr, nullptr, 1);
-    EXPECT_FALSE(gc->Inventory.count(wheat));
-    EXPECT_EQ(GameController::GameSave()->WorldSaves[0].Crops.at(0).Amount, 0);
+    // A product kept at 0 comes first in the inventory's order; it must not hold the sale back.
+    CropData* empty = std::min(wheat, corn);
+    CropData* carried = std::max(wheat, corn);
+    gc->AddToInventory(empty, 0, false);
+    gc->AddToInventory(carried, 1, false);
+    EXPECT_GT(merchand->SellFrame(nullptr, nullptr, 1), HugeNumber(0));
+    EXPECT_FALSE(gc->Inventory.count(carried));
+    gc->UpdateCropsSave();
+    for (const CropSave& c : GameController::GameSave()->WorldSaves[0].Crops)
+        if (c.Name == carried->cropName) EXPECT_EQ(c.Amount, 0);
     EXPECT_EQ(gc->Sell(merchand, nullptr, merchand->transform(), 1), HugeNumber(0));  // nothing left it buys
+}
+
+TEST_F(IslandEconomyTest, MoneyIsMirroredIntoTheIslandAndSpendingNeverGoesBelowZero) {
+    GameController* gc = Start();
+    WorldSave& island = GameController::GameSave()->WorldSaves[0];
+    gc->SetCurrency(30, 0);
+    EXPECT_EQ(gc->SpendMoney(HugeNumber(50)), HugeNumber(30));
+    EXPECT_EQ(gc->CurrencyAmount(), HugeNumber(0));
+    EXPECT_EQ(island.Balance, HugeNumber(0));
+    EXPECT_EQ(gc->SpendMoney(HugeNumber(50)), HugeNumber(0));
+    gc->AddMoney(HugeNumber(1.5, 2));
+    EXPECT_EQ(island.Balance, HugeNumber(1.5, 2));
+
+    int before = island.LandBalance();
+    gc->UnlockParcel({40, 40});
+    gc->UnlockParcel({40, 40});  // a parcel is recorded once
+    EXPECT_EQ(island.LandBalance(), before + 1);
+}
+
+TEST_F(IslandEconomyTest, TheStarterPackIsOfferedForTwoDaysAfterInstallation) {
+    Start();
+    FarmSave* save = GameController::GameSave();
+    AdvanceClock(engine::TimeSpan::FromHours(47.99));
+    EXPECT_TRUE(save->IsStarterPackAvailable());
+    AdvanceClock(engine::TimeSpan::FromHours(0.01));
+    EXPECT_FALSE(save->IsStarterPackAvailable());
 }
