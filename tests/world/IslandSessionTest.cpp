@@ -130,6 +130,19 @@ TEST_F(IslandSession, StandingAtALockedParcelPaysAtAGrowingPace) {
     EXPECT_NEAR(before - gc->CurrencyAmount().ToLossyDouble(), std::max(1.0, before / 240), 0.01);
 }
 
+TEST_F(IslandSession, AnUnlockIsStoredAtOnceNotWhenItsAnimationEnds) {
+    Start();
+    Parcel* p = wc->GetParcelAtIndex(0, -2);
+    ASSERT_TRUE(p && p->IsLocked);
+    p->Unlock(false);
+    EXPECT_TRUE(p->IsInUnlockAnim);
+    // A save in the middle of the animation (the quit hook, say) already holds the parcel.
+    ASSERT_TRUE(gc->SaveGame());
+    EXPECT_TRUE(GameController::GameSave()->GetWorldSave(0, false)->IsParcelUnlocked(ParcelPosition(0, -2)));
+    Restart();
+    EXPECT_FALSE(wc->GetParcelAtIndex(0, -2)->IsLocked);
+}
+
 TEST_F(IslandSession, ColourPresetsApplySaveAndLoadEverySlot) {
     auto* colors = GameObject::Create("Colors")->AddComponent<ColorPickerScript>();
     auto mat = Material::Create();
