@@ -114,6 +114,7 @@ void GameController::RegisterCommands() {
     });
     Console::Register(this, "AddToInventory", &GameController::AddToInventory)
         .Params({"type", "amount", "hideZEroItems"})
+        .Defaults(false)
         .Choices(0, [] { return AllCrops(); });
     Console::Register(this, "GetCrop", &GameController::GetCrop).Params({"crop", "amount"}).Choices(0, [] { return AllCrops(); });
     Console::Register(this, "UnlockAllSkins", &GameController::UnlockAllSkins);
@@ -250,6 +251,8 @@ void GameController::OnInitialized() {
     });
     RunStartupStep(28, "old notifications", [] { NotificationManager::CleanOldNotifications(); });
     _sessionReady = true;
+    // The session's count, the base skins and the first island reach the file now, not only at quit.
+    SaveGame();
 }
 
 int GameController::PiggyBankSecondThreshold() const {

@@ -61,8 +61,10 @@ int GameController::SellBatchSize(int carried, float speedMultiplier) {
 HugeNumber GameController::Sell(Merchand* merchand, SellDelegate callback, engine::Transform* fromTransform,
                                 float speedMultiplier) {
     if (!merchand) return HugeNumber(0);
+    // The first product carried that the merchant buys (an entry kept at 0 has nothing to sell).
     auto it = std::find_if(Inventory.begin(), Inventory.end(), [&](const auto& entry) {
-        return std::find(merchand->Crops.begin(), merchand->Crops.end(), entry.first) != merchand->Crops.end();
+        return entry.second > 0 &&
+               std::find(merchand->Crops.begin(), merchand->Crops.end(), entry.first) != merchand->Crops.end();
     });
     if (it == Inventory.end()) return HugeNumber(0);
     CropData* product = it->first;

@@ -70,16 +70,9 @@ std::optional<std::string> JSONUtils::AssetText(std::string_view resourcePath) {
     return text;
 }
 
-size_t JSONUtils::ReadRecord(std::string_view text, const engine::reflect::Type* type, void* instance,
+size_t JSONUtils::ReadRecord(const nlohmann::json& j, const engine::reflect::Type* type, void* instance,
                              std::string_view source) {
     using engine::reflect::Kind;
-    if (text.size() > MAX_DOCUMENT_BYTES) throw JsonError("", TooLarge(text.size()));
-    nlohmann::json j;
-    try {
-        j = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::exception& e) {
-        throw JsonError("", e.what());
-    }
     Kind kind = type->kind();
     bool record = kind == Kind::Class || kind == Kind::Struct || kind == Kind::Interface || kind == Kind::Map;
     if (record && !j.is_object() && !type->jsonAsText())

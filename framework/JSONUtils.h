@@ -16,6 +16,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/reflect/Json.h"
 #include "engine/services/Application.h"
 #include "engine/services/Files.h"
@@ -88,7 +90,7 @@ public:
     // Nothing, with the warning "Failed parsing json : <message>", when the text is refused whole.
     template <class T> static std::optional<T> FromJson(std::string_view json, size_t* badValues = nullptr) {
         try {
-            return Parse<T>(json, "json", badValues);
+            return Parse<T>(json, "text", badValues);
         } catch (const std::exception& e) {
             engine::Log::Warning(std::string("Failed parsing json : ") + e.what());
             return std::nullopt;
@@ -104,7 +106,21 @@ public:
     // Reads `text` into `instance` of `type`, skipping bad values (each logged with `source` and its
     // pointer); the count of those skipped. Throws JsonError when the text is refused whole.
     static size_t ReadRecord(std::string_view text, const engine::reflect::Type* type, void* instance,
+                             std::string_view source) {
+        return ReadRecord(ParseText(text), type, instance, source);
+    }
+    // The same from a parsed text.
+    static size_t ReadRecord(const nlohmann::json& j, const engine::reflect::Type* type, void* instance,
                              std::string_view source);
+    // The text parsed; throws JsonError when it is above the limit or not JSON.
+    static nlohmann::json ParseText(std::string_view text) {
+        if (text.size() > MAX_DOCUMENT_BYTES) throw JsonError("", TooLarge(text.size()));
+        try {
+            return nlohmann::json::parse(text);
+        } catch (const nlohmann::json::exception& e) {
+            throw JsonError("", e.what());
+        }
+    }
 
 private:
     static std::string TooLarge(size_t bytes);

@@ -159,8 +159,9 @@ void ColorPickerScript::Apply(const std::string& preset) {
 }
 
 bool ColorPickerScript::Load(const std::string& path) {
+    auto full = JSONUtils::DataPath(path);
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return false;
+    if (!full || !std::filesystem::exists(*full, ec)) return false;
     auto text = JSONUtils::ReadText(path);
     if (!text) return false;
     auto entries = ParsePreset(*text);
@@ -183,15 +184,9 @@ bool ColorPickerScript::Save(const std::string& path) const {
     return JSONUtils::WriteText(list.dump(), path, false);
 }
 
-bool ColorPickerScript::OnSaveClicked(const std::string& presetName) {
-    auto path = JSONUtils::DataPath(presetName + ".json");
-    return path && Save(path->string());
-}
+bool ColorPickerScript::OnSaveClicked(const std::string& presetName) { return Save(presetName + ".json"); }
 
-bool ColorPickerScript::OnLoadClicked(const std::string& presetName) {
-    auto path = JSONUtils::DataPath(presetName + ".json");
-    return path && Load(path->string());
-}
+bool ColorPickerScript::OnLoadClicked(const std::string& presetName) { return Load(presetName + ".json"); }
 
 // ------------------------------------------------------------------------------------------ 3. the console
 

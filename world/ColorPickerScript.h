@@ -59,8 +59,9 @@ public:
     bool IsConsoleOpen() const { return _open; }
     void UAChangeColor(const engine::Color& color);
 
-    bool Load(const std::string& path);
-    bool Save(const std::string& path) const;
+    // A preset file of the data directory, by its plain file name (anything else is refused).
+    bool Load(const std::string& fileName);
+    bool Save(const std::string& fileName) const;
     void SetColorByName(const std::string& name, int colorIndex, const engine::Color& color);
     const ColorPickerBinding* GetBindingByName(const std::string& name) const;
     int GetBindingIndexByName(const std::string& name) const;

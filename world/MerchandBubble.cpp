@@ -21,10 +21,9 @@ namespace {
 Ref<MerchandBubble> g_bubble;
 }
 
-MerchandBubble* MerchandBubble::Instance() {
-    if (!g_bubble) g_bubble = GameObject::FindObjectOfType<MerchandBubble>(true);
-    return g_bubble.get();
-}
+// The HUD's bubble registers itself when created; the merchants ask for it every frame, so there is no
+// scene search here.
+MerchandBubble* MerchandBubble::Instance() { return g_bubble.get(); }
 
 void MerchandBubble::Awake() { g_bubble = this; }
 

@@ -11,40 +11,61 @@ void PathNode::Link(PathNode& a, PathNode& b) {
     if (std::find(b.links.begin(), b.links.end(), &a) == b.links.end()) b.links.push_back(&a);
 }
 
-PriorityQueue::PriorityQueue(const std::vector<PathNode*>& nl) : heapSize(static_cast<int>(nl.size())), nodeList(nl) {}
+PriorityQueue::PriorityQueue(const std::vector<PathNode*>& nl) : heapSize(static_cast<int>(nl.size())), nodeList(nl) {
+    _entries.reserve(nl.size());
+    for (PathNode* n : nl) _entries.push_back({n->PathFindingDistance, n});
+}
 
-void PriorityQueue::exchange(int i, int j) { std::swap(nodeList[i], nodeList[j]); }
+void PriorityQueue::RefreshDistances() {
+    for (Entry& e : _entries) e.distance = e.node->PathFindingDistance;
+}
+
+void PriorityQueue::exchange(int i, int j) {
+    std::swap(_entries[i], _entries[j]);
+    nodeList[i] = _entries[i].node;
+    nodeList[j] = _entries[j].node;
+}
 
 void PriorityQueue::heapify(int i) {
+    // Sift down with a hole: the same comparisons and the same final places as swapping at every level.
+    Entry* e = _entries.data();
+    const Entry moving = e[i];
+    const int n = heapSize;
     for (;;) {
-        int l = 2 * i + 1, r = 2 * i + 2, best = i;
-        if (l < heapSize && nodeList[l]->PathFindingDistance > nodeList[i]->PathFindingDistance) best = l;
-        if (r < heapSize && nodeList[r]->PathFindingDistance > nodeList[best]->PathFindingDistance) best = r;
-        if (best == i) return;
-        exchange(i, best);
+        int l = 2 * i + 1, r = l + 1, best = i;
+        int bestDistance = moving.distance;
+        if (l < n && e[l].distance > bestDistance) best = l, bestDistance = e[l].distance;
+        if (r < n && e[r].distance > bestDistance) best = r;
+        if (best == i) break;
+        e[i] = e[best];
         i = best;
     }
+    e[i] = moving;
 }
 
 void PriorityQueue::buildHeap() {
+    RefreshDistances();
     for (int k = heapSize / 2; k >= 0; --k) heapify(k);
+    for (size_t i = 0; i < _entries.size(); ++i) nodeList[i] = _entries[i].node;
 }
 
 int PriorityQueue::heapSearch(const PathNode* node) const {
     for (int i = 0; i < heapSize; ++i)
-        if (nodeList[i]->PathFindingId == node->PathFindingId) return i;
+        if (_entries[i].node->PathFindingId == node->PathFindingId) return i;
     return -1;
 }
 
 void PriorityQueue::heapSort() {
+    RefreshDistances();
     int n = heapSize;
     for (int k = n / 2; k >= 0; --k) heapify(k);
     for (int e = n - 1; e >= 1; --e) {
-        exchange(0, e);
+        std::swap(_entries[0], _entries[e]);
         --heapSize;
         heapify(0);
     }
     heapSize = n;
+    for (int i = 0; i < n; ++i) nodeList[i] = _entries[i].node;
 }
 
 PathNode* PriorityQueue::extractMin() {

@@ -44,7 +44,15 @@ public:
     int heapSize = 0;
 
 private:
+    // The heap works on the distances as they stand when a sort starts (a search changes them only
+    // between extractions), kept beside the nodes so that comparisons stay in one array.
+    struct Entry {
+        int distance;
+        PathNode* node;
+    };
+    void RefreshDistances();
     std::vector<PathNode*> nodeList;
+    std::vector<Entry> _entries;
 };
 
 struct DijkstraAlgorithm {

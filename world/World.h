@@ -59,6 +59,8 @@ public:
     // The parcels from the first step after `from` to `to`; empty when they are the same parcel; none
     // when `to` cannot be reached from `from` inside the section.
     std::optional<std::vector<Parcel*>> FindPathTo(Parcel* from, Parcel* to);
+    // Forgets the searches made so far (the next path from each parcel searches again).
+    void ClearPathFindingCache() { _pathFindingCache.clear(); }
 
     static constexpr float MAX_CATCH_UP_SECONDS = 7200.0f;
 

@@ -14,6 +14,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/services/Log.h"
 #include "engine/time/Clock.h"
+#include "engine/time/Time.h"
 #include "farm/FarmSave.h"
 #include "characters/PlayerController.h"
 #include "farm/GameController.h"
@@ -68,7 +69,7 @@ void WorldController::Update() {
     Transform* farmer = FarmerRoot.get();
     if (!farmer) {
         if (auto* gc = GameController::Instance(); gc && gc->Player) FarmerRoot = farmer = gc->Player->transform();
-        else if (auto* player = GameObject::FindObjectOfType<PlayerController>()) FarmerRoot = farmer = player->transform();
+
     }
     if (!farmer) return;
     TrackSection(farmer->position().x);

@@ -33,7 +33,8 @@ public:
     int CurrentWorldIndex = 0;
     bool CropsLevelNeedRefresh = true;
     std::vector<Field*> Fields;
-    // The farmer, whose X decides which sections are awake (the farm controller's farmer when not set).
+    // The farmer, whose X decides which sections are awake (the farm controller's farmer when not set;
+    // without either, no section changes).
     engine::Ref<engine::Transform> FarmerRoot;
 
     // Runs when island 0 itself cannot be built: logs are written, then the game stops with status 1.

@@ -1,8 +1,11 @@
 #include "engine/reflect/Json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cctype>
 #include <cmath>
+#include <memory>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +22,31 @@ namespace {
 
 // Deep enough for any record; stops a cycle of references from running away.
 constexpr int MAX_DEPTH = 64;
+
+const std::string NO_POINTER;
+
+// Values read without reaching below themselves: numbers, texts, enums, and types written as text.
+bool IsLeaf(const Type* type) {
+    return (type->jsonAsText() && type->fromText()) || (type->kind() >= Kind::Bool && type->kind() <= Kind::String) ||
+           type->kind() == Kind::Enum;
+}
+
+// `base` + "/" + the escaped key into `out`, whose storage is reused from one member to the next.
+void AssignPointer(std::string& out, const std::string& base, std::string_view key) {
+    out.assign(base);
+    out += '/';
+    bool plain = true;
+    for (char c : key) plain = plain && c != '~' && c != '/';
+    if (plain) {
+        out += key;
+        return;
+    }
+    for (char c : key) {
+        if (c == '~') out += "~0";
+        else if (c == '/') out += "~1";
+        else out += c;
+    }
+}
 
 void AppendNumberText(std::string& out, const std::string& text) {
     if (text == "NaN" || text == "Infinity" || text == "-Infinity") {
@@ -107,7 +135,15 @@ public:
         }
         out += '{';
         bool first = true;
-        for (const Field* f : type->AllFields()) {
+        WriteMembers(type, type, p, depth, first);
+        out += '}';
+    }
+
+    // Base members first, then the type's own, in declaration order (without building a list per record).
+    void WriteMembers(const Type* type, const Type* level, const void* p, int depth, bool& first) {
+        if (level->base()) WriteMembers(type, level->base(), p, depth, first);
+        for (const auto& owned : level->fields()) {
+            const Field* f = owned.get();
             if (f->isStatic || !f->serialized || !f->canRead()) continue;
             if (!first) out += ',';
             first = false;
@@ -117,7 +153,6 @@ public:
             if (f->address) WriteTyped(f->type, f->address(base), depth + 1);
             else WriteDynamic(f->get(base), depth + 1);
         }
-        out += '}';
     }
 
     void WriteDynamic(const Value& v, int depth) {
@@ -206,6 +241,38 @@ void StoreChecked(const Type* type, void* p, const Value& v, const std::string& 
     }
 }
 
+// A record's readable members by name in byte order, the order in which a parsed object holds its keys,
+// so that reading walks both side by side. Made once per type (again when members were added since).
+struct MemberTable {
+    size_t fieldCount = 0;
+    std::vector<std::pair<std::string_view, const Field*>> members;
+};
+
+size_t FieldCount(const Type* type) {
+    size_t n = 0;
+    for (const Type* t = type; t; t = t->base()) n += t->fields().size();
+    return n;
+}
+
+const MemberTable& MembersOf(const Type* type) {
+    thread_local std::unordered_map<const Type*, MemberTable> tables;
+    MemberTable& table = tables[type];
+    size_t count = FieldCount(type);
+    if (table.fieldCount == count && (count == 0 || !table.members.empty())) return table;
+    table.fieldCount = count;
+    table.members.clear();
+    // The type's own members before its base's, so that a name declared again hides the base's.
+    for (const Type* t = type; t; t = t->base())
+        for (const auto& f : t->fields())
+            if (!f->isStatic && f->serialized) table.members.emplace_back(f->name, f.get());
+    std::stable_sort(table.members.begin(), table.members.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    table.members.erase(std::unique(table.members.begin(), table.members.end(),
+                                    [](const auto& a, const auto& b) { return a.first == b.first; }),
+                        table.members.end());
+    return table;
+}
+
 const Field* FindMember(const Type* type, const std::string& key) {
     if (const Field* f = type->FindField(key, true); f && !f->isStatic && f->serialized) return f;
     for (const Field* f : type->AllFields())
@@ -275,11 +342,28 @@ void ReadRecord(const nlohmann::json& j, const Type* type, void* p, const std::s
         return;
     }
     if (!j.is_object()) Expected(pointer, "an object", j);
+    const auto& members = MembersOf(type).members;
+    size_t next = 0;
+    std::string at;
     for (auto it = j.begin(); it != j.end(); ++it) {
-        const Field* f = FindMember(type, it.key());
+        // Keys come in byte order: the member table is walked alongside; other keys are looked up.
+        std::string_view key = it.key();
+        while (next < members.size() && members[next].first < key) ++next;
+        const Field* f = next < members.size() && members[next].first == key ? members[next].second
+                                                                              : FindMember(type, it.key());
         if (!f || !f->canWrite()) continue;
-        std::string at = Pointer(pointer, it.key());
         void* base = type->Upcast(p, f->declaringType);
+        if (f->address && IsLeaf(f->type)) {
+            // A leaf names no place below itself: its pointer is only made when it is refused.
+            try {
+                ReadValue(it.value(), f->type, f->address(base), NO_POINTER);
+            } catch (const JsonError& e) {
+                AssignPointer(at, pointer, key);
+                ReadSlot(at, [&] { throw JsonError(at, e.message()); });
+            }
+            continue;
+        }
+        AssignPointer(at, pointer, key);
         ReadSlot(at, [&] {
             if (f->address) {
                 ReadValue(it.value(), f->type, f->address(base), at);
@@ -360,8 +444,13 @@ void AppendFloat(std::string& out, float v) { AppendNumberText(out, reflect::Num
 void AppendString(std::string& out, std::string_view s) {
     static const char HEX[] = "0123456789abcdef";
     out += '"';
-    for (char ch : s) {
-        unsigned char c = static_cast<unsigned char>(ch);
+    // Runs of characters that need no escape are copied whole: save texts are mostly names.
+    size_t run = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(s.data() + run, i - run);
+        run = i + 1;
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -371,15 +460,12 @@ void AppendString(std::string& out, std::string_view s) {
             case '\b': out += "\\b"; break;
             case '\f': out += "\\f"; break;
             default:
-                if (c < 0x20) {
-                    out += "\\u00";
-                    out += HEX[c >> 4];
-                    out += HEX[c & 15];
-                } else {
-                    out += ch;
-                }
+                out += "\\u00";
+                out += HEX[c >> 4];
+                out += HEX[c & 15];
         }
     }
+    out.append(s.data() + run, s.size() - run);
     out += '"';
 }
 
@@ -405,7 +491,7 @@ void ReadValue(const nlohmann::json& j, const Type* type, void* p, const std::st
     switch (type->kind()) {
         case Kind::Bool:
             if (!j.is_boolean()) Expected(pointer, "true or false", j);
-            StoreChecked(type, p, Value(j.get<bool>()), pointer);
+            *static_cast<bool*>(p) = j.get<bool>();
             return;
         case Kind::Char:
             if (j.is_string() && j.get_ref<const std::string&>().size() == 1)
@@ -418,6 +504,16 @@ void ReadValue(const nlohmann::json& j, const Type* type, void* p, const std::st
         case Kind::Int8: case Kind::UInt8: case Kind::Int16: case Kind::UInt16: case Kind::Int32:
         case Kind::UInt32: case Kind::Int64: case Kind::UInt64:
             if (!j.is_number()) Expected(pointer, "an integer", j);
+            // The common widths directly; the others (and fractions that are whole) through the registry's
+            // conversions, which check the range.
+            if (type->kind() == Kind::Int32 && j.is_number_integer()) {
+                bool fits = j.is_number_unsigned() ? j.get<uint64_t>() <= uint64_t{INT32_MAX}
+                                                   : j.get<int64_t>() >= INT32_MIN && j.get<int64_t>() <= INT32_MAX;
+                if (fits) {
+                    *static_cast<int32_t*>(p) = static_cast<int32_t>(j.get<int64_t>());
+                    return;
+                }
+            }
             StoreChecked(type, p, NumberValue(j), pointer);
             return;
         case Kind::Float: case Kind::Double:
@@ -433,7 +529,7 @@ void ReadValue(const nlohmann::json& j, const Type* type, void* p, const std::st
             return;
         case Kind::String:
             if (j.is_null()) static_cast<std::string*>(p)->clear();
-            else if (j.is_string()) *static_cast<std::string*>(p) = j.get<std::string>();
+            else if (j.is_string()) *static_cast<std::string*>(p) = j.get_ref<const std::string&>();
             else Expected(pointer, "a string", j);
             return;
         case Kind::Enum: {
@@ -491,7 +587,18 @@ void ReadValue(const nlohmann::json& j, const Type* type, void* p, const std::st
                 return;
             }
             c.clear(p);
+            const bool leaf = c.appendDefault && IsLeaf(e);
             for (size_t i = 0; i < j.size(); ++i) {
+                if (leaf) {
+                    void* slot = c.appendDefault(p);
+                    try {
+                        ReadValue(j[i], e, slot, NO_POINTER);
+                    } catch (const JsonError& err) {
+                        std::string at = Pointer(pointer, i);
+                        ReadSlot(at, [&] { throw JsonError(at, err.message()); });
+                    }
+                    continue;
+                }
                 std::string at = Pointer(pointer, i);
                 // A refused element keeps its place as a default one, so positions do not shift.
                 ReadSlot(at, [&] {
@@ -526,8 +633,9 @@ void ReadValue(const nlohmann::json& j, const Type* type, void* p, const std::st
             if (!j.is_object()) Expected(pointer, "an object", j);
             if (!c.insert || !c.inlineElements) throw JsonError(pointer, type->fullName() + " cannot be read from JSON");
             c.clear(p);
+            std::string at;
             for (auto it = j.begin(); it != j.end(); ++it) {
-                std::string at = Pointer(pointer, it.key());
+                AssignPointer(at, pointer, it.key());
                 ReadSlot(at, [&] { ReadValue(it.value(), type->elementType(), c.insert(p, it.key()), at); });
             }
             return;

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "config/DVR.h"
+#include "engine/console/Console.h"
 #include "engine/core/GameObject.h"
 #include "engine/services/Files.h"
 #include "engine/time/Clock.h"
@@ -260,4 +261,19 @@ TEST_F(GameControllerTest, ProductNamesFromDataNeverLeaveTheProductFolder) {
     EXPECT_EQ(wheat->name, "WheatData");
     EXPECT_EQ(wheat->cropName, "Wheat");
     EXPECT_TRUE(wheat->Icon);
+}
+
+TEST_F(GameControllerTest, ConsoleCommandsGiveMoneyHardCurrencyAndProducts) {
+    engine::Console::Enable();
+    GameController* gc = Start();
+    EXPECT_EQ(engine::Console::Execute("SetCurrency 5 2"), "");
+    EXPECT_EQ(gc->CurrencyAmount(), HugeNumber(5, 2));
+    engine::Console::Execute("AddHC 12");
+    EXPECT_EQ(GameController::GameSave()->HCBalance, 42);
+    EXPECT_EQ(engine::Console::Execute("AddToInventory WheatData 4"), "");
+    CropData* wheat = GameController::GetCropDataByName("Wheat");
+    ASSERT_TRUE(gc->Inventory.count(wheat));
+    EXPECT_EQ(gc->Inventory.at(wheat), 4);
+    EXPECT_NE(engine::Console::Execute("AddToInventory ../WheatData 4").find("no product"), std::string::npos);
+    engine::Console::Reset();
 }

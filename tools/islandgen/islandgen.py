@@ -267,22 +267,20 @@ def model_prefabs():
                 {"type": "RectTransform", "fields": {"anchoredPosition": [25, 0], "sizeDelta": [190, 70]}},
                 {"type": "Text", "fields": {"text": "0", "fontSize": 52, "alignment": "MiddleCenter",
                                             "color": [1, 1, 1, 1], "fontStyle": "Bold"}}]),
-        ], pos=(0, 3.6, -0.4), scale=(0.02, 0.02, 0.02), rot=(50, 0, 0),
+        ], pos=(0, 3.3, -0.4), scale=(0.015, 0.015, 0.015), rot=(50, 0, 0),
             comps=[{"type": "RectTransform", "fields": {"sizeDelta": [260, 80]}},
                    {"type": "Canvas", "fields": {"renderMode": "WorldSpace"}}]),
     ], scale=(0, 0, 0))
     p["Water"] = node("Water", [
         prim("Sea", "Plane", "Water", (66, -1.4, 0), (40, 1, 30), shadows=False),
     ])
-    # Field cell: a soil tile, the plant root and the particles switched on at a change.
+    # Field cell: a soil tile and the plant root (an island has well over a thousand of them: few objects).
     p["FieldCell"] = node("FieldCell", [
         prim("Soil", "Cube", "Soil", (0, 0.05, 0), (0.92, 0.14, 0.92)),
         node("PlantRoot", pos=(0, 0.12, 0)),
-        node("Particles", [prim("Puff", "Sphere", "Foam", (0, 0.3, 0), (0.3, 0.3, 0.3), shadows=False)], active=False),
     ], layer="Interaction", comps=[
         box_collider((0.95, 0.6, 0.95), (0, 0.3, 0), trigger=True),
-        {"type": "FieldCell", "fields": {"FieldRoot": "#Soil", "PlantRoot": "#PlantRoot",
-                                         "ChangeStateParticles": "#Particles"}}])
+        {"type": "FieldCell", "fields": {"FieldRoot": "#Soil", "PlantRoot": "#PlantRoot"}}])
     p["Tree"] = node("Tree", [
         prim("Trunk", "Cylinder", "Trunk", (0, 1.0, 0), (0.5, 1.0, 0.5)),
         prim("Crown", "Sphere", "Leaf", (0, 2.7, 0), (2.6, 2.3, 2.6)),
@@ -507,6 +505,8 @@ def build_island(d):
             "Picto": f"{path}/Lock/Canvas/Picto",
             "ParcelDropTemplate": "@Prefabs/Island/ParcelIcon",
             "TrackingID": f"{sname}_{p['x']}_{p['z']}",
+            # The farmer may come right up to a locked neighbour, close enough to pay into it.
+            "Padding": [2.8, 2.8, 2.8, 2.8],
         })
         obj = node(name, children, pos=(cx, 0, cz), comps=[{"type": "Parcel", "fields": fields}])
         section_children[p["section"]].append(obj)
