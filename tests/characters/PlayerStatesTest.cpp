@@ -206,6 +206,18 @@ TEST_F(PlayerStatesTest, RainAndPosesFreezeAndGiveBack) {
     EXPECT_NEAR(Vector3::Distance(Vector3(p.x, 0, p.z), Vector3(15, 0, 20)), 0.8f, 1e-2f);
     player->StopShaking();
     EXPECT_TRUE(player->canMove());
+
+    // To a fishing place: off the bike, there in 0.6 s, then the fishing game takes over.
+    player->SetBikeState(true);
+    bool arrived = false;
+    player->StartFishing({18, 0, 12}, 90, [&] { arrived = true; });
+    EXPECT_FALSE(player->IsOnbike());
+    EXPECT_NEAR(player->VisualRoot->eulerAngles().y, 270, 1e-2f);
+    StepSeconds(0.7);
+    EXPECT_TRUE(arrived);
+    EXPECT_NEAR(Vector3::Distance(player->transform()->position(), {18, 0, 12}), 0, 1e-3f);
+    EXPECT_TRUE(player->Rigidbody->isKinematic());
+    EXPECT_FLOAT_EQ(player->Animator->GetFloat("Speed"), 0);
 }
 
 }  // namespace

@@ -82,3 +82,57 @@ TEST_F(SkinsWindow, EverySkinShowsItsOwnBody) {
 
 }  // namespace
 }  // namespace farm
+
+#include "characters/PlayerController.h"
+#include "engine/resources/Resources.h"
+
+namespace farm {
+namespace {
+
+TEST_F(SkinsWindow, TheBikeAndTheBoostChangeTheFarmersLook) {
+    GameObject* camGo = GameObject::Create("Main Camera");
+    camGo->SetTag("MainCamera");
+    camGo->transform()->SetPosition({0, 2.2f, -6});
+    camGo->transform()->SetEulerAngles({12, 0, 0});
+    Camera* cam = camGo->AddComponent<Camera>();
+    cam->fieldOfView = 30;
+    cam->clearFlags = CameraClearFlags::SolidColor;
+    cam->backgroundColor = Color(0.53f, 0.77f, 0.93f, 1);
+    GameObject* sun = GameObject::Create("Sun");
+    sun->transform()->SetEulerAngles({30, 20, 0});
+    sun->AddComponent<Light>();
+    PlayerController* farmers[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        GameObject* go = GameObject::Instantiate(Resources::Load<GameObject>("Prefabs/Player"));
+        go->transform()->SetPosition({i == 0 ? -1.2f : 1.2f, 0, 0});
+        farmers[i] = go->GetComponent<PlayerController>();
+        farmers[i]->Rigidbody->SetUseGravity(false);
+        farmers[i]->Init();
+        farmers[i]->VisualRoot->SetEulerAngles({0, i == 0 ? 90.0f : 200.0f, 0});
+    }
+    Step();  // the farmers start
+    farmers[0]->SetBikeState(true);
+    farmers[1]->EnableSuperFarmer(true, false);
+    StepSeconds(0.7);
+    auto file = dataDir() / "looks.png";
+    ASSERT_TRUE(Window::WriteScreenshot(file));
+    if (const char* keep = std::getenv("FARM_KEEP_SHOT")) std::filesystem::copy_file(file, std::string(keep) + ".looks.png", std::filesystem::copy_options::overwrite_existing);
+    int w = 0, h = 0, channels = 0;
+    std::unique_ptr<unsigned char, void (*)(void*)> data(stbi_load(file.string().c_str(), &w, &h, &channels, 4), stbi_image_free);
+    ASSERT_TRUE(data);
+    auto at = [&](Vector3 world) {
+        Vector3 s = cam->WorldToScreenPoint(world);
+        const unsigned char* p = data.get() + (static_cast<size_t>(h - 1 - static_cast<int>(s.y)) * w + static_cast<int>(s.x)) * 4;
+        return Color32(p[0], p[1], p[2], 255);
+    };
+    // The super farmer's shirt turned gold (red and green high, blue low).
+    Color32 shirt = at(farmers[1]->SkinInstance->SMRenderer->transform()->position());
+    EXPECT_GT(shirt.g, 120);
+    EXPECT_LT(shirt.b, shirt.g);
+    // The bike's front wheel is drawn in front of the rider.
+    Color32 wheel = at(farmers[0]->SkinInstance->BikeWheels[0]->position());
+    EXPECT_LT(wheel.r + wheel.g + wheel.b, 200);
+}
+
+}  // namespace
+}  // namespace farm
