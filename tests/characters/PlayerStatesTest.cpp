@@ -51,7 +51,9 @@ TEST_F(PlayerStatesTest, AnimationStatesPlayTheirAnimatorStates) {
         EXPECT_TRUE(player->Animator->GetCurrentAnimatorStateInfo(c.layer).IsName(c.animatorState) ||
                     player->Animator->GetNextAnimatorStateInfo(c.layer).IsName(c.animatorState))
             << c.animatorState;
-        if (c.toolLayerWeight >= 0) EXPECT_FLOAT_EQ(player->Animator->GetLayerWeight(1), c.toolLayerWeight) << c.animatorState;
+        if (c.toolLayerWeight >= 0) {
+            EXPECT_FLOAT_EQ(player->Animator->GetLayerWeight(1), c.toolLayerWeight) << c.animatorState;
+        }
     }
     // The same state without force is skipped even when the animator moved on meanwhile.
     player->Animator->Play("Slashing", 1);

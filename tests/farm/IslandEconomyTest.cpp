@@ -204,7 +204,9 @@ TEST_F(IslandEconomyTest, SellingTheLastUnitsEmptiesTheProduct) {
     EXPECT_FALSE(gc->Inventory.count(carried));
     gc->UpdateCropsSave();
     for (const CropSave& c : GameController::GameSave()->WorldSaves[0].Crops)
-        if (c.Name == carried->cropName) EXPECT_EQ(c.Amount, 0);
+        if (c.Name == carried->cropName) {
+            EXPECT_EQ(c.Amount, 0);
+        }
     EXPECT_EQ(gc->Sell(merchand, nullptr, merchand->transform(), 1), HugeNumber(0));  // nothing left it buys
 }
 

@@ -57,7 +57,9 @@ TEST_F(IslandSession, AFieldGroupFindsItsStageAgainWhicheverFieldLeads) {
     ASSERT_TRUE(gc->SaveGame());
     // Both fields of the group carry the stage in the save.
     for (const FieldSave& f : GameController::GameSave()->GetWorldSave(0, false)->Fields)
-        if (f.Name == "Field_1_-3" || f.Name == "Field_1_-4") EXPECT_EQ(f.State, static_cast<int>(Field::State::Water)) << f.Name;
+        if (f.Name == "Field_1_-3" || f.Name == "Field_1_-4") {
+            EXPECT_EQ(f.State, static_cast<int>(Field::State::Water)) << f.Name;
+        }
     Restart();
     Field* again = wc->GetParcelAtIndex(1, -4)->Field->FindMasterFields().front();
     EXPECT_EQ(again->FieldState(), Field::State::Water);

@@ -97,7 +97,9 @@ TEST(Json, NumberTexts) {
         std::string text = json::ToJson(r);
         EXPECT_NE(text.find(std::string("\"Ltv\":") + c.text + ","), std::string::npos) << text;
         Record back = json::FromJson<Record>(text);
-        if (std::isnan(c.v)) EXPECT_TRUE(std::isnan(back.Ltv));
+        if (std::isnan(c.v)) {
+            EXPECT_TRUE(std::isnan(back.Ltv));
+        }
         else EXPECT_EQ(back.Ltv, c.v) << c.text;  // exact round trip
     }
     Record r;

@@ -166,7 +166,9 @@ TEST_F(UIImage, HorizontalFillKeepsItsOriginAndRadialFillTurnsTheRightWay) {
     for (bool clockwise : {true, false}) {
         img->SetFillClockwise(clockwise);
         for (const UIVertex& v : img->GetMesh().vertices) {
-            if (clockwise) EXPECT_GE(v.position.x, -1e-3f);
+            if (clockwise) {
+                EXPECT_GE(v.position.x, -1e-3f);
+            }
             else EXPECT_LE(v.position.x, 1e-3f);
             EXPECT_GE(v.position.y, -1e-3f);
         }
