@@ -3,7 +3,7 @@
 // standard error.
 //
 //   farm-script [--tokens | --tree] [--verbose] [--entry statement_list|expression|assignment] [FILE | -]
-//   farm-script --run [--frames N] [FILE | -]
+//   farm-script --run [--frames N] [--steps N] [FILE | -]
 //
 // --run runs the script in the global script context against an empty headless scene, then steps the
 // scene N frames (0 by default) so that hooks the script attached fire. What the script writes through
@@ -30,13 +30,14 @@ namespace {
 
 const char* const USAGE =
     "usage: farm-script [--tokens | --tree] [--verbose] [--entry statement_list|expression|assignment] [FILE | -]\n"
-    "       farm-script --run [--frames N] [FILE | -]\n"
+    "       farm-script --run [--frames N] [--steps N] [FILE | -]\n"
     "  --tokens   list every token (hidden ones too): index, line:column, channel, type, text\n"
     "  --tree     print the parse tree (the default), then the syntax warnings\n"
     "  --verbose  in the tree, also print rules with fewer than two children\n"
     "  --entry    the rule to start from (default statement_list)\n"
     "  --run      run the script (Console output on standard output, errors on standard error)\n"
-    "  --frames   with --run: step the headless scene N frames after the run\n";
+    "  --frames   with --run: step the headless scene N frames after the run\n"
+    "  --steps    with --run: the step budget of each run (default 50000000)\n";
 
 int RunScript(const std::string& bytes, int frames) {
     engine::SceneManager::GetActiveScene();
@@ -99,6 +100,8 @@ int main(int argc, char** argv) {
             run = true;
         } else if (arg == "--frames" && i + 1 < argc) {
             frames = std::atoi(argv[++i]);
+        } else if (arg == "--steps" && i + 1 < argc) {
+            script::ScriptLimits::SetStepBudget(std::atoll(argv[++i]));
         } else if (arg == "--entry" && i + 1 < argc) {
             std::string rule = argv[++i];
             if (rule == "statement_list")

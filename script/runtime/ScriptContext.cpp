@@ -181,6 +181,7 @@ const std::vector<std::string>& ScriptContext::DefaultUsings() {
 }
 
 void ScriptContext::ResetUsings() {
+    usingsReady = true;
     UsingClasses().clear();
     for (const std::string& u : DefaultUsings()) AddUsing(u);
     // The root object type is named Object by scripts.

@@ -165,13 +165,14 @@ public:
     static const std::vector<std::string>& DefaultUsings();
     // Grows whenever the using table changes, so that cached type lookups know when to look again.
     static uint64_t UsingsGeneration();
+    // Back to the default usings (tests that run scripts with using directives of their own).
+    static void ResetUsings();
 
     // Nodes that keep references between an evaluation and a later write-back.
     static void AddToCLeanupList(ICleanable* cleanable);
     static void CleanupReferences();
 
 private:
-    static void ResetUsings();
     std::unordered_map<std::string, std::unique_ptr<LocalVariable>> _variables;
     uint64_t _id;
 };
