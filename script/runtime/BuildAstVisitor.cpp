@@ -260,7 +260,8 @@ Ptr<FunctionParam> BuildAstVisitor::MakeParam(const ParseTree* arg) {
 
 NodePtr BuildAstVisitor::VisitFunctionDeclaration(const ParseTree* t) {
     auto fn = Make<FunctionNode>(t);
-    if (TypeNode* rt = AsType(Visit(At(t, 0)))) fn->returnType = rt->baseType;
+    NodePtr returnType = Visit(At(t, 0));
+    if (TypeNode* rt = AsType(returnType)) fn->returnType = rt->baseType;
     const ParseTree* md = At(t, 1);
     std::string name = Text(At(md, 0));
     for (size_t i = 1; i < md->ChildCount(); ++i) {
@@ -371,6 +372,7 @@ NodePtr BuildAstVisitor::VisitUnary(const ParseTree* t) {
     auto n = Make<UnaryOperatorNode>(t);
     n->operatorStr = Text(At(t, 0));
     n->expression = Visit(At(t, 1));
+    n->Prepare();
     return Finish(n, t);
 }
 
@@ -383,6 +385,7 @@ NodePtr BuildAstVisitor::VisitPrimary(const ParseTree* t) {
             auto n = Make<PostOperatorNode>(t);
             n->expression = current;
             n->operatorStr = Text(c);
+            n->Prepare();
             current = Finish(n, t);
         } else if (c->Is(Rule::member_access)) {
             auto n = Make<MemberAccessNode>(t);

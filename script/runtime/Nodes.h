@@ -164,7 +164,8 @@ public:
 
 private:
     Op _op = Op::None;
-    std::string _binary;  // the operator less its "="
+    Op _binaryOp = Op::None;  // the operator less its "=", for the six compound operators
+    std::string _binary;
 };
 
 class BinaryOperatorNode : public ASTNode {
@@ -189,6 +190,8 @@ public:
     SCRIPT_NODE(UnaryOperatorNode)
     std::string operatorStr;
     NodePtr expression;
+    void Prepare() { _op = operatorStr == "++" ? Op::Add : operatorStr == "--" ? Op::Sub : Op::None; }
+    Op _op = Op::None;
     Value _Evaluate(ExecutionContext& context) override;
     std::string ErrorContext() const override { return "Operator: " + operatorStr; }
     void ForEachChild(const std::function<void(ASTNode*)>& f) override;
@@ -200,6 +203,8 @@ public:
     SCRIPT_NODE(PostOperatorNode)
     std::string operatorStr;
     NodePtr expression;
+    void Prepare() { _op = operatorStr == "++" ? Op::Add : operatorStr == "--" ? Op::Sub : Op::None; }
+    Op _op = Op::None;
     Value _Evaluate(ExecutionContext& context) override;
     std::string ErrorContext() const override { return "Operator: " + operatorStr; }
     void ForEachChild(const std::function<void(ASTNode*)>& f) override;
@@ -389,6 +394,7 @@ private:
     };
     Binding Bind(const Type* type, bool isStatic);
     Binding _cache;
+    int8_t _variableIsIndexer = -1;  // known on first use
 };
 
 class MethodCallNode : public ASTNode {
@@ -402,6 +408,9 @@ public:
     Value _Evaluate(ExecutionContext& context) override;
     std::string ErrorContext() const override;
     void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+
+private:
+    int8_t _calleeIsMember = -1;  // known on first use
 };
 
 class IndexerAccessNode : public ASTNode, public ICleanable {

@@ -154,19 +154,16 @@ Value IdentifierNode::_Set(const Value& value, ExecutionContext& context) {
     for (int s : candidateSlots) {
         Slot& slot = context.slots[s];
         if (!slot.declared) continue;
-        // Same type: no conversion needed (the common case of loops and counters).
-        if (TypeConversions::GetType(value) == slot.variableType && value.tag() != Tag::Struct) {
-            slot.currentValue = value;
-            return value;
-        }
         Value converted = TypeConversions::ConvertType(value, slot.variableType);
-        slot.SetValue(converted);
+        if (converted.tag() == Tag::Struct) slot.SetValue(converted);
+        else slot.currentValue = converted;
         return converted;
     }
     LocalVariable* v = RootVariable(context);
     if (!v) throw ScriptError("Cannot set " + name);
     Value converted = TypeConversions::ConvertType(value, v->variableType);
-    v->SetValue(converted);
+    if (converted.tag() == Tag::Struct) v->SetValue(converted);
+    else v->currentValue = converted;
     return converted;
 }
 
@@ -241,16 +238,17 @@ TypeNode* AsTypeNode(const NodePtr& n) { return dynamic_cast<TypeNode*>(n.get())
 void AssignmentNode::Prepare() {
     _op = OpFromText(operatorStr);
     if (operatorStr.size() >= 2 && operatorStr.back() == '=') _binary = operatorStr.substr(0, operatorStr.size() - 1);
+    if (_binary == "+" || _binary == "-" || _binary == "*" || _binary == "/" || _binary == "&" || _binary == "|") _binaryOp = OpFromText(_binary);
 }
 
 Value AssignmentNode::_Evaluate(ExecutionContext& context) {
     Value value = EvaluateRequired(expression.get(), context, "assigned value");
     if (!variable) ThrowNull("assignment target");
     if (_op == Op::Assign) return variable->Set(value, context);
-    if (_binary == "+" || _binary == "-" || _binary == "*" || _binary == "/" || _binary == "&" || _binary == "|") {
+    if (_binaryOp != Op::None) {
         Value current = variable->Evaluate(context);
         Value r;
-        if (!FastBinary(OpFromText(_binary), current, value, r)) r = TypeConversions::Operation(current, value, _binary);
+        if (!FastBinary(_binaryOp, current, value, r)) r = TypeConversions::Operation(current, value, _binary);
         return variable->Set(r, context);
     }
     throw ScriptError("Unhandled operator " + operatorStr);
@@ -313,10 +311,9 @@ Value UnaryOperatorNode::_Evaluate(ExecutionContext& context) {
     }
     if (operatorStr == "!") return Value::Bool(!TypeConversions::TruthValue(v));
     if (operatorStr == "~") return Value::Int64(~TypeConversions::ToInt64(v));
-    if (operatorStr == "++" || operatorStr == "--") {
+    if (_op != Op::None) {
         Value r;
-        Op op = operatorStr == "++" ? Op::Add : Op::Sub;
-        if (!FastBinary(op, v, Value::Int32(1), r)) r = TypeConversions::Operation(v, Value::Int32(1), op == Op::Add ? "+" : "-");
+        if (!FastBinary(_op, v, Value::Int32(1), r)) r = TypeConversions::Operation(v, Value::Int32(1), _op == Op::Add ? "+" : "-");
         expression->Set(r, context);
         return r;
     }
@@ -326,10 +323,9 @@ void UnaryOperatorNode::ForEachChild(const std::function<void(ASTNode*)>& f) { O
 
 Value PostOperatorNode::_Evaluate(ExecutionContext& context) {
     Value old = EvaluateRequired(expression.get(), context, "operand");
-    if (operatorStr == "++" || operatorStr == "--") {
+    if (_op != Op::None) {
         Value r;
-        Op op = operatorStr == "++" ? Op::Add : Op::Sub;
-        if (!FastBinary(op, old, Value::Int32(1), r)) r = TypeConversions::Operation(old, Value::Int32(1), op == Op::Add ? "+" : "-");
+        if (!FastBinary(_op, old, Value::Int32(1), r)) r = TypeConversions::Operation(old, Value::Int32(1), _op == Op::Add ? "+" : "-");
         expression->Set(r, context);
     }
     return old;

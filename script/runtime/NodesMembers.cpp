@@ -144,7 +144,8 @@ Value MemberAccessNode::_Set(const Value& value, ExecutionContext& context) {
 
 void MemberAccessNode::WriteBackStruct(ExecutionContext&, const Value& parent) {
     if (parent.tag() != Tag::Struct) return;
-    if (auto* indexer = dynamic_cast<IndexerAccessNode*>(variable.get())) indexer->SetBack(parent);
+    if (_variableIsIndexer < 0) _variableIsIndexer = dynamic_cast<IndexerAccessNode*>(variable.get()) != nullptr;
+    if (_variableIsIndexer) static_cast<IndexerAccessNode*>(variable.get())->SetBack(parent);
 }
 
 std::string MemberAccessNode::ErrorContext() const {
@@ -169,7 +170,8 @@ Value MethodCallNode::_Evaluate(ExecutionContext& context) {
     for (auto& p : parametters) args.push_back(EvaluateRequired(p.get(), context, "argument"));
     Value target;
     Value callee;
-    auto* member = dynamic_cast<MemberAccessNode*>(method.get());
+    if (_calleeIsMember < 0) _calleeIsMember = dynamic_cast<MemberAccessNode*>(method.get()) != nullptr;
+    auto* member = _calleeIsMember ? static_cast<MemberAccessNode*>(method.get()) : nullptr;
     if (member) callee = member->Evaluate(context), target = context.callerInstance;
     else if (method) callee = method->Evaluate(context), target = context.callerInstance;
     if (callee.tag() == Tag::Function) {

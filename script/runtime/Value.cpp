@@ -113,30 +113,32 @@ void* Value::ObjectPointer() const {
     return Box().Address();
 }
 
+namespace {
+// The registry types of the inline tags, looked up once.
+struct TagTypes {
+    const Type* of[static_cast<int>(Value::Tag::Function) + 1] = {};
+    TagTypes() {
+        using K = reflect::Kind;
+        using T = Value::Tag;
+        auto set = [&](T t, K k) { of[static_cast<int>(t)] = TypeOfKind(k); };
+        set(T::Bool, K::Bool), set(T::Char, K::Char), set(T::Int8, K::Int8), set(T::UInt8, K::UInt8);
+        set(T::Int16, K::Int16), set(T::UInt16, K::UInt16), set(T::Int32, K::Int32), set(T::UInt32, K::UInt32);
+        set(T::Int64, K::Int64), set(T::UInt64, K::UInt64), set(T::Float, K::Float), set(T::Double, K::Double);
+        set(T::Type, K::TypeKind);
+        of[static_cast<int>(T::Decimal)] = DecimalType();
+        of[static_cast<int>(T::Method)] = MethodDescType();
+        of[static_cast<int>(T::Function)] = ICallableType();
+    }
+};
+} // namespace
+
 const Type* Value::GetType() const {
+    static const TagTypes types;
     switch (_tag) {
     case Tag::Null: return nullptr;
-    case Tag::Bool: return TypeOfKind(reflect::Kind::Bool);
-    case Tag::Char: return TypeOfKind(reflect::Kind::Char);
-    case Tag::Int8: return TypeOfKind(reflect::Kind::Int8);
-    case Tag::UInt8: return TypeOfKind(reflect::Kind::UInt8);
-    case Tag::Int16: return TypeOfKind(reflect::Kind::Int16);
-    case Tag::UInt16: return TypeOfKind(reflect::Kind::UInt16);
-    case Tag::Int32: return TypeOfKind(reflect::Kind::Int32);
-    case Tag::UInt32: return TypeOfKind(reflect::Kind::UInt32);
-    case Tag::Int64: return TypeOfKind(reflect::Kind::Int64);
-    case Tag::UInt64: return TypeOfKind(reflect::Kind::UInt64);
-    case Tag::Float: return TypeOfKind(reflect::Kind::Float);
-    case Tag::Double: return TypeOfKind(reflect::Kind::Double);
-    case Tag::Decimal: return DecimalType();
-    case Tag::Enum: return _type;
-    case Tag::Type: return TypeOfKind(reflect::Kind::TypeKind);
-    case Tag::Method: return MethodDescType();
-    case Tag::Function: return ICallableType();
-    case Tag::Object:
-        if (!ObjectPointer()) return nullptr;
-        return _type;
-    default: return _type;
+    case Tag::Enum: case Tag::String: case Tag::Struct: case Tag::List: case Tag::Map: return _type;
+    case Tag::Object: return ObjectPointer() ? _type : nullptr;
+    default: return types.of[static_cast<int>(_tag)];
     }
 }
 
