@@ -571,6 +571,7 @@ public:
                 for (size_t k = 0; k < s.names.size(); ++k)
                     if (s.names[k] == id.node->name) id.node->candidateSlots.push_back(s.base + static_cast<int>(k));
             }
+            id.node->SlotsResolved();
         }
     }
 

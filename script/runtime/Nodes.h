@@ -46,6 +46,9 @@ public:
 
     virtual Value _Evaluate(ExecutionContext& context);
     virtual Value _Set(const Value& value, ExecutionContext& context);
+    // Where the node's value is stored, when reading it is only that (a literal, a declared variable that
+    // holds no object): lets operators read without a copy. Null otherwise: then Evaluate it.
+    virtual const Value* ValuePtr(ExecutionContext&) { return nullptr; }
     virtual std::string ErrorContext() const { return {}; }
     virtual bool MuteErrors() const { return false; }
     // The class's short name ("MethodCallNode"); the full name adds the namespace.
@@ -68,7 +71,18 @@ private:
 };
 
 // Evaluates a node that may be absent: a null error when it is.
-Value EvaluateRequired(ASTNode* node, ExecutionContext& context, const char* what);
+inline Value EvaluateRequired(ASTNode* node, ExecutionContext& context, const char* what) {
+    if (!node) ThrowNull(what);
+    return node->Evaluate(context);
+}
+
+// The value of a node, read in place when it can be (see ASTNode::ValuePtr); `scratch` holds it otherwise.
+[[gnu::always_inline]] inline const Value& ReadValue(ASTNode* node, ExecutionContext& context, Value& scratch, const char* what) {
+    if (node)
+        if (const Value* p = node->ValuePtr(context)) return *p;
+    scratch = EvaluateRequired(node, context, what);
+    return scratch;
+}
 
 #define SCRIPT_NODE(Name) const char* ClassName() const override { return #Name; }
 
@@ -100,6 +114,7 @@ public:
     SCRIPT_NODE(LitteralNode)
     Value value;
     Value _Evaluate(ExecutionContext&) override { return value; }
+    const Value* ValuePtr(ExecutionContext&) override { return &value; }
 };
 
 class IdentifierNode : public ASTNode {
@@ -109,10 +124,16 @@ public:
     std::string name;
     Value _Evaluate(ExecutionContext& context) override;
     Value _Set(const Value& value, ExecutionContext& context) override;
+    const Value* ValuePtr(ExecutionContext& context) override;
     std::string ErrorContext() const override { return "Identifier: " + name; }
+    // The storage and declared type of the variable this plain name designates now, or null.
+    Value* VariablePtr(ExecutionContext& context, const Type** type);
 
     // Set when the tree is resolved: the slots of this name in the enclosing scopes, innermost first.
     std::vector<int> candidateSlots;
+    // The first of them (-1 when none) and whether it is the only one, for the common case.
+    int _onlySlot = -1;
+    void SlotsResolved() { _onlySlot = candidateSlots.size() == 1 ? candidateSlots[0] : -1; }
 
 private:
     enum class Form : uint8_t { ScenePathAt, ScenePath, Global, Plain };
@@ -166,6 +187,7 @@ private:
     Op _op = Op::None;
     Op _binaryOp = Op::None;  // the operator less its "=", for the six compound operators
     std::string _binary;
+    int8_t _targetIsName = -1;  // known on first use
 };
 
 class BinaryOperatorNode : public ASTNode {
@@ -259,6 +281,15 @@ public:
     ScopeSlots scope;
     Value _Evaluate(ExecutionContext& context) override;
     void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+
+private:
+    // A counting loop: the condition compares a variable with a value and the increment is "++" on that
+    // variable. Its passes test and count in place while the variable is a 32-bit integer.
+    void Prepare();
+    bool _prepared = false;
+    IdentifierNode* _counter = nullptr;
+    Op _compare = Op::None;
+    ASTNode* _bound = nullptr;
 };
 
 class LocalVariableDefinition;

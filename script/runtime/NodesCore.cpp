@@ -49,10 +49,6 @@ std::string ASTNode::ToStringList(std::span<const Type* const> values) {
     return s + ")";
 }
 
-Value EvaluateRequired(ASTNode* node, ExecutionContext& context, const char* what) {
-    if (!node) ThrowNull(what);
-    return node->Evaluate(context);
-}
 
 namespace {
 template <class F> void Each(const std::vector<NodePtr>& nodes, const F& f) {
@@ -107,6 +103,43 @@ LocalVariable* IdentifierNode::RootVariable(ExecutionContext& context) {
         _rootContextId = sc->Id();
     }
     return v;
+}
+
+Value* IdentifierNode::VariablePtr(ExecutionContext& context, const Type** type) {
+    if (_form != Form::Plain) return nullptr;
+    if (_onlySlot >= 0 && context.slots[_onlySlot].declared) {
+        *type = context.slots[_onlySlot].variableType;
+        return &context.slots[_onlySlot].currentValue;
+    }
+    for (int s : candidateSlots)
+        if (context.slots[s].declared) {
+            *type = context.slots[s].variableType;
+            return &context.slots[s].currentValue;
+        }
+    LocalVariable* root = RootVariable(context);
+    if (!root) return nullptr;
+    *type = root->variableType;
+    return &root->currentValue;
+}
+
+const Value* IdentifierNode::ValuePtr(ExecutionContext& context) {
+    if (_form != Form::Plain) return nullptr;
+    if (_onlySlot >= 0 && context.slots[_onlySlot].declared) {
+        const Value* v = &context.slots[_onlySlot].currentValue;
+        return v->tag() == Tag::Object ? nullptr : v;
+    }
+    const Value* v = nullptr;
+    for (int s : candidateSlots)
+        if (context.slots[s].declared) {
+            v = &context.slots[s].currentValue;
+            break;
+        }
+    if (!v) {
+        LocalVariable* root = RootVariable(context);
+        if (!root) return nullptr;
+        v = &root->currentValue;
+    }
+    return v->tag() == Tag::Object ? nullptr : v;
 }
 
 Value IdentifierNode::_Evaluate(ExecutionContext& context) {
@@ -185,7 +218,7 @@ namespace {
 bool SmallInt(Tag t) { return t == Tag::Int32 || t == Tag::Int64; }
 
 // Integer and double operands of the common kinds, computed as Operation would.
-bool FastBinary(Op op, const Value& a, const Value& b, Value& out) {
+[[gnu::always_inline]] inline bool FastBinary(Op op, const Value& a, const Value& b, Value& out) {
     if (SmallInt(a.tag()) && SmallInt(b.tag())) {
         int64_t x = a.RawInt(), y = b.RawInt();
         uint64_t ux = static_cast<uint64_t>(x), uy = static_cast<uint64_t>(y);
@@ -244,9 +277,21 @@ void AssignmentNode::Prepare() {
 Value AssignmentNode::_Evaluate(ExecutionContext& context) {
     Value value = EvaluateRequired(expression.get(), context, "assigned value");
     if (!variable) ThrowNull("assignment target");
-    if (_op == Op::Assign) return variable->Set(value, context);
+    if (_op == Op::Assign) {
+        // A plain variable that keeps a number: stored in place.
+        if (_targetIsName < 0) _targetIsName = dynamic_cast<IdentifierNode*>(variable.get()) != nullptr;
+        if (_targetIsName && value.tag() != Tag::Struct) {
+            const Type* type = nullptr;
+            if (Value* slot = static_cast<IdentifierNode*>(variable.get())->VariablePtr(context, &type)) {
+                Value converted;
+                if (type && TypeConversions::QuickConvert(value, type, converted)) return *slot = converted;
+            }
+        }
+        return variable->Set(value, context);
+    }
     if (_binaryOp != Op::None) {
-        Value current = variable->Evaluate(context);
+        Value scratch;
+        const Value& current = ReadValue(variable.get(), context, scratch, "assignment target");
         Value r;
         if (!FastBinary(_binaryOp, current, value, r)) r = TypeConversions::Operation(current, value, _binary);
         return variable->Set(r, context);
@@ -281,8 +326,9 @@ Value BinaryOperatorNode::_Evaluate(ExecutionContext& context) {
     }
     default: break;
     }
-    Value a = EvaluateRequired(expressionA.get(), context, "operand");
-    Value b = EvaluateRequired(expressionB.get(), context, "operand");
+    Value sa, sb;
+    const Value& a = ReadValue(expressionA.get(), context, sa, "operand");
+    const Value& b = ReadValue(expressionB.get(), context, sb, "operand");
     Value r;
     if (FastBinary(_op, a, b, r)) return r;
     return TypeConversions::Operation(a, b, operatorStr);
@@ -322,7 +368,8 @@ Value UnaryOperatorNode::_Evaluate(ExecutionContext& context) {
 void UnaryOperatorNode::ForEachChild(const std::function<void(ASTNode*)>& f) { One(expression, f); }
 
 Value PostOperatorNode::_Evaluate(ExecutionContext& context) {
-    Value old = EvaluateRequired(expression.get(), context, "operand");
+    Value scratch;
+    Value old = ReadValue(expression.get(), context, scratch, "operand");
     if (_op != Op::None) {
         Value r;
         if (!FastBinary(_op, old, Value::Int32(1), r)) r = TypeConversions::Operation(old, Value::Int32(1), _op == Op::Add ? "+" : "-");
@@ -351,7 +398,9 @@ void ConditionalExpression::ForEachChild(const std::function<void(ASTNode*)>& f)
 // ---- Statements ---------------------------------------------------------------------------------------
 
 Value ConditionalNode::_Evaluate(ExecutionContext& context) {
-    bool c = TypeConversions::TruthValue(EvaluateRequired(conditionExpression.get(), context, "condition"));
+    Value scratch;
+    const Value& cv = ReadValue(conditionExpression.get(), context, scratch, "condition");
+    bool c = cv.tag() == Tag::Bool ? cv.AsBool() : TypeConversions::TruthValue(cv);
     ASTNode* branch = c ? thenStatement.get() : elseStatement.get();
     if (!branch) return Value();
     const ScopeSlots& s = c ? thenScope : elseScope;
@@ -378,8 +427,54 @@ bool AfterPass(ExecutionContext& context) {
 }
 } // namespace
 
+void LoopNode::Prepare() {
+    _prepared = true;
+    auto* cond = dynamic_cast<BinaryOperatorNode*>(condition.get());
+    IdentifierNode* counted = nullptr;
+    if (auto* post = dynamic_cast<PostOperatorNode*>(increment.get()); post && post->operatorStr == "++")
+        counted = dynamic_cast<IdentifierNode*>(post->expression.get());
+    else if (auto* pre = dynamic_cast<UnaryOperatorNode*>(increment.get()); pre && pre->operatorStr == "++")
+        counted = dynamic_cast<IdentifierNode*>(pre->expression.get());
+    if (!cond || !counted || !cond->expressionB) return;
+    auto* left = dynamic_cast<IdentifierNode*>(cond->expressionA.get());
+    if (!left || left->name != counted->name || left->candidateSlots != counted->candidateSlots) return;
+    Op op = OpFromText(cond->operatorStr);
+    if (op != Op::Lt && op != Op::Le && op != Op::Gt && op != Op::Ge && op != Op::Ne) return;
+    _counter = counted;
+    _compare = op;
+    _bound = cond->expressionB.get();
+}
+
 Value LoopNode::_Evaluate(ExecutionContext& context) {
     context.EnterScope(scope.first, scope.count);
+    if (!_prepared) Prepare();
+    if (loopType == LoopType::ForLoop && _counter) {
+        if (initialization) initialization->Evaluate(context);
+        while (true) {
+            run::Step();
+            const Type* type = nullptr;
+            Value* i = _counter->VariablePtr(context, &type);
+            const Value* bound = _bound->ValuePtr(context);
+            bool quick = i && bound && i->tag() == Tag::Int32 && type && type->kind() == reflect::Kind::Int32 &&
+                         (bound->tag() == Tag::Int32 || bound->tag() == Tag::Int64);
+            if (quick) {
+                int64_t x = i->RawInt(), y = bound->RawInt();
+                bool go = _compare == Op::Lt ? x < y : _compare == Op::Le ? x <= y : _compare == Op::Gt ? x > y : _compare == Op::Ge ? x >= y : x != y;
+                if (!go) break;
+            } else {
+                Value c = EvaluateRequired(condition.get(), context, "loop condition");
+                if (!(c.tag() == Tag::Bool ? c.AsBool() : TypeConversions::TruthValue(c))) break;
+            }
+            if (statements) statements->Evaluate(context);
+            if (!AfterPass(context)) break;
+            i = _counter->VariablePtr(context, &type);
+            if (i && i->tag() == Tag::Int32 && type && type->kind() == reflect::Kind::Int32 && i->RawInt() < INT32_MAX)
+                *i = Value::Int32(static_cast<int32_t>(i->RawInt() + 1));
+            else
+                increment->Evaluate(context);
+        }
+        return Value();
+    }
     switch (loopType) {
     case LoopType::WhileLoop:
         while (true) {
@@ -393,7 +488,10 @@ Value LoopNode::_Evaluate(ExecutionContext& context) {
         if (initialization) initialization->Evaluate(context);
         while (true) {
             run::Step();
-            if (condition && !TypeConversions::TruthValue(condition->Evaluate(context))) break;
+            if (condition) {
+                Value c = condition->Evaluate(context);
+                if (!(c.tag() == Tag::Bool ? c.AsBool() : TypeConversions::TruthValue(c))) break;
+            }
             if (statements) statements->Evaluate(context);
             if (!AfterPass(context)) break;
             if (increment) increment->Evaluate(context);
@@ -534,7 +632,7 @@ Value FunctionNode::CallIn(ScriptContext* context, std::span<const Value> params
     for (size_t i = 0; i < parametters.size(); ++i) {
         FunctionParam& p = *parametters[i];
         Value v;
-        if (i < paramsValues.size()) v = TypeConversions::ConvertType(paramsValues[i], p.paramType);
+        if (i < paramsValues.size()) v = TypeConversions::Convert(paramsValues[i], p.paramType);
         else if (p.defaultValue) v = TypeConversions::ConvertType(p.defaultValue->Evaluate(frame), p.paramType);
         else ThrowNull("parameter " + p.identifier + " has no value");
         Slot& s = frame.slots[p.slot];
@@ -545,7 +643,7 @@ Value FunctionNode::CallIn(ScriptContext* context, std::span<const Value> params
     }
     Value result = statements ? statements->Evaluate(frame) : Value();
     if (!frame._returnValue.IsNull()) result = frame._returnValue;
-    if (returnType && !result.IsNull()) result = TypeConversions::ConvertType(result, returnType);
+    if (returnType && !result.IsNull()) result = TypeConversions::Convert(result, returnType);
     return result;
 }
 

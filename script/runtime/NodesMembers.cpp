@@ -119,26 +119,27 @@ Value MemberAccessNode::_Evaluate(ExecutionContext& context) {
 
 Value MemberAccessNode::_Set(const Value& value, ExecutionContext& context) {
     if (!variable) throw ScriptError("Unresolved variable for member access " + name);
-    Value v = variable->Evaluate(context);
+    Value scratch;
+    const Value& v = ReadValue(variable.get(), context, scratch, "member target");
     bool isStatic = v.tag() == Tag::Type;
     const Type* type = isStatic ? v.TypeValue() : v.GetType();
     if (!type) ThrowNull("member access " + name);
-    Binding b = Bind(type, isStatic);
+    Binding b = _cache.type == type ? _cache : Bind(type, isStatic);
     const reflect::Field* f = b.field;
     if (!f) throw ScriptError("Cannot set member " + name + " of " + TypeName(type));
     if (isStatic && !f->isStatic) InstanceThroughType(name, type);
-    Value converted = TypeConversions::GetType(value) == f->type ? value : TypeConversions::ConvertType(value, f->type);
+    Value converted = TypeConversions::Convert(value, f->type);
     if (f->isStatic) {
         f->SetValue(reflect::Value(), converted.ToReflect());
     } else {
-        void* p = MemberTarget(v, f->declaringType);
+        void* p = v.tag() == Tag::Struct && type->kind() == Kind::Struct ? v.Box().Address(f->declaringType) : MemberTarget(v, f->declaringType);
         if (!p) ThrowNull("member access " + name);
         if (!(f->address && !converted.IsNull() && StorePrimitive(f->type->kind(), f->address(p), converted))) {
             if (!f->set) throw ScriptError(TypeName(f->declaringType) + "." + name + " cannot be written");
             f->set(p, converted.ToReflect());
         }
     }
-    WriteBackStruct(context, v);
+    if (v.tag() == Tag::Struct) WriteBackStruct(context, v);
     return converted;
 }
 
@@ -165,9 +166,15 @@ void MemberAccessNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
 // ---- Calls --------------------------------------------------------------------------------------------
 
 Value MethodCallNode::_Evaluate(ExecutionContext& context) {
-    std::vector<Value> args;
-    args.reserve(parametters.size());
-    for (auto& p : parametters) args.push_back(EvaluateRequired(p.get(), context, "argument"));
+    // Arguments live in a small buffer on the stack when there are few.
+    constexpr size_t INLINE_ARGS = 6;
+    Value inlineArgs[INLINE_ARGS];
+    std::vector<Value> heapArgs;
+    size_t n = parametters.size();
+    if (n > INLINE_ARGS) heapArgs.resize(n);
+    Value* argv = n > INLINE_ARGS ? heapArgs.data() : inlineArgs;
+    for (size_t i = 0; i < n; ++i) argv[i] = EvaluateRequired(parametters[i].get(), context, "argument");
+    std::span<const Value> args(argv, n);
     Value target;
     Value callee;
     if (_calleeIsMember < 0) _calleeIsMember = dynamic_cast<MemberAccessNode*>(method.get()) != nullptr;

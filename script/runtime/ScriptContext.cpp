@@ -13,13 +13,13 @@ namespace script {
 
 namespace {
 int64_t stepBudget = ScriptLimits::DEFAULT_STEP_BUDGET;
-thread_local int runDepth = 0;
-thread_local int callDepth = 0;
-thread_local const char* stackBase = nullptr;
+int runDepth = 0;
+int callDepth = 0;
+const char* stackBase = nullptr;
 } // namespace
 
 namespace run {
-thread_local int64_t stepsLeft = ScriptLimits::DEFAULT_STEP_BUDGET;
+int64_t stepsLeft = ScriptLimits::DEFAULT_STEP_BUDGET;
 void OutOfSteps() {
     stepsLeft = 0;
     throw ScriptLimitError("Script stopped: more than " + std::to_string(stepBudget) + " steps in one run");
@@ -116,7 +116,7 @@ private:
     int _used = CHUNK;
 };
 
-thread_local SlotStack slotStack;
+SlotStack slotStack;
 
 } // namespace
 

@@ -47,8 +47,9 @@ public:
     RunScope& operator=(const RunScope&) = delete;
 };
 
+// Scripts run on the main thread only, so the counters of a run are plain globals.
 namespace run {
-extern thread_local int64_t stepsLeft;
+extern int64_t stepsLeft;
 void OutOfSteps();
 inline void Step() {
     if (--stepsLeft < 0) OutOfSteps();

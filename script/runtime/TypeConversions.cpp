@@ -410,41 +410,6 @@ Value ToPrimitive(const Value& v, const Type* to) {
 
 } // namespace
 
-namespace {
-
-// The common changes between numbers, done without the general rules (same results).
-bool QuickConvert(const Value& v, const Type* t, Value& out) {
-    Tag tag = v.tag();
-    switch (t->kind()) {
-    case Kind::Int32:
-        if (tag == Tag::Int32) return out = v, true;
-        if (tag == Tag::Int64 && v.RawInt() >= INT32_MIN && v.RawInt() <= INT32_MAX) return out = Value::Int32(static_cast<int32_t>(v.RawInt())), true;
-        return false;
-    case Kind::Int64:
-        if (tag == Tag::Int64) return out = v, true;
-        if (tag == Tag::Int32) return out = Value::Int64(v.RawInt()), true;
-        return false;
-    case Kind::Double:
-        if (tag == Tag::Double) return out = v, true;
-        if (tag == Tag::Int32 || tag == Tag::Int64) return out = Value::Double(static_cast<double>(v.RawInt())), true;
-        return false;
-    case Kind::Float:
-        if (tag == Tag::Float) return out = v, true;
-        if (tag == Tag::Int32 || tag == Tag::Int64) return out = Value::Float(static_cast<float>(v.RawInt())), true;
-        if (tag == Tag::Double) return out = Value::Float(static_cast<float>(v.AsDouble())), true;
-        return false;
-    case Kind::Bool:
-        if (tag == Tag::Bool) return out = v, true;
-        return false;
-    case Kind::Object:
-        if (tag != Tag::Object) return out = v, true;
-        return false;
-    default: return false;
-    }
-}
-
-} // namespace
-
 Value TypeConversions::ConvertType(const Value& obj, const Type* wantedType) {
     if (obj.tag() == Tag::Null || !wantedType) return obj.IsNull() ? Value() : obj;
     Value quick;
@@ -485,7 +450,7 @@ int32_t PlainScore(const Type* ta, const Type* tb) {
     return TypeConversions::IMPOSSIBLE;
 }
 
-thread_local int castDepth = 0;
+int castDepth = 0;
 
 } // namespace
 
