@@ -62,6 +62,18 @@ TEST_F(BindingTest, Fixtures) {
     EXPECT_EQ(Run(std::string(USINGS) + "Console.WriteLine(TestObject.StaticProperty);"), "p");
 }
 
+TEST(ScriptAllowListTest, OnlyScriptableTypesAndMembersAreReached) {
+    auto& reg = reflect::Registry::Instance();
+    EXPECT_EQ(TypeConversions::ResolveType("Test.HiddenProbe"), nullptr);
+    EXPECT_NE(reg.Find("Test.HiddenProbe"), nullptr);
+    const Type* manager = TypeConversions::ResolveType("GameManagerBase");
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(TypeConversions::FindField(manager, "SaveFile"), nullptr);
+    EXPECT_EQ(TypeConversions::FindField(manager, "ConfigUrl"), nullptr);
+    EXPECT_NE(TypeConversions::FindField(manager, "UseBanners"), nullptr);
+    EXPECT_NE(manager->FindField("SaveFile"), nullptr);  // still there for the scene's data
+}
+
 TEST_F(BindingTest, OverloadChoiceIsKeptPerCallSite) {
     EXPECT_EQ(Run(std::string(USINGS) +
                   "OverloadProbe p = new OverloadProbe(); Console.WriteLine(p.M(1)); Console.WriteLine(p.M(\"s\"));"
