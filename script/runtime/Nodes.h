@@ -61,6 +61,8 @@ public:
     int32_t _lineNumber;
     // Height of the subtree below this node (1 for a leaf), set when the tree is built.
     int32_t _depth = 1;
+    // Literals and names: ValuePtr may give a value in place.
+    bool _readsInPlace = false;
 
     static std::string SafeTostring(const Value& val, const std::string& defVal);
     static std::string TypeList(std::span<const Value> paramsValues);
@@ -78,7 +80,7 @@ inline Value EvaluateRequired(ASTNode* node, ExecutionContext& context, const ch
 
 // The value of a node, read in place when it can be (see ASTNode::ValuePtr); `scratch` holds it otherwise.
 [[gnu::always_inline]] inline const Value& ReadValue(ASTNode* node, ExecutionContext& context, Value& scratch, const char* what) {
-    if (node)
+    if (node && node->_readsInPlace)
         if (const Value* p = node->ValuePtr(context)) return *p;
     scratch = EvaluateRequired(node, context, what);
     return scratch;
@@ -110,7 +112,7 @@ public:
 
 class LitteralNode : public ASTNode {
 public:
-    using ASTNode::ASTNode;
+    explicit LitteralNode(int32_t line) : ASTNode(line) { _readsInPlace = true; }
     SCRIPT_NODE(LitteralNode)
     Value value;
     Value _Evaluate(ExecutionContext&) override { return value; }

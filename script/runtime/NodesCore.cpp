@@ -78,6 +78,7 @@ void ExpressionsListNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
 // ---- Names --------------------------------------------------------------------------------------------
 
 IdentifierNode::IdentifierNode(int32_t line, std::string n) : ASTNode(line), name(std::move(n)) {
+    _readsInPlace = true;
     if (!name.empty() && name[0] == '@') _form = Form::ScenePathAt;
     else if (name.find('/') != std::string::npos) _form = Form::ScenePath;
     else if (!name.empty() && name[0] == '$') _form = Form::Global;
@@ -638,8 +639,12 @@ Value FunctionNode::CallIn(ScriptContext* context, std::span<const Value> params
         Slot& s = frame.slots[p.slot];
         s.declared = true;
         s.variableType = p.paramType;
-        s.currentValue = Value();
-        s.SetValue(v);
+        if (v.tag() == Value::Tag::Struct) {
+            s.currentValue = Value();
+            s.SetValue(v);
+        } else {
+            s.currentValue = std::move(v);
+        }
     }
     Value result = statements ? statements->Evaluate(frame) : Value();
     if (!frame._returnValue.IsNull()) result = frame._returnValue;

@@ -168,12 +168,28 @@ void MemberAccessNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
 Value MethodCallNode::_Evaluate(ExecutionContext& context) {
     // Arguments live in a small buffer on the stack when there are few.
     constexpr size_t INLINE_ARGS = 6;
-    Value inlineArgs[INLINE_ARGS];
+    struct Args {
+        alignas(Value) unsigned char raw[INLINE_ARGS * sizeof(Value)];
+        size_t made = 0;
+        Value* at() { return reinterpret_cast<Value*>(raw); }
+        ~Args() {
+            for (size_t i = 0; i < made; ++i) at()[i].~Value();
+        }
+    } inlineArgs;
     std::vector<Value> heapArgs;
     size_t n = parametters.size();
-    if (n > INLINE_ARGS) heapArgs.resize(n);
-    Value* argv = n > INLINE_ARGS ? heapArgs.data() : inlineArgs;
-    for (size_t i = 0; i < n; ++i) argv[i] = EvaluateRequired(parametters[i].get(), context, "argument");
+    Value* argv;
+    if (n > INLINE_ARGS) {
+        heapArgs.resize(n);
+        argv = heapArgs.data();
+        for (size_t i = 0; i < n; ++i) argv[i] = EvaluateRequired(parametters[i].get(), context, "argument");
+    } else {
+        argv = inlineArgs.at();
+        for (size_t i = 0; i < n; ++i) {
+            new (argv + i) Value(EvaluateRequired(parametters[i].get(), context, "argument"));
+            inlineArgs.made = i + 1;
+        }
+    }
     std::span<const Value> args(argv, n);
     Value target;
     Value callee;
