@@ -61,8 +61,8 @@ public:
     int32_t _lineNumber;
     // Height of the subtree below this node (1 for a leaf), set when the tree is built.
     int32_t _depth = 1;
-    // Literals and names: ValuePtr may give a value in place.
-    bool _readsInPlace = false;
+    // Literals (1) and names (2): ValuePtr may give a value in place.
+    uint8_t _leafKind = 0;
 
     static std::string SafeTostring(const Value& val, const std::string& defVal);
     static std::string TypeList(std::span<const Value> paramsValues);
@@ -76,14 +76,6 @@ private:
 inline Value EvaluateRequired(ASTNode* node, ExecutionContext& context, const char* what) {
     if (!node) ThrowNull(what);
     return node->Evaluate(context);
-}
-
-// The value of a node, read in place when it can be (see ASTNode::ValuePtr); `scratch` holds it otherwise.
-[[gnu::always_inline]] inline const Value& ReadValue(ASTNode* node, ExecutionContext& context, Value& scratch, const char* what) {
-    if (node && node->_readsInPlace)
-        if (const Value* p = node->ValuePtr(context)) return *p;
-    scratch = EvaluateRequired(node, context, what);
-    return scratch;
 }
 
 #define SCRIPT_NODE(Name) const char* ClassName() const override { return #Name; }
@@ -112,7 +104,7 @@ public:
 
 class LitteralNode : public ASTNode {
 public:
-    explicit LitteralNode(int32_t line) : ASTNode(line) { _readsInPlace = true; }
+    explicit LitteralNode(int32_t line) : ASTNode(line) { _leafKind = 1; }
     SCRIPT_NODE(LitteralNode)
     Value value;
     Value _Evaluate(ExecutionContext&) override { return value; }
@@ -164,6 +156,17 @@ public:
     SCRIPT_NODE(NoOpNode)
     Value _Evaluate(ExecutionContext&) override { return Value(); }
 };
+
+// The value of a node, read in place when it can be (see ASTNode::ValuePtr); `scratch` holds it otherwise.
+[[gnu::always_inline]] inline const Value& ReadValue(ASTNode* node, ExecutionContext& context, Value& scratch, const char* what) {
+    if (node) {
+        if (node->_leafKind == 1) return static_cast<LitteralNode*>(node)->value;
+        if (node->_leafKind == 2)
+            if (const Value* p = static_cast<IdentifierNode*>(node)->IdentifierNode::ValuePtr(context)) return *p;
+    }
+    scratch = EvaluateRequired(node, context, what);
+    return scratch;
+}
 
 // ---- Operators ----------------------------------------------------------------------------------------
 
@@ -288,6 +291,7 @@ private:
     // A counting loop: the condition compares a variable with a value and the increment is "++" on that
     // variable. Its passes test and count in place while the variable is a 32-bit integer.
     void Prepare();
+    ASTNode* _body = nullptr;  // the statements, or the only statement of a block of one
     bool _prepared = false;
     IdentifierNode* _counter = nullptr;
     Op _compare = Op::None;

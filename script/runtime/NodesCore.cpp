@@ -78,7 +78,7 @@ void ExpressionsListNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
 // ---- Names --------------------------------------------------------------------------------------------
 
 IdentifierNode::IdentifierNode(int32_t line, std::string n) : ASTNode(line), name(std::move(n)) {
-    _readsInPlace = true;
+    _leafKind = 2;
     if (!name.empty() && name[0] == '@') _form = Form::ScenePathAt;
     else if (name.find('/') != std::string::npos) _form = Form::ScenePath;
     else if (!name.empty() && name[0] == '$') _form = Form::Global;
@@ -112,6 +112,10 @@ Value* IdentifierNode::VariablePtr(ExecutionContext& context, const Type** type)
         *type = context.slots[_onlySlot].variableType;
         return &context.slots[_onlySlot].currentValue;
     }
+    if (candidateSlots.empty() && _rootVariable && _rootContextId == context._parentScriptContext->Id()) {
+        *type = _rootVariable->variableType;
+        return &_rootVariable->currentValue;
+    }
     for (int s : candidateSlots)
         if (context.slots[s].declared) {
             *type = context.slots[s].variableType;
@@ -127,6 +131,10 @@ const Value* IdentifierNode::ValuePtr(ExecutionContext& context) {
     if (_form != Form::Plain) return nullptr;
     if (_onlySlot >= 0 && context.slots[_onlySlot].declared) {
         const Value* v = &context.slots[_onlySlot].currentValue;
+        return v->tag() == Tag::Object ? nullptr : v;
+    }
+    if (candidateSlots.empty() && _rootVariable && _rootContextId == context._parentScriptContext->Id()) {
+        const Value* v = &_rootVariable->currentValue;
         return v->tag() == Tag::Object ? nullptr : v;
     }
     const Value* v = nullptr;
@@ -284,6 +292,11 @@ Value AssignmentNode::_Evaluate(ExecutionContext& context) {
         if (_targetIsName && value.tag() != Tag::Struct) {
             const Type* type = nullptr;
             if (Value* slot = static_cast<IdentifierNode*>(variable.get())->VariablePtr(context, &type)) {
+                if (type && value.tag() == slot->tag() && (value.tag() == Tag::Int64 || value.tag() == Tag::Int32 || value.tag() == Tag::Double) &&
+                    type->IsPrimitive()) {
+                    slot->SetInlineInt(value.tag(), value.RawInt());
+                    return value;
+                }
                 Value converted;
                 if (type && TypeConversions::QuickConvert(value, type, converted)) return *slot = converted;
             }
@@ -330,6 +343,24 @@ Value BinaryOperatorNode::_Evaluate(ExecutionContext& context) {
     Value sa, sb;
     const Value& a = ReadValue(expressionA.get(), context, sa, "operand");
     const Value& b = ReadValue(expressionB.get(), context, sb, "operand");
+    if (SmallInt(a.tag()) && SmallInt(b.tag())) {
+        int64_t x = a.RawInt(), y = b.RawInt();
+        uint64_t ux = static_cast<uint64_t>(x), uy = static_cast<uint64_t>(y);
+        switch (_op) {
+        case Op::Add: return Value::Int64(static_cast<int64_t>(ux + uy));
+        case Op::Sub: return Value::Int64(static_cast<int64_t>(ux - uy));
+        case Op::Mul: return Value::Int64(static_cast<int64_t>(ux * uy));
+        case Op::Div: if (y != 0 && y != -1) return Value::Int64(x / y); break;
+        case Op::Mod: if (y != 0 && y != -1) return Value::Int64(x % y); break;
+        case Op::Lt: return Value::Bool(x < y);
+        case Op::Gt: return Value::Bool(x > y);
+        case Op::Le: return Value::Bool(x <= y);
+        case Op::Ge: return Value::Bool(x >= y);
+        case Op::Eq: return Value::Bool(x == y);
+        case Op::Ne: return Value::Bool(x != y);
+        default: break;
+        }
+    }
     Value r;
     if (FastBinary(_op, a, b, r)) return r;
     return TypeConversions::Operation(a, b, operatorStr);
@@ -430,6 +461,8 @@ bool AfterPass(ExecutionContext& context) {
 
 void LoopNode::Prepare() {
     _prepared = true;
+    _body = statements.get();
+    if (auto* list = dynamic_cast<StatementsListNode*>(_body); list && list->statements.size() == 1) _body = list->statements[0].get();
     auto* cond = dynamic_cast<BinaryOperatorNode*>(condition.get());
     IdentifierNode* counted = nullptr;
     if (auto* post = dynamic_cast<PostOperatorNode*>(increment.get()); post && post->operatorStr == "++")
@@ -466,11 +499,11 @@ Value LoopNode::_Evaluate(ExecutionContext& context) {
                 Value c = EvaluateRequired(condition.get(), context, "loop condition");
                 if (!(c.tag() == Tag::Bool ? c.AsBool() : TypeConversions::TruthValue(c))) break;
             }
-            if (statements) statements->Evaluate(context);
+            if (_body) _body->Evaluate(context);
             if (!AfterPass(context)) break;
             i = _counter->VariablePtr(context, &type);
             if (i && i->tag() == Tag::Int32 && type && type->kind() == reflect::Kind::Int32 && i->RawInt() < INT32_MAX)
-                *i = Value::Int32(static_cast<int32_t>(i->RawInt() + 1));
+                i->SetInlineInt(Tag::Int32, i->RawInt() + 1);
             else
                 increment->Evaluate(context);
         }

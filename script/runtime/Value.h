@@ -162,6 +162,12 @@ public:
     static Value FromReflect(const reflect::Value& v);
     static Value FromReflect(reflect::Value&& v);
 
+    // Overwrites a value that holds nothing on the heap with a number (no reference counts to touch).
+    void SetInlineInt(Tag t, int64_t v) {
+        _tag = t;
+        _u.i = v;
+    }
+
     Tag tag() const { return _tag; }
     bool IsHeap() const { return _tag >= Tag::Decimal; }
     // Null, or a reference to an engine object that has been destroyed.
