@@ -121,7 +121,14 @@ public:
     const Value* ValuePtr(ExecutionContext& context) override;
     std::string ErrorContext() const override { return "Identifier: " + name; }
     // The storage and declared type of the variable this plain name designates now, or null.
-    Value* VariablePtr(ExecutionContext& context, const Type** type);
+    Value* VariablePtr(ExecutionContext& context, const Type** type) {
+        if (_onlySlot >= 0 && context.slots[_onlySlot].declared) {
+            *type = context.slots[_onlySlot].variableType;
+            return &context.slots[_onlySlot].currentValue;
+        }
+        return SlowVariablePtr(context, type);
+    }
+    Value* SlowVariablePtr(ExecutionContext& context, const Type** type);
 
     // Set when the tree is resolved: the slots of this name in the enclosing scopes, innermost first.
     std::vector<int> candidateSlots;
@@ -161,8 +168,12 @@ public:
 [[gnu::always_inline]] inline const Value& ReadValue(ASTNode* node, ExecutionContext& context, Value& scratch, const char* what) {
     if (node) {
         if (node->_leafKind == 1) return static_cast<LitteralNode*>(node)->value;
-        if (node->_leafKind == 2)
-            if (const Value* p = static_cast<IdentifierNode*>(node)->IdentifierNode::ValuePtr(context)) return *p;
+        if (node->_leafKind == 2) {
+            auto* id = static_cast<IdentifierNode*>(node);
+            if (id->_onlySlot >= 0 && context.slots[id->_onlySlot].declared && context.slots[id->_onlySlot].currentValue.tag() != Value::Tag::Object)
+                return context.slots[id->_onlySlot].currentValue;
+            if (const Value* p = id->IdentifierNode::ValuePtr(context)) return *p;
+        }
     }
     scratch = EvaluateRequired(node, context, what);
     return scratch;

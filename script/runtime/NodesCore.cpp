@@ -106,12 +106,8 @@ LocalVariable* IdentifierNode::RootVariable(ExecutionContext& context) {
     return v;
 }
 
-Value* IdentifierNode::VariablePtr(ExecutionContext& context, const Type** type) {
+Value* IdentifierNode::SlowVariablePtr(ExecutionContext& context, const Type** type) {
     if (_form != Form::Plain) return nullptr;
-    if (_onlySlot >= 0 && context.slots[_onlySlot].declared) {
-        *type = context.slots[_onlySlot].variableType;
-        return &context.slots[_onlySlot].currentValue;
-    }
     if (candidateSlots.empty() && _rootVariable && _rootContextId == context._parentScriptContext->Id()) {
         *type = _rootVariable->variableType;
         return &_rootVariable->currentValue;
@@ -284,7 +280,8 @@ void AssignmentNode::Prepare() {
 }
 
 Value AssignmentNode::_Evaluate(ExecutionContext& context) {
-    Value value = EvaluateRequired(expression.get(), context, "assigned value");
+    Value scratch;
+    const Value& value = ReadValue(expression.get(), context, scratch, "assigned value");
     if (!variable) ThrowNull("assignment target");
     if (_op == Op::Assign) {
         // A plain variable that keeps a number: stored in place.

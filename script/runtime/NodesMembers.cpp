@@ -139,7 +139,7 @@ Value MemberAccessNode::_Set(const Value& value, ExecutionContext& context) {
             f->set(p, converted.ToReflect());
         }
     }
-    if (v.tag() == Tag::Struct) WriteBackStruct(context, v);
+    if (v.tag() == Tag::Struct && _variableIsIndexer != 0) WriteBackStruct(context, v);
     return converted;
 }
 

@@ -195,7 +195,10 @@ public:
     void* ObjectPointer() const;
 
     // The value's type (the dynamic type of objects); null for null.
-    const Type* GetType() const;
+    const Type* GetType() const {
+        if (_tag == Tag::Enum || _tag == Tag::String || _tag == Tag::Struct || _tag == Tag::List || _tag == Tag::Map) return _type;
+        return SlowType();
+    }
     // The registry value of this value (functions become native callables that run in the global context).
     reflect::Value ToReflect() const;
 
@@ -206,6 +209,7 @@ private:
         _u.h = h;
     }
     static Value Boxing(Tag t, const Type* type, reflect::Value v);
+    const Type* SlowType() const;
 
     Tag _tag;
     const Type* _type = nullptr;
