@@ -132,7 +132,9 @@ Value MemberAccessNode::_Set(const Value& value, ExecutionContext& context) {
     if (f->isStatic) {
         f->SetValue(reflect::Value(), converted.ToReflect());
     } else {
-        void* p = v.tag() == Tag::Struct && type->kind() == Kind::Struct ? v.Box().Address(f->declaringType) : MemberTarget(v, f->declaringType);
+        void* p;
+        if (v.tag() == Tag::Struct && f->declaringType == type) p = v.Box().Get<reflect::StructBox>().data();
+        else p = v.tag() == Tag::Struct && type->kind() == Kind::Struct ? v.Box().Address(f->declaringType) : MemberTarget(v, f->declaringType);
         if (!p) ThrowNull("member access " + name);
         if (!(f->address && !converted.IsNull() && StorePrimitive(f->type->kind(), f->address(p), converted))) {
             if (!f->set) throw ScriptError(TypeName(f->declaringType) + "." + name + " cannot be written");
