@@ -431,7 +431,7 @@ Value ObjectCreationNode::_Evaluate(ExecutionContext& context) {
     } else {
         const reflect::Method* ctor = TypeConversions::ResolveConstructor(objectType, {});
         if (ctor) made = TypeConversions::Invoke(ctor, Value(), {});
-        else if (objectType->IsEngineObject() || !objectType->HasDefaultConstructor() && objectType->kind() == Kind::Class)
+        else if (objectType->IsEngineObject() || (!objectType->HasDefaultConstructor() && objectType->kind() == Kind::Class))
             throw ScriptError("Unresolved constructor " + TypeName(objectType) + "()");
         else made = Value::FromReflect(objectType->CreateDefault());
         Generics::EnsureMembers(objectType);

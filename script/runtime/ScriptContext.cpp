@@ -15,7 +15,7 @@ namespace {
 int64_t stepBudget = ScriptLimits::DEFAULT_STEP_BUDGET;
 int runDepth = 0;
 int callDepth = 0;
-const char* stackBase = nullptr;
+uintptr_t stackBase = 0;  // the frame address where the run began
 } // namespace
 
 namespace run {
@@ -32,21 +32,20 @@ int64_t ScriptLimits::StepBudget() { return stepBudget; }
 RunScope::RunScope() {
     if (runDepth++ == 0) {
         run::stepsLeft = stepBudget;
-        char here;
-        stackBase = &here;
+        stackBase = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     }
 }
 
 RunScope::~RunScope() {
-    if (--runDepth == 0) stackBase = nullptr;
+    if (--runDepth == 0) stackBase = 0;
 }
 
 CallDepthGuard::CallDepthGuard() {
-    char here;
+    uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     if (callDepth >= ScriptLimits::MAX_CALL_DEPTH)
         throw ScriptLimitError("Script stopped: script functions nested more than " + std::to_string(ScriptLimits::MAX_CALL_DEPTH) +
                                " calls deep");
-    if (stackBase && static_cast<size_t>(std::abs(stackBase - &here)) > ScriptLimits::MAX_NATIVE_STACK)
+    if (stackBase && (stackBase > here ? stackBase - here : here - stackBase) > ScriptLimits::MAX_NATIVE_STACK)
         throw ScriptLimitError("Script stopped: script functions nested too deep for the stack");
     ++callDepth;
     run::Step();
