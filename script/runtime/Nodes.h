@@ -126,7 +126,18 @@ public:
             *type = context.slots[_onlySlot].variableType;
             return &context.slots[_onlySlot].currentValue;
         }
+        if (LocalVariable* root = CachedRoot(context)) {
+            *type = root->variableType;
+            return &root->currentValue;
+        }
         return SlowVariablePtr(context, type);
+    }
+    // The value in place, for the two common cases (one slot; a root variable found before), or null.
+    const Value* FastRead(ExecutionContext& context) {
+        const Value* v = nullptr;
+        if (_onlySlot >= 0 && context.slots[_onlySlot].declared) v = &context.slots[_onlySlot].currentValue;
+        else if (LocalVariable* root = CachedRoot(context)) v = &root->currentValue;
+        return v && v->tag() != Value::Tag::Object ? v : nullptr;
     }
     Value* SlowVariablePtr(ExecutionContext& context, const Type** type);
 
@@ -139,6 +150,11 @@ public:
 private:
     enum class Form : uint8_t { ScenePathAt, ScenePath, Global, Plain };
     Form _form;
+    // The root variable of a plain name without slots, when it was found before in this context.
+    LocalVariable* CachedRoot(ExecutionContext& context) const {
+        return _form == Form::Plain && candidateSlots.empty() && _rootVariable && _rootContextId == context._parentScriptContext->Id()
+                   ? _rootVariable : nullptr;
+    }
     LocalVariable* RootVariable(ExecutionContext& context);
     // The root variable found last, for the context it was found in.
     uint64_t _rootContextId = 0;
@@ -170,8 +186,7 @@ public:
         if (node->_leafKind == 1) return static_cast<LitteralNode*>(node)->value;
         if (node->_leafKind == 2) {
             auto* id = static_cast<IdentifierNode*>(node);
-            if (id->_onlySlot >= 0 && context.slots[id->_onlySlot].declared && context.slots[id->_onlySlot].currentValue.tag() != Value::Tag::Object)
-                return context.slots[id->_onlySlot].currentValue;
+            if (const Value* p = id->FastRead(context)) return *p;
             if (const Value* p = id->IdentifierNode::ValuePtr(context)) return *p;
         }
     }

@@ -625,8 +625,12 @@ void SwitchBlockNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
 }
 
 Value ReturnNode::_Evaluate(ExecutionContext& context) {
-    Value v = returnValue ? returnValue->Evaluate(context) : Value();
-    context.Return(v);
+    if (!returnValue) {
+        context.Return(Value());
+        return Value();
+    }
+    Value scratch;
+    context.Return(ReadValue(returnValue.get(), context, scratch, "return value"));
     return Value();
 }
 void ReturnNode::ForEachChild(const std::function<void(ASTNode*)>& f) { One(returnValue, f); }
@@ -677,7 +681,7 @@ Value FunctionNode::CallIn(ScriptContext* context, std::span<const Value> params
         }
     }
     Value result = statements ? statements->Evaluate(frame) : Value();
-    if (!frame._returnValue.IsNull()) result = frame._returnValue;
+    if (!frame._returnValue.IsNull()) result = std::move(frame._returnValue);
     if (returnType && !result.IsNull()) result = TypeConversions::Convert(result, returnType);
     return result;
 }

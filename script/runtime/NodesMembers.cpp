@@ -197,8 +197,15 @@ Value MethodCallNode::_Evaluate(ExecutionContext& context) {
     Value callee;
     if (_calleeIsMember < 0) _calleeIsMember = dynamic_cast<MemberAccessNode*>(method.get()) != nullptr;
     auto* member = _calleeIsMember ? static_cast<MemberAccessNode*>(method.get()) : nullptr;
-    if (member) callee = member->Evaluate(context), target = context.callerInstance;
-    else if (method) callee = method->Evaluate(context), target = context.callerInstance;
+    if (member) {
+        callee = member->Evaluate(context), target = context.callerInstance;
+    } else if (method) {
+        // A function held by a variable: copied, so that it lives through the call whatever the call does.
+        const Value* held = method->_leafKind == 2 ? static_cast<IdentifierNode*>(method.get())->FastRead(context) : nullptr;
+        if (held) callee = *held;
+        else callee = method->Evaluate(context);
+        target = context.callerInstance;
+    }
     if (callee.tag() == Tag::Function) {
         ICallable* fn = callee.AsFunction();
         try {
