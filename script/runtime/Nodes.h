@@ -12,6 +12,7 @@
 #include "script/runtime/Value.h"
 
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -180,8 +181,29 @@ public:
     Value _Evaluate(ExecutionContext&) override { return Value(); }
 };
 
+// Room for the value of an operand that has to be evaluated, made only then (no empty value to overwrite).
+class Scratch {
+public:
+    Scratch() = default;
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    ~Scratch() {
+        if (_made) Get().~Value();
+    }
+    template <class F> const Value& Make(F&& make) {
+        new (_raw) Value(make());
+        _made = true;
+        return Get();
+    }
+
+private:
+    Value& Get() { return *std::launder(reinterpret_cast<Value*>(_raw)); }
+    alignas(Value) unsigned char _raw[sizeof(Value)];
+    bool _made = false;
+};
+
 // The value of a node, read in place when it can be (see ASTNode::ValuePtr); `scratch` holds it otherwise.
-[[gnu::always_inline]] inline const Value& ReadValue(ASTNode* node, ExecutionContext& context, Value& scratch, const char* what) {
+[[gnu::always_inline]] inline const Value& ReadValue(ASTNode* node, ExecutionContext& context, Scratch& scratch, const char* what) {
     if (node) {
         if (node->_leafKind == 1) return static_cast<LitteralNode*>(node)->value;
         if (node->_leafKind == 2) {
@@ -190,8 +212,7 @@ public:
             if (const Value* p = id->IdentifierNode::ValuePtr(context)) return *p;
         }
     }
-    scratch = EvaluateRequired(node, context, what);
-    return scratch;
+    return scratch.Make([&] { return EvaluateRequired(node, context, what); });
 }
 
 // ---- Operators ----------------------------------------------------------------------------------------

@@ -280,7 +280,7 @@ void AssignmentNode::Prepare() {
 }
 
 Value AssignmentNode::_Evaluate(ExecutionContext& context) {
-    Value scratch;
+    Scratch scratch;
     const Value& value = ReadValue(expression.get(), context, scratch, "assigned value");
     if (!variable) ThrowNull("assignment target");
     if (_op == Op::Assign) {
@@ -301,7 +301,7 @@ Value AssignmentNode::_Evaluate(ExecutionContext& context) {
         return variable->Set(value, context);
     }
     if (_binaryOp != Op::None) {
-        Value scratch;
+        Scratch scratch;
         const Value& current = ReadValue(variable.get(), context, scratch, "assignment target");
         Value r;
         if (!FastBinary(_binaryOp, current, value, r)) r = TypeConversions::Operation(current, value, _binary);
@@ -337,7 +337,7 @@ Value BinaryOperatorNode::_Evaluate(ExecutionContext& context) {
     }
     default: break;
     }
-    Value sa, sb;
+    Scratch sa, sb;
     const Value& a = ReadValue(expressionA.get(), context, sa, "operand");
     const Value& b = ReadValue(expressionB.get(), context, sb, "operand");
     if (SmallInt(a.tag()) && SmallInt(b.tag())) {
@@ -397,7 +397,7 @@ Value UnaryOperatorNode::_Evaluate(ExecutionContext& context) {
 void UnaryOperatorNode::ForEachChild(const std::function<void(ASTNode*)>& f) { One(expression, f); }
 
 Value PostOperatorNode::_Evaluate(ExecutionContext& context) {
-    Value scratch;
+    Scratch scratch;
     Value old = ReadValue(expression.get(), context, scratch, "operand");
     if (_op != Op::None) {
         Value r;
@@ -427,7 +427,7 @@ void ConditionalExpression::ForEachChild(const std::function<void(ASTNode*)>& f)
 // ---- Statements ---------------------------------------------------------------------------------------
 
 Value ConditionalNode::_Evaluate(ExecutionContext& context) {
-    Value scratch;
+    Scratch scratch;
     const Value& cv = ReadValue(conditionExpression.get(), context, scratch, "condition");
     bool c = cv.tag() == Tag::Bool ? cv.AsBool() : TypeConversions::TruthValue(cv);
     ASTNode* branch = c ? thenStatement.get() : elseStatement.get();
@@ -629,7 +629,7 @@ Value ReturnNode::_Evaluate(ExecutionContext& context) {
         context.Return(Value());
         return Value();
     }
-    Value scratch;
+    Scratch scratch;
     context.Return(ReadValue(returnValue.get(), context, scratch, "return value"));
     return Value();
 }

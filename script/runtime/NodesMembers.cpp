@@ -119,7 +119,7 @@ Value MemberAccessNode::_Evaluate(ExecutionContext& context) {
 
 Value MemberAccessNode::_Set(const Value& value, ExecutionContext& context) {
     if (!variable) throw ScriptError("Unresolved variable for member access " + name);
-    Value scratch;
+    Scratch scratch;
     const Value& v = ReadValue(variable.get(), context, scratch, "member target");
     bool isStatic = v.tag() == Tag::Type;
     const Type* type = isStatic ? v.TypeValue() : v.GetType();
