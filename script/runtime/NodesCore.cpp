@@ -315,7 +315,7 @@ void AssignmentNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
 }
 
 Value BinaryOperatorNode::_Evaluate(ExecutionContext& context) {
-    switch (_op) {
+    if (_op >= Op::LogicalAnd) switch (_op) {
     case Op::LogicalAnd:
         if (!TypeConversions::TruthValue(EvaluateRequired(expressionA.get(), context, "operand"))) return Value::Bool(false);
         return Value::Bool(TypeConversions::TruthValue(EvaluateRequired(expressionB.get(), context, "operand")));
