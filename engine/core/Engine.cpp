@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/Scene.h"
-#include "engine/services/Log.h"
+#include "engine/services/Guarded.h"
 #include "engine/services/MainThread.h"
 #include "engine/time/Time.h"
 
@@ -54,11 +54,7 @@ void RunPhase(FramePhase phase) {
     ++pl.running;
     for (size_t i = 0; i < pl.handlers.size(); ++i) {
         if (pl.handlers[i].removed) continue;
-        try {
-            pl.handlers[i].fn();
-        } catch (const std::exception& e) {
-            Log::Exception(e, "frame phase handler");
-        }
+        CallGuarded("frame phase handler", pl.handlers[i].fn);
     }
     if (--pl.running == 0) Settle(pl);
 }

@@ -11,6 +11,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/ConfigurableJoint.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/services/Guarded.h"
 #include "engine/services/Log.h"
 #include "engine/time/Time.h"
 
@@ -858,13 +859,8 @@ void CallAll(Listeners& listeners, const char* hook, F&& f) {
         // By index, with the bounds read again after every call: components may come and go.
         for (size_t i = 0; *ref && i < (*ref)->components().size(); ++i) {
             Component* comp = (*ref)->components()[i].get();
-            try {
-                f(comp);
-            } catch (const std::exception& e) {
-                Log::Exception(e, std::string(hook) + " of " + comp->TypeName());
-            } catch (...) {
-                Log::Error(std::string("Unknown exception in ") + hook + " of " + comp->TypeName());
-            }
+            const char* type = comp->TypeName();  // the callback may destroy its component
+            CallGuarded([&] { return std::string(hook) + " of " + type; }, [&] { f(comp); });
         }
     }
 }
