@@ -4,6 +4,7 @@
 #include <exception>
 #include <unordered_map>
 
+#include "engine/core/Engine.h"
 #include "engine/services/Guarded.h"
 #include "engine/services/Log.h"
 #include "engine/time/Time.h"
@@ -325,6 +326,15 @@ SceneState& State() {
     static SceneState s;
     return s;
 }
+
+// Scenes, and what tests and the game registered to build them, go with a reset.
+const int g_reset = Engine::AddReset([] {
+    SceneManager::Shutdown();
+    SceneState& s = State();
+    s.builders.clear();
+    s.loaded.clear();
+    s.pending.clear();
+}, Engine::RESET_SCENES);
 }  // namespace
 
 Scene& SceneManager::GetActiveScene() {

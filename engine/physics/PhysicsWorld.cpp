@@ -202,6 +202,14 @@ void PhysicsWorld::SetIgnoreLayers(int a, int b, bool ignore) {
                                     [](uint32_t row) { return row == 0xFFFFFFFFu; });
 }
 
+void PhysicsWorld::Reset() {
+    for (auto& row : _layerMatrix) row = 0xFFFFFFFFu;
+    _allLayersCollide = true;
+    _pairs.clear();
+    _touches.clear();
+    for (ColliderEntry* e : _colliders) e->pairCount = 0;
+}
+
 // ---- registration ----
 
 void PhysicsWorld::AddCollider(Collider* c) {

@@ -128,6 +128,9 @@ public:
     // The common case without building a contact algorithm per candidate: primitives in closed form.
     std::vector<Collider*> OverlapSphere(const Vector3& center, float radius, Filter filter);
 
+    // Every layer collides with every other again, and no contact from before is remembered.
+    void Reset();
+
     void SetIgnoreLayers(int a, int b, bool ignore);
     bool LayersCollide(int a, int b) const { return (_layerMatrix[a] >> b) & 1u; }
 

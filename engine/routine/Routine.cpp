@@ -151,6 +151,15 @@ void RoutineHandle::Stop() {
     if (_s && !_s->done) Finish(*_s);
 }
 
+namespace {
+// Every routine ends where it waits; handles to them read as stopped.
+const int g_reset = Engine::AddReset([] {
+    std::vector<std::shared_ptr<RoutineState>> running;
+    running.swap(S().running);
+    for (auto& s : running) Finish(*s);
+});
+}  // namespace
+
 namespace Routines {
 
 RoutineHandle Start(Component* owner, Routine routine) {

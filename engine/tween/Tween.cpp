@@ -293,6 +293,16 @@ float Tween::Elapsed(bool includeLoops) const {
 
 // ---- Manager ----
 
+namespace {
+// Every tween ends, without its callbacks: they belong to the run that is over.
+const int g_reset = Engine::AddReset([] {
+    Manager& m = M();
+    for (auto& t : m.active) t->killed = true;
+    m.active.clear();
+    m.dirty = false;
+});
+}  // namespace
+
 namespace Tweens {
 
 void EnsureInstalled() {

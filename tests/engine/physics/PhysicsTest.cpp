@@ -54,14 +54,6 @@ constexpr float EPS = 1e-3f;
 
 class PhysicsTest : public engine::testing::EngineFixture {
 protected:
-    void TearDown() override {
-        Physics::queriesHitTriggers = true;
-        Physics::gravity = Vector3(0, -9.81f, 0);
-        for (int a = 0; a < 32; ++a)
-            for (int b = 0; b < 32; ++b) Physics::IgnoreLayerCollision(a, b, false);
-        EngineFixture::TearDown();
-    }
-
     GameObject* Box(const char* name, Vector3 pos, Vector3 size = Vector3::one(), int layer = 0, bool trigger = false) {
         GameObject* go = GameObject::Create(name);
         go->transform()->SetPosition(pos);
