@@ -154,7 +154,7 @@ bool Physics::GetIgnoreLayerCollision(int layer1, int layer2) {
     return !PhysicsWorld::Get().LayersCollide(layer1, layer2);
 }
 
-void Physics::SyncTransforms() { PhysicsWorld::Get().Sync(true); }
+void Physics::SyncTransforms() { PhysicsWorld::Get().Sync(); }
 
 void Physics::Simulate(float dt) { PhysicsWorld::Get().Step(dt); }
 
