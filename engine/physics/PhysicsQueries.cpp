@@ -1,6 +1,10 @@
 // Casts and overlaps: Bullet's broadphase finds the candidates, boxes, spheres and capsules are answered in
 // closed form (PrimitiveGeometry.h) and only other shapes go through Bullet's narrowphase. Orders are
-// those Physics.h promises: nearest first for casts, creation order for overlaps.
+// those Physics.h promises: nearest first for casts, creation order for overlaps. By section:
+//   collectors   Bullet's result callbacks for the narrowphase
+//   candidates   broadphase walks that answer primitives in closed form and set the rest aside
+//   overlaps     OverlapSphere (closed form first) and Overlap (any shape)
+//   casts        rays and sphere sweeps
 #include <algorithm>
 #include <cmath>
 
@@ -12,6 +16,8 @@
 namespace engine {
 
 namespace {
+
+// ---- collectors ----
 
 struct Hit {
     ColliderEntry* entry;
@@ -92,6 +98,8 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
 
 bool IsConvex(const ColliderEntry& e) { return e.shape && e.shape->isConvex(); }
 
+// ---- candidates ----
+
 struct RayCandidates : btBroadphaseRayCallback {
     btVector3 from, to;
     PhysicsWorld::Filter filter;
@@ -128,10 +136,6 @@ struct RayCandidates : btBroadphaseRayCallback {
     }
 };
 
-}  // namespace
-
-namespace {
-
 struct SphereCandidates : btBroadphaseAabbCallback {
     PhysicsWorld::Filter filter;
     btVector3 center;
@@ -160,6 +164,8 @@ struct SphereCandidates : btBroadphaseAabbCallback {
 };
 
 }  // namespace
+
+// ---- overlaps ----
 
 std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vector3& center, float radius, Filter filter) {
     Sync();
@@ -208,6 +214,8 @@ std::vector<Collider*> PhysicsWorld::Overlap(btCollisionShape& shape, const btTr
     for (ColliderEntry* e : cb.found) out.push_back(e->collider);
     return out;
 }
+
+// ---- casts ----
 
 std::vector<RaycastHit> PhysicsWorld::Cast(const Vector3& origin, const Vector3& direction, float maxDistance,
                                            float radius, Filter filter, bool all) {

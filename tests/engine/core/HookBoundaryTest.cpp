@@ -15,6 +15,7 @@
 #include "engine/routine/Routine.h"
 #include "engine/services/MainThread.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/Event.h"
 #include "tests/support/EngineFixture.h"
 
 namespace engine {
@@ -167,6 +168,17 @@ TEST_F(HookBoundaryTest, MainThreadJobsAndFramePhaseHandlers) {
     EXPECT_EQ(counter->updates, 2);
     ExpectLogged("MainThreadDispatcher job");
     ExpectLogged("frame phase handler");
+}
+
+TEST_F(HookBoundaryTest, UIEventHandlers) {
+    Event<int> clicked;
+    int sum = 0;
+    clicked.AddListener([](int) { throw 42; });
+    clicked.AddListener([&](int n) { sum += n; });
+    clicked.Invoke(1);
+    clicked.Invoke(2);
+    EXPECT_EQ(sum, 3);
+    ExpectLogged("UI event handler");
 }
 
 TEST_F(HookBoundaryTest, AnimationEvents) {
