@@ -245,7 +245,7 @@ int32_t PhysicsWorld::Watch(Transform& t) {
 
 void PhysicsWorld::Unwatch(int32_t slot) {
     Watchers& w = _watchSlots[static_cast<size_t>(slot)];
-    if (!w.colliders.empty() || !w.bodies.empty()) return;
+    if (w.colliders || w.bodies) return;
     // A transform may go before its collider at the very end (an object torn down without its hooks).
     if (w.handle->object) w.transform->SetWatchKey(-1);
     w.transform = nullptr;
@@ -262,7 +262,9 @@ void PhysicsWorld::AddCollider(Collider* c) {
     e->index = _colliders.size();
     _colliders.push_back(e);
     e->watchSlot = Watch(*e->transform);
-    _watchSlots[static_cast<size_t>(e->watchSlot)].colliders.push_back(e);
+    Watchers& w = _watchSlots[static_cast<size_t>(e->watchSlot)];
+    e->nextWatcher = w.colliders;
+    w.colliders = e;
     c->_entry = e;
     _structureDirty = true;
 }
@@ -276,7 +278,11 @@ void PhysicsWorld::RemoveCollider(Collider* c) {
         att.erase(std::remove(att.begin(), att.end(), e), att.end());
         e->owner = nullptr;
     }
-    std::erase(_watchSlots[static_cast<size_t>(e->watchSlot)].colliders, e);
+    for (ColliderEntry** link = &_watchSlots[static_cast<size_t>(e->watchSlot)].colliders; *link; link = &(*link)->nextWatcher)
+        if (*link == e) {
+            *link = e->nextWatcher;
+            break;
+        }
     Unwatch(e->watchSlot);
     ColliderEntry* last = _colliders.back();
     _colliders[e->index] = last;
@@ -304,7 +310,9 @@ void PhysicsWorld::AddBody(Rigidbody* rb) {
     b->index = _bodies.size();
     _bodies.push_back(b);
     b->watchSlot = Watch(*b->transform);
-    _watchSlots[static_cast<size_t>(b->watchSlot)].bodies.push_back(b);
+    Watchers& w = _watchSlots[static_cast<size_t>(b->watchSlot)];
+    b->nextWatcher = w.bodies;
+    w.bodies = b;
     rb->_entry = b;
     // Colliders below may now belong to this body.
     for (Collider* c : rb->GetComponentsInChildren<Collider>(true))
@@ -322,7 +330,11 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb) {
         rb->_angularVelocity = FromBt(b->body->getAngularVelocity());
     }
     ReleaseColliders(*b);
-    std::erase(_watchSlots[static_cast<size_t>(b->watchSlot)].bodies, b);
+    for (BodyEntry** link = &_watchSlots[static_cast<size_t>(b->watchSlot)].bodies; *link; link = &(*link)->nextWatcher)
+        if (*link == b) {
+            *link = b->nextWatcher;
+            break;
+        }
     Unwatch(b->watchSlot);
     if (b->syncQueued) std::erase(_bodiesToSync, b);
     BodyEntry* last = _bodies.back();
@@ -726,9 +738,11 @@ void PhysicsWorld::Sync() {
     for (Transform* t : _changed) {
         if (!t || t->watchKey() < 0) continue;
         const Watchers& w = _watchSlots[static_cast<size_t>(t->watchKey())];
-        for (ColliderEntry* e : w.colliders)
-            if (e->syncedVersion != t->version()) SyncCollider(*e);
-        for (BodyEntry* b : w.bodies) QueueBodySync(*b);
+        const uint64_t version = t->version();
+        for (ColliderEntry* e = w.colliders; e; e = e->nextWatcher)
+            if (e->syncedVersion != version) SyncCollider(*e);
+        for (BodyEntry* b = w.bodies; b; b = b->nextWatcher)
+            if (b->body) QueueBodySync(*b);  // only dynamic bodies have a pose of their own in Bullet
     }
     // Bodies last, once each, after their colliders have told them what moved.
     for (size_t i = 0; i < _bodiesToSync.size(); ++i) {

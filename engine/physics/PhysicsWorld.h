@@ -76,6 +76,7 @@ struct ColliderEntry {
     int pairCount = 0;       // pairs in the contact table that name this collider
     uint64_t syncedVersion = ~0ull;  // transform version last pushed to Bullet
     int32_t watchSlot = -1;          // in PhysicsWorld::_watchSlots
+    ColliderEntry* nextWatcher = nullptr;  // of the same transform
 };
 
 struct BodyEntry {
@@ -91,6 +92,7 @@ struct BodyEntry {
     bool syncQueued = false;  // in PhysicsWorld::_bodiesToSync
     size_t index = 0;
     int32_t watchSlot = -1;
+    BodyEntry* nextWatcher = nullptr;
     Vector3 stepStartVelocity;  // before the last step's contacts changed it
 };
 
@@ -250,12 +252,13 @@ private:
     std::vector<ColliderEntry*> _colliders;
     std::vector<BodyEntry*> _bodies;
     std::vector<JointEntry*> _joints;
-    // Who follows each watched transform; a free slot has no transform.
+    // Who follows each watched transform, as lists through the entries (a sync after a move goes
+    // straight from the slot to the entries); a free slot has no transform.
     struct Watchers {
+        ColliderEntry* colliders = nullptr;
+        BodyEntry* bodies = nullptr;
         Transform* transform = nullptr;
         std::shared_ptr<ObjectHandle> handle;  // reads null once the transform is gone
-        std::vector<ColliderEntry*> colliders;
-        std::vector<BodyEntry*> bodies;
     };
     std::vector<Watchers> _watchSlots;
     std::vector<int32_t> _freeWatchSlots;
