@@ -77,9 +77,8 @@ bool Scene::HasComponent(const Component* c) const {
 
 void Scene::CallHook(Component* c, void (Component::*hook)()) {
     // A failing hook may have destroyed its own object: only a component still in the scene is asked for
-    // its object's name (the search costs only when something was thrown).
-    const char* type = c->TypeName();
-    CallGuarded([&] { return HasComponent(c) ? Describe(c) : std::string(type) + " (destroyed)"; },
+    // its names (the search costs only when something was thrown).
+    CallGuarded([&] { return HasComponent(c) ? Describe(c) : std::string("a component destroyed by its own hook"); },
                 [&] { (c->*hook)(); });
 }
 
