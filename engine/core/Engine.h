@@ -35,7 +35,8 @@ public:
     // handlers stay, as they belong to the code, not to a run.
     static void Reset();
     // Adds a part of Reset. Parts run in ascending `order`, then in the order they were added: scenes go
-    // first (their destroy hooks may still start tweens or post jobs), clocks last.
+    // first (their destroy hooks may still start tweens or post jobs), clocks last. Returns a value for
+    // registration from a source file: `const int g_reset = Engine::AddReset(...);`.
     static constexpr int RESET_SCENES = -100, RESET_CLOCKS = 100;
     static int AddReset(std::function<void()> part, int order = 0);
 
