@@ -16,7 +16,8 @@
 //
 // Sources, by job: PhysicsWorld.cpp (registration, attachment, joints, sync), PhysicsContacts.cpp (the
 // step: touches collected, merged with the last step's pairs, callbacks dispatched), PhysicsQueries.cpp
-// (casts and overlaps), PrimitiveGeometry.h (the closed forms, pure functions).
+// (casts and overlaps), PrimitiveGeometry.h (the closed forms, pure functions; the inline adapters from
+// Bullet's shapes to them close this header).
 #pragma once
 
 #include <btBulletDynamicsCommon.h>
@@ -31,6 +32,7 @@
 #include "engine/math/Vector3.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/PrimitiveGeometry.h"
 
 namespace engine {
 
@@ -285,5 +287,58 @@ private:
     std::vector<ColliderEntry*> _queryFound;
     std::vector<btCollisionObject*> _queryOthers;
 };
+
+// The closed forms of Bullet's primitive shapes, inline: they run for every candidate of a query and every
+// trigger pair of a step.
+
+inline float PhysicsWorld::PrimitiveDistance(const btCollisionShape& shape, const btTransform& pose, const btVector3& p) {
+    Vector3 local = FromBt(pose.invXform(p));
+    switch (shape.getShapeType()) {
+        case SPHERE_SHAPE_PROXYTYPE:
+            return geometry::DistanceToSphere(local, static_cast<const btSphereShape&>(shape).getRadius());
+        case BOX_SHAPE_PROXYTYPE:
+            return geometry::DistanceToBox(local, FromBt(static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin()));
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            const auto& cap = static_cast<const btCapsuleShape&>(shape);
+            return geometry::DistanceToCapsule(local, cap.getUpAxis(), cap.getHalfHeight(), cap.getRadius());
+        }
+        default: return -1.0f;
+    }
+}
+
+inline int PhysicsWorld::PrimitiveRay(const btCollisionShape& shape, const btTransform& pose, const btVector3& from,
+                               const btVector3& to, float& t, btVector3& normal) {
+    const btMatrix3x3& basis = pose.getBasis();
+    Vector3 o = FromBt(pose.invXform(from));
+    Vector3 d = FromBt((to - from) * basis);  // the inverse rotation: basis transposed
+    std::optional<geometry::RayHit> hit;
+    switch (shape.getShapeType()) {
+        case SPHERE_SHAPE_PROXYTYPE: hit = geometry::RaySphere(o, d, static_cast<const btSphereShape&>(shape).getRadius()); break;
+        case BOX_SHAPE_PROXYTYPE:
+            hit = geometry::RayBox(o, d, FromBt(static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin()));
+            break;
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            const auto& cap = static_cast<const btCapsuleShape&>(shape);
+            hit = geometry::RayCapsule(o, d, cap.getUpAxis(), cap.getHalfHeight(), cap.getRadius());
+            break;
+        }
+        default: return -1;
+    }
+    if (!hit) return 0;
+    t = hit->t;
+    normal = basis * ToBt(hit->normal);
+    return 1;
+}
+
+inline bool PhysicsWorld::ClosedFormPair(const btCollisionObject* a, const btCollisionObject* b) {
+    ColliderEntry* ea = EntryOf(a);
+    ColliderEntry* eb = EntryOf(b);
+    if (!ea || !eb || !(ea->trigger || eb->trigger)) return false;
+    auto primitive = [](int t) {
+        return t == SPHERE_SHAPE_PROXYTYPE || t == BOX_SHAPE_PROXYTYPE || t == CAPSULE_SHAPE_PROXYTYPE;
+    };
+    int ta = a->getCollisionShape()->getShapeType(), tb = b->getCollisionShape()->getShapeType();
+    return (ta == SPHERE_SHAPE_PROXYTYPE && primitive(tb)) || (tb == SPHERE_SHAPE_PROXYTYPE && primitive(ta));
+}
 
 }  // namespace engine
