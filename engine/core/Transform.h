@@ -80,8 +80,8 @@ public:
     bool hasChanged = true;
     // Grows on every change of this transform or of an ancestor: cheap change detection for caches.
     uint64_t version() const { return _version; }
-    // Grows on every change of any transform: lets caches over many transforms (physics) skip a scan
-    // when nothing moved.
+    // Grows on every change of any transform: lets a cache over many transforms skip a scan when nothing
+    // moved at all (the physics follows its own transforms through the watched change list below).
     static uint64_t changeCount() { return _changeCount; }
 
     // A change list for one reader that follows many transforms (the physics world), so that it never
