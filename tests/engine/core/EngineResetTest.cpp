@@ -13,6 +13,7 @@
 #include "engine/time/Clock.h"
 #include "engine/time/Time.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/EventSystem.h"
 #include "tests/support/EngineFixture.h"
 
 namespace engine {
@@ -43,6 +44,8 @@ TEST_F(EngineResetTest, WhatOneTestLeavesBehindIsGoneInTheNext) {
     Engine::SetMaxFixedStepsPerFrame(1);
     Screen::SetSize(100, 200);
     Screen::SetDpi(300);
+    EventSystem::sendEvents = false;
+    EventSystem::dragThreshold = 50.0f;
     Input::Inject::KeyDown(KeyCode::Space);
     SceneManager::RegisterScene("Leftover", [&](Scene&) { ++callbacks; });
     SceneManager::sceneLoaded().push_back([&](Scene&) { ++callbacks; });
@@ -69,6 +72,8 @@ TEST_F(EngineResetTest, WhatOneTestLeavesBehindIsGoneInTheNext) {
     EXPECT_EQ(Screen::height(), Screen::DEFAULT_HEIGHT);
     EXPECT_EQ(Screen::dpi(), Screen::DEFAULT_DPI);
     EXPECT_FALSE(Input::GetKey(KeyCode::Space));
+    EXPECT_TRUE(EventSystem::sendEvents);
+    EXPECT_EQ(EventSystem::dragThreshold, 10.0f);
     EXPECT_FALSE(SceneManager::HasScene("Leftover"));
     EXPECT_TRUE(SceneManager::sceneLoaded().empty());
     EXPECT_TRUE(scene().rootObjects().empty());
