@@ -2,9 +2,13 @@
 // kinematic triggers moving among them.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
@@ -14,6 +18,24 @@
 #include "engine/services/Log.h"
 
 using namespace engine;
+
+// Every allocation through operator new is counted, so that a benchmark can report how many its loop
+// makes (Bullet's own arrays go through malloc and are not counted). The replacements pair malloc with
+// free, which the compiler cannot see through inlined standard containers.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+namespace {
+std::atomic<int64_t> g_allocations{0};
+}
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -27,7 +49,7 @@ public:
 };
 
 void Reset() {
-    SceneManager::Shutdown();
+    Engine::Reset();
     Application::SetHeadless(true);
     Log::SetStderr(false);
 }
@@ -90,8 +112,8 @@ void BM_OverlapSphereNonAllocAmong5kStatic(benchmark::State& state) {
 }
 BENCHMARK(BM_OverlapSphereNonAllocAmong5kStatic)->Unit(benchmark::kMicrosecond);
 
-// The same query right after some transform moved: the first query after a move checks every
-// collider's transform for changes.
+// The same query right after a transform without a collider moved (a character's model, a UI panel):
+// the physics has nothing to push, and the query costs what one after no move does.
 void BM_OverlapSphereAfterAMoveAmong5kStatic(benchmark::State& state) {
     Reset();
     BuildScenery();
@@ -105,6 +127,23 @@ void BM_OverlapSphereAfterAMoveAmong5kStatic(benchmark::State& state) {
     Reset();
 }
 BENCHMARK(BM_OverlapSphereAfterAMoveAmong5kStatic)->Unit(benchmark::kMicrosecond);
+
+// The same query right after one of the 5,000 colliders moved (a character moving, then looking around):
+// that one collider is pushed into the world first.
+void BM_OverlapSphereAfterAColliderMovedAmong5kStatic(benchmark::State& state) {
+    Reset();
+    BuildScenery();
+    auto points = Points(1024);
+    Transform* prop = GameObject::Find("Prop")->transform();
+    const Vector3 home = prop->position();
+    size_t i = 0;
+    for (auto _ : state) {
+        prop->SetPosition(home + Vector3(0.0f, 0.0f, (i & 1) ? 0.1f : 0.0f));
+        benchmark::DoNotOptimize(Physics::OverlapSphere(points[i++ & 1023], 1.25f).size());
+    }
+    Reset();
+}
+BENCHMARK(BM_OverlapSphereAfterAColliderMovedAmong5kStatic)->Unit(benchmark::kMicrosecond);
 
 // Ground rays as the game casts them: straight down from 10 above, 1000 long.
 void BM_RaycastDownAmong5kStatic(benchmark::State& state) {
@@ -160,15 +199,20 @@ void BM_FixedStep500KinematicTriggers(benchmark::State& state) {
             movers[i]->SetPosition({cx + 1.5f * std::cos(a), 0.5f, cz + 1.5f * std::sin(a)});
         }
     };
-    move();
-    Physics::Simulate(0.02f);
+    // A few steps first, so that every pair has begun and every working list has its size.
+    for (int i = 0; i < 10; ++i) {
+        move();
+        Physics::Simulate(0.02f);
+    }
     OverlapCounter::count = 0;
+    const int64_t allocationsBefore = g_allocations.load();
     for (auto _ : state) {
         move();
         Physics::Simulate(0.02f);
     }
-    state.counters["overlaps_per_step"] =
-        static_cast<double>(OverlapCounter::count) / static_cast<double>(state.iterations());
+    const double steps = static_cast<double>(state.iterations());
+    state.counters["overlaps_per_step"] = static_cast<double>(OverlapCounter::count) / steps;
+    state.counters["allocations_per_step"] = static_cast<double>(g_allocations.load() - allocationsBefore) / steps;
     Reset();
 }
 BENCHMARK(BM_FixedStep500KinematicTriggers)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

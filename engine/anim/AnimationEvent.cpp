@@ -6,7 +6,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/reflect/Builder.h"
-#include "engine/services/Log.h"
+#include "engine/services/Guarded.h"
 
 namespace engine {
 
@@ -51,11 +51,7 @@ bool CallThroughRegistry(Component& c, const AnimationEvent& e) {
         } else if (!m->parameters.empty()) {
             continue;
         }
-        try {
-            m->Invoke(target, args);
-        } catch (const std::exception& ex) {
-            Log::Exception(ex, "Animation event " + e.functionName);
-        }
+        CallGuarded([&] { return "Animation event " + e.functionName; }, [&] { m->Invoke(target, args); });
         return true;
     }
     return false;
@@ -93,11 +89,15 @@ int AnimationEvents::Dispatch(GameObject& target, const AnimationEvent& event) {
         if (!c || !c->enabled()) continue;
         bool done = false;
         if (handlers)
-            for (auto& handler : *handlers)
-                if (handler(*c, event)) {
+            for (auto& handler : *handlers) {
+                // A receiver that throws was still the receiver: the call counts.
+                bool matched = true;
+                CallGuarded([&] { return "Animation event " + event.functionName; }, [&] { matched = handler(*c, event); });
+                if (matched) {
                     done = true;
                     break;  // one call per component, even when a base and a derived type both registered
                 }
+            }
         if (!done && ref.get()) done = CallThroughRegistry(*c, event);
         if (done) ++called;
     }

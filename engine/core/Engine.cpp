@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "engine/core/Scene.h"
-#include "engine/services/Log.h"
+#include "engine/services/Application.h"
+#include "engine/services/Guarded.h"
 #include "engine/services/MainThread.h"
+#include "engine/time/Clock.h"
 #include "engine/time/Time.h"
 
 namespace engine {
@@ -37,6 +39,15 @@ LoopState& Loop() {
     return s;
 }
 
+struct ResetPart {
+    int order;
+    std::function<void()> fn;
+};
+std::vector<ResetPart>& ResetParts() {
+    static std::vector<ResetPart> parts;
+    return parts;
+}
+
 void InsertByOrder(std::vector<Handler>& list, Handler h) {
     auto pos = std::upper_bound(list.begin(), list.end(), h.order, [](int o, const Handler& x) { return o < x.order; });
     list.insert(pos, std::move(h));
@@ -54,11 +65,7 @@ void RunPhase(FramePhase phase) {
     ++pl.running;
     for (size_t i = 0; i < pl.handlers.size(); ++i) {
         if (pl.handlers[i].removed) continue;
-        try {
-            pl.handlers[i].fn();
-        } catch (const std::exception& e) {
-            Log::Exception(e, "frame phase handler");
-        }
+        CallGuarded("frame phase handler", pl.handlers[i].fn);
     }
     if (--pl.running == 0) Settle(pl);
 }
@@ -130,6 +137,37 @@ void Engine::RemovePhaseHandler(int id) {
 void Engine::SendApplicationPause(bool paused) { SceneManager::GetActiveScene().BroadcastApplicationPause(paused); }
 void Engine::SendApplicationFocus(bool focused) { SceneManager::GetActiveScene().BroadcastApplicationFocus(focused); }
 void Engine::SendApplicationQuit() { SceneManager::GetActiveScene().BroadcastApplicationQuit(); }
+
+void Engine::Reset() {
+    // A part added while resetting (a library loaded late) waits for the next reset.
+    std::vector<ResetPart> parts = ResetParts();
+    for (const ResetPart& part : parts) CallGuarded("engine reset", part.fn);
+}
+
+int Engine::AddReset(std::function<void()> part, int order) {
+    auto& parts = ResetParts();
+    auto pos = std::upper_bound(parts.begin(), parts.end(), order, [](int o, const ResetPart& p) { return o < p.order; });
+    parts.insert(pos, ResetPart{order, std::move(part)});
+    return static_cast<int>(parts.size());
+}
+
+namespace {
+// The frame loop's own state, and the services and clocks below the engine, which cannot see it and are
+// reset from here.
+const int g_loopReset = Engine::AddReset([] {
+    LoopState& loop = Loop();
+    loop.fixedAccumulator = 0.0;
+    loop.fixedStepsLastFrame = 0;
+    loop.maxFixedSteps = LoopState{}.maxFixedSteps;
+    MainThreadDispatcher::Clear();
+    MainThreadDispatcher::BindToCurrentThread();
+    Application::ClearQuitRequest();
+});
+const int g_clockReset = Engine::AddReset([] {
+    Time::Internal::Reset();
+    Clock::SetOverride(std::nullopt);
+}, Engine::RESET_CLOCKS);
+}  // namespace
 
 int Engine::fixedStepsLastFrame() { return Loop().fixedStepsLastFrame; }
 void Engine::SetMaxFixedStepsPerFrame(int steps) { Loop().maxFixedSteps = std::max(1, steps); }

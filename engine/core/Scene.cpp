@@ -4,6 +4,8 @@
 #include <exception>
 #include <unordered_map>
 
+#include "engine/core/Engine.h"
+#include "engine/services/Guarded.h"
 #include "engine/services/Log.h"
 #include "engine/time/Time.h"
 
@@ -58,14 +60,26 @@ int Scene::RootIndex(const GameObject* go) const {
     return -1;
 }
 
+// Names a component for the log: "Type on Object".
+static std::string Describe(const Component* c) {
+    return std::string(c->TypeName()) + " on " + (c->gameObject() ? c->gameObject()->name() : "?");
+}
+
+bool Scene::HasComponent(const Component* c) const {
+    bool found = false;
+    Visit(true, [&](const GameObject& go) {
+        for (auto& own : go.components())
+            if (own.get() == c) found = true;
+        return !found;
+    });
+    return found;
+}
+
 void Scene::CallHook(Component* c, void (Component::*hook)()) {
-    try {
-        (c->*hook)();
-    } catch (const std::exception& e) {
-        Log::Exception(e, std::string(c->TypeName()) + " on " + (c->gameObject() ? c->gameObject()->name() : "?"));
-    } catch (...) {
-        Log::Error(std::string("Unknown exception in ") + c->TypeName());
-    }
+    // A failing hook may have destroyed its own object: only a component still in the scene is asked for
+    // its names (the search costs only when something was thrown).
+    CallGuarded([&] { return HasComponent(c) ? Describe(c) : std::string("a component destroyed by its own hook"); },
+                [&] { (c->*hook)(); });
 }
 
 void Scene::OnComponentEnabled(Component* c) {
@@ -273,7 +287,7 @@ void Scene::Clear() {
 }
 
 template <class F>
-static void Broadcast(Scene& scene, F&& f) {
+static void Broadcast(Scene& scene, const char* hook, F&& f) {
     std::vector<Ref<Component>> targets;
     scene.Visit(false, [&](const GameObject& go) {
         for (auto& c : go.components())
@@ -281,23 +295,19 @@ static void Broadcast(Scene& scene, F&& f) {
         return true;
     });
     for (auto& t : targets)
-        if (Component* c = t.get()) {
-            try {
-                f(c);
-            } catch (const std::exception& e) {
-                Log::Exception(e, c->TypeName());
-            }
-        }
+        if (Component* c = t.get())
+            CallGuarded([&] { return std::string(hook) + " of " + (t ? Describe(t.get()) : std::string("a destroyed component")); },
+                        [&] { f(c); });
 }
 
 void Scene::BroadcastApplicationPause(bool paused) {
-    Broadcast(*this, [&](Component* c) { c->OnApplicationPause(paused); });
+    Broadcast(*this, "OnApplicationPause", [&](Component* c) { c->OnApplicationPause(paused); });
 }
 void Scene::BroadcastApplicationFocus(bool focused) {
-    Broadcast(*this, [&](Component* c) { c->OnApplicationFocus(focused); });
+    Broadcast(*this, "OnApplicationFocus", [&](Component* c) { c->OnApplicationFocus(focused); });
 }
 void Scene::BroadcastApplicationQuit() {
-    Broadcast(*this, [&](Component* c) { c->OnApplicationQuit(); });
+    Broadcast(*this, "OnApplicationQuit", [&](Component* c) { c->OnApplicationQuit(); });
 }
 
 // ---- SceneManager ----
@@ -315,6 +325,15 @@ SceneState& State() {
     static SceneState s;
     return s;
 }
+
+// Scenes, and what tests and the game registered to build them, go with a reset.
+const int g_reset = Engine::AddReset([] {
+    SceneManager::Shutdown();
+    SceneState& s = State();
+    s.builders.clear();
+    s.loaded.clear();
+    s.pending.clear();
+}, Engine::RESET_SCENES);
 }  // namespace
 
 Scene& SceneManager::GetActiveScene() {
@@ -352,13 +371,10 @@ bool SceneManager::LoadSceneImmediate(const std::string& name) {
     s.active = std::make_unique<Scene>(name);
     Time::Internal::ResetLevelTime();
     Builder builder = it->second;
-    try {
-        builder(*s.active);
-    } catch (const std::exception& e) {
-        Log::Exception(e, "building scene " + name);
-    }
+    CallGuarded([&] { return "building scene " + name; }, [&] { builder(*s.active); });
+    // A callback may change the list while it runs: the callbacks of this load are taken first.
     auto callbacks = s.loaded;
-    for (auto& cb : callbacks) cb(*s.active);
+    for (auto& cb : callbacks) CallGuarded([&] { return "sceneLoaded callback for " + name; }, [&] { cb(*s.active); });
     return true;
 }
 

@@ -55,6 +55,7 @@ private:
 
     // Calls a hook; an exception thrown by game code is logged and does not cross the frame.
     void CallHook(Component* c, void (Component::*hook)());
+    bool HasComponent(const Component* c) const;
     void OnComponentEnabled(Component* c);
     void OnComponentDisabled(Component* c);
     void Register(Component* c);

@@ -6,13 +6,45 @@
 namespace engine {
 
 uint64_t Transform::_changeCount = 0;
+std::vector<Transform*> Transform::_watchedChanges;
+
+Transform::~Transform() {
+    if (_watch.slot >= 0) _watchedChanges[static_cast<size_t>(_watch.slot)] = nullptr;
+}
+
+void Transform::SetWatchKey(int32_t key) {
+    _watch.key = key < 0 ? -1 : key;
+    if (_watch.key < 0 && _watch.slot >= 0) {
+        _watchedChanges[static_cast<size_t>(_watch.slot)] = nullptr;
+        _watch.slot = -1;
+    } else if (_watch.key >= 0 && _watch.slot < 0) {
+        // Listed at once: the new reader has not seen where it is yet.
+        _watch.slot = static_cast<int32_t>(_watchedChanges.size());
+        _watchedChanges.push_back(this);
+    }
+}
+
+void Transform::TakeWatchedChanges(std::vector<Transform*>& out) {
+    out.clear();
+    out.swap(_watchedChanges);
+    for (Transform* t : out)
+        if (t) {
+            t->_watch.slot = -1;
+            t->localToWorldMatrix();
+        }
+}
 
 void Transform::MarkDirty() {
     ++_version;
     ++_changeCount;
     hasChanged = true;
+    if (_watch.key >= 0 && _watch.slot < 0) {
+        _watch.slot = static_cast<int32_t>(_watchedChanges.size());
+        _watchedChanges.push_back(this);
+    }
     OnChanged();
-    // A dirty transform's descendants are dirty already: nothing has read them since.
+    // A dirty transform's descendants are dirty already: nothing has read them since (reading a world
+    // matrix reads its ancestors'), so they have had their mark and are still listed if watched.
     if (_worldDirty) return;
     _worldDirty = true;
     if (auto* go = gameObject())

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/math/Matrix4x4.h"
@@ -17,7 +18,7 @@ public:
     ENGINE_COMPONENT(Transform)
     Transform() = default;
     Transform(const Transform&) = default;
-    ~Transform() override = default;
+    ~Transform() override;
 
     // Local values, relative to the parent.
     const Vector3& localPosition() const { return _localPosition; }
@@ -79,9 +80,22 @@ public:
     bool hasChanged = true;
     // Grows on every change of this transform or of an ancestor: cheap change detection for caches.
     uint64_t version() const { return _version; }
-    // Grows on every change of any transform: lets caches over many transforms (physics) skip a scan
-    // when nothing moved.
+    // Grows on every change of any transform: lets a cache over many transforms skip a scan when nothing
+    // moved at all (the physics follows its own transforms through the watched change list below).
     static uint64_t changeCount() { return _changeCount; }
+
+    // A change list for one reader that follows many transforms (the physics world), so that it never
+    // looks at every transform to find the few that moved. The reader marks a transform it follows with
+    // a key of its own (an index into its tables; -1 for none); a marked transform is listed once when
+    // it or an ancestor changes, until the reader takes the list. Taking the list reads each listed
+    // transform's world matrix, which is what lets the next change of an ancestor reach it again (see
+    // MarkDirty).
+    void SetWatchKey(int32_t key);
+    int32_t watchKey() const { return _watch.key; }
+    static bool HasWatchedChanges() { return !_watchedChanges.empty(); }
+    // Moves the list into `out` (emptied first; capacities are kept on both sides). Entries are null for
+    // transforms destroyed or unmarked since they were listed.
+    static void TakeWatchedChanges(std::vector<Transform*>& out);
 
 protected:
     // Lets a derived transform (the UI's) react to changes.
@@ -100,6 +114,17 @@ private:
     mutable bool _worldDirty = true;
     uint64_t _version = 0;
     static uint64_t _changeCount;
+
+    // Watching belongs to the transform itself: a copy (Instantiate) starts unwatched and unlisted.
+    struct Watch {
+        int32_t key = -1;
+        int32_t slot = -1;  // in _watchedChanges
+        Watch() = default;
+        Watch(const Watch&) {}
+        Watch& operator=(const Watch&) { return *this; }
+    };
+    Watch _watch;
+    static std::vector<Transform*> _watchedChanges;
 };
 
 }  // namespace engine

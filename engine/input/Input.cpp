@@ -153,6 +153,15 @@ void Input::Reset() {
     s = State{};
 }
 
+namespace {
+const int g_reset = Engine::AddReset([] {
+    Input::Reset();
+    Screen::SetSize(Screen::DEFAULT_WIDTH, Screen::DEFAULT_HEIGHT);
+    Screen::SetDpi(Screen::DEFAULT_DPI);
+    Screen::sleepTimeout = Screen::NEVER_SLEEP;
+});
+}  // namespace
+
 bool Input::GetKey(KeyCode key) { return ValidKey(key) && S().keys[static_cast<int>(key)].held; }
 bool Input::GetKeyDown(KeyCode key) { return ValidKey(key) && S().keys[static_cast<int>(key)].down; }
 bool Input::GetKeyUp(KeyCode key) { return ValidKey(key) && S().keys[static_cast<int>(key)].up; }

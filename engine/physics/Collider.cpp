@@ -12,6 +12,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/PrimitiveGeometry.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/services/Log.h"
 
@@ -37,34 +38,6 @@ std::unique_ptr<btCollisionShape> MakeBox(const Vector3& half) {
     float smallest = std::min({half.x, half.y, half.z});
     box->setMargin(std::min(0.04f, 0.2f * smallest));
     return box;
-}
-
-Vector3 ClosestOnSegment(const Vector3& p, const Vector3& a, const Vector3& b) {
-    Vector3 ab = b - a;
-    float len2 = ab.sqrMagnitude();
-    float t = len2 > 0 ? std::clamp(Vector3::Dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
-    return a + ab * t;
-}
-
-Vector3 ClosestOnTriangle(const Vector3& p, const Vector3& a, const Vector3& b, const Vector3& c) {
-    // Ericson, Real-Time Collision Detection, 5.1.5.
-    Vector3 ab = b - a, ac = c - a, ap = p - a;
-    float d1 = Vector3::Dot(ab, ap), d2 = Vector3::Dot(ac, ap);
-    if (d1 <= 0 && d2 <= 0) return a;
-    Vector3 bp = p - b;
-    float d3 = Vector3::Dot(ab, bp), d4 = Vector3::Dot(ac, bp);
-    if (d3 >= 0 && d4 <= d3) return b;
-    float vc = d1 * d4 - d3 * d2;
-    if (vc <= 0 && d1 >= 0 && d3 <= 0) return a + ab * (d1 / (d1 - d3));
-    Vector3 cp = p - c;
-    float d5 = Vector3::Dot(ab, cp), d6 = Vector3::Dot(ac, cp);
-    if (d6 >= 0 && d5 <= d6) return c;
-    float vb = d5 * d2 - d1 * d6;
-    if (vb <= 0 && d2 >= 0 && d6 <= 0) return a + ac * (d2 / (d2 - d6));
-    float va = d3 * d6 - d5 * d4;
-    if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
-    float denom = 1.0f / (va + vb + vc);
-    return a + ab * (vb * denom) + ac * (vc * denom);
 }
 
 // Triangle meshes keep their vertex data alive as long as the shape.
@@ -155,7 +128,7 @@ std::unique_ptr<btCollisionShape> BoxCollider::BuildShape(const Vector3& scale) 
 
 Vector3 BoxCollider::LocalClosestPoint(const Vector3& p, const Vector3& scale) const {
     Vector3 half = Vector3::Scale(Vector3(std::fabs(_size.x), std::fabs(_size.y), std::fabs(_size.z)), scale) * 0.5f;
-    return {std::clamp(p.x, -half.x, half.x), std::clamp(p.y, -half.y, half.y), std::clamp(p.z, -half.z, half.z)};
+    return geometry::ClosestOnBox(p, half);
 }
 
 // ---- sphere ----
@@ -171,9 +144,7 @@ std::unique_ptr<btCollisionShape> SphereCollider::BuildShape(const Vector3& scal
 }
 
 Vector3 SphereCollider::LocalClosestPoint(const Vector3& p, const Vector3& scale) const {
-    float r = std::fabs(_radius) * MaxOf(scale);
-    float d = p.magnitude();
-    return d <= r ? p : p * (r / d);
+    return geometry::ClosestOnSphere(p, std::fabs(_radius) * MaxOf(scale));
 }
 
 // ---- capsule ----
@@ -222,13 +193,7 @@ std::unique_ptr<btCollisionShape> CapsuleCollider::BuildShape(const Vector3& sca
 }
 
 Vector3 CapsuleCollider::LocalClosestPoint(const Vector3& p, const Vector3& scale) const {
-    float r = ScaledRadius(scale), half = ScaledHalfSegment(scale);
-    Vector3 axis;
-    axis[_direction] = half;
-    Vector3 onAxis = ClosestOnSegment(p, axis * -1.0f, axis);
-    Vector3 d = p - onAxis;
-    float len = d.magnitude();
-    return len <= r ? p : onAxis + d * (r / len);
+    return geometry::ClosestOnCapsule(p, _direction, ScaledHalfSegment(scale), ScaledRadius(scale));
 }
 
 // ---- mesh ----
@@ -308,7 +273,7 @@ Vector3 MeshCollider::LocalClosestPoint(const Vector3& p, const Vector3& scale) 
     float bestD = std::numeric_limits<float>::infinity();
     auto at = [&](int32_t i) { return Vector3::Scale(_vertices[static_cast<size_t>(i)], scale); };
     for (size_t i = 0; i + 2 < _triangles.size(); i += 3) {
-        Vector3 q = ClosestOnTriangle(p, at(_triangles[i]), at(_triangles[i + 1]), at(_triangles[i + 2]));
+        Vector3 q = geometry::ClosestOnTriangle(p, at(_triangles[i]), at(_triangles[i + 1]), at(_triangles[i + 2]));
         float d = (q - p).sqrMagnitude();
         if (d < bestD) bestD = d, best = q;
     }

@@ -10,7 +10,7 @@
 
 namespace engine {
 
-Vector3 Physics::gravity{0.0f, -9.81f, 0.0f};
+Vector3 Physics::gravity = Physics::DEFAULT_GRAVITY;
 bool Physics::queriesHitTriggers = true;
 
 namespace {
@@ -31,6 +31,13 @@ int CopyOut(const std::vector<Collider*>& found, std::span<Collider*> results) {
 
 // The frame loop runs one physics step in each fixed step, after the components' FixedUpdate.
 const int g_physicsStep = Engine::AddPhaseHandler(FramePhase::Physics, [] { Physics::Simulate(Time::fixedDeltaTime()); });
+
+// Settings back to their defaults; the scenes, and so every collider, are gone already.
+const int g_reset = Engine::AddReset([] {
+    Physics::gravity = Physics::DEFAULT_GRAVITY;
+    Physics::queriesHitTriggers = true;
+    PhysicsWorld::Get().Reset();
+});
 
 }  // namespace
 
@@ -147,7 +154,7 @@ bool Physics::GetIgnoreLayerCollision(int layer1, int layer2) {
     return !PhysicsWorld::Get().LayersCollide(layer1, layer2);
 }
 
-void Physics::SyncTransforms() { PhysicsWorld::Get().Sync(true); }
+void Physics::SyncTransforms() { PhysicsWorld::Get().Sync(); }
 
 void Physics::Simulate(float dt) { PhysicsWorld::Get().Step(dt); }
 

@@ -90,6 +90,7 @@ public:
 
     // World gravity, read at every step.
     static Vector3 gravity;
+    static constexpr Vector3 DEFAULT_GRAVITY{0.0f, -9.81f, 0.0f};
     // Whether queries with QueryTriggerInteraction::UseGlobal report triggers.
     static bool queriesHitTriggers;
 

@@ -1,3 +1,12 @@
+// The physics world's bookkeeping, by section:
+//   helpers
+//   Bullet hooks     the dispatcher and broadphase filters that apply our rules
+//   world            creation, layer matrix, reset
+//   registration     colliders, bodies and their settings
+//   attachment       which Bullet object a collider is, and compound bodies
+//   joints
+//   sync             pushing moved transforms into Bullet, moves, pose write-back
+// The step and its contacts are in PhysicsContacts.cpp, the queries in PhysicsQueries.cpp.
 #include "engine/physics/PhysicsWorld.h"
 
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
@@ -11,70 +20,23 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/ConfigurableJoint.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/services/Log.h"
 #include "engine/time/Time.h"
 
 namespace engine {
 
-namespace {
+// ---- helpers ----
 
-btVector3 ToBt(const Vector3& v) { return {v.x, v.y, v.z}; }
-Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-btQuaternion ToBt(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
-Quaternion FromBt(const btQuaternion& q) { return Quaternion(q.x(), q.y(), q.z(), q.w()); }
+namespace {
 
 Vector3 AbsScale(const Transform& t) {
     Vector3 s = t.lossyScale();
     return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
 }
 
-// Bullet keeps points a little apart as "touching"; triggers count only real overlap, collisions also
-// resting contact.
-constexpr float TRIGGER_TOUCH = 0.0f;
-constexpr float COLLISION_TOUCH = 0.01f;
-
-// Distance from a point to a primitive shape (negative inside is not needed: 0 there), or -1 when the
-// shape is not one of the primitives handled here.
-float PrimitiveDistance(const btCollisionShape& shape, const btTransform& pose, const btVector3& p) {
-    btVector3 local = pose.invXform(p);
-    switch (shape.getShapeType()) {
-        case SPHERE_SHAPE_PROXYTYPE: {
-            float r = static_cast<const btSphereShape&>(shape).getRadius();
-            return std::max(0.0f, local.length() - r);
-        }
-        case BOX_SHAPE_PROXYTYPE: {
-            btVector3 half = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
-            btVector3 clamped(std::clamp(local.x(), -half.x(), half.x()), std::clamp(local.y(), -half.y(), half.y()),
-                              std::clamp(local.z(), -half.z(), half.z()));
-            return (local - clamped).length();
-        }
-        case CAPSULE_SHAPE_PROXYTYPE: {
-            const auto& cap = static_cast<const btCapsuleShape&>(shape);
-            int up = cap.getUpAxis();
-            float hh = cap.getHalfHeight();
-            btVector3 onAxis(0, 0, 0);
-            onAxis[up] = std::clamp(local[up], -hh, hh);
-            return std::max(0.0f, (local - onAxis).length() - cap.getRadius());
-        }
-        default: return -1.0f;
-    }
-}
-
-// Trigger pairs whose overlap is a closed-form test (a sphere against a box, sphere or capsule, both our
-// own objects): Bullet's narrowphase skips them, saving its contact manifolds, and UpdateContacts tests
-// them directly.
-bool ClosedFormPair(const btCollisionObject* a, const btCollisionObject* b) {
-    ColliderEntry* ea = PhysicsWorld::EntryOf(a);
-    ColliderEntry* eb = PhysicsWorld::EntryOf(b);
-    if (!ea || !eb || !(ea->trigger || eb->trigger)) return false;
-    auto primitive = [](int t) {
-        return t == SPHERE_SHAPE_PROXYTYPE || t == BOX_SHAPE_PROXYTYPE || t == CAPSULE_SHAPE_PROXYTYPE;
-    };
-    int ta = a->getCollisionShape()->getShapeType(), tb = b->getCollisionShape()->getShapeType();
-    return (ta == SPHERE_SHAPE_PROXYTYPE && primitive(tb)) || (tb == SPHERE_SHAPE_PROXYTYPE && primitive(ta));
-}
-
 }  // namespace
+
+// ---- Bullet hooks ----
+
 
 // Applies the layer matrix every step, so that layer changes take effect without rebuilding pairs.
 class PhysicsWorld::Dispatcher : public btCollisionDispatcher {
@@ -122,6 +84,8 @@ public:
         return ka == BodyKind::Dynamic || kb == BodyKind::Dynamic;
     }
 };
+
+// ---- world ----
 
 PhysicsWorld& PhysicsWorld::Get() {
     // Never destroyed: scenes torn down at exit still unregister their colliders.
@@ -207,7 +171,42 @@ void PhysicsWorld::SetIgnoreLayers(int a, int b, bool ignore) {
                                     [](uint32_t row) { return row == 0xFFFFFFFFu; });
 }
 
+void PhysicsWorld::Reset() {
+    for (auto& row : _layerMatrix) row = 0xFFFFFFFFu;
+    _allLayersCollide = true;
+    _pairs.clear();
+    _touches.clear();
+    for (ColliderEntry* e : _colliders) e->pairCount = 0;
+}
+
 // ---- registration ----
+
+int32_t PhysicsWorld::Watch(Transform& t) {
+    int32_t slot = t.watchKey();
+    if (slot >= 0) return slot;
+    if (_freeWatchSlots.empty()) {
+        slot = static_cast<int32_t>(_watchSlots.size());
+        _watchSlots.emplace_back();
+    } else {
+        slot = _freeWatchSlots.back();
+        _freeWatchSlots.pop_back();
+    }
+    Watchers& w = _watchSlots[static_cast<size_t>(slot)];
+    w.transform = &t;
+    w.handle = t.handle();
+    t.SetWatchKey(slot);
+    return slot;
+}
+
+void PhysicsWorld::Unwatch(int32_t slot) {
+    Watchers& w = _watchSlots[static_cast<size_t>(slot)];
+    if (w.colliders || w.bodies) return;
+    // A transform may go before its collider at the very end (an object torn down without its hooks).
+    if (w.handle->object) w.transform->SetWatchKey(-1);
+    w.transform = nullptr;
+    w.handle.reset();
+    _freeWatchSlots.push_back(slot);
+}
 
 void PhysicsWorld::AddCollider(Collider* c) {
     if (c->_entry) return;
@@ -217,7 +216,10 @@ void PhysicsWorld::AddCollider(Collider* c) {
     e->transform = c->transform();
     e->index = _colliders.size();
     _colliders.push_back(e);
-    _slots.push_back(SyncSlot{e->transform, e, ~0ull});
+    e->watchSlot = Watch(*e->transform);
+    Watchers& w = _watchSlots[static_cast<size_t>(e->watchSlot)];
+    e->nextWatcher = w.colliders;
+    w.colliders = e;
     c->_entry = e;
     _structureDirty = true;
 }
@@ -231,12 +233,16 @@ void PhysicsWorld::RemoveCollider(Collider* c) {
         att.erase(std::remove(att.begin(), att.end(), e), att.end());
         e->owner = nullptr;
     }
+    for (ColliderEntry** link = &_watchSlots[static_cast<size_t>(e->watchSlot)].colliders; *link; link = &(*link)->nextWatcher)
+        if (*link == e) {
+            *link = e->nextWatcher;
+            break;
+        }
+    Unwatch(e->watchSlot);
     ColliderEntry* last = _colliders.back();
     _colliders[e->index] = last;
-    _slots[e->index] = _slots.back();
     last->index = e->index;
     _colliders.pop_back();
-    _slots.pop_back();
     bool hadPairs = e->pairCount > 0;
     c->_entry = nullptr;
     delete e;
@@ -258,6 +264,10 @@ void PhysicsWorld::AddBody(Rigidbody* rb) {
     b->transform = rb->transform();
     b->index = _bodies.size();
     _bodies.push_back(b);
+    b->watchSlot = Watch(*b->transform);
+    Watchers& w = _watchSlots[static_cast<size_t>(b->watchSlot)];
+    b->nextWatcher = w.bodies;
+    w.bodies = b;
     rb->_entry = b;
     // Colliders below may now belong to this body.
     for (Collider* c : rb->GetComponentsInChildren<Collider>(true))
@@ -275,6 +285,13 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb) {
         rb->_angularVelocity = FromBt(b->body->getAngularVelocity());
     }
     ReleaseColliders(*b);
+    for (BodyEntry** link = &_watchSlots[static_cast<size_t>(b->watchSlot)].bodies; *link; link = &(*link)->nextWatcher)
+        if (*link == b) {
+            *link = b->nextWatcher;
+            break;
+        }
+    Unwatch(b->watchSlot);
+    if (b->syncQueued) std::erase(_bodiesToSync, b);
     BodyEntry* last = _bodies.back();
     _bodies[b->index] = last;
     last->index = b->index;
@@ -404,7 +421,7 @@ void PhysicsWorld::Attach(ColliderEntry& e) {
         e.shape = c.BuildShape(scale);
         e.shapeDirty = false;
     }
-    _slots[e.index].version = e.transform->version();
+    e.syncedVersion = e.transform->version();
     if (!e.shape) return;  // nothing to collide with (an empty mesh)
 
     if (e.kind == BodyKind::Dynamic && !c.isTrigger()) {
@@ -503,6 +520,7 @@ void PhysicsWorld::RebuildBody(BodyEntry& b) {
     b.body->setLinearVelocity(lin);
     b.body->setAngularVelocity(ang);
 }
+
 
 // ---- joints ----
 
@@ -605,22 +623,25 @@ void PhysicsWorld::ProcessDirty() {
     _structureDirty = false;
 }
 
+
 // ---- sync ----
 
 void PhysicsWorld::SyncCollider(ColliderEntry& e) {
     uint64_t v = e.transform->version();
-    if (v == _slots[e.index].version) return;
+    if (v == e.syncedVersion) return;
     Vector3 scale = AbsScale(*e.transform);
     if (!(scale == e.scale)) {
         // A new size: build the shape again and put the collider back where it belongs.
         e.shapeDirty = true;
         Detach(e);
         Attach(e);
+        if (e.owner) QueueBodySync(*e.owner);
         return;
     }
-    _slots[e.index].version = v;
+    e.syncedVersion = v;
     if (e.childIndex >= 0) {
         e.owner->childrenMoved = true;
+        QueueBodySync(*e.owner);
         return;
     }
     if (!e.object) return;
@@ -631,8 +652,15 @@ void PhysicsWorld::SyncCollider(ColliderEntry& e) {
     if (!_stepping || !e.object->isActive()) _world->updateSingleAabb(e.object.get());
 }
 
+void PhysicsWorld::QueueBodySync(BodyEntry& b) {
+    if (b.syncQueued) return;
+    b.syncQueued = true;
+    _bodiesToSync.push_back(&b);
+}
+
 void PhysicsWorld::SyncBody(BodyEntry& b) {
     if (!b.body) return;
+    bool moved = false;
     uint64_t v = b.transform->version();
     if (v != b.version) {
         // Moved by its transform: a teleport.
@@ -641,6 +669,7 @@ void PhysicsWorld::SyncBody(BodyEntry& b) {
         b.body->setInterpolationWorldTransform(pose);
         b.version = v;
         b.childrenMoved = true;
+        moved = true;
     }
     if (b.childrenMoved && b.compound && !b.children.empty()) {
         btTransform inv = b.body->getWorldTransform().inverse();
@@ -650,19 +679,34 @@ void PhysicsWorld::SyncBody(BodyEntry& b) {
             b.compound->updateChildTransform(static_cast<int>(i), inv * pose, false);
         }
         b.compound->recalculateLocalAabb();
+        moved = true;
     }
     b.childrenMoved = false;
-    _world->updateSingleAabb(b.body.get());
+    if (moved) _world->updateSingleAabb(b.body.get());
 }
 
-void PhysicsWorld::Sync(bool force) {
-    if (!force && !_structureDirty && Transform::changeCount() == _syncedChangeCount) return;
+void PhysicsWorld::Sync() {
+    if (!_structureDirty && !_jointsDirty && !Transform::HasWatchedChanges()) return;
     if (_structureDirty) ProcessDirty();
-    for (size_t i = 0; i < _slots.size(); ++i)
-        if (_slots[i].transform->version() != _slots[i].version) SyncCollider(*_slots[i].entry);
-    for (BodyEntry* b : _bodies) SyncBody(*b);
+    // Only what moved: the transforms listed since the last sync, and who follows them.
+    Transform::TakeWatchedChanges(_changed);
+    for (Transform* t : _changed) {
+        if (!t || t->watchKey() < 0) continue;
+        const Watchers& w = _watchSlots[static_cast<size_t>(t->watchKey())];
+        const uint64_t version = t->version();
+        for (ColliderEntry* e = w.colliders; e; e = e->nextWatcher)
+            if (e->syncedVersion != version) SyncCollider(*e);
+        for (BodyEntry* b = w.bodies; b; b = b->nextWatcher)
+            if (b->body) QueueBodySync(*b);  // only dynamic bodies have a pose of their own in Bullet
+    }
+    // Bodies last, once each, after their colliders have told them what moved.
+    for (size_t i = 0; i < _bodiesToSync.size(); ++i) {
+        BodyEntry* b = _bodiesToSync[i];
+        b->syncQueued = false;
+        SyncBody(*b);
+    }
+    _bodiesToSync.clear();
     if (_jointsDirty) BuildJoints();
-    _syncedChangeCount = Transform::changeCount();
 }
 
 void PhysicsWorld::ApplyMoves() {
@@ -690,651 +734,10 @@ void PhysicsWorld::WriteBack() {
         Transform& tr = *b->transform;
         if (!(p == tr.position()) || !(q == tr.rotation())) tr.SetPositionAndRotation(p, q);
         b->version = tr.version();
+        // The body's colliders moved with it, where Bullet has them already.
+        for (ColliderEntry* e : b->children) e->syncedVersion = e->transform->version();
     }
 }
 
-// ---- step and contacts ----
-
-void PhysicsWorld::Step(float dt) {
-    if (_stepping || _dispatching) {
-        Log::Error("Physics.Simulate: called from inside a physics step or callback; ignored");
-        return;
-    }
-    if (!(dt > 0.0f) || !std::isfinite(dt)) return;
-    _stepping = true;
-    ApplyMoves();
-    Sync(true);
-    if (!(Physics::gravity == _appliedGravity)) {
-        _appliedGravity = Physics::gravity;
-        _world->setGravity(ToBt(_appliedGravity));
-    }
-    for (BodyEntry* b : _bodies)
-        if (b->body) b->stepStartVelocity = FromBt(b->body->getLinearVelocity());
-    _world->stepSimulation(dt, 0, dt);
-    WriteBack();
-    _stepping = false;
-    UpdateContacts();
-}
-
-void PhysicsWorld::AddTouch(ColliderEntry* e0, ColliderEntry* e1, bool trigger, const btCollisionObject* o0,
-                            const btCollisionObject* o1, const btManifoldPoint* pt) {
-    bool swap = e1->collider->creationOrder() < e0->collider->creationOrder();
-    Touch t;
-    t.a = swap ? e1 : e0;
-    t.b = swap ? e0 : e1;
-    t.key = PairKey{t.a->collider->creationOrder(), t.b->collider->creationOrder(), trigger};
-    t.order = static_cast<uint32_t>(_touches.size());
-    t.hasContact = pt != nullptr;
-    if (pt) {
-        // Velocities from before the solver resolved the contact: the speed of the impact.
-        auto velocityOf = [](const btCollisionObject* o) {
-            if (BodyEntry* b = BodyOf(o)) return b->stepStartVelocity;
-            const btRigidBody* body = btRigidBody::upcast(o);
-            return body ? FromBt(body->getLinearVelocity()) : Vector3::zero();
-        };
-        t.relativeVelocity = velocityOf(swap ? o0 : o1) - velocityOf(swap ? o1 : o0);
-        // Bullet's normal points from body 1 towards body 0.
-        Vector3 normal = FromBt(pt->m_normalWorldOnB);
-        if (swap) normal = normal * -1.0f;
-        t.contact = ContactPoint{FromBt(swap ? pt->getPositionWorldOnA() : pt->getPositionWorldOnB()), normal,
-                                 t.a->collider, t.b->collider, pt->getDistance()};
-    }
-    _touches.push_back(t);
-}
-
-void PhysicsWorld::UpdateContacts() {
-    _touches.clear();
-    const int n = _dispatcher->getNumManifolds();
-    for (int m = 0; m < n; ++m) {
-        btPersistentManifold* man = _dispatcher->getManifoldByIndexInternal(m);
-        const int points = man->getNumContacts();
-        if (points == 0) continue;
-        const btCollisionObject* o0 = man->getBody0();
-        const btCollisionObject* o1 = man->getBody1();
-        if (!PairAllowed(o0, o1)) continue;  // left over from before a layer change
-        for (int p = 0; p < points; ++p) {
-            const btManifoldPoint& pt = man->getContactPoint(p);
-            ColliderEntry* e0 = ColliderAt(o0, pt.m_index0);
-            ColliderEntry* e1 = ColliderAt(o1, pt.m_index1);
-            if (!e0 || !e1 || e0 == e1) continue;
-            if (!_allLayersCollide && !LayersCollide(e0->gameObject->layer(), e1->gameObject->layer())) continue;
-            bool trigger = e0->trigger || e1->trigger;
-            if (pt.getDistance() > (trigger ? TRIGGER_TOUCH : COLLISION_TOUCH)) continue;
-            if (!trigger && e0->kind != BodyKind::Dynamic && e1->kind != BodyKind::Dynamic) continue;
-            AddTouch(e0, e1, trigger, o0, o1, trigger ? nullptr : &pt);
-        }
-    }
-    // Trigger pairs that Bullet's narrowphase skips (see ClosedFormPair): a sphere against a primitive.
-    btBroadphasePairArray& pairs = _broadphase->getOverlappingPairCache()->getOverlappingPairArray();
-    for (int i = 0; i < pairs.size(); ++i) {
-        auto* o0 = static_cast<const btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
-        auto* o1 = static_cast<const btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
-        if (!ClosedFormPair(o0, o1) || !PairAllowed(o0, o1)) continue;
-        if (o0->getCollisionShape()->getShapeType() != SPHERE_SHAPE_PROXYTYPE) std::swap(o0, o1);
-        float r = static_cast<const btSphereShape*>(o0->getCollisionShape())->getRadius();
-        if (PrimitiveDistance(*o1->getCollisionShape(), o1->getWorldTransform(), o0->getWorldTransform().getOrigin()) > r)
-            continue;
-        AddTouch(EntryOf(o0), EntryOf(o1), true, o0, o1, nullptr);
-    }
-    std::sort(_touches.begin(), _touches.end(), [](const Touch& x, const Touch& y) {
-        if (!(x.key == y.key)) return x.key < y.key;
-        return x.order < y.order;
-    });
-
-    // Merge with the last step's table: both sides sorted by key.
-    std::vector<PairRecord> next;
-    next.reserve(_touches.size());
-    std::vector<size_t> enters, stays;
-    std::vector<PairRecord> exits;
-    size_t old = 0;
-    for (size_t i = 0; i < _touches.size();) {
-        const Touch& t = _touches[i];
-        while (old < _pairs.size() && _pairs[old].key < t.key) {
-            if (!_pairs[old].dead) exits.push_back(std::move(_pairs[old]));
-            ++old;
-        }
-        PairRecord rec;
-        if (old < _pairs.size() && _pairs[old].key == t.key && !_pairs[old].dead) {
-            rec = std::move(_pairs[old++]);
-            rec.contacts.clear();
-            stays.push_back(next.size());
-        } else {
-            if (old < _pairs.size() && _pairs[old].key == t.key) ++old;  // ended from a callback: anew
-            rec.key = t.key;
-            rec.a = t.a->collider;
-            rec.b = t.b->collider;
-            ++t.a->pairCount;
-            ++t.b->pairCount;
-            enters.push_back(next.size());
-        }
-        rec.relativeVelocity = t.relativeVelocity;
-        for (; i < _touches.size() && _touches[i].key == t.key; ++i)
-            if (_touches[i].hasContact) rec.contacts.push_back(_touches[i].contact);
-        next.push_back(std::move(rec));
-    }
-    for (; old < _pairs.size(); ++old)
-        if (!_pairs[old].dead) exits.push_back(std::move(_pairs[old]));
-    for (PairRecord& ex : exits)
-        for (Collider* c : {ex.a.get(), ex.b.get()})
-            if (c && c->_entry) --c->_entry->pairCount;
-    _pairs = std::move(next);
-
-    // The table keeps its size while callbacks run (they can only mark pairs dead), so records are
-    // used in place.
-    _dispatching = true;
-    for (size_t i : enters)
-        if (!_pairs[i].dead) {
-            _pairs[i].entered = true;
-            Dispatch(Phase::Enter, _pairs[i]);
-        }
-    for (size_t i : stays)
-        if (!_pairs[i].dead) Dispatch(Phase::Stay, _pairs[i]);
-    for (PairRecord& ex : exits) Dispatch(Phase::Exit, ex);
-    _dispatching = false;
-}
-
-void PhysicsWorld::DispatchPairsOf(Collider* c) {
-    const uint64_t id = c->creationOrder();
-    std::vector<PairRecord> exits;
-    for (PairRecord& rec : _pairs) {
-        if (rec.dead || (rec.key.a != id && rec.key.b != id)) continue;
-        rec.dead = true;
-        Collider* other = rec.key.a == id ? rec.b.get() : rec.a.get();
-        if (other && other->_entry) --other->_entry->pairCount;
-        // A pair that ends before its enter went out (both in one step's callbacks) ends silently.
-        if (rec.entered) exits.push_back(PairRecord{rec.key, rec.a, rec.b, rec.contacts, rec.relativeVelocity, false, true});
-    }
-    for (PairRecord& ex : exits) Dispatch(Phase::Exit, ex);
-}
-
-namespace {
-
-// The objects that hear about a collider's contacts: its own, and its rigid body's when that differs.
-// Handles to the objects, not to each component: a callback may destroy or add anything.
-struct Listeners {
-    Alive<GameObject> own, body;
-    Listeners(Collider* c, Rigidbody* rb) : own(c->gameObject()) {
-        if (rb && rb->gameObject() != c->gameObject()) body = rb->gameObject();
-    }
-};
-
-template <class F>
-void CallAll(Listeners& listeners, const char* hook, F&& f) {
-    for (Alive<GameObject>* ref : {&listeners.own, &listeners.body}) {
-        // By index, with the bounds read again after every call: components may come and go.
-        for (size_t i = 0; *ref && i < (*ref)->components().size(); ++i) {
-            Component* comp = (*ref)->components()[i].get();
-            try {
-                f(comp);
-            } catch (const std::exception& e) {
-                Log::Exception(e, std::string(hook) + " of " + comp->TypeName());
-            } catch (...) {
-                Log::Error(std::string("Unknown exception in ") + hook + " of " + comp->TypeName());
-            }
-        }
-    }
-}
-
-Collision MakeCollision(Collider* other, const Vector3& relativeVelocity, std::vector<ContactPoint> contacts) {
-    Collision col;
-    col.collider = other;
-    col.rigidbody = other->attachedRigidbody();
-    col.gameObject = other->gameObject();
-    col.relativeVelocity = relativeVelocity;
-    col.contacts = std::move(contacts);
-    return col;
-}
-
-}  // namespace
-
-void PhysicsWorld::Dispatch(Phase phase, const PairRecord& ev) {
-    Collider* a = ev.a.get();
-    Collider* b = ev.b.get();
-    if (!a || !b) return;
-    // A pair that still exists must have both sides in the world; an exit may name a collider that is
-    // leaving it (disabled or being destroyed) but is still alive.
-    if (phase != Phase::Exit && (!a->_entry || !b->_entry)) return;
-    Listeners la(a, a->attachedRigidbody());
-    Listeners lb(b, b->attachedRigidbody());
-    if (ev.key.trigger) {
-        switch (phase) {
-            case Phase::Enter:
-                CallAll(la, "OnTriggerEnter", [&](Component* c) { if (ev.b) c->OnTriggerEnter(b); });
-                CallAll(lb, "OnTriggerEnter", [&](Component* c) { if (ev.a) c->OnTriggerEnter(a); });
-                break;
-            case Phase::Stay:
-                CallAll(la, "OnTriggerStay", [&](Component* c) { if (ev.b) c->OnTriggerStay(b); });
-                CallAll(lb, "OnTriggerStay", [&](Component* c) { if (ev.a) c->OnTriggerStay(a); });
-                break;
-            case Phase::Exit:
-                CallAll(la, "OnTriggerExit", [&](Component* c) { if (ev.b) c->OnTriggerExit(b); });
-                CallAll(lb, "OnTriggerExit", [&](Component* c) { if (ev.a) c->OnTriggerExit(a); });
-                break;
-        }
-        return;
-    }
-    Collision forA = MakeCollision(b, ev.relativeVelocity, ev.contacts);
-    std::vector<ContactPoint> flipped = ev.contacts;
-    for (ContactPoint& p : flipped) {
-        p.normal = p.normal * -1.0f;
-        std::swap(p.thisCollider, p.otherCollider);
-    }
-    Collision forB = MakeCollision(a, ev.relativeVelocity * -1.0f, std::move(flipped));
-    auto callBoth = [&](void (Component::*hook)(const Collision&), const char* name) {
-        CallAll(la, name, [&](Component* c) { if (ev.b) (c->*hook)(forA); });
-        CallAll(lb, name, [&](Component* c) { if (ev.a) (c->*hook)(forB); });
-    };
-    switch (phase) {
-        case Phase::Enter: callBoth(&Component::OnCollisionEnter, "OnCollisionEnter"); break;
-        case Phase::Stay: callBoth(&Component::OnCollisionStay, "OnCollisionStay"); break;
-        case Phase::Exit: callBoth(&Component::OnCollisionExit, "OnCollisionExit"); break;
-    }
-}
-
-// ---- queries ----
-
-namespace {
-
-struct Hit {
-    ColliderEntry* entry;
-    float fraction;
-    btVector3 point, normal;
-};
-
-void KeepNearest(std::vector<Hit>& hits, const Hit& h) {
-    for (Hit& x : hits)
-        if (x.entry == h.entry) {
-            if (h.fraction < x.fraction) x = h;
-            return;
-        }
-    hits.push_back(h);
-}
-
-struct RayCollector : btCollisionWorld::RayResultCallback {
-    PhysicsWorld::Filter filter;
-    std::vector<Hit> hits;
-    btVector3 from, to;
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (ColliderEntry* e = PhysicsWorld::EntryOf(o)) return PhysicsWorld::PassesFilter(*e, filter);
-        // A body none of whose colliders the query asks for needs no narrowphase.
-        BodyEntry* body = PhysicsWorld::BodyOf(o);
-        return body && PhysicsWorld::BodyPassesFilter(*body, filter);
-    }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        ColliderEntry* e = PhysicsWorld::ColliderAt(r.m_collisionObject, child);
-        if (!e || !PhysicsWorld::PassesFilter(*e, filter)) return m_closestHitFraction;
-        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                         : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        KeepNearest(hits, Hit{e, r.m_hitFraction, from.lerp(to, r.m_hitFraction), n});
-        m_collisionObject = r.m_collisionObject;
-        return m_closestHitFraction;  // keep looking: every collider along the ray is wanted
-    }
-};
-
-struct SweepCollector : btCollisionWorld::ConvexResultCallback {
-    PhysicsWorld::Filter filter;
-    std::vector<Hit> hits;
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (ColliderEntry* e = PhysicsWorld::EntryOf(o)) return PhysicsWorld::PassesFilter(*e, filter);
-        // A body none of whose colliders the query asks for needs no narrowphase.
-        BodyEntry* body = PhysicsWorld::BodyOf(o);
-        return body && PhysicsWorld::BodyPassesFilter(*body, filter);
-    }
-    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-        int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        ColliderEntry* e = PhysicsWorld::ColliderAt(r.m_hitCollisionObject, child);
-        if (!e || !PhysicsWorld::PassesFilter(*e, filter)) return m_closestHitFraction;
-        btVector3 n = normalInWorldSpace
-                          ? r.m_hitNormalLocal
-                          : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        KeepNearest(hits, Hit{e, r.m_hitFraction, r.m_hitPointLocal, n});
-        return m_closestHitFraction;
-    }
-};
-
-struct OverlapCollector : btCollisionWorld::ContactResultCallback {
-    PhysicsWorld::Filter filter;
-    const btCollisionObject* self = nullptr;
-    std::vector<ColliderEntry*> found;
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (ColliderEntry* e = PhysicsWorld::EntryOf(o)) return PhysicsWorld::PassesFilter(*e, filter);
-        // A body none of whose colliders the query asks for needs no narrowphase.
-        BodyEntry* body = PhysicsWorld::BodyOf(o);
-        return body && PhysicsWorld::BodyPassesFilter(*body, filter);
-    }
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
-                             const btCollisionObjectWrapper* w1, int, int i1) override {
-        if (cp.getDistance() > 0.0f) return 0;
-        bool first = w0->getCollisionObject() != self;
-        ColliderEntry* e = PhysicsWorld::ColliderAt(first ? w0->getCollisionObject() : w1->getCollisionObject(),
-                                                    first ? i0 : i1);
-        if (!e || !PhysicsWorld::PassesFilter(*e, filter)) return 0;
-        if (std::find(found.begin(), found.end(), e) == found.end()) found.push_back(e);
-        return 0;
-    }
-};
-
-bool IsConvex(const ColliderEntry& e) { return e.shape && e.shape->isConvex(); }
-
-// Ray from o along d (t in [0, 1]) against a sphere at the origin; false when missed or starting inside.
-bool RaySphere(const btVector3& o, const btVector3& d, float r, float& t) {
-    float c = o.length2() - r * r;
-    if (c <= 0.0f) return false;
-    float a = d.length2(), b = o.dot(d);
-    float disc = b * b - a * c;
-    if (disc < 0.0f || a <= 0.0f) return false;
-    t = (-b - std::sqrt(disc)) / a;
-    return t >= 0.0f && t <= 1.0f;
-}
-
-// Closed-form ray tests for the primitive shapes, in the shape's frame: 1 hit, 0 miss (or the ray
-// starts inside), -1 not a primitive.
-int PrimitiveRay(const btCollisionShape& shape, const btTransform& pose, const btVector3& from, const btVector3& to,
-                 float& t, btVector3& normal) {
-    const btMatrix3x3& basis = pose.getBasis();
-    btVector3 o = pose.invXform(from);
-    btVector3 d = (to - from) * basis;  // the inverse rotation: basis transposed
-    switch (shape.getShapeType()) {
-        case SPHERE_SHAPE_PROXYTYPE: {
-            float r = static_cast<const btSphereShape&>(shape).getRadius();
-            if (!RaySphere(o, d, r, t)) return 0;
-            normal = basis * (o + d * t).normalized();
-            return 1;
-        }
-        case BOX_SHAPE_PROXYTYPE: {
-            btVector3 h = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
-            if (std::fabs(o.x()) <= h.x() && std::fabs(o.y()) <= h.y() && std::fabs(o.z()) <= h.z()) return 0;
-            float tmin = 0.0f, tmax = 1.0f;
-            int axis = -1;
-            for (int i = 0; i < 3; ++i) {
-                if (std::fabs(d[i]) < 1e-12f) {
-                    if (std::fabs(o[i]) > h[i]) return 0;
-                    continue;
-                }
-                float t1 = (-h[i] - o[i]) / d[i], t2 = (h[i] - o[i]) / d[i];
-                if (t1 > t2) std::swap(t1, t2);
-                if (t1 > tmin || axis < 0) {
-                    if (t1 > tmin) tmin = t1;
-                    axis = i;
-                }
-                tmax = std::min(tmax, t2);
-                if (tmin > tmax) return 0;
-            }
-            if (axis < 0) return 0;
-            t = tmin;
-            btVector3 n(0, 0, 0);
-            n[axis] = d[axis] > 0 ? -1.0f : 1.0f;
-            normal = basis * n;
-            return 1;
-        }
-        case CAPSULE_SHAPE_PROXYTYPE: {
-            const auto& cap = static_cast<const btCapsuleShape&>(shape);
-            int u = cap.getUpAxis();
-            float hh = cap.getHalfHeight(), r = cap.getRadius();
-            btVector3 onAxis(0, 0, 0);
-            onAxis[u] = std::clamp(o[u], -hh, hh);
-            if ((o - onAxis).length2() <= r * r) return 0;
-            float best = 2.0f;
-            btVector3 bestNormal;
-            // The side: an infinite cylinder, kept where the hit lies between the caps.
-            btVector3 op = o, dp = d;
-            op[u] = 0;
-            dp[u] = 0;
-            float a = dp.length2();
-            if (a > 1e-12f) {
-                float b = op.dot(dp), c = op.length2() - r * r;
-                float disc = b * b - a * c;
-                if (disc >= 0.0f) {
-                    float tc = (-b - std::sqrt(disc)) / a;
-                    float along = o[u] + d[u] * tc;
-                    if (tc >= 0.0f && tc <= 1.0f && std::fabs(along) <= hh) {
-                        best = tc;
-                        bestNormal = (op + dp * tc) / r;
-                    }
-                }
-            }
-            for (float end : {-hh, hh}) {
-                btVector3 centre(0, 0, 0);
-                centre[u] = end;
-                float ts;
-                if (RaySphere(o - centre, d, r, ts) && ts < best) {
-                    best = ts;
-                    bestNormal = (o - centre + d * ts).normalized();
-                }
-            }
-            if (best > 1.0f) return 0;
-            t = best;
-            normal = basis * bestNormal;
-            return 1;
-        }
-        default: return -1;
-    }
-}
-
-struct RayCandidates : btBroadphaseRayCallback {
-    btVector3 from, to;
-    PhysicsWorld::Filter filter;
-    std::vector<Hit>& hits;
-    std::vector<btCollisionObject*>& others;  // shapes without a closed form: tested by Bullet
-    RayCandidates(const btVector3& f, const btVector3& t, PhysicsWorld::Filter fl, std::vector<Hit>& h,
-                  std::vector<btCollisionObject*>& o)
-        : from(f), to(t), filter(fl), hits(h), others(o) {
-        others.clear();
-        // The broadphase walk wants these as Bullet's own ray test sets them.
-        btVector3 dir = (to - from).normalized();
-        for (int i = 0; i < 3; ++i) {
-            m_rayDirectionInverse[i] = dir[i] == 0.0f ? BT_LARGE_FLOAT : 1.0f / dir[i];
-            m_signs[i] = m_rayDirectionInverse[i] < 0.0f;
-        }
-        m_lambda_max = dir.dot(to - from);
-    }
-    bool process(const btBroadphaseProxy* proxy) override {
-        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        ColliderEntry* e = PhysicsWorld::EntryOf(o);
-        if (!e) {
-            BodyEntry* body = PhysicsWorld::BodyOf(o);
-            if (body && PhysicsWorld::BodyPassesFilter(*body, filter)) others.push_back(o);
-            return true;
-        }
-        if (!PhysicsWorld::PassesFilter(*e, filter)) return true;
-        float t = 0;
-        btVector3 n;
-        int r = PrimitiveRay(*e->shape, o->getWorldTransform(), from, to, t, n);
-        if (r < 0)
-            others.push_back(o);
-        else if (r > 0)
-            KeepNearest(hits, Hit{e, t, from.lerp(to, t), n});
-        return true;
-    }
-};
-
-}  // namespace
-
-namespace {
-
-struct SphereCandidates : btBroadphaseAabbCallback {
-    PhysicsWorld::Filter filter;
-    btVector3 center;
-    float radius = 0;
-    std::vector<ColliderEntry*>& found;
-    std::vector<btCollisionObject*>& others;  // shapes without a closed form: tested by Bullet
-    SphereCandidates(std::vector<ColliderEntry*>& f, std::vector<btCollisionObject*>& o) : found(f), others(o) {
-        found.clear();
-        others.clear();
-    }
-    bool process(const btBroadphaseProxy* proxy) override {
-        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        ColliderEntry* e = PhysicsWorld::EntryOf(o);
-        if (!e) {
-            BodyEntry* body = PhysicsWorld::BodyOf(o);
-            if (body && PhysicsWorld::BodyPassesFilter(*body, filter)) others.push_back(o);
-            return true;
-        }
-        if (!PhysicsWorld::PassesFilter(*e, filter)) return true;
-        float d = PrimitiveDistance(*e->shape, o->getWorldTransform(), center);
-        if (d < 0.0f)
-            others.push_back(o);
-        else if (d <= radius)
-            found.push_back(e);
-        return true;
-    }
-};
-
-}  // namespace
-
-std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vector3& center, float radius, Filter filter) {
-    Sync();
-    // Queries never nest (no game code runs inside one), so the lists can be reused.
-    static std::vector<ColliderEntry*> found;
-    static std::vector<btCollisionObject*> others;
-    SphereCandidates cb(found, others);
-    cb.filter = filter;
-    cb.center = ToBt(center);
-    cb.radius = radius;
-    btVector3 ext(radius, radius, radius);
-    _broadphase->aabbTest(cb.center - ext, cb.center + ext, cb);
-    if (!cb.others.empty()) {
-        btSphereShape sphere(radius);
-        btCollisionObject query;
-        query.setCollisionShape(&sphere);
-        query.setWorldTransform(btTransform(btQuaternion::getIdentity(), cb.center));
-        OverlapCollector oc;
-        oc.filter = filter;
-        oc.self = &query;
-        for (btCollisionObject* o : cb.others) _world->contactPairTest(&query, o, oc);
-        for (ColliderEntry* e : oc.found)
-            if (std::find(cb.found.begin(), cb.found.end(), e) == cb.found.end()) cb.found.push_back(e);
-    }
-    std::sort(cb.found.begin(), cb.found.end(), [](const ColliderEntry* x, const ColliderEntry* y) {
-        return x->collider->creationOrder() < y->collider->creationOrder();
-    });
-    std::vector<Collider*> out;
-    out.reserve(cb.found.size());
-    for (ColliderEntry* e : cb.found) out.push_back(e->collider);
-    return out;
-}
-
-std::vector<Collider*> PhysicsWorld::Overlap(btCollisionShape& shape, const btTransform& pose, Filter filter) {
-    Sync();
-    btCollisionObject query;
-    query.setCollisionShape(&shape);
-    query.setWorldTransform(pose);
-    OverlapCollector cb;
-    cb.filter = filter;
-    cb.self = &query;
-    _world->contactTest(&query, cb);
-    std::sort(cb.found.begin(), cb.found.end(), [](const ColliderEntry* x, const ColliderEntry* y) {
-        return x->collider->creationOrder() < y->collider->creationOrder();
-    });
-    std::vector<Collider*> out;
-    out.reserve(cb.found.size());
-    for (ColliderEntry* e : cb.found) out.push_back(e->collider);
-    return out;
-}
-
-std::vector<RaycastHit> PhysicsWorld::Cast(const Vector3& origin, const Vector3& direction, float maxDistance,
-                                           float radius, Filter filter, bool all) {
-    std::vector<RaycastHit> out;
-    Vector3 dir = direction.normalized();
-    if (!(dir.sqrMagnitude() > 0.5f) || !(maxDistance > 0.0f) || !(radius >= 0.0f) || !std::isfinite(radius))
-        return out;
-    Sync();
-    // Long (or endless) casts are cut where they leave the box around every collider: Bullet works in
-    // fractions of the cast, and a huge length would cost precision.
-    btVector3 wmin, wmax;
-    _broadphase->getBroadphaseAabb(wmin, wmax);
-    if (_colliders.empty() && _bodies.empty()) return out;
-    float tExit = maxDistance;
-    {
-        float t0 = 0.0f, t1 = std::isfinite(maxDistance) ? maxDistance : 3.0e38f;
-        for (int axis = 0; axis < 3; ++axis) {
-            float o = origin[axis], d = dir[axis];
-            float lo = wmin[axis] - radius - 1.0f, hi = wmax[axis] + radius + 1.0f;
-            if (std::fabs(d) < 1e-12f) {
-                if (o < lo || o > hi) return out;
-                continue;
-            }
-            float ta = (lo - o) / d, tb = (hi - o) / d;
-            if (ta > tb) std::swap(ta, tb);
-            t0 = std::max(t0, ta);
-            t1 = std::min(t1, tb);
-            if (t0 > t1) return out;
-        }
-        tExit = t1;
-    }
-    const float length = std::min(maxDistance, tExit);
-    if (!(length > 0.0f)) return out;
-    btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
-
-    std::vector<Hit> hits;
-    if (radius == 0.0f) {
-        static std::vector<btCollisionObject*> others;
-        RayCandidates cb(from, to, filter, hits, others);
-        _broadphase->rayTest(from, to, cb);
-        if (!others.empty()) {
-            RayCollector rc;
-            rc.filter = filter;
-            rc.from = from;
-            rc.to = to;
-            btTransform tf(btQuaternion::getIdentity(), from), tt(btQuaternion::getIdentity(), to);
-            for (btCollisionObject* o : others)
-                btCollisionWorld::rayTestSingle(tf, tt, o, o->getCollisionShape(), o->getWorldTransform(), rc);
-            // A ray that starts inside a solid collider does not hit it.
-            std::erase_if(rc.hits, [&](const Hit& h) {
-                return IsConvex(*h.entry) &&
-                       (h.entry->collider->ClosestPoint(origin) - origin).sqrMagnitude() < 1e-10f;
-            });
-            for (const Hit& h : rc.hits) KeepNearest(hits, h);
-        }
-    } else {
-        btSphereShape sphere(radius);
-        SweepCollector cb;
-        cb.filter = filter;
-        btTransform tf(btQuaternion::getIdentity(), from), tt(btQuaternion::getIdentity(), to);
-        _world->convexSweepTest(&sphere, tf, tt, cb, 0.0f);
-        hits = std::move(cb.hits);
-        // A sphere that starts overlapping a collider does not hit it.
-        if (!hits.empty()) {
-            btCollisionObject start;
-            start.setCollisionShape(&sphere);
-            start.setWorldTransform(tf);
-            OverlapCollector oc;
-            oc.filter = filter;
-            oc.self = &start;
-            for (const Hit& h : hits) {
-                btCollisionObject* target = h.entry->object ? h.entry->object.get()
-                                            : h.entry->owner ? h.entry->owner->body.get()
-                                                             : nullptr;
-                if (target) _world->contactPairTest(&start, target, oc);
-            }
-            std::erase_if(hits, [&](const Hit& h) {
-                return std::find(oc.found.begin(), oc.found.end(), h.entry) != oc.found.end();
-            });
-        }
-    }
-    std::sort(hits.begin(), hits.end(), [](const Hit& x, const Hit& y) {
-        if (x.fraction != y.fraction) return x.fraction < y.fraction;
-        return x.entry->collider->creationOrder() < y.entry->collider->creationOrder();
-    });
-    if (!all && hits.size() > 1) hits.resize(1);
-    out.reserve(hits.size());
-    for (const Hit& h : hits) {
-        RaycastHit r;
-        r.collider = h.entry->collider;
-        r.point = FromBt(h.point);
-        btVector3 n = h.normal;
-        if (n.length2() > 0) n.normalize();
-        r.normal = FromBt(n);
-        r.distance = h.fraction * length;
-        r.rigidbody = h.entry->owner ? h.entry->owner->rb : nullptr;
-        r.transform = r.rigidbody ? r.rigidbody->transform() : h.entry->transform;
-        out.push_back(r);
-    }
-    return out;
-}
 
 }  // namespace engine

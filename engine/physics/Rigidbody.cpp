@@ -8,11 +8,6 @@
 
 namespace engine {
 
-namespace {
-btVector3 ToBt(const Vector3& v) { return {v.x, v.y, v.z}; }
-Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-}  // namespace
-
 Rigidbody::Rigidbody(const Rigidbody& other)
     : Component(other),
       _isKinematic(other._isKinematic),

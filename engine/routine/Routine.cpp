@@ -5,6 +5,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/services/Guarded.h"
 #include "engine/services/Log.h"
 #include "engine/time/Time.h"
 
@@ -58,15 +59,14 @@ bool Ready(RoutineState& s, bool endOfFrame) {
         case RoutineWait::Kind::EndOfFrame: return endOfFrame;
         case RoutineWait::Kind::Seconds: return !endOfFrame && Time::timeAsDouble() >= w.until;
         case RoutineWait::Kind::RealSeconds: return !endOfFrame && Time::unscaledTimeAsDouble() >= w.until;
-        case RoutineWait::Kind::Until:
+        case RoutineWait::Kind::Until: {
             if (endOfFrame) return false;
-            try {
-                return !w.condition || w.condition();
-            } catch (const std::exception& e) {
-                Log::Exception(e, "routine wait condition");
-                Finish(s);
-                return false;
-            }
+            if (!w.condition) return true;
+            bool ready = false;
+            if (CallGuarded("routine wait condition", [&] { ready = w.condition(); })) return ready;
+            Finish(s);  // a condition that throws ends its routine
+            return false;
+        }
         case RoutineWait::Kind::Child: return !w.child || w.child->done;
     }
     return true;
@@ -106,15 +106,8 @@ std::shared_ptr<RoutineState> Launch(Component* owner, Routine::Handle h, std::w
 }
 }  // namespace
 
-void Routine::promise_type::unhandled_exception() {
-    try {
-        std::rethrow_exception(std::current_exception());
-    } catch (const std::exception& e) {
-        Log::Exception(e, "routine");
-    } catch (...) {
-        Log::Error("Unknown exception in a routine");
-    }
-}
+// The coroutine has caught what its body threw; the routine ends after this.
+void Routine::promise_type::unhandled_exception() { LogCurrentException("routine"); }
 
 Routine& Routine::operator=(Routine&& o) noexcept {
     if (this != &o) {
@@ -157,6 +150,15 @@ bool RoutineHandle::IsRunning() const { return _s && !_s->done; }
 void RoutineHandle::Stop() {
     if (_s && !_s->done) Finish(*_s);
 }
+
+namespace {
+// Every routine ends where it waits; handles to them read as stopped.
+const int g_reset = Engine::AddReset([] {
+    std::vector<std::shared_ptr<RoutineState>> running;
+    running.swap(S().running);
+    for (auto& s : running) Finish(*s);
+});
+}  // namespace
 
 namespace Routines {
 

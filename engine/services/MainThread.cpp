@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/services/Log.h"
+#include "engine/services/Guarded.h"
 
 namespace engine {
 
@@ -42,13 +42,7 @@ size_t MainThreadDispatcher::RunPending() {
     size_t ran = 0;
     for (auto& job : batch) {
         ++ran;
-        try {
-            job();
-        } catch (const std::exception& e) {
-            Log::Exception(e, "MainThreadDispatcher");
-        } catch (...) {
-            Log::Write(LogLevel::Exception, "MainThreadDispatcher: unknown exception");
-        }
+        CallGuarded("MainThreadDispatcher job", job);
     }
     return ran;
 }

@@ -5,6 +5,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/services/Guarded.h"
 #include "engine/services/Log.h"
 #include "engine/time/Time.h"
 
@@ -12,12 +13,7 @@ namespace engine {
 
 namespace {
 void Fire(const std::function<void()>& f) {
-    if (!f) return;
-    try {
-        f();
-    } catch (const std::exception& e) {
-        Log::Exception(e, "tween callback");
-    }
+    if (f) CallGuarded("tween callback", f);
 }
 
 struct Manager {
@@ -297,6 +293,16 @@ float Tween::Elapsed(bool includeLoops) const {
 
 // ---- Manager ----
 
+namespace {
+// Every tween ends, without its callbacks: they belong to the run that is over.
+const int g_reset = Engine::AddReset([] {
+    Manager& m = M();
+    for (auto& t : m.active) t->killed = true;
+    m.active.clear();
+    m.dirty = false;
+});
+}  // namespace
+
 namespace Tweens {
 
 void EnsureInstalled() {
@@ -339,7 +345,9 @@ void Update(TweenClock clock, float dt) {
     size_t n = m.active.size();
     for (size_t i = 0; i < n; ++i) {
         TweenCore* t = m.active[i].get();
-        if (t->clock == clock && !t->nested) t->Update(dt);
+        if (t->clock != clock || t->nested) continue;
+        // A getter, setter or ease that throws would throw again every frame: its tween ends.
+        if (!CallGuarded("tween", [&] { t->Update(dt); })) t->Kill(false);
     }
     if (m.dirty) {
         m.dirty = false;

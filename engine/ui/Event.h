@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/services/Guarded.h"
+
 namespace engine {
 
 template <class... Args>
@@ -41,7 +43,7 @@ public:
             if (_handlers[i].removed) continue;
             // Copied, so that a handler that adds or removes listeners cannot pull the callable away.
             Handler h = _handlers[i].fn;
-            h(args...);
+            CallGuarded("UI event handler", [&] { h(args...); });
         }
         if (--_depth == 0) Compact();
     }

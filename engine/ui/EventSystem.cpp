@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "engine/core/Engine.h"
 #include "engine/input/Input.h"
 #include "engine/time/Time.h"
 #include "engine/ui/Canvas.h"
@@ -10,7 +11,10 @@
 
 namespace engine {
 
-float EventSystem::dragThreshold = 10.0f;
+namespace {
+constexpr float DEFAULT_DRAG_THRESHOLD = 10.0f;
+}
+float EventSystem::dragThreshold = DEFAULT_DRAG_THRESHOLD;
 bool EventSystem::sendEvents = true;
 
 namespace {
@@ -182,6 +186,15 @@ void EventSystem::Reset() {
     S().pointers.clear();
     S().selected = nullptr;
 }
+
+namespace {
+// Pointers and the selection belong to the run that is over; the settings go back to their defaults.
+const int g_reset = Engine::AddReset([] {
+    EventSystem::Reset();
+    EventSystem::dragThreshold = DEFAULT_DRAG_THRESHOLD;
+    EventSystem::sendEvents = true;
+});
+}  // namespace
 
 void EventSystem::HandleEnterExit(PointerEventData& d, GameObject* newEnter) {
     if (!newEnter || !d._enter.get()) {

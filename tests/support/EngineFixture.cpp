@@ -4,15 +4,10 @@
 #include <random>
 #include <unistd.h>
 
-#include "engine/input/Input.h"
-#include "engine/input/Screen.h"
 #include "engine/services/Application.h"
-#include "engine/services/MainThread.h"
-#include "engine/services/PlayerPrefs.h"
 #include "engine/services/Random.h"
 #include "engine/time/Clock.h"
 #include "engine/time/Time.h"
-#include "engine/tween/Tween.h"
 
 namespace engine::testing {
 
@@ -34,30 +29,19 @@ TempDir::~TempDir() {
 }
 
 void EngineFixture::SetUp() {
+    // Whatever an earlier test left behind goes first; then this test's own surroundings.
+    Engine::Reset();
     _dataDir = std::make_unique<TempDir>();
     _log = std::make_unique<LogCapture>();
     Application::SetHeadless(true);
     Application::SetPersistentDataPath(_dataDir->path());
-    Application::ClearQuitRequest();
-    MainThreadDispatcher::BindToCurrentThread();
-    PlayerPrefs::DeleteAll();
     Random::InitState(12345);
-    Input::Reset();
-    Screen::SetSize(540, 960);
-    Screen::SetDpi(96.0f);
-    Time::Internal::Reset();
-    Time::SetTimeScale(1.0f);
     SetClock(DateTime(2026, 6, 1, 12, 0, 0, DateTimeKind::Utc));
-    SceneManager::Shutdown();
 }
 
 void EngineFixture::TearDown() {
-    SceneManager::Shutdown();
-    Tweens::KillAll();
-    Tweens::Update(TweenClock::Scaled, 0.0f);
-    MainThreadDispatcher::Clear();
-    Clock::SetOverride(std::nullopt);
-    PlayerPrefs::DeleteAll();
+    // Destroy hooks still run with the test's log capture and data directory in place.
+    Engine::Reset();
     _log.reset();
     _dataDir.reset();
 }

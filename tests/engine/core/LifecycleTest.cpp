@@ -369,3 +369,53 @@ TEST_F(CoreTest, LayerNames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CoreTest, WatchedTransformsAreListedOnceWhenThemselvesOrAnAncestorChange) {
+    Transform* root = GameObject::Create("Root")->transform();
+    Transform* mid = GameObject::Create("Mid", root)->transform();
+    Transform* leaf = GameObject::Create("Leaf", mid)->transform();
+    Transform* other = GameObject::Create("Other")->transform();
+    std::vector<Transform*> changed;
+    auto take = [&] {
+        Transform::TakeWatchedChanges(changed);
+        std::erase(changed, nullptr);
+        return changed;
+    };
+    take();
+    leaf->SetWatchKey(7);
+    EXPECT_EQ(take(), std::vector<Transform*>{leaf});  // listed at once: its reader has not seen it yet
+    other->SetPosition({1, 0, 0});                      // not watched
+    EXPECT_FALSE(Transform::HasWatchedChanges());
+
+    // Moves of the ancestors, twice before the reader looks, list the leaf once.
+    root->SetPosition({0, 1, 0});
+    root->SetPosition({0, 2, 0});
+    mid->SetLocalPosition({1, 0, 0});
+    EXPECT_EQ(take(), std::vector<Transform*>{leaf});
+    EXPECT_EQ(leaf->position(), Vector3(1, 2, 0));
+    // Taking the list read the leaf, so the next change above it reaches it again.
+    root->SetPosition({0, 3, 0});
+    EXPECT_EQ(take(), std::vector<Transform*>{leaf});
+
+    // Unwatched or destroyed since it was listed: the entry reads null.
+    leaf->SetLocalScale({2, 2, 2});
+    leaf->SetWatchKey(-1);
+    EXPECT_TRUE(take().empty());
+    leaf->SetWatchKey(3);
+    take();
+    root->SetPosition(Vector3::zero());
+    Object::DestroyImmediate(leaf->gameObject());
+    EXPECT_TRUE(take().empty());
+
+    // A copy is a transform of its own: not watched.
+    mid->SetWatchKey(1);
+    take();
+    GameObject* copy = GameObject::Instantiate(mid->gameObject());
+    EXPECT_EQ(copy->transform()->watchKey(), -1);
+    copy->transform()->SetPosition({5, 5, 5});
+    EXPECT_TRUE(take().empty());
+}
+
+}  // namespace

@@ -54,14 +54,6 @@ constexpr float EPS = 1e-3f;
 
 class PhysicsTest : public engine::testing::EngineFixture {
 protected:
-    void TearDown() override {
-        Physics::queriesHitTriggers = true;
-        Physics::gravity = Vector3(0, -9.81f, 0);
-        for (int a = 0; a < 32; ++a)
-            for (int b = 0; b < 32; ++b) Physics::IgnoreLayerCollision(a, b, false);
-        EngineFixture::TearDown();
-    }
-
     GameObject* Box(const char* name, Vector3 pos, Vector3 size = Vector3::one(), int layer = 0, bool trigger = false) {
         GameObject* go = GameObject::Create(name);
         go->transform()->SetPosition(pos);
@@ -230,6 +222,40 @@ TEST_F(QueryScene, QueriesSeeMovesDisablesAndDestructionAtOnce) {
     GameObject::Find("Far")->SetActive(false);
     EXPECT_FALSE(Physics::Raycast(forward, hit, Physics::Infinity, Physics::DefaultRaycastLayers,
                                   QueryTriggerInteraction::Ignore));
+}
+
+TEST_F(PhysicsTest, QueriesFollowMovesAnywhereAboveACollider) {
+    // A sphere on a leaf below two objects without colliders; only the root and the middle move.
+    GameObject* root = GameObject::Create("Root");
+    GameObject* mid = GameObject::Create("Mid", root->transform());
+    GameObject* leaf = Sphere("Leaf", Vector3::zero(), 0.5f);
+    leaf->transform()->SetParent(mid->transform(), false);
+    auto at = [](Vector3 p) { return Names(Physics::OverlapSphere(p, 0.1f)); };
+    const std::vector<std::string> leafOnly{"Leaf"};
+    EXPECT_EQ(at(Vector3::zero()), leafOnly);
+
+    // Two moves before a query, the second while the first is not yet read by anyone.
+    root->transform()->SetPosition({10, 0, 0});
+    root->transform()->SetPosition({20, 0, 0});
+    EXPECT_TRUE(at(Vector3::zero()).empty());
+    EXPECT_EQ(at({20, 0, 0}), leafOnly);
+    mid->transform()->SetLocalPosition({0, 5, 0});
+    EXPECT_EQ(at({20, 5, 0}), leafOnly);
+    root->transform()->SetRotation(Quaternion::Euler(0, 0, 90));  // the middle swings round to -x
+    EXPECT_EQ(at({15, 0, 0}), leafOnly);
+
+    // Moved while out of the world: back in at the new place.
+    leaf->GetComponent<Collider>()->SetEnabled(false);
+    root->transform()->SetPosition({-20, 0, 0});
+    leaf->GetComponent<Collider>()->SetEnabled(true);
+    EXPECT_EQ(at({-25, 0, 0}), leafOnly);
+    // Moved into another parent.
+    GameObject* cart = GameObject::Create("Cart");
+    cart->transform()->SetPosition({0, 0, 30});
+    leaf->transform()->SetParent(cart->transform(), false);
+    EXPECT_EQ(at({0, 0, 30}), leafOnly);
+    cart->transform()->SetPosition({0, 0, 40});
+    EXPECT_EQ(at({0, 0, 40}), leafOnly);
 }
 
 TEST_F(PhysicsTest, RayHitsOnEachPrimitive) {
