@@ -34,17 +34,20 @@ void KeepNearest(std::vector<Hit>& hits, const Hit& h) {
     hits.push_back(h);
 }
 
+// Whether a broadphase candidate goes on to the narrowphase: a collider the filter passes, or a body one
+// of whose colliders it passes (a body none of whose colliders the query asks for needs no narrowphase).
+bool Wanted(const btBroadphaseProxy* proxy, const PhysicsWorld::Filter& filter) {
+    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (ColliderEntry* e = PhysicsWorld::EntryOf(o)) return PhysicsWorld::PassesFilter(*e, filter);
+    BodyEntry* body = PhysicsWorld::BodyOf(o);
+    return body && PhysicsWorld::BodyPassesFilter(*body, filter);
+}
+
 struct RayCollector : btCollisionWorld::RayResultCallback {
     PhysicsWorld::Filter filter;
     std::vector<Hit> hits;
     btVector3 from, to;
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (ColliderEntry* e = PhysicsWorld::EntryOf(o)) return PhysicsWorld::PassesFilter(*e, filter);
-        // A body none of whose colliders the query asks for needs no narrowphase.
-        BodyEntry* body = PhysicsWorld::BodyOf(o);
-        return body && PhysicsWorld::BodyPassesFilter(*body, filter);
-    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return Wanted(proxy, filter); }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         ColliderEntry* e = PhysicsWorld::ColliderAt(r.m_collisionObject, child);
@@ -60,13 +63,7 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
 struct SweepCollector : btCollisionWorld::ConvexResultCallback {
     PhysicsWorld::Filter filter;
     std::vector<Hit> hits;
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (ColliderEntry* e = PhysicsWorld::EntryOf(o)) return PhysicsWorld::PassesFilter(*e, filter);
-        // A body none of whose colliders the query asks for needs no narrowphase.
-        BodyEntry* body = PhysicsWorld::BodyOf(o);
-        return body && PhysicsWorld::BodyPassesFilter(*body, filter);
-    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return Wanted(proxy, filter); }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         ColliderEntry* e = PhysicsWorld::ColliderAt(r.m_hitCollisionObject, child);
@@ -83,13 +80,7 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
     PhysicsWorld::Filter filter;
     const btCollisionObject* self = nullptr;
     std::vector<ColliderEntry*> found;
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (ColliderEntry* e = PhysicsWorld::EntryOf(o)) return PhysicsWorld::PassesFilter(*e, filter);
-        // A body none of whose colliders the query asks for needs no narrowphase.
-        BodyEntry* body = PhysicsWorld::BodyOf(o);
-        return body && PhysicsWorld::BodyPassesFilter(*body, filter);
-    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return Wanted(proxy, filter); }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
                              const btCollisionObjectWrapper* w1, int, int i1) override {
         if (cp.getDistance() > 0.0f) return 0;
