@@ -10,13 +10,16 @@ namespace farm {
 ConfigManager* ConfigManager::_instance = nullptr;
 
 ConfigManager::ConfigManager(const ConfigManager& other)
-    : Component(other), _globalSet(other._globalSet), _panels(other._panels) {}
+    : Component(other), GameConfiguration(), _globalSet(other._globalSet), _panels(other._panels) {}
 
 ConfigManager::~ConfigManager() {
     if (_instance == this) _instance = nullptr;
 }
 
-void ConfigManager::Awake() { _instance = this; }
+void ConfigManager::Awake() {
+    _instance = this;
+    SetCurrent(this);
+}
 
 void ConfigManager::Start() {
     // Documents come from the configuration server or its cache; neither is read by this build yet, so

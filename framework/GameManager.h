@@ -3,26 +3,33 @@
 // save, apply defaults and the A/B panel, initialise the game and the UI root, hide the loading screen),
 // the save's load, write, reset and dump, and access to the record through GameManager<T>::GameSave().
 //
-// A header-only template: the game's target links the configuration library (farm_config) with it.
+// A header-only template. The configuration is reached through GameConfiguration, which the
+// configuration library (config/) implements.
+//
+// Sections: the save (LoadSave, SaveGame); start-up and configuration; debug commands; damaged files and
+// the game's own file names; the start-up routine.
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "config/ConfigManager.h"
 #include "engine/console/Console.h"
 #include "engine/core/Scene.h"
 #include "engine/routine/Routine.h"
 #include "engine/services/Application.h"
 #include "engine/services/Files.h"
 #include "engine/services/Log.h"
+#include "engine/services/PlayerPrefs.h"
 #include "engine/services/Random.h"
+#include "framework/GameConfiguration.h"
 #include "framework/GameManagerBase.h"
 #include "framework/GenericGameSave.h"
 #include "framework/JSONUtils.h"
+#include "platform/LocalNotifications.h"
 #include "platform/PublisherSdk.h"
 
 namespace farm {
@@ -32,8 +39,16 @@ namespace game_manager_detail {
 void MaskPersonalIds(nlohmann::json& j);
 // Runs one start-up step; an exception is logged and start-up goes on.
 void RunStep(const char* name, const std::function<void()>& step);
-// Moves a save file that cannot be read aside as "<file>.corrupt" (replacing an older one).
-void SetAsideCorrupt(const std::filesystem::path& path);
+// How many damaged copies of one file are kept ("<file>.corrupt", "<file>.corrupt.1", ...).
+constexpr int MAX_DAMAGED_COPIES = 100;
+// Keeps a damaged file as the first free name of "<file>.corrupt", "<file>.corrupt.1", ...: moved there,
+// or copied when `move` is false. An older copy is never replaced. False (logged) when it could not be.
+bool SetAsideDamaged(const std::filesystem::path& path, bool move);
+// Removes the temporary files that interrupted writes of the game left in the data directory.
+void RemoveStaleTempFiles();
+// Whether a plain file name is one of the files the game keeps in its data directory (the save and
+// its backup and damaged copies, preferences, the configuration cache, the log, temporary files...).
+bool IsOwnFileName(std::string_view name, const std::vector<std::string>& ownNames);
 }  // namespace game_manager_detail
 
 template <class T> class GameManager : public GameManagerBase {
@@ -57,26 +72,31 @@ public:
     GenericSaveBase* GetSave() override { return Save.get(); }
     std::unique_ptr<GameSpecificSave> CreateNewGameSave() override { return std::make_unique<T>(); }
 
-    // The save file, or a new document when there is none. A file that cannot be read is set aside and
-    // the backup of the previous save is used when it reads; start-up always gets a document.
+    // The save file, or a new document when there is none; start-up always gets a document. A file that
+    // is refused whole is set aside and the backup of the previous save is used when it reads. A file
+    // read with bad values skipped is copied aside before it is rewritten and does not become the backup.
     void LoadSave() override {
+        _saveFileIsWhole = false;
         try {
-            std::optional<Document> loaded = JSONUtils::LoadJson<Document>(SaveFile);
+            size_t badValues = 0;
+            std::optional<Document> loaded = JSONUtils::LoadJson<Document>(SaveFile, &badValues);
             Save = loaded ? std::make_shared<Document>(std::move(*loaded)) : NewDocument();
+            if (loaded && badValues == 0) _saveFileIsWhole = true;
+            if (badValues > 0) KeepDamaged(SaveFile, false);
         } catch (const std::exception& e) {
             engine::Log::Error(std::string("JSON> The save cannot be read (") + e.what() + ")");
             RecoverFromBackup();
         }
     }
 
-    bool SaveGame() override {
-        if (!Save) return false;
-        return JSONUtils::SaveJson(*Save, SaveFile, true);
-    }
+    // Writes the document, the previous file kept as the backup when it was a whole document. While a
+    // damaged save file could not be set aside, nothing is written over it.
+    bool SaveGame() override { return WriteDocument(); }
 
     void Start() override {
         engine::Application::screenNeverSleeps = true;
         engine::Application::targetFrameRate = 60;
+        game_manager_detail::RemoveStaleTempFiles();
         ShowLoadingScreen();
         engine::Routines::Start(this, WaitForConfigAndInit());
     }
@@ -98,7 +118,7 @@ public:
     static bool IsGDPRRegion() { return false; }
 
     void InitConfig() {
-        ConfigManager* config = ConfigManager::Instance();
+        GameConfiguration* config = GameConfiguration::Current();
         std::string previous = Save->ABTestPanel;
         std::string previousJoined = Save->joinedABTestPanel;
         if (config) Save->ABTestPanel = config->DecidePanel(previous);
@@ -124,7 +144,7 @@ public:
         ReloadScene();
     }
     void DumpConfig(bool allPanels = false) {
-        if (ConfigManager* config = ConfigManager::Instance()) config->DumpConfig(allPanels);
+        if (GameConfiguration* config = GameConfiguration::Current()) config->DumpConfig(allPanels);
     }
     void ResetSave() {
         Save = std::make_shared<Document>();
@@ -133,10 +153,14 @@ public:
     }
     void DumpSave(const std::string& file = {}) {
         if (!Save) return;
-        nlohmann::json j = *Save;
+        nlohmann::json j = nlohmann::json::parse(JSONUtils::ToJson(*Save));
         game_manager_detail::MaskPersonalIds(j);
         engine::Log::Message(j.dump());
         if (file.empty()) return;
+        if (game_manager_detail::IsOwnFileName(file, OwnFileNames())) {
+            engine::Log::Error("DumpSave> Refused file name \"" + file + "\": it is one of the game's own files");
+            return;
+        }
         if (JSONUtils::SaveJson(*Save, file)) engine::Log::Message("Saved to " + JSONUtils::DataPath(file)->string());
     }
     void LoadSave(const std::string& file) {
@@ -177,28 +201,78 @@ private:
 
     void ReloadScene() { engine::SceneManager::LoadScene(engine::SceneManager::GetActiveScene().name()); }
 
+    bool WriteDocument() {
+        if (!Save) return false;
+        if (!SetAsidePending()) {
+            engine::Log::Error("JSON> " + SaveFile + " is damaged and could not be kept aside; the save is not written over it");
+            return false;
+        }
+        bool keepBackup = _saveFileIsWhole && !IsPending(SaveFile + ".bak");
+        if (!JSONUtils::SaveJson(*Save, SaveFile, keepBackup)) return false;
+        _saveFileIsWhole = true;
+        return true;
+    }
+
     void RecoverFromBackup() {
-        std::optional<std::filesystem::path> path = JSONUtils::DataPath(SaveFile);
-        if (path) game_manager_detail::SetAsideCorrupt(*path);
+        KeepDamaged(SaveFile, true);
         std::string backup = SaveFile + ".bak";
         try {
-            if (std::optional<Document> restored = JSONUtils::LoadJson<Document>(backup)) {
+            size_t badValues = 0;
+            if (std::optional<Document> restored = JSONUtils::LoadJson<Document>(backup, &badValues)) {
                 Save = std::make_shared<Document>(std::move(*restored));
                 engine::Log::Warning("JSON> The previous save was restored from " + backup);
+                if (badValues > 0) KeepDamaged(backup, false);
                 // Written back at once, so the next start finds a save even if this one stops early.
-                JSONUtils::SaveJson(*Save, SaveFile);
+                WriteDocument();
                 return;
             }
         } catch (const std::exception& e) {
             engine::Log::Error(std::string("JSON> The backup cannot be read either (") + e.what() + ")");
+            KeepDamaged(backup, true);
         }
         engine::Log::Warning("JSON> Starting with a new save");
         Save = NewDocument();
     }
 
+    // Damaged files waiting to be kept aside (moved, or copied) before anything may be written over them.
+    struct Damaged {
+        std::string file;
+        bool move;
+    };
+    std::vector<Damaged> _damaged;
+    // Whether the file at SaveFile is a whole document (read without bad values, or written by us), so it
+    // may become the backup.
+    bool _saveFileIsWhole = false;
+
+    void KeepDamaged(const std::string& file, bool move) {
+        _damaged.push_back({file, move});
+        SetAsidePending();
+    }
+    bool IsPending(const std::string& file) const {
+        for (const Damaged& d : _damaged)
+            if (d.file == file) return true;
+        return false;
+    }
+    // Sets aside what is waiting; false while the save file itself still waits.
+    bool SetAsidePending() {
+        std::vector<Damaged> waiting;
+        for (const Damaged& d : _damaged) {
+            std::optional<std::filesystem::path> path = JSONUtils::DataPath(d.file);
+            if (path && !game_manager_detail::SetAsideDamaged(*path, d.move)) waiting.push_back(d);
+        }
+        _damaged = std::move(waiting);
+        return !IsPending(SaveFile);
+    }
+
+    std::vector<std::string> OwnFileNames() const {
+        return {SaveFile, ConfigCacheFile, engine::PlayerPrefs::FILE_NAME, "farm.log",
+                platform::FileLocalNotifications::FILE_NAME, platform::FilePublisherSdk::VARIABLES_FILE,
+                platform::FilePublisherSdk::EVENTS_FILE};
+    }
+
     engine::Routine WaitForConfigAndInit() {
         for (;;) {
-            ConfigManager* config = ConfigManager::Instance();
+            GameConfiguration* config = GameConfiguration::Current();
             if (!config) {
                 engine::Log::Warning("CFG> No configuration manager in the scene; starting without a configuration");
                 break;

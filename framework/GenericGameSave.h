@@ -1,13 +1,14 @@
 #pragma once
-// The save document: the framework's keys plus the game's record T under "GameSave". A game record that
-// is registered with the type registry is written and read by its registered members (the registry's
-// JSON rules); an unregistered one through its own to_json/from_json.
+// The save document: the framework's keys plus the game's record T under "GameSave". The document type
+// registers itself with the type registry the first time one is made, as
+// "GenericGameSave<record name>", once T itself is registered (framework/README.md); the registry's JSON
+// rules then write and read it whole.
 
+#include <string>
 #include <type_traits>
+#include <typeinfo>
 
-#include <nlohmann/json.hpp>
-
-#include "engine/reflect/Json.h"
+#include "engine/reflect/Builder.h"
 #include "framework/GenericSaveBase.h"
 #include "framework/JSONUtils.h"
 
@@ -19,34 +20,29 @@ template <class T> class GenericGameSave : public GenericSaveBase {
 public:
     T GameSave{};
 
+    GenericGameSave() { DocumentType(); }
+    GenericGameSave(const GenericGameSave&) = default;
+    GenericGameSave& operator=(const GenericGameSave&) = default;
+    GenericGameSave(GenericGameSave&&) = default;
+    GenericGameSave& operator=(GenericGameSave&&) = default;
+
     GameSpecificSave* GetSave() override { return &GameSave; }
 
-    friend void to_json(nlohmann::json& j, const GenericGameSave& save) {
-        j = nlohmann::json::object();
-        save.WriteBase(j);
-        if (const engine::reflect::Type* type = RegisteredRecord())
-            j["GameSave"] = nlohmann::json::parse(engine::json::Write(type, &save.GameSave));
-        else
-            j["GameSave"] = save.GameSave;
-    }
-    friend void from_json(const nlohmann::json& j, GenericGameSave& save) {
-        save.ReadBase(j);
-        const engine::reflect::Type* type = RegisteredRecord();
-        const nlohmann::json* record = json_read::Find(j, "GameSave");
-        if (type && record && !record->is_null()) {
-            // Into a copy, so that a record that fails half-way leaves nothing of itself behind.
-            T read = save.GameSave;
-            engine::json::ReadValue(*record, type, &read, "/GameSave");
-            save.GameSave = std::move(read);
-        } else if (!type) {
-            json_read::Read(j, "GameSave", save.GameSave);
+    // The registry's type of this document; not registered (so refused by JSONUtils) while T, a record with
+    // members, is not.
+    static const engine::reflect::Type* DocumentType() {
+        static bool registered = false;
+        const engine::reflect::Type* record = engine::reflect::TypeOf<T>();
+        // A record that holds nothing of its own needs no registration: it is written as {}.
+        if constexpr (sizeof(T) == sizeof(GameSpecificSave))
+            if (!record->registered()) engine::reflect::Class<T>(std::string("EmptyGameSave.") + typeid(T).name());
+        if (!registered && record->registered()) {
+            registered = true;
+            engine::reflect::Class<GenericGameSave>("GenericGameSave<" + record->fullName() + ">")
+                .template Base<GenericSaveBase>()
+                .Field("GameSave", &GenericGameSave::GameSave);
         }
-    }
-
-private:
-    static const engine::reflect::Type* RegisteredRecord() {
-        const engine::reflect::Type* type = engine::reflect::TypeOf<T>();
-        return type && type->registered() ? type : nullptr;
+        return engine::reflect::TypeOf<GenericGameSave>();
     }
 };
 

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 
-#include <nlohmann/json.hpp>
-
+#include "engine/reflect/Builder.h"
 #include "engine/time/Clock.h"
-#include "framework/JSONUtils.h"
 
 namespace farm {
 
@@ -80,70 +78,40 @@ std::string GenericSaveBase::RVStateCode() const {
     return code;
 }
 
-void GenericSaveBase::WriteBase(nlohmann::json& j) const {
-    j["LastReviewTime"] = LastReviewTime;
-    j["LastPushAskTime"] = LastPushAskTime;
-    j["InstallTime"] = InstallTime;
-    j["InstalledInternetTime"] = InstalledInternetTime;
-    j["LastReviewedVersion"] = LastReviewedVersion;
-    j["ShowAds"] = ShowAds;
-    j["ABTestPanel"] = ABTestPanel;
-    j["joinedABTestPanel"] = joinedABTestPanel;
-    j["SoundActive"] = SoundActive;
-    j["MusicActive"] = MusicActive;
-    j["RVState"] = RVState;
-    j["RVStatesTriggeres"] = RVStatesTriggeres;
-    j["IVnoRV"] = IVnoRV;
-    j["Buckets"] = Buckets;
-    j["RewardedAdSeen"] = RewardedAdSeen;
-    j["dolEstLTV"] = dolEstLTV;
-}
+namespace {
 
-void GenericSaveBase::ReadBase(const nlohmann::json& j) {
-    using json_read::Read;
-    json_read::RequireObject(j, "a save document");
-    Read(j, "LastReviewTime", LastReviewTime);
-    Read(j, "LastPushAskTime", LastPushAskTime);
-    Read(j, "InstallTime", InstallTime);
-    Read(j, "InstalledInternetTime", InstalledInternetTime);
-    Read(j, "LastReviewedVersion", LastReviewedVersion);
-    Read(j, "ShowAds", ShowAds);
-    Read(j, "ABTestPanel", ABTestPanel);
-    Read(j, "joinedABTestPanel", joinedABTestPanel);
-    Read(j, "SoundActive", SoundActive);
-    Read(j, "MusicActive", MusicActive);
-    Read(j, "RVState", RVState);
-    Read(j, "RVStatesTriggeres", RVStatesTriggeres);
-    Read(j, "IVnoRV", IVnoRV);
-    Read(j, "Buckets", Buckets);
-    Read(j, "RewardedAdSeen", RewardedAdSeen);
-    Read(j, "dolEstLTV", dolEstLTV);
-    // An edited or cloud copy may hold anything; the state letters index by these.
-    RVState = std::clamp(RVState, 0, 3);
-    IVnoRV = std::max(IVnoRV, 0);
-}
+// The framework keys, in the order they are written. An edited or cloud copy may hold anything: the state
+// letters index by RVState and IVnoRV, so they are clamped once read.
+const auto GAME_SPECIFIC_SAVE = engine::reflect::Class<GameSpecificSave>("GameSpecificSave");
 
-void to_json(nlohmann::json& j, const GenericSaveBase::Bucket& bucket) {
-    j = nlohmann::json::object();
-    j["IVPlacement"] = bucket.IVPlacement;
-    j["RVPlacement"] = bucket.RVPlacement;
-    j["StartTime"] = bucket.StartTime;
-    j["IVNoRV"] = bucket.IVNoRV;
-}
+const auto BUCKET = engine::reflect::Class<GenericSaveBase::Bucket>("GenericSaveBase.Bucket")
+    .Field("IVPlacement", &GenericSaveBase::Bucket::IVPlacement)
+    .Field("RVPlacement", &GenericSaveBase::Bucket::RVPlacement)
+    .Field("StartTime", &GenericSaveBase::Bucket::StartTime)
+    .Field("IVNoRV", &GenericSaveBase::Bucket::IVNoRV);
 
-void from_json(const nlohmann::json& j, GenericSaveBase::Bucket& bucket) {
-    json_read::RequireObject(j, "a bucket");
-    // Built through its constructor, whose argument matches the key whatever its letter case.
-    DateTime start;
-    if (const nlohmann::json* v = json_read::Find(j, "StartTime", true); v && !v->is_null()) json_read::Value(*v, start);
-    bucket = GenericSaveBase::Bucket(start);
-    json_read::Read(j, "IVPlacement", bucket.IVPlacement);
-    json_read::Read(j, "RVPlacement", bucket.RVPlacement);
-    json_read::Read(j, "IVNoRV", bucket.IVNoRV);
-}
+const auto GENERIC_SAVE_BASE = engine::reflect::Class<GenericSaveBase>("GenericSaveBase")
+    .Field("LastReviewTime", &GenericSaveBase::LastReviewTime)
+    .Field("LastPushAskTime", &GenericSaveBase::LastPushAskTime)
+    .Field("InstallTime", &GenericSaveBase::InstallTime)
+    .Field("InstalledInternetTime", &GenericSaveBase::InstalledInternetTime)
+    .Field("LastReviewedVersion", &GenericSaveBase::LastReviewedVersion)
+    .Field("ShowAds", &GenericSaveBase::ShowAds)
+    .Field("ABTestPanel", &GenericSaveBase::ABTestPanel)
+    .Field("joinedABTestPanel", &GenericSaveBase::joinedABTestPanel)
+    .Field("SoundActive", &GenericSaveBase::SoundActive)
+    .Field("MusicActive", &GenericSaveBase::MusicActive)
+    .Field("RVState", &GenericSaveBase::RVState)
+    .Field("RVStatesTriggeres", &GenericSaveBase::RVStatesTriggeres)
+    .Field("IVnoRV", &GenericSaveBase::IVnoRV)
+    .Field("Buckets", &GenericSaveBase::Buckets)
+    .Field("RewardedAdSeen", &GenericSaveBase::RewardedAdSeen)
+    .Field("dolEstLTV", &GenericSaveBase::dolEstLTV)
+    .AfterRead([](GenericSaveBase& save) {
+        save.RVState = std::clamp(save.RVState, 0, 3);
+        save.IVnoRV = std::max(save.IVnoRV, 0);
+    });
 
-void to_json(nlohmann::json& j, const GameSpecificSave&) { j = nlohmann::json::object(); }
-
-void from_json(const nlohmann::json& j, GameSpecificSave&) { json_read::RequireObject(j, "a game record"); }
+}  // namespace
 
 }  // namespace farm

@@ -1,13 +1,13 @@
 #pragma once
 // The framework's part of the save document (prompt times, install time, A/B panel, sound switches,
-// ad-pacing state and half-day ad counters), and the base of every game's own save record.
+// ad-pacing state and half-day ad counters), and the base of every game's own save record. Both are
+// registered with the type registry ("GenericSaveBase", "GenericSaveBase.Bucket", "GameSpecificSave"),
+// whose JSON rules write and read them.
 
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "engine/time/DateTime.h"
 
@@ -79,16 +79,6 @@ public:
 
     // The start of the half-day that the universal clock is in now.
     static engine::DateTime CurrentHalfDayStart();
-
-protected:
-    // The framework keys, into and out of a document's JSON object.
-    void WriteBase(nlohmann::json& j) const;
-    void ReadBase(const nlohmann::json& j);
 };
-
-void to_json(nlohmann::json& j, const GenericSaveBase::Bucket& bucket);
-void from_json(const nlohmann::json& j, GenericSaveBase::Bucket& bucket);
-void to_json(nlohmann::json& j, const GameSpecificSave& save);
-void from_json(const nlohmann::json& j, GameSpecificSave& save);
 
 }  // namespace farm

@@ -7,7 +7,6 @@
 #include <limits>
 #include <stdexcept>
 
-#include <nlohmann/json.hpp>
 
 #include "engine/reflect/Builder.h"
 #include "engine/services/Log.h"
@@ -270,26 +269,6 @@ std::string HugeNumber::ToPreciseString() const {
     return text;
 }
 
-void to_json(nlohmann::json& j, const HugeNumber& value) {
-    j = nlohmann::json{{"mantis", value.mantis()}, {"exponent", value.exponent()}};
-}
-
-void from_json(const nlohmann::json& j, HugeNumber& value) {
-    if (!j.is_object()) throw std::invalid_argument("HugeNumber: expected an object with \"mantis\" and \"exponent\"");
-    double mantis = 0;
-    uint64_t exponent = 0;
-    if (auto it = j.find("mantis"); it != j.end()) {
-        if (!it->is_number()) throw std::invalid_argument("HugeNumber: \"mantis\" is not a number");
-        mantis = it->get<double>();
-    }
-    if (auto it = j.find("exponent"); it != j.end()) {
-        if (!it->is_number_unsigned() && !(it->is_number_integer() && it->get<int64_t>() >= 0))
-            throw std::invalid_argument("HugeNumber: \"exponent\" is not an unsigned integer");
-        exponent = it->get<uint64_t>();
-    }
-    value.Set(mantis, exponent);
-}
-
 // Scripts of the remote configuration compute with money and write it as "1.5#3" texts.
 struct HugeNumberReflection {
     static bool Register() {
@@ -301,6 +280,12 @@ struct HugeNumberReflection {
                 .Private()
                 .Field("exponent", &HugeNumber::_exponent)
                 .Private()
+                // Records hold {"mantis": 7.0, "exponent": 0}; what is read is normalised, and a mantissa
+                // that is not a finite number is refused (the record keeps its value).
+                .AfterRead([](HugeNumber& n) {
+                    if (!std::isfinite(n._mantis)) throw std::invalid_argument("the mantissa is not a finite number");
+                    n.Set(n._mantis, n._exponent);
+                })
                 .Constructor<double>()
                 .Constructor<double, uint64_t>()
                 .StaticMethod("FromString", [](std::string text) { return HugeNumber::FromString(text); })

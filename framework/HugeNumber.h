@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json_fwd.hpp>
 
 #include "engine/services/Culture.h"
 
@@ -105,9 +104,5 @@ inline HugeNumber& operator+=(HugeNumber& a, const HugeNumber& b) { return a = a
 inline HugeNumber& operator-=(HugeNumber& a, const HugeNumber& b) { return a = a.Sub(b); }
 inline HugeNumber& operator*=(HugeNumber& a, const HugeNumber& b) { return a = a.Multiply(b); }
 inline HugeNumber& operator/=(HugeNumber& a, const HugeNumber& b) { return a = a.Divivde(b); }
-
-// JSON form {"mantis": 7.0, "exponent": 0}; a missing key reads as 0, a wrong type throws.
-void to_json(nlohmann::json& j, const HugeNumber& value);
-void from_json(const nlohmann::json& j, HugeNumber& value);
 
 }  // namespace farm

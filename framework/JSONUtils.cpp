@@ -1,10 +1,10 @@
 #include "framework/JSONUtils.h"
 
-#include <cctype>
-#include <cmath>
 #include <cstdint>
 
-#include "engine/math/AsciiText.h"
+#include <nlohmann/json.hpp>
+
+#include "engine/services/Files.h"
 #include "framework/ResourceText.h"
 
 namespace farm {
@@ -22,9 +22,17 @@ std::optional<std::filesystem::path> JSONUtils::DataPath(std::string_view fileNa
 bool JSONUtils::WriteText(std::string_view text, std::string_view filePath, bool keepBackup) {
     std::optional<std::filesystem::path> path = DataPath(filePath);
     if (!path) return false;
+    if (text.size() > MAX_DOCUMENT_BYTES) {
+        engine::Log::Error("JSON> Could not write " + std::string(filePath) + ": " + TooLarge(text.size()));
+        return false;
+    }
     std::string error;
     if (keepBackup) {
-        if (std::optional<std::string> previous = engine::ReadFile(*path)) {
+        std::error_code ec;
+        uintmax_t size = std::filesystem::file_size(*path, ec);
+        // A previous file above the limit is no document to go back to.
+        std::optional<std::string> previous = !ec && size <= MAX_DOCUMENT_BYTES ? engine::ReadFile(*path) : std::nullopt;
+        if (previous) {
             std::filesystem::path backup = *path;
             backup += ".bak";
             if (!engine::WriteFileAtomic(backup, *previous, &error))
@@ -47,8 +55,12 @@ std::optional<std::string> JSONUtils::ReadText(std::string_view filePath) {
         engine::Log::Message("JSON> File not found " + std::string(filePath));
         return std::nullopt;
     }
+    // Checked before reading: a huge file would otherwise be read, parsed and held whole.
+    uintmax_t size = std::filesystem::file_size(*path, ec);
+    if (!ec && size > MAX_DOCUMENT_BYTES) throw JsonError("", std::string(filePath) + ": " + TooLarge(size));
     std::optional<std::string> text = engine::ReadFile(*path);
-    if (!text) throw JsonError(std::string(filePath) + ": the file cannot be read");
+    if (!text) throw JsonError("", std::string(filePath) + ": the file cannot be read");
+    if (text->size() > MAX_DOCUMENT_BYTES) throw JsonError("", std::string(filePath) + ": " + TooLarge(text->size()));
     return text;
 }
 
@@ -58,85 +70,29 @@ std::optional<std::string> JSONUtils::AssetText(std::string_view resourcePath) {
     return text;
 }
 
-namespace json_read {
-
-const nlohmann::json* Find(const nlohmann::json& j, std::string_view key, bool ignoreCase) {
-    auto it = j.find(key);
-    if (it != j.end()) return &*it;
-    if (!ignoreCase) return nullptr;
-    for (auto i = j.begin(); i != j.end(); ++i)
-        if (engine::EqualsIgnoreCase(i.key(), key)) return &*i;
-    return nullptr;
+size_t JSONUtils::ReadRecord(const nlohmann::json& j, const engine::reflect::Type* type, void* instance,
+                             std::string_view source) {
+    using engine::reflect::Kind;
+    Kind kind = type->kind();
+    bool record = kind == Kind::Class || kind == Kind::Struct || kind == Kind::Interface || kind == Kind::Map;
+    if (record && !j.is_object() && !type->jsonAsText())
+        throw JsonError("", std::string("expected an object at the top, got ") + j.type_name());
+    engine::json::ScopedSkipBadValues skipping;
+    engine::json::ReadValue(j, type, instance, "");
+    for (const JsonError& bad : skipping.skipped())
+        engine::Log::Warning("JSON> " + std::string(source) + ": the value at " + bad.pointer() + " is skipped (" +
+                             bad.message() + "); the default is kept");
+    return skipping.skipped().size();
 }
 
-void RequireObject(const nlohmann::json& j, std::string_view what) {
-    if (!j.is_object()) throw JsonError(std::string(what) + " must be a JSON object, not " + j.type_name());
+std::string JSONUtils::TooLarge(size_t bytes) {
+    return "the text is " + std::to_string(bytes) + " bytes, above the " + std::to_string(MAX_DOCUMENT_BYTES) +
+           " bytes a document may hold";
 }
 
-namespace {
-[[noreturn]] void Mismatch(const char* expected, const nlohmann::json& j) {
-    throw JsonError(std::string("expected ") + expected + ", not " + j.type_name());
+void JSONUtils::NotRegistered(const engine::reflect::Type* type) {
+    throw JsonError("", "the type " + (type->fullName().empty() ? std::string("(unnamed)") : type->fullName()) +
+                            " is not registered with the type registry");
 }
-}  // namespace
-
-void Value(const nlohmann::json& j, bool& out) {
-    if (!j.is_boolean()) Mismatch("true or false", j);
-    out = j.get<bool>();
-}
-
-void Value(const nlohmann::json& j, int64_t& out) {
-    if (j.is_number_unsigned()) {
-        uint64_t u = j.get<uint64_t>();
-        if (u > static_cast<uint64_t>(INT64_MAX)) throw JsonError("integer out of range");
-        out = static_cast<int64_t>(u);
-    } else if (j.is_number_integer()) {
-        out = j.get<int64_t>();
-    } else if (j.is_number_float() && std::nearbyint(j.get<double>()) == j.get<double>() &&
-               std::fabs(j.get<double>()) < 9.2e18) {
-        out = static_cast<int64_t>(j.get<double>());  // 3.0 written by another tool is still 3
-    } else {
-        Mismatch("an integer", j);
-    }
-}
-
-void Value(const nlohmann::json& j, int32_t& out) {
-    int64_t v = 0;
-    Value(j, v);
-    if (v < INT32_MIN || v > INT32_MAX) throw JsonError("integer out of range");
-    out = static_cast<int32_t>(v);
-}
-
-void Value(const nlohmann::json& j, double& out) {
-    if (!j.is_number()) Mismatch("a number", j);
-    out = j.get<double>();
-}
-
-void Value(const nlohmann::json& j, float& out) {
-    if (!j.is_number()) Mismatch("a number", j);
-    out = j.get<float>();
-}
-
-void Value(const nlohmann::json& j, std::string& out) {
-    if (!j.is_string()) Mismatch("a text", j);
-    out = j.get<std::string>();
-}
-
-void Value(const nlohmann::json& j, std::optional<std::string>& out) {
-    if (j.is_null()) {
-        out.reset();
-        return;
-    }
-    if (!j.is_string()) Mismatch("a text", j);
-    out = j.get<std::string>();
-}
-
-void Value(const nlohmann::json& j, engine::DateTime& out) {
-    if (!j.is_string()) Mismatch("a date-time text", j);
-    std::optional<engine::DateTime> v = engine::DateTime::ParseIso(j.get_ref<const std::string&>());
-    if (!v) throw JsonError("\"" + j.get<std::string>() + "\" is not an ISO 8601 date-time");
-    out = *v;
-}
-
-}  // namespace json_read
 
 }  // namespace farm

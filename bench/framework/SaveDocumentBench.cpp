@@ -2,13 +2,13 @@
 // JSON text within 0.2 ms each.
 #include <benchmark/benchmark.h>
 
+#include "engine/reflect/Builder.h"
 #include "framework/GenericGameSave.h"
 #include "framework/JSONUtils.h"
 
 namespace {
 struct BenchRecord : farm::GameSpecificSave {};
-void to_json(nlohmann::json& j, const BenchRecord&) { j = nlohmann::json::object(); }
-void from_json(const nlohmann::json&, BenchRecord&) {}
+const auto BENCH_RECORD = engine::reflect::Class<BenchRecord>("BenchRecord");
 using Document = farm::GenericGameSave<BenchRecord>;
 }  // namespace
 

@@ -710,6 +710,12 @@ public:
         Type::Setup{_t}.SetJsonAsText(true);
         return *this;
     }
+    // Runs when JSON reading has set an instance's members (a base's check runs before the type's own).
+    // Throwing refuses the value: a struct then keeps what it held before the read.
+    Class& AfterRead(std::function<void(T&)> f) {
+        Type::Setup{_t}.SetAfterRead([f](void* p) { f(*static_cast<T*>(p)); });
+        return *this;
+    }
 
     const Type* type() const { return &_t; }
     operator const Type*() const { return &_t; }

@@ -1,8 +1,11 @@
 #include "engine/reflect/Json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cctype>
 #include <cmath>
+#include <memory>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +22,31 @@ namespace {
 
 // Deep enough for any record; stops a cycle of references from running away.
 constexpr int MAX_DEPTH = 64;
+
+const std::string NO_POINTER;
+
+// Values read without reaching below themselves: numbers, texts, enums, and types written as text.
+bool IsLeaf(const Type* type) {
+    return (type->jsonAsText() && type->fromText()) || (type->kind() >= Kind::Bool && type->kind() <= Kind::String) ||
+           type->kind() == Kind::Enum;
+}
+
+// `base` + "/" + the escaped key into `out`, whose storage is reused from one member to the next.
+void AssignPointer(std::string& out, const std::string& base, std::string_view key) {
+    out.assign(base);
+    out += '/';
+    bool plain = true;
+    for (char c : key) plain = plain && c != '~' && c != '/';
+    if (plain) {
+        out += key;
+        return;
+    }
+    for (char c : key) {
+        if (c == '~') out += "~0";
+        else if (c == '/') out += "~1";
+        else out += c;
+    }
+}
 
 void AppendNumberText(std::string& out, const std::string& text) {
     if (text == "NaN" || text == "Infinity" || text == "-Infinity") {
@@ -206,6 +234,38 @@ void StoreChecked(const Type* type, void* p, const Value& v, const std::string& 
     }
 }
 
+// A record's readable members by name in byte order, the order in which a parsed object holds its keys,
+// so that reading walks both side by side. Made once per type (again when members were added since).
+struct MemberTable {
+    size_t fieldCount = 0;
+    std::vector<std::pair<std::string_view, const Field*>> members;
+};
+
+size_t FieldCount(const Type* type) {
+    size_t n = 0;
+    for (const Type* t = type; t; t = t->base()) n += t->fields().size();
+    return n;
+}
+
+const MemberTable& MembersOf(const Type* type) {
+    thread_local std::unordered_map<const Type*, MemberTable> tables;
+    MemberTable& table = tables[type];
+    size_t count = FieldCount(type);
+    if (table.fieldCount == count && (count == 0 || !table.members.empty())) return table;
+    table.fieldCount = count;
+    table.members.clear();
+    // The type's own members before its base's, so that a name declared again hides the base's.
+    for (const Type* t = type; t; t = t->base())
+        for (const auto& f : t->fields())
+            if (!f->isStatic && f->serialized) table.members.emplace_back(f->name, f.get());
+    std::stable_sort(table.members.begin(), table.members.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    table.members.erase(std::unique(table.members.begin(), table.members.end(),
+                                    [](const auto& a, const auto& b) { return a.first == b.first; }),
+                        table.members.end());
+    return table;
+}
+
 const Field* FindMember(const Type* type, const std::string& key) {
     if (const Field* f = type->FindField(key, true); f && !f->isStatic && f->serialized) return f;
     for (const Field* f : type->AllFields())
@@ -214,6 +274,44 @@ const Field* FindMember(const Type* type, const std::string& key) {
 }
 
 Value NewRecord(const nlohmann::json& j, const Type* type, const std::string& pointer);
+
+// Set by ScopedSkipBadValues: where bad values go instead of being thrown.
+thread_local std::vector<JsonError>* g_skipped = nullptr;
+
+// One member, element or map entry. Reading a value changes its target only once the value has been read
+// whole, so a value refused here leaves the place as it was.
+template <class F> void ReadSlot(const std::string& pointer, F&& read) {
+    if (!g_skipped) {
+        read();
+        return;
+    }
+    try {
+        read();
+    } catch (const JsonError& e) {
+        g_skipped->push_back(e);
+    } catch (const reflect::Error& e) {
+        g_skipped->push_back(JsonError(pointer, e.what()));
+    }
+}
+
+bool HasAfterRead(const Type* type) {
+    for (const Type* t = type; t; t = t->base())
+        if (t->afterRead()) return true;
+    return false;
+}
+
+// The checks of the type's base chain, the furthest base first.
+void RunAfterRead(const Type* type, void* p, const std::string& pointer) {
+    if (type->base()) RunAfterRead(type->base(), type->Upcast(p, type->base()), pointer);
+    if (!type->afterRead()) return;
+    try {
+        type->afterRead()(p);
+    } catch (const JsonError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw JsonError(pointer, e.what());
+    }
+}
 
 void ReadRecord(const nlohmann::json& j, const Type* type, void* p, const std::string& pointer) {
     if (type->IsEngineObject()) return;  // references to scene objects are not read from records
@@ -228,28 +326,51 @@ void ReadRecord(const nlohmann::json& j, const Type* type, void* p, const std::s
         for (size_t i = 0; i < fields.size(); ++i) {
             void* base = type->Upcast(p, fields[i]->declaringType);
             std::string at = Pointer(pointer, i);
-            if (fields[i]->address) ReadValue(j[i], fields[i]->type, fields[i]->address(base), at);
-            else fields[i]->set(base, ToValue(j[i], fields[i]->type, at));
+            ReadSlot(at, [&] {
+                if (fields[i]->address) ReadValue(j[i], fields[i]->type, fields[i]->address(base), at);
+                else fields[i]->set(base, ToValue(j[i], fields[i]->type, at));
+            });
         }
+        RunAfterRead(type, p, pointer);
         return;
     }
     if (!j.is_object()) Expected(pointer, "an object", j);
+    const auto& members = MembersOf(type).members;
+    size_t next = 0;
+    std::string at;
     for (auto it = j.begin(); it != j.end(); ++it) {
-        const Field* f = FindMember(type, it.key());
+        // Keys come in byte order: the member table is walked alongside; other keys are looked up.
+        std::string_view key = it.key();
+        while (next < members.size() && members[next].first < key) ++next;
+        const Field* f = next < members.size() && members[next].first == key ? members[next].second
+                                                                              : FindMember(type, it.key());
         if (!f || !f->canWrite()) continue;
-        std::string at = Pointer(pointer, it.key());
         void* base = type->Upcast(p, f->declaringType);
-        if (f->address) {
-            ReadValue(it.value(), f->type, f->address(base), at);
-        } else {
-            Value v = ToValue(it.value(), f->type, at);
+        if (f->address && IsLeaf(f->type)) {
+            // A leaf names no place below itself: its pointer is only made when it is refused.
             try {
-                f->set(base, v);
-            } catch (const reflect::Error& e) {
-                throw JsonError(at, e.what());
+                ReadValue(it.value(), f->type, f->address(base), NO_POINTER);
+            } catch (const JsonError& e) {
+                AssignPointer(at, pointer, key);
+                ReadSlot(at, [&] { throw JsonError(at, e.message()); });
             }
+            continue;
         }
+        AssignPointer(at, pointer, key);
+        ReadSlot(at, [&] {
+            if (f->address) {
+                ReadValue(it.value(), f->type, f->address(base), at);
+            } else {
+                Value v = ToValue(it.value(), f->type, at);
+                try {
+                    f->set(base, v);
+                } catch (const reflect::Error& e) {
+                    throw JsonError(at, e.what());
+                }
+            }
+        });
     }
+    RunAfterRead(type, p, pointer);
 }
 
 // A new record: the parameterless constructor, else the first constructor with its arguments taken from
@@ -293,6 +414,9 @@ ScopedReferenceResolver::ScopedReferenceResolver(Resolve resolve) : _resolve(std
 }
 ScopedReferenceResolver::~ScopedReferenceResolver() { g_resolver = _previous; }
 const ScopedReferenceResolver::Resolve* ScopedReferenceResolver::Current() { return g_resolver; }
+
+ScopedSkipBadValues::ScopedSkipBadValues() : _previous(g_skipped) { g_skipped = &_skipped; }
+ScopedSkipBadValues::~ScopedSkipBadValues() { g_skipped = _previous; }
 
 std::string Pointer(const std::string& base, std::string_view key) {
     std::string out = base;
@@ -358,7 +482,7 @@ void ReadValue(const nlohmann::json& j, const Type* type, void* p, const std::st
     switch (type->kind()) {
         case Kind::Bool:
             if (!j.is_boolean()) Expected(pointer, "true or false", j);
-            StoreChecked(type, p, Value(j.get<bool>()), pointer);
+            *static_cast<bool*>(p) = j.get<bool>();
             return;
         case Kind::Char:
             if (j.is_string() && j.get_ref<const std::string&>().size() == 1)
@@ -371,6 +495,16 @@ void ReadValue(const nlohmann::json& j, const Type* type, void* p, const std::st
         case Kind::Int8: case Kind::UInt8: case Kind::Int16: case Kind::UInt16: case Kind::Int32:
         case Kind::UInt32: case Kind::Int64: case Kind::UInt64:
             if (!j.is_number()) Expected(pointer, "an integer", j);
+            // The common widths directly; the others (and fractions that are whole) through the registry's
+            // conversions, which check the range.
+            if (type->kind() == Kind::Int32 && j.is_number_integer()) {
+                bool fits = j.is_number_unsigned() ? j.get<uint64_t>() <= uint64_t{INT32_MAX}
+                                                   : j.get<int64_t>() >= INT32_MIN && j.get<int64_t>() <= INT32_MAX;
+                if (fits) {
+                    *static_cast<int32_t*>(p) = static_cast<int32_t>(j.get<int64_t>());
+                    return;
+                }
+            }
             StoreChecked(type, p, NumberValue(j), pointer);
             return;
         case Kind::Float: case Kind::Double:
@@ -386,7 +520,7 @@ void ReadValue(const nlohmann::json& j, const Type* type, void* p, const std::st
             return;
         case Kind::String:
             if (j.is_null()) static_cast<std::string*>(p)->clear();
-            else if (j.is_string()) *static_cast<std::string*>(p) = j.get<std::string>();
+            else if (j.is_string()) *static_cast<std::string*>(p) = j.get_ref<const std::string&>();
             else Expected(pointer, "a string", j);
             return;
         case Kind::Enum: {
@@ -405,9 +539,18 @@ void ReadValue(const nlohmann::json& j, const Type* type, void* p, const std::st
         case Kind::Object:
             *static_cast<Value*>(p) = DynamicValue(j);
             return;
-        case Kind::Struct: case Kind::Class: case Kind::Interface:
-            ReadRecord(j, type, p, pointer);
+        case Kind::Struct: case Kind::Class: case Kind::Interface: {
+            const auto& ops = type->ops();
+            if (type->kind() == Kind::Struct && ops.newCopy && ops.copyAssign && HasAfterRead(type)) {
+                // A value its check may refuse is read into a copy, so that refusing it changes nothing.
+                std::unique_ptr<void, void (*)(void*)> copy(ops.newCopy(p), ops.destroy);
+                ReadRecord(j, type, copy.get(), pointer);
+                ops.copyAssign(p, copy.get());
+            } else {
+                ReadRecord(j, type, p, pointer);
+            }
             return;
+        }
         case Kind::List: {
             const auto& c = type->containerOps();
             if (j.is_null()) {
@@ -418,27 +561,45 @@ void ReadValue(const nlohmann::json& j, const Type* type, void* p, const std::st
             const Type* e = type->elementType();
             if (!c.inlineElements) {
                 // Elements reached through values (references, packed bits): convert them all first.
-                std::vector<Value> items;
-                for (size_t i = 0; i < j.size(); ++i) items.push_back(ToValue(j[i], e, Pointer(pointer, i)));
+                // An element refused while skipping bad values is left out.
+                std::vector<std::pair<size_t, Value>> items;
+                for (size_t i = 0; i < j.size(); ++i)
+                    ReadSlot(Pointer(pointer, i), [&] { items.emplace_back(i, ToValue(j[i], e, Pointer(pointer, i))); });
                 c.clear(p);
-                for (size_t i = 0; i < items.size(); ++i) {
-                    try {
-                        c.appendValue(p, items[i]);
-                    } catch (const reflect::Error& err) {
-                        throw JsonError(Pointer(pointer, i), err.what());
-                    }
+                for (auto& [i, item] : items) {
+                    ReadSlot(Pointer(pointer, i), [&] {
+                        try {
+                            c.appendValue(p, item);
+                        } catch (const reflect::Error& err) {
+                            throw JsonError(Pointer(pointer, i), err.what());
+                        }
+                    });
                 }
                 return;
             }
             c.clear(p);
+            const bool leaf = c.appendDefault && IsLeaf(e);
             for (size_t i = 0; i < j.size(); ++i) {
-                std::string at = Pointer(pointer, i);
-                if (c.appendDefault) {
-                    ReadValue(j[i], e, c.appendDefault(p), at);
-                } else {
-                    Value made = NewRecord(j[i], e, at);
-                    c.appendMove(p, made.Address(e));
+                if (leaf) {
+                    void* slot = c.appendDefault(p);
+                    try {
+                        ReadValue(j[i], e, slot, NO_POINTER);
+                    } catch (const JsonError& err) {
+                        std::string at = Pointer(pointer, i);
+                        ReadSlot(at, [&] { throw JsonError(at, err.message()); });
+                    }
+                    continue;
                 }
+                std::string at = Pointer(pointer, i);
+                // A refused element keeps its place as a default one, so positions do not shift.
+                ReadSlot(at, [&] {
+                    if (c.appendDefault) {
+                        ReadValue(j[i], e, c.appendDefault(p), at);
+                    } else {
+                        Value made = NewRecord(j[i], e, at);
+                        c.appendMove(p, made.Address(e));
+                    }
+                });
             }
             return;
         }
@@ -448,7 +609,10 @@ void ReadValue(const nlohmann::json& j, const Type* type, void* p, const std::st
             if (!j.is_array()) Expected(pointer, "an array", j);
             if (!c.inlineElements) throw JsonError(pointer, type->fullName() + " cannot be read from JSON");
             size_t n = std::min(j.size(), c.size(p));
-            for (size_t i = 0; i < n; ++i) ReadValue(j[i], type->elementType(), c.at(p, i), Pointer(pointer, i));
+            for (size_t i = 0; i < n; ++i) {
+                std::string at = Pointer(pointer, i);
+                ReadSlot(at, [&] { ReadValue(j[i], type->elementType(), c.at(p, i), at); });
+            }
             return;
         }
         case Kind::Map: {
@@ -460,8 +624,11 @@ void ReadValue(const nlohmann::json& j, const Type* type, void* p, const std::st
             if (!j.is_object()) Expected(pointer, "an object", j);
             if (!c.insert || !c.inlineElements) throw JsonError(pointer, type->fullName() + " cannot be read from JSON");
             c.clear(p);
-            for (auto it = j.begin(); it != j.end(); ++it)
-                ReadValue(it.value(), type->elementType(), c.insert(p, it.key()), Pointer(pointer, it.key()));
+            std::string at;
+            for (auto it = j.begin(); it != j.end(); ++it) {
+                AssignPointer(at, pointer, it.key());
+                ReadSlot(at, [&] { ReadValue(it.value(), type->elementType(), c.insert(p, it.key()), at); });
+            }
             return;
         }
         case Kind::Nullable: {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -74,6 +75,25 @@ public:
 private:
     Resolve _resolve;
     const Resolve* _previous;
+};
+
+// Reading that keeps going (save files): while alive, a value below the top of the text that does not fit
+// its member, element or map entry (a wrong type, a number out of range, a text that is no date-time, a
+// value its type's AfterRead check refuses) is listed here and that one place keeps what it held: a
+// member its default, a new list element or map entry its type's default. Only a text that does not parse
+// or whose top does not have the record's shape still throws. Nests; the innermost one collects.
+class ScopedSkipBadValues {
+public:
+    ScopedSkipBadValues();
+    ~ScopedSkipBadValues();
+    ScopedSkipBadValues(const ScopedSkipBadValues&) = delete;
+    ScopedSkipBadValues& operator=(const ScopedSkipBadValues&) = delete;
+    // In the order met; each error's pointer names the place.
+    const std::vector<JsonError>& skipped() const { return _skipped; }
+
+private:
+    std::vector<JsonError> _skipped;
+    std::vector<JsonError>* _previous;
 };
 
 // Appends a JSON pointer segment, escaping '~' and '/'.

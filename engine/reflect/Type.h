@@ -229,6 +229,9 @@ public:
     const std::function<bool(std::string_view, void*)>& fromText() const { return _fromText; }
     // JSON writes this type as its text form (date-times).
     bool jsonAsText() const { return _jsonAsText; }
+    // Runs after JSON reading set an instance's members (normalising, clamping); null when absent. It may
+    // throw to refuse the value read.
+    const std::function<void(void*)>& afterRead() const { return _afterRead; }
 
     // Set up by the registry and the builders.
     struct Setup;
@@ -263,6 +266,7 @@ private:
     ContainerOps _container;
     std::function<std::string(const void*)> _toText;
     std::function<bool(std::string_view, void*)> _fromText;
+    std::function<void(void*)> _afterRead;
     // Engine objects: from the Object base to this type, and back.
     void* (*_fromObject)(Object*) = nullptr;
     Object* (*_toObject)(void*) = nullptr;
@@ -301,6 +305,7 @@ struct Type::Setup {
     void SetToText(std::function<std::string(const void*)> f) { t._toText = std::move(f); }
     void SetFromText(std::function<bool(std::string_view, void*)> f) { t._fromText = std::move(f); }
     void SetJsonAsText(bool v) { t._jsonAsText = v; }
+    void SetAfterRead(std::function<void(void*)> f) { t._afterRead = std::move(f); }
 };
 
 // Every type, by C++ identity and by name. A function-local static, so registrars in any file may use it

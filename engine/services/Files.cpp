@@ -1,10 +1,12 @@
 #include "engine/services/Files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 
@@ -134,6 +136,50 @@ bool WriteFileAtomic(const std::filesystem::path& path, std::string_view data, s
         ::close(dirFd);
     }
     return true;
+}
+
+namespace {
+
+// A temporary file this old is left over whichever process made it.
+constexpr std::chrono::minutes STALE_TEMP_AGE{10};
+
+// The pid in "<name>.tmp-<pid>-<n>", the name WriteFileAtomic gives its temporary files; 0 for any other.
+long TempFilePid(std::string_view name) {
+    size_t mark = name.rfind(".tmp-");
+    if (mark == std::string_view::npos || mark == 0) return 0;
+    std::string_view rest = name.substr(mark + 5);
+    size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash + 1 == rest.size()) return 0;
+    auto digits = [](std::string_view s) {
+        for (char c : s)
+            if (c < '0' || c > '9') return false;
+        return s.size() <= 9;
+    };
+    if (!digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1))) return 0;
+    return std::stol(std::string(rest.substr(0, dash)));
+}
+
+}  // namespace
+
+std::vector<std::string> RemoveStaleTempFiles(const std::filesystem::path& dir) {
+    std::vector<std::string> removed;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        long pid = TempFilePid(name);
+        std::error_code typeError;
+        if (pid <= 0 || !it->is_regular_file(typeError)) continue;
+        // A process that still runs may be writing it, unless the file is far older than any write takes
+        // (its process id was given again to a later process, this one perhaps).
+        bool running = pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+        std::error_code timeError;
+        auto written = std::filesystem::last_write_time(it->path(), timeError);
+        bool old = !timeError && std::filesystem::file_time_type::clock::now() - written > STALE_TEMP_AGE;
+        if (running && !old) continue;
+        std::error_code removeError;
+        if (std::filesystem::remove(it->path(), removeError)) removed.push_back(name);
+    }
+    return removed;
 }
 
 std::optional<std::string> ReadFile(const std::filesystem::path& path) {

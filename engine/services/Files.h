@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -34,6 +35,11 @@ bool AppendToDataFile(const std::filesystem::path& path, std::string_view data, 
 // crash leaves either the old or the new content. On failure returns false, fills *error and leaves the
 // target untouched.
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view data, std::string* error = nullptr);
+
+// Removes, in `dir`, the temporary files that interrupted WriteFileAtomic calls left behind
+// ("<name>.tmp-<pid>-<n>" of a process no longer running, or older than ten minutes); nothing else is
+// touched. The names removed.
+std::vector<std::string> RemoveStaleTempFiles(const std::filesystem::path& dir);
 
 // The whole file, or nullopt when it does not exist, is not a regular file or cannot be read. A FIFO or
 // device in its place is refused without blocking.

@@ -185,6 +185,42 @@ TEST(Json, BadTextsNameThePlaceAndChangeNothing) {
     }
 }
 
+TEST(Json, SkippingBadValuesKeepsEachPlaceAndNamesIt) {
+    struct Case { const char* text; const char* pointer; };
+    const Case cases[] = {
+        {R"({"Ads":3,"Panel":"Read"})", "/Ads"},
+        {R"({"Game":{"Number":2.5,"Speed":4},"Panel":"Read"})", "/Game/Number"},
+        {R"({"Small":300,"Panel":"Read"})", "/Small"},
+        {R"({"States":[1,"x"],"Panel":"Read"})", "/States/1"},
+        {R"({"Tallies":[{"StartTime":"yesterday"}],"Panel":"Read"})", "/Tallies/0/startTime"},
+        {R"({"Flags":[true,3],"Panel":"Read"})", "/Flags/1"},
+        {R"({"Game":{"mood":"Sleepy"},"Panel":"Read"})", "/Game/mood"},
+        {R"({"Version":["x"],"Panel":"Read"})", "/Version"},
+    };
+    for (const Case& c : cases) {
+        Record r;
+        r.Version = "mine";
+        json::ScopedSkipBadValues skipping;
+        json::FromJsonInto(c.text, r);
+        ASSERT_EQ(skipping.skipped().size(), 1u) << c.text;
+        EXPECT_EQ(skipping.skipped()[0].pointer(), c.pointer) << c.text;
+        EXPECT_EQ(r.Panel, "Read") << c.text;  // the rest is read
+        EXPECT_EQ(r.Version, "mine") << c.text;
+    }
+    // Elements keep their places; a record that cannot be made is left out.
+    Record r;
+    json::ScopedSkipBadValues skipping;
+    json::FromJsonInto(R"({"States":[1,"x",3],"Flags":[true,"x"],"Tallies":[5,{"startTime":"2024-01-02T00:00:00"}],"Game":{"Speed":4}})", r);
+    EXPECT_EQ(r.States, (std::vector<int32_t>{1, 0, 3}));
+    EXPECT_EQ(r.Flags, std::vector<bool>{true});
+    ASSERT_EQ(r.Tallies.size(), 1u);
+    EXPECT_EQ(r.Game.Speed, 4.0f);
+    EXPECT_EQ(skipping.skipped().size(), 3u);
+    // The top of the text still has to be the record.
+    EXPECT_THROW(json::FromJsonInto("[1]", r), JsonError);
+    EXPECT_THROW(json::FromJsonInto("{", r), JsonError);
+}
+
 TEST(Json, DynamicValuesAndStrings) {
     auto list = std::make_shared<ValueList>();
     list->items = {Value(1), Value("a\"b\n\x01"), Value(), Value(2.0), Value::From(Mood::Happy)};

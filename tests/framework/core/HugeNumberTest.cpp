@@ -166,15 +166,15 @@ TEST(HugeNumberTest, PreciseTextIsExactAndCultureFree) {
 }
 
 TEST(HugeNumberTest, JsonForm) {
-    nlohmann::json j = H(7);
-    EXPECT_EQ(j.dump(), R"({"exponent":0,"mantis":7.0})");
-    EXPECT_EQ(j.get<HugeNumber>(), H(7));
+    EXPECT_EQ(engine::json::ToJson(H(7)), R"({"mantis":7.0,"exponent":0})");
+    EXPECT_EQ(engine::json::FromJson<HugeNumber>(R"({"mantis":7.0,"exponent":0})"), H(7));
     HugeNumber odd = H(1.0 / 7.0, 12);
-    EXPECT_EQ(nlohmann::json(odd).get<HugeNumber>(), odd);
-    // Read values are normalised; a wrong shape is refused.
-    ExpectParts(nlohmann::json::parse(R"({"mantis":2500.0,"exponent":1})").get<HugeNumber>(), {2.5, 2}, "json");
-    EXPECT_THROW(nlohmann::json::parse(R"({"mantis":"7","exponent":0})").get<HugeNumber>(), std::exception);
-    EXPECT_THROW(nlohmann::json::parse(R"({"mantis":7,"exponent":-1})").get<HugeNumber>(), std::exception);
+    EXPECT_EQ(engine::json::FromJson<HugeNumber>(engine::json::ToJson(odd)), odd);
+    // Read values are normalised; a wrong shape or a mantissa that is not finite is refused.
+    ExpectParts(engine::json::FromJson<HugeNumber>(R"({"mantis":2500.0,"exponent":1})"), {2.5, 2}, "json");
+    for (const char* bad : {R"({"mantis":"7","exponent":0})", R"({"mantis":7,"exponent":-1})", R"({"mantis":"NaN"})",
+                            R"({"mantis":"-Infinity","exponent":2})"})
+        EXPECT_THROW(engine::json::FromJson<HugeNumber>(bad), engine::json::JsonError) << bad;
 }
 
 TEST(HugeNumberTest, RangeAndSequences) {

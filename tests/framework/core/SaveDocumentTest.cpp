@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <fstream>
@@ -31,15 +33,11 @@ struct TestRecord : GameSpecificSave {
     HugeNumber Money = 7;
     std::vector<std::string> Names{"a"};
 };
-void to_json(nlohmann::json& j, const TestRecord& r) {
-    j = {{"Coins", r.Coins}, {"Money", r.Money}, {"Names", r.Names}};
-}
-void from_json(const nlohmann::json& j, TestRecord& r) {
-    json_read::RequireObject(j, "a test record");
-    json_read::Read(j, "Coins", r.Coins);
-    json_read::Read(j, "Money", r.Money);
-    json_read::Read(j, "Names", r.Names);
-}
+const auto TEST_RECORD = engine::reflect::Class<TestRecord>("TestRecord")
+                             .Base<GameSpecificSave>()
+                             .Field("Coins", &TestRecord::Coins)
+                             .Field("Money", &TestRecord::Money)
+                             .Field("Names", &TestRecord::Names);
 
 using Save = GenericGameSave<TestRecord>;
 
@@ -95,10 +93,8 @@ TEST_F(SaveDocumentTest, ReadingKeepsDefaultsIgnoresUnknownKeysAndReplacesLists)
     EXPECT_EQ(JSONUtils::ToJson(*again), JSONUtils::ToJson(*save));
 }
 
-TEST_F(SaveDocumentTest, BadTextsAndShapesAreRefusedWhole) {
-    for (const char* bad : {"{", "", "[1,2]", "42", R"({"RVState":"3"})", R"({"ShowAds":1})",
-                            R"({"IVnoRV":1.5})", R"({"InstallTime":"yesterday"})", R"({"Buckets":{}})",
-                            R"({"GameSave":{"Money":{"mantis":"x"}}})", R"({"RVState":99999999999})"}) {
+TEST_F(SaveDocumentTest, TextsThatAreNotJsonObjectsAreRefusedWhole) {
+    for (const char* bad : {"{", "", "[1,2]", "42", "null", "\"save\"", R"({"ABTestPanel":"B",})"}) {
         log().Clear();
         EXPECT_FALSE(JSONUtils::FromJson<Save>(bad)) << bad;
         EXPECT_TRUE(log().Contains(LogLevel::Warning, "Failed parsing json : ")) << bad;
@@ -249,6 +245,170 @@ TEST_F(SaveDocumentTest, RegisteredGameRecordsGoThroughTheRegistry) {
     EXPECT_EQ(read->GameSave.HCBalance, 7);
     EXPECT_EQ(read->GameSave.Money, HugeNumber(1500));  // absent: the default
     EXPECT_EQ(read->GameSave.Levels, (std::vector<int>{4, 5}));
-    EXPECT_FALSE(JSONUtils::FromJson<Doc>(R"({"GameSave":{"HCBalance":"many"}})"));
-    EXPECT_TRUE(log().Contains(LogLevel::Warning, "/GameSave/HCBalance"));
+}
+
+namespace {
+// A game record with the shapes a farm's record has: nested records, lists of records, string-keyed maps,
+// big numbers and date-times.
+struct Plot {
+    int Level = 1;
+    HugeNumber Price = 10;
+    DateTime Planted;
+};
+struct FarmLike : GameSpecificSave {
+    int Coins = 5;
+    HugeNumber Money = 7;
+    std::vector<std::string> Names{"a"};
+    Plot Home;
+    std::vector<Plot> Plots;
+    std::map<std::string, Plot, std::less<>> ByName;
+};
+const auto PLOT = engine::reflect::Class<Plot>("Test.Plot")
+                      .Field("Level", &Plot::Level)
+                      .Field("Price", &Plot::Price)
+                      .Field("Planted", &Plot::Planted);
+const auto FARM_LIKE = engine::reflect::Class<FarmLike>("Test.FarmLike")
+                           .Base<GameSpecificSave>()
+                           .Field("Coins", &FarmLike::Coins)
+                           .Field("Money", &FarmLike::Money)
+                           .Field("Names", &FarmLike::Names)
+                           .Field("Home", &FarmLike::Home)
+                           .Field("Plots", &FarmLike::Plots)
+                           .Field("ByName", &FarmLike::ByName);
+
+// Every key away from its default.
+constexpr const char* GOOD_FARM_SAVE = R"({
+    "LastReviewTime":"2026-05-01T10:00:00Z","LastPushAskTime":"0001-01-01T00:00:00",
+    "InstallTime":"2026-04-01T08:00:00Z","InstalledInternetTime":"2026-04-01T08:00:05Z",
+    "LastReviewedVersion":"1.2","ShowAds":false,"ABTestPanel":"B","joinedABTestPanel":"B",
+    "SoundActive":false,"MusicActive":false,"RVState":2,"RVStatesTriggeres":[0,1,2],"IVnoRV":3,
+    "Buckets":[{"IVPlacement":{"Rain":2},"RVPlacement":{"Chest":1},"StartTime":"2026-05-31T12:00:00","IVNoRV":2}],
+    "RewardedAdSeen":4,"dolEstLTV":1.5,
+    "GameSave":{"Coins":90,"Money":{"mantis":2.5,"exponent":3},"Names":["b","c"],
+        "Home":{"Level":3,"Price":{"mantis":4.0,"exponent":1},"Planted":"2026-05-30T07:00:00Z"},
+        "Plots":[{"Level":2,"Price":{"mantis":5.0,"exponent":0},"Planted":"2026-05-29T07:00:00Z"},
+                 {"Level":4,"Price":{"mantis":6.0,"exponent":2},"Planted":"2026-05-28T07:00:00Z"}],
+        "ByName":{"west":{"Level":5,"Price":{"mantis":8.0,"exponent":0},"Planted":"2026-05-27T07:00:00Z"}}}})";
+}  // namespace
+
+TEST_F(SaveDocumentTest, ABadValueLosesThatValueOnly) {
+    using Doc = GenericGameSave<FarmLike>;
+    SetClock(DateTime(2026, 6, 1, 9, 0, 0, DateTimeKind::Utc));
+    const nlohmann::json good = nlohmann::json::parse(GOOD_FARM_SAVE);
+    {
+        // The good text reads and writes back unchanged.
+        auto save = JSONUtils::FromJson<Doc>(GOOD_FARM_SAVE);
+        ASSERT_TRUE(save);
+        ASSERT_EQ(nlohmann::json::parse(JSONUtils::ToJson(*save)), good);
+    }
+    const nlohmann::json defaultPlot = nlohmann::json::parse(R"({"Level":1,"Price":{"mantis":10.0,"exponent":0},"Planted":"0001-01-01T00:00:00"})");
+    struct Case {
+        const char* pointer;  // where the bad value goes
+        nlohmann::json bad;
+        nlohmann::json kept;  // what that place holds once read
+    };
+    const Case cases[] = {
+        // Framework keys.
+        {"/ShowAds", 1, true},
+        {"/RVState", "3", 0},
+        {"/ABTestPanel", 5, "NotSet"},
+        {"/LastReviewedVersion", false, nullptr},
+        {"/LastReviewTime", "yesterday", "0001-01-01T00:00:00"},
+        {"/InstallTime", nlohmann::json::object(), "2026-06-01T09:00:00Z"},
+        {"/RVStatesTriggeres", {{"a", 1}}, {0}},
+        {"/RVStatesTriggeres/1", "x", 0},  // an element keeps its place
+        {"/IVnoRV", 1e300, 0},
+        {"/RewardedAdSeen", 1.5, 0},
+        {"/dolEstLTV", "lots", 0.0},
+        {"/Buckets", {{"a", 1}}, nlohmann::json::array()},
+        {"/Buckets/0", 5, {{"IVPlacement", nlohmann::json::object()}, {"RVPlacement", nlohmann::json::object()},
+                           {"StartTime", "0001-01-01T00:00:00"}, {"IVNoRV", 0}}},
+        {"/Buckets/0/IVPlacement/Rain", "two", 0},
+        {"/Buckets/0/StartTime", 12, "0001-01-01T00:00:00"},
+        // The game record.
+        {"/GameSave/Coins", "90", 5},
+        {"/GameSave/Coins", true, 5},
+        {"/GameSave/Money", "2.5#3", {{"mantis", 7.0}, {"exponent", 0}}},
+        {"/GameSave/Money", {{"mantis", "NaN"}, {"exponent", 0}}, {{"mantis", 7.0}, {"exponent", 0}}},
+        {"/GameSave/Money", {{"mantis", "Infinity"}}, {{"mantis", 7.0}, {"exponent", 0}}},
+        {"/GameSave/Names", {{"b", 1}}, {"a"}},
+        {"/GameSave/Names/0", 3, ""},
+        {"/GameSave/Home", {1, 2}, defaultPlot},
+        {"/GameSave/Home/Planted", 12, "0001-01-01T00:00:00"},
+        {"/GameSave/Home/Price/exponent", -1, 0},
+        {"/GameSave/Plots", "none", nlohmann::json::array()},
+        {"/GameSave/Plots/0", "plot", defaultPlot},
+        {"/GameSave/Plots/1/Level", true, 1},
+        {"/GameSave/ByName", {1, 2}, nlohmann::json::object()},
+        {"/GameSave/ByName/west", 3, defaultPlot},
+        {"/GameSave/ByName/west/Price", {{"mantis", "-Infinity"}}, {{"mantis", 10.0}, {"exponent", 0}}},
+        {"/GameSave", "none", {{"Coins", 5}, {"Money", {{"mantis", 7.0}, {"exponent", 0}}}, {"Names", {"a"}},
+                               {"Home", defaultPlot}, {"Plots", nlohmann::json::array()},
+                               {"ByName", nlohmann::json::object()}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pointer) + " = " + c.bad.dump());
+        nlohmann::json damaged = good;
+        damaged[nlohmann::json::json_pointer(c.pointer)] = c.bad;
+        log().Clear();
+        size_t badValues = 0;
+        auto save = JSONUtils::FromJson<Doc>(damaged.dump(), &badValues);
+        ASSERT_TRUE(save);
+        EXPECT_EQ(badValues, 1u);
+        EXPECT_TRUE(log().Contains(LogLevel::Warning, std::string("the value at ") + c.pointer + " is skipped"));
+        nlohmann::json expected = good;
+        expected[nlohmann::json::json_pointer(c.pointer)] = c.kept;
+        EXPECT_EQ(nlohmann::json::parse(JSONUtils::ToJson(*save)), expected);
+    }
+}
+
+TEST_F(SaveDocumentTest, NotANumberAndInfinitiesRoundTripInEveryKey) {
+    using Doc = GenericGameSave<FarmLike>;
+    Doc save;
+    save.dolEstLTV = std::nan("");
+    std::string text = JSONUtils::ToJson(save);
+    EXPECT_NE(text.find("\"dolEstLTV\":\"NaN\""), std::string::npos);
+    EXPECT_TRUE(std::isnan(JSONUtils::FromJson<Doc>(text)->dolEstLTV));
+    for (double v : {HUGE_VAL, -HUGE_VAL}) {
+        save.dolEstLTV = v;
+        EXPECT_EQ(JSONUtils::FromJson<Doc>(JSONUtils::ToJson(save))->dolEstLTV, v);
+    }
+    // Several bad values: each is named, the rest is read.
+    log().Clear();
+    size_t badValues = 0;
+    auto read = JSONUtils::FromJson<Doc>(R"({"ShowAds":0,"ABTestPanel":"C","GameSave":{"Coins":"x","Names":["z"]}})", &badValues);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(badValues, 2u);
+    EXPECT_EQ(read->ABTestPanel, "C");
+    EXPECT_EQ(read->GameSave.Names, std::vector<std::string>{"z"});
+    EXPECT_TRUE(log().Contains(LogLevel::Warning, "/ShowAds"));
+    EXPECT_TRUE(log().Contains(LogLevel::Warning, "/GameSave/Coins"));
+}
+
+TEST_F(SaveDocumentTest, UnregisteredTypesAndOversizedTextsAreRefused) {
+    struct Unregistered : GameSpecificSave {
+        int Coins = 0;
+    };
+    GenericGameSave<Unregistered> document;
+    EXPECT_THROW(JSONUtils::ToJson(document), JsonError);
+    EXPECT_FALSE(JSONUtils::SaveJson(document, "save.json"));
+    EXPECT_TRUE(log().Contains(LogLevel::Error, "is not registered"));
+
+    Save big;
+    big.GameSave.Names.assign(JSONUtils::MAX_DOCUMENT_BYTES / 8, "abcdefgh");
+    EXPECT_THROW(JSONUtils::ToJson(big), JsonError);
+    EXPECT_FALSE(JSONUtils::SaveJson(big, "save.json"));
+    EXPECT_FALSE(std::filesystem::exists(dataDir() / "save.json"));
+
+    std::string text(JSONUtils::MAX_DOCUMENT_BYTES + 1, ' ');
+    text.front() = '{';
+    text.back() = '}';
+    EXPECT_FALSE(JSONUtils::FromJson<Save>(text));
+    std::ofstream(dataDir() / "save.json") << text;
+    try {
+        JSONUtils::LoadJson<Save>("save.json");
+        ADD_FAILURE() << "an oversized file was read";
+    } catch (const JsonError& e) {
+        EXPECT_NE(std::string(e.what()).find("above the 16777216 bytes"), std::string::npos) << e.what();
+    }
 }

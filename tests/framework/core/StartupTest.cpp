@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+
+#include <unistd.h>
 
 #include "config/ConfigManager.h"
 #include "config/DVR.h"
@@ -41,11 +44,7 @@ void Record(std::string what) {
 struct Progress : GameSpecificSave {
     int Coins = 0;
 };
-void to_json(nlohmann::json& j, const Progress& p) { j = {{"Coins", p.Coins}}; }
-void from_json(const nlohmann::json& j, Progress& p) {
-    json_read::RequireObject(j, "the game record");
-    json_read::Read(j, "Coins", p.Coins);
-}
+const auto PROGRESS = engine::reflect::Class<Progress>("Progress").Field("Coins", &Progress::Coins);
 
 class TestGameManager : public GameManager<Progress> {
 public:
@@ -213,18 +212,23 @@ TEST_F(StartupTest, NoConfigurationKeepsNotSetAndStartsNormally) {
 }
 
 TEST_F(StartupTest, UnreadableSaveFilesRestoreTheBackupOrStartNew) {
-    const std::pair<const char*, const char*> damaged[] = {
+    std::string oversized(JSONUtils::MAX_DOCUMENT_BYTES + 1, ' ');
+    oversized.front() = '{';
+    oversized.back() = '}';
+    const std::pair<const char*, std::string> damaged[] = {
         {"truncated", R"({"ABTestPanel":"B","GameSave":{"Coi)"},
         {"empty", ""},
         {"not JSON", "this is not a save"},
         {"wrong shape", R"([{"ABTestPanel":"B"}])"},
-        {"wrong member type", R"({"GameSave":{"Coins":"lots"}})"},
+        {"not an object", "null"},
+        {"oversized", oversized},
     };
     for (bool withBackup : {true, false}) {
-        for (auto [what, text] : damaged) {
+        for (const auto& [what, text] : damaged) {
             SCOPED_TRACE(std::string(what) + (withBackup ? " with backup" : " without backup"));
             engine::SceneManager::Shutdown();
             std::filesystem::remove(dataDir() / "save.json.bak");
+            std::filesystem::remove(dataDir() / "save.json.corrupt");
             if (withBackup) WriteSave("save.json.bak", 42);
             std::ofstream(dataDir() / "save.json", std::ios::trunc) << text;
             log().Clear();
@@ -233,7 +237,7 @@ TEST_F(StartupTest, UnreadableSaveFilesRestoreTheBackupOrStartNew) {
             EXPECT_TRUE(GameManagerBase::IsGameInitialized());
             EXPECT_FALSE(manager->IsLoadingScreenShown());
             EXPECT_EQ(manager->Save->GameSave.Coins, withBackup ? 42 : 0);
-            EXPECT_EQ(*engine::ReadFile(dataDir() / "save.json.corrupt"), text);
+            EXPECT_TRUE(*engine::ReadFile(dataDir() / "save.json.corrupt") == text);
             EXPECT_TRUE(log().Contains(LogLevel::Error, "JSON> The save cannot be read"));
             // The restored progress is on disk again at once.
             if (withBackup) {
@@ -241,6 +245,131 @@ TEST_F(StartupTest, UnreadableSaveFilesRestoreTheBackupOrStartNew) {
             }
         }
     }
+}
+
+TEST_F(StartupTest, DamagedFilesAreKeptAsideAndNeverReplaced) {
+    // Earlier copies in the way: a file from an earlier start, a folder that cannot be replaced.
+    for (bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "folder in the way" : "earlier copy in the way");
+        engine::SceneManager::Shutdown();
+        for (const char* name : {"save.json.corrupt", "save.json.corrupt.1", "save.json.bak"})
+            std::filesystem::remove_all(dataDir() / name);
+        if (folder) std::filesystem::create_directory(dataDir() / "save.json.corrupt");
+        else std::ofstream(dataDir() / "save.json.corrupt") << "earlier";
+        std::ofstream(dataDir() / "save.json") << "{ damaged";
+        Build();
+        Step(1);
+        EXPECT_EQ(*engine::ReadFile(dataDir() / "save.json.corrupt.1"), "{ damaged");
+        if (!folder) EXPECT_EQ(*engine::ReadFile(dataDir() / "save.json.corrupt"), "earlier");
+        EXPECT_TRUE(SavedFile());  // the new save is written
+    }
+
+    // Both the save and its backup damaged: both are kept, and the session's saves replace neither.
+    engine::SceneManager::Shutdown();
+    for (const char* name : {"save.json.corrupt", "save.json.corrupt.1"}) std::filesystem::remove_all(dataDir() / name);
+    std::ofstream(dataDir() / "save.json", std::ios::trunc) << "{ save";
+    std::ofstream(dataDir() / "save.json.bak", std::ios::trunc) << "{ backup";
+    Build();
+    Step(1);
+    EXPECT_TRUE(manager->SaveGame());
+    EXPECT_TRUE(manager->SaveGame());
+    EXPECT_EQ(*engine::ReadFile(dataDir() / "save.json.corrupt"), "{ save");
+    EXPECT_EQ(*engine::ReadFile(dataDir() / "save.json.bak.corrupt"), "{ backup");
+    EXPECT_TRUE(SavedFile("save.json.bak"));  // the backup is now a whole document
+}
+
+TEST_F(StartupTest, ADamagedSaveThatCannotBeKeptAsideIsNotWrittenOver) {
+    // Every name a copy may take is in use.
+    std::ofstream(dataDir() / "save.json.corrupt") << "old";
+    for (int n = 1; n < game_manager_detail::MAX_DAMAGED_COPIES; ++n)
+        std::ofstream(dataDir() / ("save.json.corrupt." + std::to_string(n))) << "old";
+    std::ofstream(dataDir() / "save.json") << "{ damaged";
+    WriteSave("save.json.bak", 42);
+    Build();
+    Step(1);
+    EXPECT_EQ(manager->Save->GameSave.Coins, 42);  // the backup is played
+    EXPECT_FALSE(manager->SaveGame());
+    engine::Engine::SendApplicationPause(true);
+    EXPECT_EQ(*engine::ReadFile(dataDir() / "save.json"), "{ damaged");
+    EXPECT_TRUE(log().Contains(LogLevel::Error, "could not be kept aside"));
+    // Once a name is free again, the next save keeps the damaged file first.
+    std::filesystem::remove(dataDir() / "save.json.corrupt.7");
+    EXPECT_TRUE(manager->SaveGame());
+    EXPECT_EQ(*engine::ReadFile(dataDir() / "save.json.corrupt.7"), "{ damaged");
+    EXPECT_EQ(SavedFile()->GameSave.Coins, 42);
+    EXPECT_EQ(SavedFile("save.json.bak")->GameSave.Coins, 42);  // not replaced by the damaged file
+}
+
+TEST_F(StartupTest, ABadValueInTheSaveKeepsEverythingElse) {
+    const std::string text = R"({"ABTestPanel":"B","ShowAds":1,"GameSave":{"Coins":"lots"}})";
+    std::ofstream(dataDir() / "save.json") << text;
+    WriteSave("save.json.bak", 42);
+    Build(true, {});
+    Step(1);  // writes the save once (the joined panel)
+    EXPECT_EQ(manager->Save->ABTestPanel, "B");
+    EXPECT_TRUE(manager->Save->ShowAds);
+    EXPECT_EQ(manager->Save->GameSave.Coins, 0);  // not the backup's 42
+    EXPECT_TRUE(log().Contains(LogLevel::Warning, "the value at /ShowAds is skipped"));
+    EXPECT_TRUE(log().Contains(LogLevel::Warning, "the value at /GameSave/Coins is skipped"));
+    EXPECT_FALSE(log().Contains(LogLevel::Error, "JSON> The save cannot be read"));
+    // The file as it was is kept; the partly read save does not become the backup.
+    EXPECT_EQ(*engine::ReadFile(dataDir() / "save.json.corrupt"), text);
+    EXPECT_EQ(SavedFile()->joinedABTestPanel, "B");
+    EXPECT_EQ(SavedFile("save.json.bak")->GameSave.Coins, 42);
+    EXPECT_TRUE(manager->SaveGame());
+    EXPECT_EQ(SavedFile("save.json.bak")->joinedABTestPanel, "B");  // from then on, from whole documents
+}
+
+TEST_F(StartupTest, StaleTemporaryFilesOfInterruptedWritesAreRemoved) {
+    // A process id that no process has.
+    pid_t gone = 4000000;
+    while (::kill(gone, 0) == 0 || errno != ESRCH) --gone;
+    const std::string dead = std::to_string(gone);
+    const std::string mine = std::to_string(::getpid());
+    const std::vector<std::string> stale = {"save.json.tmp-" + dead + "-0", "prefs.json.tmp-" + dead + "-17"};
+    const std::vector<std::string> kept = {"save.json.tmp-" + mine + "-3", "notes.tmp", "save.json.tmp-x-1",
+                                           "save.json.tmp-" + dead, "save.json.tmp-" + dead + "-1.txt", "save.json"};
+    for (const auto& name : stale) std::ofstream(dataDir() / name) << "{";
+    for (const auto& name : kept) std::ofstream(dataDir() / name) << "{}";
+    // Ours by its process id, but from long ago: an earlier process that had the same id.
+    const std::string reused = "save.json.tmp-" + mine + "-9";
+    std::ofstream(dataDir() / reused) << "{";
+    std::filesystem::last_write_time(dataDir() / reused, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    std::filesystem::create_directory(dataDir() / ("folder.tmp-" + dead + "-2"));
+    Build();
+    Step(1);
+    for (const auto& name : stale) EXPECT_FALSE(std::filesystem::exists(dataDir() / name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(dataDir() / name)) << name;
+    EXPECT_FALSE(std::filesystem::exists(dataDir() / reused));
+    EXPECT_TRUE(std::filesystem::exists(dataDir() / ("folder.tmp-" + dead + "-2")));
+    EXPECT_TRUE(log().Contains("JSON> Removed 3 temporary files left by interrupted writes"));
+}
+
+// A configuration of another kind than the configuration library's: the start-up needs only the
+// framework's interface.
+class FixedConfiguration : public engine::Component, public GameConfiguration {
+public:
+    ENGINE_COMPONENT_NOCOPY(FixedConfiguration)
+    void Awake() override { SetCurrent(this); }
+    bool IsLoaded() const override { return loaded; }
+    std::string DecidePanel(const std::string&) const override { return "Fixed"; }
+    void ApplyPanel(const std::string& panel) override { Record("apply " + panel); }
+    void DumpConfig(bool) const override {}
+    bool loaded = false;
+};
+
+TEST_F(StartupTest, StartsOnAnyConfigurationThroughTheFrameworksInterface) {
+    auto* fixed = GameObject::Create("Config")->AddComponent<FixedConfiguration>();
+    manager = GameObject::Create("Game")->AddComponent<TestGameManager>();
+    Step(2);
+    EXPECT_FALSE(GameManagerBase::IsGameInitialized());
+    fixed->loaded = true;
+    Step(2);
+    EXPECT_TRUE(GameManagerBase::IsGameInitialized());
+    EXPECT_EQ(manager->Save->ABTestPanel, "Fixed");
+    EXPECT_EQ(calls, (std::vector<std::string>{"LoadSave", "ApplyDefaultSettings", "apply Fixed", "OnInitialized"}));
+    engine::SceneManager::Shutdown();
+    EXPECT_EQ(GameConfiguration::Current(), nullptr);
 }
 
 TEST_F(StartupTest, InterstitialPatternMatchesBySearchAndABadOneAllowsAll) {
@@ -347,6 +476,18 @@ TEST_F(StartupTest, DebugSaveCommands) {
     EXPECT_TRUE(log().Contains("Saved to " + (dataDir() / "dump.json").string()));
     manager->DumpSave("../escape.json");
     EXPECT_FALSE(std::filesystem::exists(dataDir().parent_path() / "escape.json"));
+    // The game's own files are never replaced by a dump.
+    std::ofstream(dataDir() / "farm.log") << "log";
+    for (const char* own : {"save.json", "save.json.bak", "SAVE.JSON.BAK", "save.json.corrupt.2", "prefs.json",
+                            "farm.log", "farm.log.1", "config.txt", "notifications.json", "save.json.tmp-1-2"}) {
+        log().Clear();
+        manager->DumpSave(own);
+        EXPECT_TRUE(log().Contains(LogLevel::Error, "it is one of the game's own files")) << own;
+    }
+    EXPECT_EQ(*engine::ReadFile(dataDir() / "farm.log"), "log");
+    EXPECT_FALSE(std::filesystem::exists(dataDir() / "prefs.json"));
+    manager->DumpSave("save.json2");  // only those names
+    EXPECT_TRUE(std::filesystem::exists(dataDir() / "save.json2"));
 
     log().Clear();
     manager->LoadSave(std::string());
