@@ -1,13 +1,25 @@
 // farm-script: prints the tokens or the parse tree of a script file (or of standard input), with the
-// syntax warnings the script compiler would log. Lexer and parser diagnostics go to standard error.
+// syntax warnings the script compiler would log; or runs the script. Lexer and parser diagnostics go to
+// standard error.
 //
 //   farm-script [--tokens | --tree] [--verbose] [--entry statement_list|expression|assignment] [FILE | -]
+//   farm-script --run [--frames N] [--steps N] [FILE | -]
+//
+// --run runs the script in the global script context against an empty headless scene, then steps the
+// scene N frames (0 by default) so that hooks the script attached fire. What the script writes through
+// Console goes to standard output, the script's error lines to standard error; the exit status is 1 when
+// the script fails to build or to run.
 
 #include "script/grammar/CorvelParser.h"
+#include "script/runtime/Script.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Scene.h"
+#include "engine/services/Log.h"
 #include "script/grammar/Utf.h"
 #include "script/grammar/Vocabulary.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -18,10 +30,33 @@ namespace {
 
 const char* const USAGE =
     "usage: farm-script [--tokens | --tree] [--verbose] [--entry statement_list|expression|assignment] [FILE | -]\n"
+    "       farm-script --run [--frames N] [--steps N] [FILE | -]\n"
     "  --tokens   list every token (hidden ones too): index, line:column, channel, type, text\n"
     "  --tree     print the parse tree (the default), then the syntax warnings\n"
     "  --verbose  in the tree, also print rules with fewer than two children\n"
-    "  --entry    the rule to start from (default statement_list)\n";
+    "  --entry    the rule to start from (default statement_list)\n"
+    "  --run      run the script (Console output on standard output, errors on standard error)\n"
+    "  --frames   with --run: step the headless scene N frames after the run\n"
+    "  --steps    with --run: the step budget of each run (default 50000000)\n";
+
+int RunScript(const std::string& bytes, int frames) {
+    engine::SceneManager::GetActiveScene();
+    int status = 0;
+    try {
+        script::Script compiled(bytes, script::Script::Default);
+        compiled.Run(nullptr);
+    } catch (const script::ScriptError& e) {
+        engine::Log::Error(e.FullMessage());
+        status = 1;
+    } catch (const std::exception& e) {
+        engine::Log::Error(e.what());
+        status = 1;
+    }
+    if (frames > 0) engine::Engine::RunFrames(frames);
+    std::cout.flush();
+    engine::SceneManager::Shutdown();
+    return status;
+}
 
 std::string Quoted(std::u16string_view text) {
     std::string out = "'";
@@ -49,6 +84,8 @@ std::string Quoted(std::u16string_view text) {
 int main(int argc, char** argv) {
     bool tokens = false;
     bool verbose = false;
+    bool run = false;
+    int frames = 0;
     script::EntryRule entry = script::EntryRule::StatementList;
     std::string path;
     for (int i = 1; i < argc; ++i) {
@@ -59,6 +96,12 @@ int main(int argc, char** argv) {
             tokens = false;
         } else if (arg == "--verbose") {
             verbose = true;
+        } else if (arg == "--run") {
+            run = true;
+        } else if (arg == "--frames" && i + 1 < argc) {
+            frames = std::atoi(argv[++i]);
+        } else if (arg == "--steps" && i + 1 < argc) {
+            script::ScriptLimits::SetStepBudget(std::atoll(argv[++i]));
         } else if (arg == "--entry" && i + 1 < argc) {
             std::string rule = argv[++i];
             if (rule == "statement_list")
@@ -93,6 +136,8 @@ int main(int argc, char** argv) {
         }
         bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
+    if (run)
+        return RunScript(bytes, frames);
     std::u16string text = script::Utf8ToUtf16(bytes);
 
     if (tokens) {

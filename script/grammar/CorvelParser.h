@@ -16,7 +16,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -77,33 +76,36 @@ public:
     static bool Sempred(const ParseTree* node, int ruleIndex, int predIndex);
 
 private:
-    // A rule being read: its node is made when the rule ends, with the children in the same allocation.
+    // A rule being read: its node is made when the rule ends, after its children.
     struct Scope {
-        size_t base;
-        const Token* start;
+        size_t base;   // where its children begin on the stack
+        int32_t start; // stream position of the token current when it began
         Rule rule;
         Alt alt = Alt::None;
         bool failed = false;
     };
     struct SpeculationFailed {};
-    class Arena;
+    class RuleScope;
     class FollowScope;
     class DepthScope;
     static constexpr size_t NO_OPERAND = static_cast<size_t>(-1);
 
-    // Tree building.
+    const ParseTree* Root();
+
+    // Tree building (the rule functions open a RuleScope, which calls these).
     Scope Enter(Rule rule, Alt alt = Alt::None);
     Scope EnterAt(Rule rule, size_t base);
     ParseTree* Exit(const Scope& scope);
     ParseTree* Fail(Scope& scope);
-    void PushToken(ParseTree::Kind kind, const Token* token);
+    void PushToken(ParseTree::Kind kind, uint32_t token);
 
     // Token handling and repair.
     const Token& Peek(int32_t k) { return _tokens.LT(k); }
     int32_t LA(int32_t k) { return _tokens.LT(k).type; }
     void ConsumeTerminal();
     void ConsumeError();
-    bool Match(int32_t type);
+    bool Expect(int32_t type);
+    [[noreturn]] void Abandon();
     bool Sync(const TokenSet& waysOn);
     void Recover(Rule rule);
     void ConsumeUntil(const TokenSet& set);
@@ -126,15 +128,35 @@ private:
     bool TypeArgumentsAhead();
     bool LambdaAhead();
     bool CastAhead();
+    bool CastReadsFurther();
+    bool ConditionalAfterIsType();
+    enum class Choice : int32_t { Cast, TypeArguments, Conditional };
+    int Remembered(Choice choice) const;
+    bool Remember(Choice choice, bool taken);
     bool AssignmentOperatorAhead();
     enum class Declaration { None, Variable, Function };
     Declaration DeclarationAhead();
 
-    // Grammar rules.
+    // Grammar rules. The labelled alternatives of `statement` and `simple_embedded_statement` read into the
+    // scope of their rule and return false when the rule fails.
     void StatementList(bool entry);
     void Statement();
+    bool DeclarationStatement(RuleScope& s);
+    bool FunctionDeclarationStatement(RuleScope& s);
+    bool UsingClassDirective(RuleScope& s);
     void EmbeddedStatement();
     void SimpleEmbeddedStatement();
+    bool TheEmptyStatement(RuleScope& s);
+    bool ExpressionStatement(RuleScope& s);
+    bool IfStatement(RuleScope& s);
+    bool SwitchStatement(RuleScope& s);
+    bool WhileStatement(RuleScope& s);
+    bool DoStatement(RuleScope& s);
+    bool ForStatement(RuleScope& s);
+    bool ForeachStatement(RuleScope& s);
+    bool BreakOrContinueStatement(RuleScope& s);
+    bool ReturnStatement(RuleScope& s);
+    bool ParenthesisedExpression();
     void IfBody();
     void BlockOrSimpleStatement(Rule rule);
     void Block();
@@ -166,8 +188,10 @@ private:
     void UnaryExpression();
     void PrimaryExpression();
     void PrimaryExpressionStart();
-    bool ObjectCreation();
-    bool Typeof();
+    void PostfixParts();
+    void SpeculativePostfixParts();
+    bool NewExpression(RuleScope& s);
+    bool TypeofExpression(RuleScope& s);
     void MemberAccess();
     void MethodInvocation();
     void BracketExpression();
@@ -192,33 +216,39 @@ private:
     void RankSpecifier();
     void Pair(Rule rule, int32_t firstType, int32_t secondType);
 
-    template <class F> bool Speculate(int32_t offset, F&& read);
+    template <class F> int32_t Speculate(int32_t offset, F&& read);
 
     TokenStream& _tokens;
     std::ostream* _errorOutput;
-    std::unique_ptr<Arena> _arena;
-    std::vector<ParseTree*> _stack;           // children of the contexts being read
+    TreeStorage _storage;
+    std::vector<uint32_t> _stack;             // nodes of the contexts being read, by number
     std::vector<TokenSet> _follow;            // unions of what can follow the rules being read
-    std::deque<Token> _madeTokens;            // tokens made up by repairs
-    std::deque<std::u16string> _madeTexts;
     std::vector<SyntaxError> _errors;
     std::vector<Rule> _lastErrorRules;
     // Look-ahead results by absolute default-channel position, so that no text is scanned again and again:
     // the position just past the bracket that closes an opening one (-1: none; -2: not known yet), the
-    // end of type arguments starting there (-1: none; -2: not known yet), and whether a collection
-    // initialiser reads from there.
+    // end of type arguments starting there (-1: none), and whether a collection initialiser reads from
+    // there.
     std::vector<int32_t> _closeMemo;
-    std::vector<int32_t> _typeArgumentsMemo;
+    std::unordered_map<int32_t, int32_t> _typeArgumentsMemo;
     std::unordered_map<int32_t, bool> _collectionMemo;
+    // Choices settled by speculative reading, by kind and absolute position; and, for speculative reads,
+    // where a run of postfix parts that contains the part starting at a position ends (-1: it fails; -2:
+    // not known yet), so that trying a reading of a long chain does not read the chain again.
+    std::unordered_map<int64_t, bool> _choiceMemo;
+    std::vector<int32_t> _postfixEndMemo;
     int32_t _lastErrorIndex = -1;
     int _depth = 0;
     int _speculating = 0;
     bool _errorMode = false;
+    bool _abandoning = false; // a speculative read is being thrown away
+    bool _abandonedTooDeep = false; // ... because it nested too deep, which says nothing of the text there
     bool _aborted = false;
     bool _used = false;
 };
 
 // One parse of one script text with everything the tree refers to: the text, its tokens and the tree.
+// Its token stream keeps the default-channel tokens only (the hidden ones are read and dropped).
 class ParsedScript {
 public:
     ParsedScript(std::u16string text, EntryRule entry, std::ostream* errorOutput = StandardError());

@@ -1,11 +1,188 @@
+// Parse-tree nodes and their storage.
+//
+// Sections: storage; navigation (children, parent); tokens and text; error nodes and the tree dump.
+
 #include "script/grammar/ParseTree.h"
 
+#include "script/grammar/TokenStream.h"
 #include "script/grammar/Utf.h"
+
+#include <algorithm>
+#include <new>
 
 namespace script {
 
-std::string ParseTree::ClassStem() const {
-    return IsRule() ? ContextClassStem(_rule, _alt) : std::string();
+// ---------------------------------------------------------------------------------------------------------
+// Storage
+
+namespace {
+
+// Chunks of finished parses are kept (up to 4 MB per thread) for the next parse, so that the many small
+// compiles of a configuration reuse memory that is already in place.
+constexpr size_t CACHED_CHUNKS = 64;
+
+struct ChunkCache {
+    std::vector<void*> chunks;
+    ~ChunkCache() {
+        for (void* chunk : chunks)
+            ::operator delete(chunk, std::align_val_t(TreeStorage::CHUNK_BYTES));
+    }
+};
+
+ChunkCache& Cache() {
+    thread_local ChunkCache cache;
+    return cache;
+}
+
+void* AcquireChunk() {
+    auto& chunks = Cache().chunks;
+    if (chunks.empty())
+        return ::operator new(TreeStorage::CHUNK_BYTES, std::align_val_t(TreeStorage::CHUNK_BYTES));
+    void* chunk = chunks.back();
+    chunks.pop_back();
+    return chunk;
+}
+
+void ReleaseChunk(void* chunk) {
+    auto& chunks = Cache().chunks;
+    if (chunks.size() < CACHED_CHUNKS)
+        chunks.push_back(chunk);
+    else
+        ::operator delete(chunk, std::align_val_t(TreeStorage::CHUNK_BYTES));
+}
+
+} // namespace
+
+TreeStorage::TreeStorage(TokenStream& tokens) : _tokens(tokens) {}
+
+TreeStorage::~TreeStorage() {
+    for (void* chunk : _chunks)
+        ReleaseChunk(chunk);
+}
+
+uint32_t TreeStorage::Add(uint32_t value, uint32_t bits) {
+    if ((_end & SLOT_MASK) == 0) {
+        uint32_t chunk = _end >> SLOT_BITS;
+        if (chunk == _chunks.size())
+            _chunks.push_back(AcquireChunk());
+        new (_chunks[chunk]) ChunkHeader{this, _end, 0};
+        _end += HEADER_SLOTS;
+    }
+    new (At(_end)) ParseTree(value, bits);
+    return _end++;
+}
+
+uint32_t TreeStorage::AddList(const uint32_t* children, uint32_t count, bool withCount) {
+    uint32_t at = static_cast<uint32_t>(_lists.size());
+    if (withCount)
+        _lists.push_back(count);
+    _lists.insert(_lists.end(), children, children + count);
+    return at;
+}
+
+void TreeStorage::Rollback(uint32_t end, uint32_t listEnd) {
+    _end = end; // the chunks stay for what comes next
+    _lists.resize(listEnd);
+}
+
+uint32_t TreeStorage::AddMadeToken(const Token& token, std::u16string text, int32_t currentPosition) {
+    const std::u16string& stored = _madeTexts.emplace_back(std::move(text));
+    Token& made = _madeTokens.emplace_back(token);
+    made.text = stored;
+    _madePositions.push_back(currentPosition);
+    return static_cast<uint32_t>(_madeTokens.size() - 1) | ParseTree::MADE_TOKEN;
+}
+
+const Token& TreeStorage::TokenAt(uint32_t value) const {
+    if (value & ParseTree::MADE_TOKEN)
+        return _madeTokens[value & ~ParseTree::MADE_TOKEN];
+    return _tokens.Visible(static_cast<int32_t>(value));
+}
+
+int32_t TreeStorage::PositionOf(uint32_t value) const {
+    if (value & ParseTree::MADE_TOKEN)
+        return _madePositions[value & ~ParseTree::MADE_TOKEN];
+    return static_cast<int32_t>(value);
+}
+
+const TreeStorage& ParseTree::Storage() const {
+    auto chunk = reinterpret_cast<uintptr_t>(this) & ~(uintptr_t(TreeStorage::CHUNK_BYTES) - 1);
+    return *reinterpret_cast<const TreeStorage::ChunkHeader*>(chunk)->storage;
+}
+
+uint32_t ParseTree::Index() const {
+    auto address = reinterpret_cast<uintptr_t>(this);
+    auto chunk = address & ~(uintptr_t(TreeStorage::CHUNK_BYTES) - 1);
+    return reinterpret_cast<const TreeStorage::ChunkHeader*>(chunk)->first +
+           static_cast<uint32_t>((address - chunk) / sizeof(ParseTree));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Navigation
+
+size_t ParseTree::ChildCount() const {
+    switch (Shape()) {
+    case ONE_CHILD: return 1;
+    case SEVERAL_CHILDREN: return _bits >> COUNT_SHIFT;
+    case LISTED_CHILDREN: return Storage().List(_value)[0];
+    default: return 0;
+    }
+}
+
+const ParseTree* ParseTree::GetChild(size_t i) const {
+    switch (Shape()) {
+    case ONE_CHILD:
+        return i == 0 ? Storage().At(TreeStorage::Previous(Index())) : nullptr;
+    case SEVERAL_CHILDREN: {
+        size_t n = _bits >> COUNT_SHIFT;
+        const TreeStorage& storage = Storage();
+        if (i + 1 < n)
+            return storage.At(storage.List(_value)[i]);
+        return i + 1 == n ? storage.At(TreeStorage::Previous(Index())) : nullptr;
+    }
+    case LISTED_CHILDREN: {
+        const TreeStorage& storage = Storage();
+        const uint32_t* list = storage.List(_value);
+        return i < list[0] ? storage.At(list[1 + i]) : nullptr;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+// Children are numbered in text order and each child's subtree comes right before it, so the child whose
+// subtree holds a node is the first child numbered at or after it.
+const ParseTree* ParseTree::GetParent() const {
+    const TreeStorage& storage = Storage();
+    const uint32_t self = Index();
+    uint32_t at = storage.Root();
+    if (self == at || self >= storage.End())
+        return nullptr;
+    while (true) {
+        const ParseTree* node = storage.At(at);
+        uint32_t child;
+        if (node->Shape() == ONE_CHILD) {
+            child = TreeStorage::Previous(at);
+        } else if (node->Shape() == SEVERAL_CHILDREN) {
+            const uint32_t* list = storage.List(node->_value);
+            const uint32_t* end = list + (node->_bits >> COUNT_SHIFT) - 1;
+            const uint32_t* found = std::lower_bound(list, end, self);
+            child = found == end ? TreeStorage::Previous(at) : *found;
+        } else if (node->Shape() == LISTED_CHILDREN) {
+            const uint32_t* list = storage.List(node->_value);
+            const uint32_t* found = std::lower_bound(list + 1, list + 1 + list[0], self);
+            if (found == list + 1 + list[0])
+                return nullptr;
+            child = *found;
+        } else {
+            return nullptr;
+        }
+        if (child == self)
+            return node;
+        if (child < self)
+            return nullptr;
+        at = child;
+    }
 }
 
 const ParseTree* ParseTree::GetChild(size_t i, Rule rule) const {
@@ -15,16 +192,67 @@ const ParseTree* ParseTree::GetChild(size_t i, Rule rule) const {
 
 const Token* ParseTree::GetChildToken(size_t i) const {
     const ParseTree* c = GetChild(i);
-    return c && c->IsTerminal() ? c->_start : nullptr;
+    return c && c->IsTerminal() ? c->GetToken() : nullptr;
 }
+
+// ---------------------------------------------------------------------------------------------------------
+// Tokens and text
+
+const Token* ParseTree::GetToken() const { return IsRule() ? nullptr : &Storage().TokenAt(_value); }
+
+int32_t ParseTree::StartPosition() const {
+    const ParseTree* node = this;
+    while (node->IsRule()) {
+        if (node->Shape() == NO_CHILD || node->Shape() == ONE_CHILD)
+            return static_cast<int32_t>(node->_value);
+        node = node->GetChild(0);
+    }
+    return node->Storage().PositionOf(node->_value);
+}
+
+const Token* ParseTree::GetStart() const {
+    if (!IsRule())
+        return GetToken();
+    const TokenStream& tokens = Storage().Tokens();
+    return &tokens.Visible(std::min(StartPosition(), tokens.VisibleCount() - 1));
+}
+
+// The last token read for the node: the last token of the stream among its leaves, else (a rule that read
+// none) the token before its start.
+const Token* ParseTree::GetStop() const {
+    if (!IsRule())
+        return GetToken();
+    const TreeStorage& storage = Storage();
+    uint32_t first = Index();
+    for (const ParseTree* node = this; node->IsRule() && node->Shape() != NO_CHILD;) {
+        node = node->GetChild(0);
+        first = node->Index();
+    }
+    for (uint32_t at = Index(); at > first;) {
+        at = TreeStorage::Previous(at);
+        const ParseTree* node = storage.At(at);
+        if (!node->IsRule() && !(node->_value & MADE_TOKEN))
+            return node->GetToken();
+    }
+    int32_t before = StartPosition() - 1;
+    return before >= 0 ? &storage.Tokens().Visible(before) : nullptr;
+}
+
+int32_t ParseTree::GetLine() const {
+    const Token* start = GetStart();
+    return start ? start->line : 0;
+}
+
+std::string ParseTree::ClassStem() const { return IsRule() ? ContextClassStem(GetRule(), GetAlt()) : std::string(); }
 
 void ParseTree::AppendText(std::u16string& out) const {
     if (!IsRule()) {
-        out.append(_start->text);
+        out.append(GetToken()->text);
         return;
     }
-    for (uint32_t i = 0; i < _childCount; ++i)
-        Children()[i]->AppendText(out);
+    size_t n = ChildCount();
+    for (size_t i = 0; i < n; ++i)
+        GetChild(i)->AppendText(out);
 }
 
 std::u16string ParseTree::GetText() const {
@@ -34,6 +262,9 @@ std::u16string ParseTree::GetText() const {
 }
 
 std::string ParseTree::GetTextUtf8() const { return Utf16ToUtf8(GetText()); }
+
+// ---------------------------------------------------------------------------------------------------------
+// Error nodes and the tree dump
 
 namespace {
 

@@ -3,15 +3,26 @@
 // knows its rule index (and, for the three labelled rules, the label of the alternative read), its
 // children in input order, its first and last token, and whether the rule failed. Readers such as the
 // syntax-tree builder find children by position; nodes live in the parser's storage and die with it.
+//
+// Storage (TreeStorage): every node is 8 bytes in one array, in the order the parser finishes them (each
+// rule after its children), held in 64 KB chunks aligned to their size so that a node finds its storage
+// from its own address. A rule's single child is the node just before it; the children of a rule with
+// more are listed in a side table. Tokens are the token stream's own records; a node holds the token's
+// position. A node's parent is found by walking down from the root (the depth of the tree, not its size).
 
 #include "script/grammar/Token.h"
 #include "script/grammar/Vocabulary.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
 namespace script {
+
+class TokenStream;
+class TreeStorage;
 
 class ParseTree {
 public:
@@ -24,34 +35,34 @@ public:
     bool IsError() const { return GetKind() == Kind::Error; }
 
     // Rule contexts: the rule (its index in ParserRuleNames()) and the label of the alternative read.
-    Rule GetRule() const { return _rule; }
-    int GetRuleIndex() const { return IsRule() ? static_cast<int>(_rule) : -1; }
-    Alt GetAlt() const { return _alt; }
-    std::string_view GetRuleName() const { return RuleName(_rule); }
+    Rule GetRule() const { return static_cast<Rule>((_bits >> RULE_SHIFT) & RULE_MASK); }
+    int GetRuleIndex() const { return IsRule() ? static_cast<int>(GetRule()) : -1; }
+    Alt GetAlt() const { return static_cast<Alt>((_bits >> ALT_SHIFT) & ALT_MASK); }
+    std::string_view GetRuleName() const { return RuleName(GetRule()); }
     // The class stem of the context: "IfStatement", "Type_", "Primary_expression" ("" for tokens).
     std::string ClassStem() const;
     // True when this is a context of `rule` (and, when given, of the labelled alternative `alt`).
-    bool Is(Rule rule) const { return IsRule() && _rule == rule; }
-    bool Is(Alt alt) const { return IsRule() && _alt == alt; }
+    bool Is(Rule rule) const { return IsRule() && GetRule() == rule; }
+    bool Is(Alt alt) const { return IsRule() && GetAlt() == alt; }
     // The rule failed: it keeps the children read before the failure and any error nodes of its repair.
     bool HasError() const { return (_bits & FAILED_BIT) != 0; }
 
     // Children by position; GetChild returns null outside 0..ChildCount()-1.
-    size_t ChildCount() const { return _childCount; }
-    const ParseTree* GetChild(size_t i) const { return i < _childCount ? Children()[i] : nullptr; }
-    const ParseTree* GetParent() const { return _parent; }
+    size_t ChildCount() const;
+    const ParseTree* GetChild(size_t i) const;
+    const ParseTree* GetParent() const;
     // The child rule context at `i` when it is a context of `rule`, else null.
     const ParseTree* GetChild(size_t i, Rule rule) const;
     // The token at `i` when the child there is a token (not an error node), else null.
     const Token* GetChildToken(size_t i) const;
 
     // Tokens and error nodes: their token. Rule contexts: null.
-    const Token* GetToken() const { return IsRule() ? nullptr : _start; }
+    const Token* GetToken() const;
     // The first and last token of the node. A rule context that read no token has its start at the token
     // that followed and its stop at the token before (or null).
-    const Token* GetStart() const { return _start; }
-    const Token* GetStop() const { return _stop; }
-    int32_t GetLine() const { return _start ? _start->line : 0; }
+    const Token* GetStart() const;
+    const Token* GetStop() const;
+    int32_t GetLine() const;
 
     // The texts of all tokens and error nodes below, joined with nothing between them.
     std::u16string GetText() const;
@@ -64,23 +75,94 @@ public:
 
 private:
     friend class CorvelParser;
-    static constexpr uint8_t KIND_MASK = 3;
-    static constexpr uint8_t FAILED_BIT = 4;
+    friend class TreeStorage;
 
-    ParseTree() = default;
+    // _bits: kind (2 bits), failed (1), rule (7), label (5), shape of the children (2), and the number of
+    // children (15) for the shape SEVERAL. The last child is always the node just before its rule.
+    // Shapes: none; one; SEVERAL, whose others are listed in the side table from _value; LISTED, for a
+    // count too large for the bits, where the side table holds the count and then every child.
+    static constexpr uint32_t KIND_MASK = 3;
+    static constexpr uint32_t FAILED_BIT = 4;
+    static constexpr uint32_t RULE_SHIFT = 3, RULE_MASK = 127;
+    static constexpr uint32_t ALT_SHIFT = 10, ALT_MASK = 31;
+    static constexpr uint32_t SHAPE_SHIFT = 15;
+    static constexpr uint32_t NO_CHILD = 0, ONE_CHILD = 1, SEVERAL_CHILDREN = 2, LISTED_CHILDREN = 3;
+    static constexpr uint32_t COUNT_SHIFT = 17, COUNT_LIMIT = (1u << 15) - 1;
+
+    // Tokens: the token's position in the stream (MADE_TOKEN set: among the tokens made up by repairs).
+    // Rules with no child or one: the stream position of their first token (for none, of the token that
+    // followed). Rules with several children: where their list starts in the side table.
+    static constexpr uint32_t MADE_TOKEN = 0x80000000u;
+
+    ParseTree(uint32_t value, uint32_t bits) : _value(value), _bits(bits) {}
+    uint32_t Shape() const { return (_bits >> SHAPE_SHIFT) & 3; }
+    const TreeStorage& Storage() const;
+    uint32_t Index() const;
     void AppendText(std::u16string& out) const;
-    // The children are stored right after the node, in the same allocation.
-    const ParseTree* const* Children() const { return reinterpret_cast<const ParseTree* const*>(this + 1); }
+    // Stream position of the node's first token (for a made-up token, of the token current when it was
+    // made).
+    int32_t StartPosition() const;
 
-    const ParseTree* _parent = nullptr;
-    const Token* _start = nullptr;
-    const Token* _stop = nullptr;
-    uint32_t _childCount = 0;
-    Rule _rule = Rule::COUNT;
-    Alt _alt = Alt::None;
-    uint8_t _bits = 0; // kind, and FAILED_BIT for a rule that failed
+    uint32_t _value;
+    uint32_t _bits;
 };
-static_assert(sizeof(ParseTree) % alignof(ParseTree*) == 0);
+static_assert(sizeof(ParseTree) == 8);
+
+// The nodes of one parse, with the tokens made up by repairs. Made and filled by the parser.
+class TreeStorage {
+public:
+    explicit TreeStorage(TokenStream& tokens);
+    ~TreeStorage();
+    TreeStorage(const TreeStorage&) = delete;
+    TreeStorage& operator=(const TreeStorage&) = delete;
+
+    // Node numbers run from 0 in the order nodes are added; a few numbers (the chunk headers) are skipped.
+    uint32_t End() const { return _end; }
+    ParseTree* At(uint32_t index) const {
+        return reinterpret_cast<ParseTree*>(_chunks[index >> SLOT_BITS]) + (index & SLOT_MASK);
+    }
+    // The node before `index` in the order nodes were added.
+    static uint32_t Previous(uint32_t index) { return (index & SLOT_MASK) == HEADER_SLOTS ? index - 1 - HEADER_SLOTS : index - 1; }
+    uint32_t Add(uint32_t value, uint32_t bits);
+    // Children lists of rules with more than one child.
+    uint32_t AddList(const uint32_t* children, uint32_t count, bool withCount);
+    const uint32_t* List(uint32_t at) const { return _lists.data() + at; }
+    uint32_t ListEnd() const { return static_cast<uint32_t>(_lists.size()); }
+    // Drops what was added after End() was `end` and ListEnd() `listEnd` (a speculative read).
+    void Rollback(uint32_t end, uint32_t listEnd);
+
+    // A token made up by a repair, with the stream position of the token that was current.
+    uint32_t AddMadeToken(const Token& token, std::u16string text, int32_t currentPosition);
+    const Token& TokenAt(uint32_t value) const;
+    int32_t PositionOf(uint32_t value) const;
+
+    void SetRoot(uint32_t root) { _root = root; }
+    uint32_t Root() const { return _root; }
+    const TokenStream& Tokens() const { return _tokens; }
+
+    static constexpr size_t CHUNK_BYTES = 64 * 1024;
+
+private:
+    static constexpr uint32_t SLOT_BITS = 13; // 8192 slots of 8 bytes per chunk
+    static constexpr uint32_t SLOT_MASK = (1u << SLOT_BITS) - 1;
+    static constexpr uint32_t HEADER_SLOTS = 2; // the chunk header: the storage and the chunk's number
+    friend class ParseTree;
+    struct ChunkHeader {
+        const TreeStorage* storage;
+        uint32_t first; // number of the chunk's slot 0
+        uint32_t unused;
+    };
+    static_assert(sizeof(ChunkHeader) == HEADER_SLOTS * sizeof(ParseTree));
+
+    TokenStream& _tokens;
+    std::vector<void*> _chunks;
+    uint32_t _end = 0;
+    std::vector<uint32_t> _lists;
+    std::deque<Token> _madeTokens;
+    std::deque<std::u16string> _madeTexts;
+    std::vector<int32_t> _madePositions;
+    uint32_t _root = 0;
+};
 
 // Every error node below `node`, depth-first in text order.
 std::vector<const ParseTree*> FindErrorNodes(const ParseTree* node);

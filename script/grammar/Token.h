@@ -39,11 +39,12 @@ enum Channel : int32_t {
     DIRECTIVE_CHANNEL = 3,
 };
 
-// One token. `text` points into the script text (or, for a token the parser made up while repairing an
-// error, into the parser's own storage), so the text must outlive the token.
+// One token, 40 bytes (a parse tree keeps one for every token the parser sees). `text` points into the
+// script text (or, for a token the parser made up while repairing an error, into the parser's own
+// storage), so the text must outlive the token.
 struct Token {
-    int32_t type = tok::TOKEN_EOF;
-    int32_t channel = DEFAULT_CHANNEL;
+    int16_t type = tok::TOKEN_EOF;
+    int16_t channel = DEFAULT_CHANNEL;
     int32_t line = 1;        // 1-based, advances on U+000A only
     int32_t column = 0;      // 0-based, in UTF-16 code units
     int32_t start = 0;       // index of the first code unit in the text
@@ -51,5 +52,6 @@ struct Token {
     int32_t tokenIndex = -1; // position among all tokens, hidden ones included; -1 for made-up tokens
     std::u16string_view text;
 };
+static_assert(sizeof(Token) == 40);
 
 } // namespace script

@@ -1,22 +1,26 @@
 #include "script/grammar/TokenStream.h"
 
+#include <algorithm>
+
 namespace script {
+
+Token& TokenStream::Append(std::vector<std::unique_ptr<Token[]>>& chunks, int32_t count) {
+    if ((count & CHUNK_MASK) == 0)
+        chunks.push_back(std::unique_ptr<Token[]>(new Token[CHUNK_MASK + 1]));
+    return chunks.back()[count & CHUNK_MASK];
+}
 
 bool TokenStream::PullVisible() {
     while (!_ended) {
         Token t = _lexer.NextToken();
-        if ((_size & CHUNK_MASK) == 0)
-            _chunks.push_back(std::unique_ptr<Token[]>(new Token[CHUNK_MASK + 1]));
-        Token& stored = _chunks.back()[_size & CHUNK_MASK];
-        stored = t;
+        if (_keepAll)
+            Append(_all, _size) = t;
         ++_size;
-        if (t.type == tok::TOKEN_EOF) {
-            _ended = true;
-            _visible.push_back(&stored);
-            return true;
-        }
-        if (t.channel == DEFAULT_CHANNEL) {
-            _visible.push_back(&stored);
+        bool end = t.type == tok::TOKEN_EOF;
+        if (end || t.channel == DEFAULT_CHANNEL) {
+            Append(_visible, _visibleCount) = t;
+            ++_visibleCount;
+            _ended = end;
             return true;
         }
     }
@@ -30,11 +34,9 @@ const Token& TokenStream::LTSlow(int32_t k) {
         return p ? *p : NONE;
     }
     int32_t want = _position + (k > 0 ? k - 1 : 0);
-    while (static_cast<int32_t>(_visible.size()) <= want && PullVisible()) {
+    while (_visibleCount <= want && PullVisible()) {
     }
-    if (want >= static_cast<int32_t>(_visible.size()))
-        want = static_cast<int32_t>(_visible.size()) - 1; // the end-of-input token
-    return *_visible[want];
+    return Visible(std::min(want, _visibleCount - 1)); // past the end: the end-of-input token
 }
 
 const Token& TokenStream::Consume() {
@@ -44,6 +46,21 @@ const Token& TokenStream::Consume() {
     return t;
 }
 
+const Token& TokenStream::Get(int32_t tokenIndex) const {
+    if (_keepAll)
+        return _all[tokenIndex >> CHUNK_BITS][tokenIndex & CHUNK_MASK];
+    // Default-channel tokens are in token-index order: find the one with this index.
+    int32_t low = 0, high = _visibleCount - 1;
+    while (low < high) {
+        int32_t middle = (low + high) / 2;
+        if (Visible(middle).tokenIndex < tokenIndex)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return Visible(low);
+}
+
 void TokenStream::Fill() {
     while (PullVisible()) {
     }
@@ -51,7 +68,7 @@ void TokenStream::Fill() {
 
 void TokenStream::SeekToEnd() {
     Fill();
-    _position = static_cast<int32_t>(_visible.size()) - 1;
+    _position = _visibleCount - 1;
 }
 
 } // namespace script

@@ -1,12 +1,14 @@
 #pragma once
-// Buffered token stream over a lexer: pulls tokens on demand, keeps every token (hidden ones too) at its
-// token index, and lets the parser look ahead over and consume the tokens of the default channel only.
+// Buffered token stream over a lexer: pulls tokens on demand and lets the parser look ahead over and
+// consume the tokens of the default channel. The default-channel tokens are kept by their position among
+// themselves (the parse tree refers to them); the hidden ones are kept too, by token index, unless the
+// stream is told to drop them (the script compiler's parses do: nothing reads them there).
 
 #include "script/grammar/CorvelLexer.h"
 #include "script/grammar/Token.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -14,7 +16,9 @@ namespace script {
 
 class TokenStream {
 public:
-    explicit TokenStream(CorvelLexer& lexer) : _lexer(lexer) {}
+    enum class Hidden { Keep, Drop };
+
+    explicit TokenStream(CorvelLexer& lexer, Hidden hidden = Hidden::Keep) : _lexer(lexer), _keepAll(hidden == Hidden::Keep) {}
     TokenStream(const TokenStream&) = delete;
     TokenStream& operator=(const TokenStream&) = delete;
 
@@ -22,15 +26,15 @@ public:
     // LT(-1) is the last token consumed (null before the first).
     const Token& LT(int32_t k) {
         int32_t want = _position + k - 1;
-        if (k > 0 && want < static_cast<int32_t>(_visible.size()))
-            return *_visible[want];
+        if (k > 0 && want < _visibleCount)
+            return Visible(want);
         return LTSlow(k);
     }
     const Token* Previous() const {
         if (_position == 0)
             return nullptr;
-        int32_t i = std::min(_position, static_cast<int32_t>(_visible.size())) - 1;
-        return i >= 0 ? _visible[i] : nullptr;
+        int32_t i = std::min(_position, _visibleCount) - 1;
+        return i >= 0 ? &Visible(i) : nullptr;
     }
     int32_t LA(int32_t k) { return LT(k).type; }
     // Consumes the current default-channel token (never moves past the end-of-input token).
@@ -40,9 +44,15 @@ public:
     int32_t Index() const { return _position; }
     void Seek(int32_t position) { _position = position; }
 
-    // Every token pulled so far, hidden ones included, by token index; Fill pulls the rest of the text.
-    const Token& Get(int32_t tokenIndex) const { return _chunks[tokenIndex >> CHUNK_BITS][tokenIndex & CHUNK_MASK]; }
+    // The default-channel tokens pulled so far by position (the end-of-input token last, once reached).
+    const Token& Visible(int32_t position) const { return _visible[position >> CHUNK_BITS][position & CHUNK_MASK]; }
+    int32_t VisibleCount() const { return _visibleCount; }
+
+    // Every token pulled so far, hidden ones included, by token index. A stream that drops hidden tokens
+    // answers only for default-channel ones (and the end-of-input token otherwise).
+    const Token& Get(int32_t tokenIndex) const;
     int32_t Size() const { return _size; }
+    // Pulls the rest of the text.
     void Fill();
     // Moves to the end-of-input token.
     void SeekToEnd();
@@ -50,14 +60,18 @@ public:
 private:
     bool PullVisible();
     const Token& LTSlow(int32_t k);
+    static Token& Append(std::vector<std::unique_ptr<Token[]>>& chunks, int32_t count);
 
     static constexpr int32_t CHUNK_BITS = 12;
     static constexpr int32_t CHUNK_MASK = (1 << CHUNK_BITS) - 1;
 
     CorvelLexer& _lexer;
-    std::vector<std::unique_ptr<Token[]>> _chunks; // fixed chunks: the parse tree points at the tokens
+    bool _keepAll;
+    // Fixed-size chunks, so that tokens never move: the parse tree points at them.
+    std::vector<std::unique_ptr<Token[]>> _visible;
+    std::vector<std::unique_ptr<Token[]>> _all; // every token, when hidden ones are kept
+    int32_t _visibleCount = 0;
     int32_t _size = 0;
-    std::vector<const Token*> _visible; // the default-channel tokens, end of input last
     int32_t _position = 0;
     bool _ended = false;
 };

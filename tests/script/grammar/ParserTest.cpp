@@ -120,6 +120,41 @@ TEST(ScriptParser, CastOrParentheses) {
         EntryRule::Expression);
 }
 
+// Choices that the token right after the competing part cannot settle: the parser reads on as far as it
+// needs. Every text here is valid and must read without a warning.
+TEST(ScriptParser, ChoicesThatLookPastTheNextToken) {
+    CheckTable(
+        {
+            // A parenthesised type followed by "++" or a parenthesised operand: a cast when the
+            // parenthesised reading stops at a token nothing can read and the cast reads on.
+            {"(T)++ ++x", "(unary_expression ( T ) (unary_expression ++ (unary_expression ++ x)))"},
+            {"(T)--(x)y", "(unary_expression ( T ) (unary_expression -- (unary_expression ( x ) y)))"},
+            {"(T)(x)++y", "(unary_expression ( T ) (unary_expression ( x ) (unary_expression ++ y)))"},
+            {"(T)(x)(y)z", "(unary_expression ( T ) (unary_expression ( x ) (unary_expression ( y ) z)))"},
+            // ... and the parenthesised reading where both read the same text.
+            {"(T)++(x)", "(primary_expression (ParenthesisExpressions ( T )) ++ (method_invocation ( x )))"},
+            {"(T)(x)(y)", "(primary_expression (ParenthesisExpressions ( T )) (method_invocation ( x )) (method_invocation ( y )))"},
+            {"(T)(x)++ + z", "(additive_expression (primary_expression (ParenthesisExpressions ( T )) (method_invocation ( x )) ++) + z)"},
+            // Type arguments followed by "++", "--" or "(": a comparison when the generic reading stops at a
+            // token nothing can read and the comparison reads on.
+            {"a<b>++x", "(relational_expression a < b > (unary_expression ++ x))"},
+            {"a<b>--x", "(relational_expression a < b > (unary_expression -- x))"},
+            {"a<b>(c)d", "(relational_expression a < b > (unary_expression ( c ) d))"},
+            {"p.f<b>(c)d", "(relational_expression (primary_expression p (member_access . f)) < b > (unary_expression ( c ) d))"},
+            {"a<b>(c) + 1", "(additive_expression (primary_expression (SimpleNameExpression a (type_argument_list < b >)) (method_invocation ( c ))) + 1)"},
+            {"a<b>++", "(primary_expression (SimpleNameExpression a (type_argument_list < b >)) ++)"},
+            // "?" after the type of an "is" test: the conditional's when its branches read, else the nullable
+            // marker, also before a token that could begin a branch.
+            {"x is int? & z", "(and_expression (relational_expression x is (isType int ?)) & z)"},
+            {"x is int ? &z : w", "(conditional_expression (relational_expression x is int) ? (unary_expression & z) : w)"},
+            {"x is T ? y is U ? 1 : 2 : 3", "(conditional_expression (relational_expression x is T) ? (conditional_expression (relational_expression y is U) ? 1 : 2) : 3)"},
+        },
+        EntryRule::Expression);
+    CheckTable({{"y = x is int? ;", "(ExpressionStatement (assignment y = (relational_expression x is (isType int ?))) ;)"},
+                {"f(a<b>(c)d);", "(ExpressionStatement (primary_expression f (method_invocation ( (relational_expression a < b > (unary_expression ( c ) d)) ))) ;)"}},
+               EntryRule::StatementList);
+}
+
 TEST(ScriptParser, AssignmentsConditionalsAndCoalescingNestToTheRight) {
     CheckTable(
         {
@@ -428,7 +463,11 @@ TEST(ScriptParser, HostileInputNeverCrashesOrHangs) {
     for (const std::string& text :
          {"x = " + repeat("new int[] {", 200) + repeat("}", 200) + ";", repeat("(T)(", 200) + "x" + repeat(")", 200),
           "f" + repeat("((int a = ", 200) + "1" + repeat(")", 400), "x = a" + repeat("<b, a", 20000) + ";",
-          repeat("/*", 200000) + "x", "y = " + repeat("(int a = {", 200) + ";"}) {
+          repeat("/*", 200000) + "x", "y = " + repeat("(int a = {", 200) + ";",
+          // Long chains where each link is a choice tried both ways.
+          "y = " + repeat("(T)(x)", 20000) + "(z)w;", "y = " + repeat("(T)(x)", 20000) + "(z;",
+          "y = a<b>" + repeat("(c)", 20000) + "d;", "y = (T)" + repeat("++", 30000) + "(x)y;",
+          "y = " + repeat("x is T? & ", 20000) + "1;"}) {
         ParsedScript p(Utf8ToUtf16(text), EntryRule::StatementList, nullptr);
         ASSERT_NE(p.Root(), nullptr) << text.substr(0, 40);
     }
@@ -458,6 +497,41 @@ TEST(ScriptParser, NestingPastTheLimitIsASyntaxError) {
         Parsed p = Parse(text);
         EXPECT_GT(p.ErrorCount(), 0u) << text.substr(0, 20);
     }
+}
+
+// Trees larger than one storage chunk, and a rule with more children than a node's own count can hold: every
+// child answers its parent, and the first and last tokens of each rule bracket those of its children.
+TEST(ScriptParser, LargeTreesKeepEveryLink) {
+    auto check = [](const ParseTree* node, auto& self) -> void {
+        size_t n = node->ChildCount();
+        for (size_t i = 0; i < n; ++i) {
+            const ParseTree* child = node->GetChild(i);
+            ASSERT_NE(child, nullptr);
+            ASSERT_EQ(child->GetParent(), node) << "child " << i << " of " << node->GetRuleName();
+            if (!child->IsRule() || child->ChildCount() > 0) {
+                ASSERT_LE(node->GetStart()->start, child->GetStart()->start);
+                ASSERT_GE(node->GetStop()->stop, child->GetStop()->stop);
+            }
+            self(child, self);
+        }
+        EXPECT_EQ(node->GetChild(n), nullptr);
+    };
+    std::string text;
+    for (int i = 0; text.size() < (64u << 10); ++i)
+        text += "if (a" + std::to_string(i) + " < b) { c.d[" + std::to_string(i) + "] = f(x, \"s\") ?? 2; } else g();\n";
+    Parsed big = Parse(text);
+    ASSERT_EQ(big.ErrorCount(), 0u);
+    EXPECT_EQ(big.Root()->GetParent(), nullptr);
+    check(big.Root(), check);
+
+    std::string many;
+    for (int i = 0; i < 40000; ++i)
+        many += "x;";
+    Parsed wide = Parse(many);
+    ASSERT_EQ(wide.Root()->ChildCount(), 40000u);
+    EXPECT_EQ(wide.Root()->GetChild(39999)->GetParent(), wide.Root());
+    EXPECT_EQ(wide.Root()->GetChild(20000)->GetTextUtf8(), "x;");
+    EXPECT_EQ(wide.Root()->GetStop()->tokenIndex, 79999);
 }
 
 TEST(ScriptParser, LongLinesReadInOnePass) {

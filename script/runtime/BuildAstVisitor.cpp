@@ -1,0 +1,676 @@
+// The syntax-tree builder. Sections: reading the parse tree; dispatch and the default rule; statements;
+// expressions; types; slots of the scopes.
+#include "script/runtime/BuildAstVisitor.h"
+
+#include "script/runtime/ScriptContext.h"
+#include "script/grammar/Utf.h"
+
+#include <unordered_map>
+
+namespace script {
+
+// ---- Reading the parse tree ---------------------------------------------------------------------------
+
+namespace {
+
+[[noreturn]] void Fail(const ParseTree* t, const std::string& why) {
+    throw ScriptError(why + " (line " + std::to_string(t ? t->GetLine() : 0) + ")");
+}
+
+// Child i of a context; a tree whose child is not there fails the build.
+const ParseTree* At(const ParseTree* t, size_t i) {
+    const ParseTree* c = t->GetChild(i);
+    if (!c) Fail(t, "Unexpected syntax in " + std::string(t->GetRuleName()) + ": no part " + std::to_string(i));
+    return c;
+}
+
+std::string Text(const ParseTree* t) { return t->GetTextUtf8(); }
+
+bool IsToken(const ParseTree* t, std::string_view text) { return t && t->IsTerminal() && t->GetTextUtf8() == text; }
+
+template <class N> Ptr<N> Make(const ParseTree* t) { return Ptr<N>(new N(t->GetLine())); }
+
+// Sets the node's depth from its children; a tree deeper than the limit fails the build.
+template <class N> Ptr<N> Finish(Ptr<N> n, const ParseTree* t) {
+    int32_t d = 0;
+    n->ForEachChild([&](ASTNode* c) { d = std::max(d, c->_depth); });
+    n->_depth = d + 1;
+    if (n->_depth > ScriptLimits::MAX_SYNTAX_DEPTH)
+        Fail(t, "The script nests deeper than " + std::to_string(ScriptLimits::MAX_SYNTAX_DEPTH) + " levels");
+    return n;
+}
+
+TypeNode* AsType(const NodePtr& n) { return dynamic_cast<TypeNode*>(n.get()); }
+
+const Type* RequireType(const NodePtr& n, const ParseTree* t, const char* where) {
+    TypeNode* tn = AsType(n);
+    if (!tn) Fail(t, std::string("A type is needed for ") + where + ": " + Text(t));
+    return tn->baseType;
+}
+
+std::vector<NodePtr> Expressions(const NodePtr& n) {
+    if (auto* list = dynamic_cast<ExpressionsListNode*>(n.get())) return list->expressions;
+    return {};
+}
+
+} // namespace
+
+// ---- Dispatch and the default rule --------------------------------------------------------------------
+
+NodePtr BuildAstVisitor::Visit(const ParseTree* tree) {
+    if (!tree || !tree->IsRule()) return nullptr;
+    if (++_depth > MAX_BUILD_DEPTH) {
+        _depth = 0;
+        Fail(tree, "The script nests too deep");
+    }
+    NodePtr n = Dispatch(tree);
+    --_depth;
+    return n;
+}
+
+NodePtr BuildAstVisitor::Default(const ParseTree* t) {
+    NodePtr last;
+    for (size_t i = 0; i < t->ChildCount(); ++i) last = Visit(t->GetChild(i));
+    return last;
+}
+
+NodePtr BuildAstVisitor::Dispatch(const ParseTree* t) {
+    switch (t->GetAlt()) {
+    case Alt::DeclarationStatement: return Visit(At(t, 0));
+    case Alt::FunctionDeclarationStatement: return VisitFunctionDeclaration(t);
+    case Alt::EmbeddedStatement: return Default(t);
+    case Alt::UsingClassDirective:
+        ScriptContext::AddUsing(Text(At(t, 1)));
+        return Finish(Make<NoOpNode>(t), t);
+    case Alt::TheEmptyStatement: return nullptr;
+    case Alt::ExpressionStatement: return Visit(At(t, 0));
+    case Alt::IfStatement: {
+        auto n = Make<ConditionalNode>(t);
+        n->conditionExpression = Visit(At(t, 2));
+        n->thenStatement = Visit(At(t, 4));
+        if (t->ChildCount() > 5) n->elseStatement = Visit(At(t, 6));
+        return Finish(n, t);
+    }
+    case Alt::WhileStatement: {
+        auto n = Make<LoopNode>(t);
+        n->loopType = LoopType::WhileLoop;
+        n->condition = Visit(At(t, 2));
+        n->statements = Visit(At(t, 4));
+        return Finish(n, t);
+    }
+    case Alt::DoStatement: {
+        auto n = Make<LoopNode>(t);
+        n->loopType = LoopType::DoWhileLoop;
+        n->statements = Visit(At(t, 1));
+        n->condition = Visit(At(t, 4));
+        return Finish(n, t);
+    }
+    case Alt::ForStatement: return VisitFor(t);
+    case Alt::ForeachStatement: return VisitForeach(t);
+    case Alt::SwitchStatement: return VisitSwitch(t);
+    case Alt::BreakStatement: return Finish(Make<BreakNode>(t), t);
+    case Alt::ContinueStatement: return Finish(Make<ContinueNode>(t), t);
+    case Alt::ReturnStatement: {
+        auto n = Make<ReturnNode>(t);
+        n->returnValue = Visit(At(t, 1));
+        return Finish(n, t);
+    }
+    case Alt::LiteralExpression: case Alt::MemberAccessExpression: return Default(t);
+    case Alt::SimpleNameExpression: return Visit(At(t, 0));
+    case Alt::ParenthesisExpressions: return Visit(At(t, 1));
+    case Alt::ObjectCreationExpression: return VisitObjectCreation(t);
+    case Alt::TypeofExpression: {
+        const ParseTree* operand = At(t, 2);
+        if (operand->Is(Rule::unbound_type_name))
+            if (const Type* type = ResolveType(Text(operand), {})) return Finish(Ptr<TypeNode>(new TypeNode(type, t->GetLine())), t);
+        return Visit(operand);
+    }
+    case Alt::LiteralAccessExpression: {
+        // One token: a number, ".", a member name.
+        std::u16string text = t->GetText();
+        size_t dot = text.find(u'.');
+        if (dot == std::u16string::npos) Fail(t, "Unexpected literal access " + Text(t));
+        auto lit = Make<LitteralNode>(t);
+        lit->value = TypeConversions::ParseLitteral(std::u16string_view(text).substr(0, dot));
+        auto n = Make<MemberAccessNode>(t);
+        n->variable = Finish(lit, t);
+        n->name = Utf16ToUtf8(text.substr(dot + 1));
+        return Finish(n, t);
+    }
+    default: break;
+    }
+    switch (t->GetRule()) {
+    case Rule::statement_list: {
+        auto n = Make<StatementsListNode>(t);
+        for (size_t i = 0; i < t->ChildCount(); ++i)
+            if (NodePtr s = Visit(t->GetChild(i))) n->statements.push_back(s);
+        return Finish(n, t);
+    }
+    case Rule::block: return Visit(At(t, 1));
+    case Rule::local_variable_declaration: return VisitLocalVariableDeclaration(t);
+    case Rule::assignment: {
+        auto n = Make<AssignmentNode>(t);
+        n->variable = Visit(At(t, 0));
+        n->operatorStr = Text(At(t, 1));
+        n->expression = Visit(At(t, 2));
+        n->Prepare();
+        return Finish(n, t);
+    }
+    case Rule::conditional_expression: {
+        if (t->ChildCount() < 2) return Default(t);
+        auto n = Make<ConditionalExpression>(t);
+        n->condition = Visit(At(t, 0));
+        n->trueExpression = Visit(At(t, 2));
+        n->falseExpression = Visit(At(t, 4));
+        return Finish(n, t);
+    }
+    case Rule::null_coalescing_expression: {
+        if (t->ChildCount() < 2) return Default(t);
+        auto n = Make<CoalesceNode>(t);
+        n->expressionA = Visit(At(t, 0));
+        n->expressionB = Visit(At(t, 2));
+        return Finish(n, t);
+    }
+    case Rule::conditional_or_expression: case Rule::conditional_and_expression: case Rule::inclusive_or_expression:
+    case Rule::exclusive_or_expression: case Rule::and_expression: case Rule::equality_expression:
+    case Rule::relational_expression: case Rule::shift_expression: case Rule::additive_expression:
+    case Rule::multiplicative_expression:
+        return VisitBinaryOperation(t);
+    case Rule::unary_expression: return VisitUnary(t);
+    case Rule::primary_expression: return VisitPrimary(t);
+    case Rule::literal: {
+        auto n = Make<LitteralNode>(t);
+        n->value = TypeConversions::ParseLitteral(t->GetText());
+        return Finish(n, t);
+    }
+    case Rule::identifier: return Finish(Ptr<IdentifierNode>(new IdentifierNode(t->GetLine(), Text(t))), t);
+    case Rule::lambda_expression: return VisitLambda(t);
+    case Rule::argument_list: case Rule::expression_list: case Rule::type_argument_list:
+        return VisitList(t, t->Is(Rule::type_argument_list) ? 1 : 0);
+    case Rule::collection_initializer: case Rule::array_initializer: return VisitList(t, 1);
+    case Rule::element_initializer: return t->ChildCount() < 2 ? Default(t) : Visit(At(t, 1));
+    case Rule::for_initializer: case Rule::for_iterator: return VisitForParts(t);
+    case Rule::type_: return VisitType(t);
+    case Rule::simple_type: case Rule::predefined_type:
+        return Finish(Ptr<TypeNode>(new TypeNode(TypeConversions::ResolveType(Text(t)), t->GetLine())), t);
+    case Rule::class_type:
+        if (At(t, 0)->IsTerminal()) return Finish(Ptr<TypeNode>(new TypeNode(TypeConversions::ResolveType(Text(t)), t->GetLine())), t);
+        return Default(t);
+    case Rule::isType: return Finish(Ptr<TypeNode>(new TypeNode(TypeConversions::ResolveType(Text(t)), t->GetLine())), t);
+    case Rule::namespace_or_type_name: return VisitNamespaceOrTypeName(t);
+    default: return Default(t);
+    }
+}
+
+// Children first, first + 2, ... up to a closing brace: the entries of a comma-separated list.
+NodePtr BuildAstVisitor::VisitList(const ParseTree* t, size_t first) {
+    auto n = Make<ExpressionsListNode>(t);
+    for (size_t i = first; i < t->ChildCount(); i += 2) {
+        const ParseTree* c = t->GetChild(i);
+        if (IsToken(c, "}") || IsToken(c, ">")) break;
+        if (c->IsError()) Fail(t, "Unexpected " + Text(c) + " in a list");
+        n->expressions.push_back(Visit(c));
+    }
+    return Finish(n, t);
+}
+
+// ---- Statements ---------------------------------------------------------------------------------------
+
+NodePtr BuildAstVisitor::VisitLocalVariableDeclaration(const ParseTree* t) {
+    const ParseTree* typePart = At(t, 0);
+    NodePtr typeNode = Visit(typePart);
+    const Type* type = nullptr;
+    if (TypeNode* tn = AsType(typeNode)) type = tn->baseType;
+    else if (Text(typePart) == "function") type = ICallableType();
+    else Fail(t, "A declaration needs a type (\"var\" is not supported): " + Text(typePart));
+    std::vector<Ptr<LocalVariableDefinition>> defs;
+    for (size_t i = 1; i < t->ChildCount(); i += 2) {
+        const ParseTree* d = At(t, i);
+        auto def = Make<LocalVariableDefinition>(t);
+        def->variableType = type;
+        if (d->ChildCount() < 2) {
+            def->identifier = Text(d);
+        } else {
+            def->identifier = Text(At(d, 0));
+            def->initializer = Visit(At(d, 2));
+            // A bare array initialiser makes an array of the declared type.
+            if (auto* list = dynamic_cast<ExpressionsListNode*>(def->initializer.get()); list && type && type->kind() == reflect::Kind::Array) {
+                auto create = Make<ObjectCreationNode>(t);
+                create->objectType = type;
+                create->arrayInitializer = list->expressions;
+                create->hasArrayInitializer = true;
+                def->initializer = Finish(create, t);
+            }
+        }
+        defs.push_back(Finish(def, t));
+    }
+    if (defs.size() == 1) return defs[0];
+    auto list = Make<StatementsListNode>(t);
+    for (auto& d : defs) list->statements.push_back(d);
+    return Finish(list, t);
+}
+
+Ptr<FunctionParam> BuildAstVisitor::MakeParam(const ParseTree* arg) {
+    auto p = MakePtr<FunctionParam>();
+    p->paramType = RequireType(Visit(At(arg, 0)), arg, "a parameter");
+    p->identifier = Text(At(arg, 1));
+    if (arg->ChildCount() > 3) p->defaultValue = Visit(At(arg, 3));
+    return p;
+}
+
+NodePtr BuildAstVisitor::VisitFunctionDeclaration(const ParseTree* t) {
+    auto fn = Make<FunctionNode>(t);
+    NodePtr returnType = Visit(At(t, 0));
+    if (TypeNode* rt = AsType(returnType)) fn->returnType = rt->baseType;
+    const ParseTree* md = At(t, 1);
+    std::string name = Text(At(md, 0));
+    for (size_t i = 1; i < md->ChildCount(); ++i) {
+        const ParseTree* c = md->GetChild(i);
+        if (c->Is(Rule::formal_parameter_list))
+            for (const ParseTree* arg : FindChildren(c, Rule::arg_declaration)) fn->parametters.push_back(MakeParam(arg));
+        if (c->Is(Rule::method_body)) {
+            fn->statements = Visit(c);
+            break;
+        }
+        if (c->Is(Rule::right_arrow)) {
+            fn->statements = Visit(At(md, i + 1));
+            break;
+        }
+    }
+    auto def = Make<LocalVariableDefinition>(t);
+    def->identifier = name;
+    def->variableType = ICallableType();
+    def->initializer = Finish(fn, t);
+    return Finish(def, t);
+}
+
+NodePtr BuildAstVisitor::VisitSwitch(const ParseTree* t) {
+    auto n = Make<SwitchBlockNode>(t);
+    n->conditionExpression = Visit(At(t, 2));
+    for (size_t i = 5; i + 1 < t->ChildCount(); ++i) {
+        const ParseTree* sec = t->GetChild(i);
+        if (!sec->Is(Rule::switch_section)) Fail(sec, "Unexpected " + Text(sec) + " in a switch");
+        size_t labels = sec->ChildCount() - 1;
+        for (size_t k = 0; k < labels; ++k) {
+            const ParseTree* label = At(sec, k);
+            auto s = MakePtr<SwitchSection>();
+            if (Text(At(label, 0)) == "default") s->isDefault = true;
+            else s->label = Visit(At(label, 1));
+            if (k + 1 == labels) s->statements = Visit(At(sec, labels));
+            else s->statements = Finish(Make<StatementsListNode>(sec), sec);
+            n->sections.push_back(s);
+        }
+    }
+    return Finish(n, t);
+}
+
+NodePtr BuildAstVisitor::VisitFor(const ParseTree* t) {
+    auto n = Make<LoopNode>(t);
+    n->loopType = LoopType::ForLoop;
+    size_t p = 2;
+    if (!IsToken(At(t, p), ";")) n->initialization = Visit(At(t, p++));
+    ++p;
+    if (!IsToken(At(t, p), ";")) n->condition = Visit(At(t, p++));
+    ++p;
+    if (!IsToken(At(t, p), ")")) n->increment = Visit(At(t, p++));
+    ++p;
+    n->statements = Visit(At(t, p));
+    return Finish(n, t);
+}
+
+// The initializer or iterator of a for statement: a declaration, or expressions that all run in order.
+NodePtr BuildAstVisitor::VisitForParts(const ParseTree* t) {
+    if (At(t, 0)->Is(Rule::local_variable_declaration)) return Visit(At(t, 0));
+    if (t->ChildCount() == 1) return Visit(At(t, 0));
+    auto list = Make<StatementsListNode>(t);
+    for (size_t i = 0; i < t->ChildCount(); i += 2)
+        if (NodePtr e = Visit(At(t, i))) list->statements.push_back(e);
+    return Finish(list, t);
+}
+
+NodePtr BuildAstVisitor::VisitForeach(const ParseTree* t) {
+    auto n = Make<ForeachLoopNode>(t);
+    auto def = Make<LocalVariableDefinition>(t);
+    def->variableType = RequireType(Visit(At(t, 2)), At(t, 2), "a foreach variable");
+    def->identifier = Text(At(t, 3));
+    n->localVariable = Finish(def, t);
+    n->collection = Visit(At(t, 5));
+    n->statements = Visit(At(t, 7));
+    return Finish(n, t);
+}
+
+// ---- Expressions --------------------------------------------------------------------------------------
+
+NodePtr BuildAstVisitor::VisitBinaryOperation(const ParseTree* t) {
+    if (t->ChildCount() < 2) return Default(t);
+    if (t->ChildCount() % 2 == 0) Fail(t, "Unexpected syntax in " + Text(t));
+    auto n = Make<BinaryOperatorNode>(t);
+    n->expressionA = Visit(At(t, 0));
+    n->operatorStr = Text(At(t, 1));
+    n->expressionB = Visit(At(t, 2));
+    n->Prepare();
+    n = Finish(n, t);
+    for (size_t j = 3; j + 1 < t->ChildCount(); j += 2) {
+        auto next = Make<BinaryOperatorNode>(t);
+        next->expressionA = n;
+        next->operatorStr = Text(At(t, j));
+        next->expressionB = Visit(At(t, j + 1));
+        next->Prepare();
+        n = Finish(next, t);
+    }
+    return n;
+}
+
+NodePtr BuildAstVisitor::VisitUnary(const ParseTree* t) {
+    if (t->ChildCount() < 2) return Default(t);
+    if (IsToken(At(t, 0), "(")) {
+        auto n = Make<CastOperatorNode>(t);
+        n->castType = RequireType(Visit(At(t, 1)), At(t, 1), "a cast");
+        n->expression = Visit(At(t, 3));
+        return Finish(n, t);
+    }
+    auto n = Make<UnaryOperatorNode>(t);
+    n->operatorStr = Text(At(t, 0));
+    n->expression = Visit(At(t, 1));
+    n->Prepare();
+    return Finish(n, t);
+}
+
+NodePtr BuildAstVisitor::VisitPrimary(const ParseTree* t) {
+    if (t->ChildCount() == 1) return Default(t);
+    NodePtr current = Visit(At(t, 0));
+    for (size_t i = 1; i < t->ChildCount(); ++i) {
+        const ParseTree* c = t->GetChild(i);
+        if (IsToken(c, "++") || IsToken(c, "--")) {
+            auto n = Make<PostOperatorNode>(t);
+            n->expression = current;
+            n->operatorStr = Text(c);
+            n->Prepare();
+            current = Finish(n, t);
+        } else if (c->Is(Rule::member_access)) {
+            auto n = Make<MemberAccessNode>(t);
+            n->variable = current;
+            n->name = Text(At(c, 1));
+            if (c->ChildCount() == 3) {
+                n->hasGenericParametters = true;
+                for (const NodePtr& a : Expressions(Visit(At(c, 2)))) n->genericParametters.push_back(RequireType(a, c, "a type argument"));
+            }
+            current = Finish(n, t);
+        } else if (c->Is(Rule::method_invocation)) {
+            auto n = Make<MethodCallNode>(t);
+            n->method = current;
+            if (c->ChildCount() > 2) n->parametters = Expressions(Visit(At(c, 1)));
+            current = Finish(n, t);
+        } else if (c->Is(Rule::bracket_expression)) {
+            auto n = Make<IndexerAccessNode>(t);
+            n->variable = current;
+            size_t start = IsToken(At(c, 0), "?") ? 2 : 1;
+            for (size_t k = start; k < c->ChildCount(); k += 2) {
+                if (IsToken(c->GetChild(k), "]")) break;
+                n->indicesExpression.push_back(Visit(c->GetChild(k)));
+            }
+            current = Finish(n, t);
+        } else {
+            Fail(c, "Unexpected " + Text(c) + " after an expression");
+        }
+    }
+    return current;
+}
+
+NodePtr BuildAstVisitor::VisitLambda(const ParseTree* t) {
+    auto fn = Make<FunctionNode>(t);
+    const ParseTree* signature = At(t, 0);
+    if (At(signature, 0)->Is(Rule::identifier)) {
+        // A parameter written without a type takes any value.
+        auto p = MakePtr<FunctionParam>();
+        p->paramType = reflect::Registry::Instance().ObjectRoot();
+        p->identifier = Text(At(signature, 0));
+        fn->parametters.push_back(p);
+    } else {
+        for (const ParseTree* arg : FindChildren(signature, Rule::explicit_anonymous_function_parameter)) fn->parametters.push_back(MakeParam(arg));
+    }
+    fn->statements = Visit(At(t, 2));
+    return Finish(fn, t);
+}
+
+NodePtr BuildAstVisitor::VisitObjectCreation(const ParseTree* t) {
+    auto n = Make<ObjectCreationNode>(t);
+    n->objectType = RequireType(Visit(At(t, 1)), t, "new");
+    for (size_t i = 2; i < t->ChildCount(); ++i) {
+        const ParseTree* c = t->GetChild(i);
+        if (c->Is(Rule::rank_specifier)) {
+            n->objectType = TypeConversions::MakeArrayType(n->objectType, static_cast<int>(c->ChildCount()) - 1);
+        } else if (c->Is(Rule::object_creation_expression)) {
+            for (size_t k = 0; k < c->ChildCount(); ++k) {
+                const ParseTree* part = c->GetChild(k);
+                if (IsToken(part, "(")) {
+                    const ParseTree* next = At(c, k + 1);
+                    if (!IsToken(next, ")")) {
+                        n->parametters = Expressions(Visit(next));
+                        n->hasParametters = true;
+                        ++k;
+                    }
+                } else if (IsToken(part, ")")) {
+                } else if (part->Is(Rule::object_or_collection_initializer)) {
+                    n->arrayInitializer = Expressions(Visit(part));
+                    n->hasArrayInitializer = true;
+                } else {
+                    Fail(part, "Unhandled object creation");
+                }
+            }
+        } else if (IsToken(c, "[")) {
+            n->arrayDimentions = Expressions(Visit(At(t, i + 1)));
+            n->hasArrayDimentions = true;
+            n->objectType = TypeConversions::MakeArrayType(n->objectType, static_cast<int>(n->arrayDimentions.size()));
+            i += 2;
+        } else if (c->Is(Rule::object_or_collection_initializer) || c->Is(Rule::array_initializer)) {
+            n->arrayInitializer = Expressions(Visit(c));
+            n->hasArrayInitializer = true;
+        } else {
+            Fail(c, "Unhandled object creation");
+        }
+    }
+    return Finish(n, t);
+}
+
+// ---- Types --------------------------------------------------------------------------------------------
+
+NodePtr BuildAstVisitor::VisitType(const ParseTree* t) {
+    if (t->ChildCount() > 1) {
+        NodePtr base = Visit(At(t, 0));
+        TypeNode* tn = AsType(base);
+        if (!tn) Fail(t, "Failed parsing Namespace or Type " + Text(At(t, 0)));
+        for (size_t i = 1; i < t->ChildCount(); ++i) {
+            const ParseTree* rank = t->GetChild(i);
+            if (!rank->Is(Rule::rank_specifier)) Fail(rank, "Unexpected " + Text(rank) + " in a type");
+            tn->baseType = TypeConversions::MakeArrayType(tn->baseType, static_cast<int>(rank->ChildCount()) - 1);
+        }
+        return base;
+    }
+    if (const Type* type = ResolveType(Text(t), {})) return Finish(Ptr<TypeNode>(new TypeNode(type, t->GetLine())), t);
+    return Default(t);
+}
+
+NodePtr BuildAstVisitor::VisitNamespaceOrTypeName(const ParseTree* t) {
+    std::string name;
+    std::vector<NodePtr> typeArgs;
+    for (size_t i = 0; i < t->ChildCount(); ++i) {
+        const ParseTree* c = t->GetChild(i);
+        if (c->Is(Rule::identifier)) name += (name.empty() ? "" : ".") + Text(c);
+        else if (c->Is(Rule::type_argument_list))
+            for (const NodePtr& a : Expressions(Visit(c))) typeArgs.push_back(a);
+    }
+    if (const Type* type = ResolveType(name, typeArgs)) return Finish(Ptr<TypeNode>(new TypeNode(type, t->GetLine())), t);
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos) Fail(t, "Failed parsing Namespace or Type " + name);
+    auto n = Make<MemberAccessNode>(t);
+    n->variable = Finish(Ptr<TypeNode>(new TypeNode(ResolveType(name.substr(0, dot), typeArgs), t->GetLine())), t);
+    n->name = name.substr(dot + 1);
+    return Finish(n, t);
+}
+
+const Type* BuildAstVisitor::ResolveType(const std::string& fullTypePath, const std::vector<NodePtr>& typeParams) {
+    std::string name = ScriptContext::ResolveUsing(fullTypePath);
+    if (!typeParams.empty()) name += "`" + std::to_string(typeParams.size());
+    const Type* type = TypeConversions::ResolveType(name);
+    if (!type || typeParams.empty()) return type;
+    std::vector<const Type*> args;
+    for (const NodePtr& p : typeParams) {
+        TypeNode* tn = AsType(p);
+        if (!tn || !tn->baseType) throw ScriptError("A type argument of " + fullTypePath + " is no type");
+        args.push_back(tn->baseType);
+    }
+    const Type* made = TypeConversions::MakeGenericType(type, args);
+    if (!made) throw ScriptError("The type arguments do not fit " + fullTypePath);
+    return made;
+}
+
+std::vector<const ParseTree*> BuildAstVisitor::FindChildren(const ParseTree* tree, Rule rule, bool errors) {
+    std::vector<const ParseTree*> out;
+    if (!tree) return out;
+    // Depth-first in text order, without recursion.
+    std::vector<std::pair<const ParseTree*, size_t>> stack{{tree, 0}};
+    while (!stack.empty()) {
+        auto& [node, next] = stack.back();
+        if (next >= node->ChildCount()) {
+            stack.pop_back();
+            continue;
+        }
+        const ParseTree* c = node->GetChild(next++);
+        bool match = errors ? c->IsError() : c->Is(rule);
+        if (match) out.push_back(c);
+        else if (c->IsRule()) stack.push_back({c, 0});
+    }
+    return out;
+}
+
+// ---- Slots of the scopes ----------------------------------------------------------------------------------
+
+namespace {
+
+class SlotResolver {
+public:
+    void Resolve(ASTNode* root, int* topSlots) {
+        int top = NewFrame();
+        Walk(root, top, {});
+        for (size_t f = 0; f < _frames.size(); ++f) {
+            int base = 0;
+            for (int s : _frames[f].scopes) {
+                _scopes[s].base = base;
+                if (_scopes[s].out) *_scopes[s].out = ScopeSlots{base, static_cast<int>(_scopes[s].names.size())};
+                base += static_cast<int>(_scopes[s].names.size());
+            }
+            if (_frames[f].function) _frames[f].function->slotCount = base;
+            else *topSlots = base;
+        }
+        for (auto& d : _defs) *d.slot = _scopes[d.scope].base + d.local;
+        for (auto& id : _ids) {
+            id.node->candidateSlots.clear();
+            for (auto it = id.chain.rbegin(); it != id.chain.rend(); ++it) {
+                const Scope& s = _scopes[*it];
+                for (size_t k = 0; k < s.names.size(); ++k)
+                    if (s.names[k] == id.node->name) id.node->candidateSlots.push_back(s.base + static_cast<int>(k));
+            }
+            id.node->SlotsResolved();
+        }
+    }
+
+private:
+    struct Scope {
+        std::vector<std::string> names;
+        ScopeSlots* out = nullptr;
+        int base = 0;
+    };
+    struct Frame {
+        FunctionNode* function = nullptr;
+        std::vector<int> scopes;
+    };
+    struct Def {
+        int* slot;
+        int scope;
+        int local;
+    };
+    struct Id {
+        IdentifierNode* node;
+        std::vector<int> chain;
+    };
+
+    int NewFrame(FunctionNode* fn = nullptr) {
+        _frames.push_back({fn, {}});
+        return static_cast<int>(_frames.size()) - 1;
+    }
+    int NewScope(int frame, ScopeSlots* out) {
+        _scopes.push_back({{}, out, 0});
+        int id = static_cast<int>(_scopes.size()) - 1;
+        _frames[static_cast<size_t>(frame)].scopes.push_back(id);
+        return id;
+    }
+    void Declare(const std::string& name, const std::vector<int>& chain, int* slot) {
+        if (chain.empty() || (!name.empty() && name[0] == '$')) {
+            *slot = -1;
+            return;
+        }
+        Scope& s = _scopes[static_cast<size_t>(chain.back())];
+        size_t k = 0;
+        while (k < s.names.size() && s.names[k] != name) ++k;
+        if (k == s.names.size()) s.names.push_back(name);
+        _defs.push_back({slot, chain.back(), static_cast<int>(k)});
+    }
+    static std::vector<int> With(std::vector<int> chain, int scope) {
+        chain.push_back(scope);
+        return chain;
+    }
+
+    void Walk(ASTNode* n, int frame, const std::vector<int>& chain) {
+        if (!n) return;
+        if (auto* fn = dynamic_cast<FunctionNode*>(n)) {
+            int f = NewFrame(fn);
+            std::vector<int> inner{NewScope(f, nullptr)};
+            for (auto& p : fn->parametters) {
+                Walk(p->defaultValue.get(), f, inner);
+                Declare(p->identifier, inner, &p->slot);
+            }
+            Walk(fn->statements.get(), f, inner);
+        } else if (auto* c = dynamic_cast<ConditionalNode*>(n)) {
+            Walk(c->conditionExpression.get(), frame, chain);
+            Walk(c->thenStatement.get(), frame, With(chain, NewScope(frame, &c->thenScope)));
+            Walk(c->elseStatement.get(), frame, With(chain, NewScope(frame, &c->elseScope)));
+        } else if (auto* l = dynamic_cast<LoopNode*>(n)) {
+            auto inner = With(chain, NewScope(frame, &l->scope));
+            l->ForEachChild([&](ASTNode* child) { Walk(child, frame, inner); });
+        } else if (auto* fe = dynamic_cast<ForeachLoopNode*>(n)) {
+            auto inner = With(chain, NewScope(frame, &fe->scope));
+            fe->ForEachChild([&](ASTNode* child) { Walk(child, frame, inner); });
+        } else if (auto* sw = dynamic_cast<SwitchBlockNode*>(n)) {
+            auto inner = With(chain, NewScope(frame, &sw->scope));
+            Walk(sw->conditionExpression.get(), frame, inner);
+            for (auto& s : sw->sections) {
+                Walk(s->label.get(), frame, inner);
+                Walk(s->statements.get(), frame, With(inner, NewScope(frame, &s->scope)));
+            }
+        } else if (auto* d = dynamic_cast<LocalVariableDefinition*>(n)) {
+            Walk(d->initializer.get(), frame, chain);
+            Declare(d->identifier, chain, &d->slot);
+        } else if (auto* id = dynamic_cast<IdentifierNode*>(n)) {
+            _ids.push_back({id, chain});
+        } else {
+            n->ForEachChild([&](ASTNode* child) { Walk(child, frame, chain); });
+        }
+    }
+
+    std::vector<Frame> _frames;
+    std::vector<Scope> _scopes;
+    std::vector<Def> _defs;
+    std::vector<Id> _ids;
+};
+
+} // namespace
+
+NodePtr BuildAstVisitor::BuildRoot(const ParseTree* tree, int* slotCount) {
+    NodePtr root = Visit(tree);
+    *slotCount = 0;
+    if (root) SlotResolver().Resolve(root.get(), slotCount);
+    return root;
+}
+
+} // namespace script

@@ -1,0 +1,55 @@
+#pragma once
+// The syntax-tree builder: walks the parse tree of one script (children read by position, every read
+// bounds-checked) and makes the syntax-tree nodes, settling literals, types and the slots of the scopes.
+// A parse tree whose children are not where the builder reads them (after error repair) fails the build
+// with its line, as does a syntax tree deeper than ScriptLimits::MAX_SYNTAX_DEPTH.
+
+#include "script/grammar/ParseTree.h"
+#include "script/runtime/Nodes.h"
+
+#include <string>
+#include <vector>
+
+namespace script {
+
+class BuildAstVisitor {
+public:
+    // Parse trees deeper than this fail to build.
+    static constexpr int MAX_BUILD_DEPTH = 5000;
+
+    BuildAstVisitor() = default;
+
+    // The node of a parse-tree node (absent for tokens, error nodes and constructs that build nothing).
+    NodePtr Visit(const ParseTree* tree);
+    // The root of a script: its tree with the slots of its scopes resolved. `slotCount` receives the
+    // number of slots its top-level code needs.
+    NodePtr BuildRoot(const ParseTree* tree, int* slotCount);
+
+    NodePtr VisitBinaryOperation(const ParseTree* context);
+    static const Type* ResolveType(const std::string& fullTypePath, const std::vector<NodePtr>& typeParams);
+    // Descendants of `tree` that are rule contexts of `rule` (or error nodes when `errors` is set), in text
+    // order; the search does not go below a match.
+    static std::vector<const ParseTree*> FindChildren(const ParseTree* tree, Rule rule, bool errors = false);
+
+private:
+    NodePtr Dispatch(const ParseTree* t);
+    NodePtr Default(const ParseTree* t);
+    NodePtr VisitLocalVariableDeclaration(const ParseTree* t);
+    NodePtr VisitFunctionDeclaration(const ParseTree* t);
+    NodePtr VisitUnary(const ParseTree* t);
+    NodePtr VisitPrimary(const ParseTree* t);
+    NodePtr VisitLambda(const ParseTree* t);
+    NodePtr VisitSwitch(const ParseTree* t);
+    NodePtr VisitFor(const ParseTree* t);
+    NodePtr VisitForeach(const ParseTree* t);
+    NodePtr VisitObjectCreation(const ParseTree* t);
+    NodePtr VisitType(const ParseTree* t);
+    NodePtr VisitNamespaceOrTypeName(const ParseTree* t);
+    NodePtr VisitList(const ParseTree* t, size_t first);
+    NodePtr VisitForParts(const ParseTree* t);
+    Ptr<FunctionParam> MakeParam(const ParseTree* arg);
+
+    int _depth = 0;
+};
+
+} // namespace script

@@ -1,0 +1,499 @@
+#pragma once
+// The syntax-tree nodes that the interpreter evaluates. Nodes are shared-owned (intrusive counts): a tree
+// holds its children, and a function value holds its FunctionNode (and so its body) for as long as any
+// variable, event or hook keeps it, also after the script that made it is gone.
+//
+// Sections: the base class and its error lines; lists, literals, names and types; operators; statements
+// and flow control; functions; member access, calls, indexers and object creation.
+
+#include "script/runtime/ScriptContext.h"
+#include "script/runtime/ScriptError.h"
+#include "script/runtime/TypeConversions.h"
+#include "script/runtime/Value.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace script {
+
+class ASTNode;
+using NodePtr = Ptr<ASTNode>;
+
+// ---- Base ---------------------------------------------------------------------------------------------
+
+class ASTNode : public HeapObj {
+public:
+    explicit ASTNode(int32_t line) : _lineNumber(line) {}
+
+    // Evaluates the node; an error on its way out writes the line "Script error at line L Evaluating Class".
+    Value Evaluate(ExecutionContext& context) {
+        try {
+            return _Evaluate(context);
+        } catch (const std::exception& e) {
+            Report(e, "Evaluating");
+            throw;
+        }
+    }
+    Value Set(const Value& value, ExecutionContext& context) {
+        try {
+            return _Set(value, context);
+        } catch (const std::exception& e) {
+            Report(e, "Setting");
+            throw;
+        }
+    }
+
+    virtual Value _Evaluate(ExecutionContext& context);
+    virtual Value _Set(const Value& value, ExecutionContext& context);
+    // Where the node's value is stored, when reading it is only that (a literal, a declared variable that
+    // holds no object): lets operators read without a copy. Null otherwise: then Evaluate it.
+    virtual const Value* ValuePtr(ExecutionContext&) { return nullptr; }
+    virtual std::string ErrorContext() const { return {}; }
+    virtual bool MuteErrors() const { return false; }
+    // The class's short name ("MethodCallNode"); the full name adds the namespace.
+    virtual const char* ClassName() const = 0;
+    std::string FullTypeName() const { return std::string("QuorScript.") + ClassName(); }
+
+    // Children, for the passes over a built tree (slot resolution, depth).
+    virtual void ForEachChild(const std::function<void(ASTNode*)>& f) {}
+
+    int32_t _lineNumber;
+    // Height of the subtree below this node (1 for a leaf), set when the tree is built.
+    int32_t _depth = 1;
+
+    static std::string SafeTostring(const Value& val, const std::string& defVal);
+    static std::string TypeList(std::span<const Value> paramsValues);
+    static std::string ToStringList(std::span<const Type* const> values);
+
+private:
+    void Report(const std::exception& e, const char* verb) const;
+};
+
+// Evaluates a node that may be absent: a null error when it is.
+inline Value EvaluateRequired(ASTNode* node, ExecutionContext& context, const char* what) {
+    if (!node) ThrowNull(what);
+    return node->Evaluate(context);
+}
+
+// The value of a node, read in place when it can be (see ASTNode::ValuePtr); `scratch` holds it otherwise.
+[[gnu::always_inline]] inline const Value& ReadValue(ASTNode* node, ExecutionContext& context, Value& scratch, const char* what) {
+    if (node)
+        if (const Value* p = node->ValuePtr(context)) return *p;
+    scratch = EvaluateRequired(node, context, what);
+    return scratch;
+}
+
+#define SCRIPT_NODE(Name) const char* ClassName() const override { return #Name; }
+
+// ---- Lists, literals, names, types ---------------------------------------------------------------------
+
+class StatementsListNode : public ASTNode {
+public:
+    using ASTNode::ASTNode;
+    SCRIPT_NODE(StatementsListNode)
+    std::vector<NodePtr> statements;
+    Value _Evaluate(ExecutionContext& context) override;
+    bool MuteErrors() const override { return true; }
+    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+};
+
+class ExpressionsListNode : public ASTNode {
+public:
+    using ASTNode::ASTNode;
+    SCRIPT_NODE(ExpressionsListNode)
+    std::vector<NodePtr> expressions;
+    Value _Evaluate(ExecutionContext& context) override;
+    bool MuteErrors() const override { return true; }
+    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+};
+
+class LitteralNode : public ASTNode {
+public:
+    using ASTNode::ASTNode;
+    SCRIPT_NODE(LitteralNode)
+    Value value;
+    Value _Evaluate(ExecutionContext&) override { return value; }
+    const Value* ValuePtr(ExecutionContext&) override { return &value; }
+};
+
+class IdentifierNode : public ASTNode {
+public:
+    IdentifierNode(int32_t line, std::string name);
+    SCRIPT_NODE(IdentifierNode)
+    std::string name;
+    Value _Evaluate(ExecutionContext& context) override;
+    Value _Set(const Value& value, ExecutionContext& context) override;
+    const Value* ValuePtr(ExecutionContext& context) override;
+    std::string ErrorContext() const override { return "Identifier: " + name; }
+    // The storage and declared type of the variable this plain name designates now, or null.
+    Value* VariablePtr(ExecutionContext& context, const Type** type);
+
+    // Set when the tree is resolved: the slots of this name in the enclosing scopes, innermost first.
+    std::vector<int> candidateSlots;
+    // The first of them (-1 when none) and whether it is the only one, for the common case.
+    int _onlySlot = -1;
+    void SlotsResolved() { _onlySlot = candidateSlots.size() == 1 ? candidateSlots[0] : -1; }
+
+private:
+    enum class Form : uint8_t { ScenePathAt, ScenePath, Global, Plain };
+    Form _form;
+    LocalVariable* RootVariable(ExecutionContext& context);
+    // The root variable found last, for the context it was found in.
+    uint64_t _rootContextId = 0;
+    LocalVariable* _rootVariable = nullptr;
+    // The type of this name, looked up once per state of the using table.
+    uint64_t _typeGeneration = ~uint64_t(0);
+    const Type* _type = nullptr;
+};
+
+class TypeNode : public ASTNode {
+public:
+    using ASTNode::ASTNode;
+    TypeNode(const Type* type, int32_t line) : ASTNode(line), baseType(type) {}
+    SCRIPT_NODE(TypeNode)
+    const Type* baseType = nullptr;
+    Value _Evaluate(ExecutionContext&) override { return baseType ? Value::TypeOf(baseType) : Value(); }
+};
+
+class NoOpNode : public ASTNode {
+public:
+    using ASTNode::ASTNode;
+    SCRIPT_NODE(NoOpNode)
+    Value _Evaluate(ExecutionContext&) override { return Value(); }
+};
+
+// ---- Operators ----------------------------------------------------------------------------------------
+
+enum class Op : uint8_t {
+    None, Add, Sub, Mul, Div, Mod, And, Or, Xor, Shl, Shr, Eq, Ne, Lt, Gt, Le, Ge, LogicalAnd, LogicalOr, Is, As,
+    Coalesce, Assign
+};
+Op OpFromText(std::string_view text);
+
+class AssignmentNode : public ASTNode {
+public:
+    using ASTNode::ASTNode;
+    SCRIPT_NODE(AssignmentNode)
+    std::string operatorStr;
+    NodePtr variable;
+    NodePtr expression;
+    Value _Evaluate(ExecutionContext& context) override;
+    std::string ErrorContext() const override { return "Operator: " + operatorStr; }
+    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void Prepare();
+
+private:
+    Op _op = Op::None;
+    Op _binaryOp = Op::None;  // the operator less its "=", for the six compound operators
+    std::string _binary;
+    int8_t _targetIsName = -1;  // known on first use
+};
+
+class BinaryOperatorNode : public ASTNode {
+public:
+    using ASTNode::ASTNode;
+    SCRIPT_NODE(BinaryOperatorNode)
+    std::string operatorStr;
+    NodePtr expressionA;
+    NodePtr expressionB;
+    Value _Evaluate(ExecutionContext& context) override;
+    std::string ErrorContext() const override { return "Operator: " + operatorStr; }
+    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void Prepare() { _op = OpFromText(operatorStr); }
+
+private:
+    Op _op = Op::None;
+};
+
+class UnaryOperatorNode : public ASTNode {
+public:
+    using ASTNode::ASTNode;
+    SCRIPT_NODE(UnaryOperatorNode)
+    std::string operatorStr;
+    NodePtr expression;
+    void Prepare() { _op = operatorStr == "++" ? Op::Add : operatorStr == "--" ? Op::Sub : Op::None; }
+    Op _op = Op::None;
+    Value _Evaluate(ExecutionContext& context) override;
+    std::string ErrorContext() const override { return "Operator: " + operatorStr; }
+    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+};
+
+class PostOperatorNode : public ASTNode {
+public:
+    using ASTNode::ASTNode;
+    SCRIPT_NODE(PostOperatorNode)
+    std::string operatorStr;
+    NodePtr expression;
+    void Prepare() { _op = operatorStr == "++" ? Op::Add : operatorStr == "--" ? Op::Sub : Op::None; }
+    Op _op = Op::None;
+    Value _Evaluate(ExecutionContext& context) override;
+    std::string ErrorContext() const override { return "Operator: " + operatorStr; }
+    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+};
+
+class CastOperatorNode : public ASTNode {
+public:
+    using ASTNode::ASTNode;
+    SCRIPT_NODE(CastOperatorNode)
+    const Type* castType = nullptr;
+    NodePtr expression;
+    Value _Evaluate(ExecutionContext& context) override;
+    std::string ErrorContext() const override { return "CastType: " + TypeName(castType); }
+    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+};
+
+class ConditionalExpression : public ASTNode {
+public:
+    using ASTNode::ASTNode;
+    SCRIPT_NODE(ConditionalExpression)
+    NodePtr condition, trueExpression, falseExpression;
+    Value _Evaluate(ExecutionContext& context) override;
+    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+};
+
+// ---- Statements and flow control -------------------------------------------------------------------------
+
+// A range of frame slots that a scope owns; made empty again whenever the scope begins.
+struct ScopeSlots {
+    int first = 0;
+    int count = 0;
+};
+
+class ConditionalNode : public ASTNode {
+public:
+    using ASTNode::ASTNode;
+    SCRIPT_NODE(ConditionalNode)
+    NodePtr conditionExpression, thenStatement, elseStatement;
+    ScopeSlots thenScope, elseScope;
+    Value _Evaluate(ExecutionContext& context) override;
+    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+};
+
+enum class LoopType { WhileLoop = 0, ForLoop = 1, DoWhileLoop = 2 };
+
+class LoopNode : public ASTNode {
+public:
+    using ASTNode::ASTNode;
+    SCRIPT_NODE(LoopNode)
+    LoopType loopType = LoopType::WhileLoop;
+    NodePtr initialization, condition, increment, statements;
+    ScopeSlots scope;
+    Value _Evaluate(ExecutionContext& context) override;
+    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+
+private:
+    // A counting loop: the condition compares a variable with a value and the increment is "++" on that
+    // variable. Its passes test and count in place while the variable is a 32-bit integer.
+    void Prepare();
+    bool _prepared = false;
+    IdentifierNode* _counter = nullptr;
+    Op _compare = Op::None;
+    ASTNode* _bound = nullptr;
+};
+
+class LocalVariableDefinition;
+
+class ForeachLoopNode : public ASTNode {
+public:
+    using ASTNode::ASTNode;
+    SCRIPT_NODE(ForeachLoopNode)
+    Ptr<LocalVariableDefinition> localVariable;
+    NodePtr collection, statements;
+    ScopeSlots scope;
+    Value _Evaluate(ExecutionContext& context) override;
+    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+};
+
+class SwitchSection : public HeapObj {
+public:
+    NodePtr label;
+    bool isDefault = false;
+    NodePtr statements;
+    ScopeSlots scope;
+    bool CanEnter(const Value& expr, ExecutionContext& context);
+};
+
+class SwitchBlockNode : public ASTNode {
+public:
+    using ASTNode::ASTNode;
+    SCRIPT_NODE(SwitchBlockNode)
+    NodePtr conditionExpression;
+    std::vector<Ptr<SwitchSection>> sections;
+    ScopeSlots scope;
+    Value _Evaluate(ExecutionContext& context) override;
+    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+};
+
+class BreakNode : public ASTNode {
+public:
+    using ASTNode::ASTNode;
+    SCRIPT_NODE(BreakNode)
+    Value _Evaluate(ExecutionContext& context) override {
+        context.Break();
+        return Value();
+    }
+};
+
+class ContinueNode : public ASTNode {
+public:
+    using ASTNode::ASTNode;
+    SCRIPT_NODE(ContinueNode)
+    Value _Evaluate(ExecutionContext& context) override {
+        context.Continue();
+        return Value();
+    }
+};
+
+class ReturnNode : public ASTNode {
+public:
+    using ASTNode::ASTNode;
+    SCRIPT_NODE(ReturnNode)
+    NodePtr returnValue;
+    Value _Evaluate(ExecutionContext& context) override;
+    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+};
+
+class LocalVariableDefinition : public ASTNode {
+public:
+    using ASTNode::ASTNode;
+    SCRIPT_NODE(LocalVariableDefinition)
+    const Type* variableType = nullptr;
+    std::string identifier;
+    NodePtr initializer;
+    // Set when the tree is resolved: the slot it declares, or -1 for a root variable.
+    int slot = -1;
+    Value _Evaluate(ExecutionContext& context) override;
+    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    // Declares the variable holding `value` (already converted) where this definition declares it.
+    void Declare(ExecutionContext& context, const Value& value);
+};
+
+// ---- Functions ----------------------------------------------------------------------------------------
+
+class FunctionParam : public HeapObj {
+public:
+    const Type* paramType = nullptr;
+    std::string identifier;
+    NodePtr defaultValue;
+    int slot = -1;
+};
+
+class FunctionNode : public ASTNode, public ICallable {
+public:
+    using ASTNode::ASTNode;
+    SCRIPT_NODE(FunctionNode)
+    const Type* returnType = nullptr;
+    std::vector<Ptr<FunctionParam>> parametters;
+    NodePtr statements;
+    // Set when the tree is resolved: the slots of the function's frame.
+    int slotCount = 0;
+
+    Value _Evaluate(ExecutionContext& context) override;
+    Value Call(ScriptContext* context, std::span<const Value> paramsValues) override;
+    std::string ToString() const override;
+    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    ICallable* AsCallable() override { return this; }
+    // Runs the function in a new call frame under the root of `context`.
+    Value CallIn(ScriptContext* context, std::span<const Value> paramsValues);
+};
+
+// ---- Member access, calls, indexers, object creation ------------------------------------------------------
+
+class MemberAccessNode : public ASTNode {
+public:
+    using ASTNode::ASTNode;
+    SCRIPT_NODE(MemberAccessNode)
+    NodePtr variable;
+    std::string name;
+    std::vector<const Type*> genericParametters;
+    bool hasGenericParametters = false;
+
+    Value _Evaluate(ExecutionContext& context) override;
+    Value _Set(const Value& value, ExecutionContext& context) override;
+    std::string ErrorContext() const override;
+    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    // Reads the member; for a method group also gives its target (none for a static access).
+    Value EvaluateMember(ExecutionContext& context, Value* target);
+
+private:
+    void WriteBackStruct(ExecutionContext& context, const Value& parent);
+    struct Binding {
+        const Type* type = nullptr;
+        const reflect::Field* field = nullptr;
+        MethodDesc* group = nullptr;
+    };
+    Binding Bind(const Type* type, bool isStatic);
+    Binding _cache;
+    int8_t _variableIsIndexer = -1;  // known on first use
+};
+
+class MethodCallNode : public ASTNode {
+public:
+    using ASTNode::ASTNode;
+    SCRIPT_NODE(MethodCallNode)
+    NodePtr method;
+    std::vector<NodePtr> parametters;
+    const reflect::Method* _methodInfo = nullptr;
+
+    Value _Evaluate(ExecutionContext& context) override;
+    std::string ErrorContext() const override;
+    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+
+private:
+    int8_t _calleeIsMember = -1;  // known on first use
+};
+
+class IndexerAccessNode : public ASTNode, public ICleanable {
+public:
+    using ASTNode::ASTNode;
+    SCRIPT_NODE(IndexerAccessNode)
+    NodePtr variable;
+    std::vector<NodePtr> indicesExpression;
+    const reflect::Indexer* _indexerProperty = nullptr;
+    Value _arrayCached;
+    std::vector<Value> _indicesCached;
+    bool _hasCache = false;
+    bool _inCleanup = false;
+
+    Value _Evaluate(ExecutionContext& context) override;
+    Value _Set(const Value& value, ExecutionContext& context) override;
+    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void SetBack(const Value& value);
+    void Cleanup() override;
+    HeapObj* Owner() override { return this; }
+
+private:
+    std::vector<Value> ResolveIndices(ExecutionContext& context, const Type* varType);
+    void ResolveIndexerProperty(const Type* varType, std::span<const Value> indices);
+};
+
+class ObjectCreationNode : public ASTNode {
+public:
+    using ASTNode::ASTNode;
+    SCRIPT_NODE(ObjectCreationNode)
+    const Type* objectType = nullptr;
+    std::vector<NodePtr> parametters;
+    bool hasParametters = false;
+    std::vector<NodePtr> arrayInitializer;
+    bool hasArrayInitializer = false;
+    std::vector<NodePtr> arrayDimentions;
+    bool hasArrayDimentions = false;
+
+    Value _Evaluate(ExecutionContext& context) override;
+    std::string ErrorContext() const override;
+    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+};
+
+// The null-coalescing operator: the left value when it is not null, else the right one.
+class CoalesceNode : public ASTNode {
+public:
+    using ASTNode::ASTNode;
+    SCRIPT_NODE(BinaryOperatorNode)
+    NodePtr expressionA, expressionB;
+    Value _Evaluate(ExecutionContext& context) override;
+    std::string ErrorContext() const override { return "Operator: ??"; }
+    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+};
+
+} // namespace script

@@ -1,0 +1,665 @@
+// Evaluation of the syntax-tree nodes other than member access, calls, indexers and object creation.
+// Sections: base and error lines; lists; names; operators; statements; functions.
+#include "script/runtime/Nodes.h"
+
+#include "script/runtime/Generics.h"
+#include "script/grammar/Utf.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/reflect/Builder.h"
+#include "engine/services/Log.h"
+
+namespace script {
+
+using Tag = Value::Tag;
+
+// ---- Base ---------------------------------------------------------------------------------------------
+
+Value ASTNode::_Evaluate(ExecutionContext&) { throw ScriptError("Cannot evaluate " + FullTypeName()); }
+Value ASTNode::_Set(const Value&, ExecutionContext&) { throw ScriptError("Cannot set " + FullTypeName()); }
+
+void ASTNode::Report(const std::exception& e, const char* verb) const {
+    if (MuteErrors()) return;
+    if (auto* se = dynamic_cast<const ScriptError*>(&e); se && se->IsLimit()) return;
+    std::string line = "Script error at line " + std::to_string(_lineNumber) + " " + verb + " " + ClassName();
+    std::string ctx = ErrorContext();
+    if (!ctx.empty()) line += " : " + ctx;
+    engine::Log::Error(line);
+}
+
+std::string ASTNode::SafeTostring(const Value& val, const std::string& defVal) {
+    return val.IsNull() ? defVal : TypeConversions::ToText(val);
+}
+
+std::string ASTNode::TypeList(std::span<const Value> paramsValues) {
+    std::string s = "(";
+    for (size_t i = 0; i < paramsValues.size(); ++i) {
+        if (i) s += ", ";
+        s += TypeName(TypeConversions::GetType(paramsValues[i]));
+    }
+    return s + ")";
+}
+
+std::string ASTNode::ToStringList(std::span<const Type* const> values) {
+    std::string s = "(";
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i) s += ", ";
+        s += TypeName(values[i]);
+    }
+    return s + ")";
+}
+
+
+namespace {
+template <class F> void Each(const std::vector<NodePtr>& nodes, const F& f) {
+    for (auto& n : nodes)
+        if (n) f(n.get());
+}
+void One(const NodePtr& n, const std::function<void(ASTNode*)>& f) {
+    if (n) f(n.get());
+}
+} // namespace
+
+// ---- Lists --------------------------------------------------------------------------------------------
+
+Value StatementsListNode::_Evaluate(ExecutionContext& context) {
+    for (auto& s : statements) {
+        if (!s) continue;
+        s->Evaluate(context);
+        if (context.flow != Flow::None) break;
+    }
+    return Value();
+}
+void StatementsListNode::ForEachChild(const std::function<void(ASTNode*)>& f) { Each(statements, f); }
+
+Value ExpressionsListNode::_Evaluate(ExecutionContext&) { throw ScriptError("The method or operation is not implemented."); }
+void ExpressionsListNode::ForEachChild(const std::function<void(ASTNode*)>& f) { Each(expressions, f); }
+
+// ---- Names --------------------------------------------------------------------------------------------
+
+IdentifierNode::IdentifierNode(int32_t line, std::string n) : ASTNode(line), name(std::move(n)) {
+    if (!name.empty() && name[0] == '@') _form = Form::ScenePathAt;
+    else if (name.find('/') != std::string::npos) _form = Form::ScenePath;
+    else if (!name.empty() && name[0] == '$') _form = Form::Global;
+    else _form = Form::Plain;
+}
+
+namespace {
+Value SceneObject(const std::string& path) {
+    engine::GameObject* go = engine::GameObject::Find(path);
+    if (!go) return Value();
+    return Value::FromReflect(reflect::Value::From(go));
+}
+// A reference to a destroyed engine object reads as null.
+Value Read(const Value& v) { return v.tag() == Tag::Object && v.IsNull() ? Value() : v; }
+} // namespace
+
+LocalVariable* IdentifierNode::RootVariable(ExecutionContext& context) {
+    ScriptContext* sc = context._parentScriptContext;
+    if (_rootVariable && _rootContextId == sc->Id()) return _rootVariable;
+    LocalVariable* v = sc->GetVariable(name);
+    if (v) {
+        _rootVariable = v;
+        _rootContextId = sc->Id();
+    }
+    return v;
+}
+
+Value* IdentifierNode::VariablePtr(ExecutionContext& context, const Type** type) {
+    if (_form != Form::Plain) return nullptr;
+    if (_onlySlot >= 0 && context.slots[_onlySlot].declared) {
+        *type = context.slots[_onlySlot].variableType;
+        return &context.slots[_onlySlot].currentValue;
+    }
+    for (int s : candidateSlots)
+        if (context.slots[s].declared) {
+            *type = context.slots[s].variableType;
+            return &context.slots[s].currentValue;
+        }
+    LocalVariable* root = RootVariable(context);
+    if (!root) return nullptr;
+    *type = root->variableType;
+    return &root->currentValue;
+}
+
+const Value* IdentifierNode::ValuePtr(ExecutionContext& context) {
+    if (_form != Form::Plain) return nullptr;
+    if (_onlySlot >= 0 && context.slots[_onlySlot].declared) {
+        const Value* v = &context.slots[_onlySlot].currentValue;
+        return v->tag() == Tag::Object ? nullptr : v;
+    }
+    const Value* v = nullptr;
+    for (int s : candidateSlots)
+        if (context.slots[s].declared) {
+            v = &context.slots[s].currentValue;
+            break;
+        }
+    if (!v) {
+        LocalVariable* root = RootVariable(context);
+        if (!root) return nullptr;
+        v = &root->currentValue;
+    }
+    return v->tag() == Tag::Object ? nullptr : v;
+}
+
+Value IdentifierNode::_Evaluate(ExecutionContext& context) {
+    switch (_form) {
+    case Form::ScenePathAt: {
+        Value go = SceneObject(name.substr(1));
+        if (go.IsNull()) throw ScriptError("Invalid Kestrun path " + name);
+        return go;
+    }
+    case Form::ScenePath: {
+        Value go = SceneObject(name);
+        if (go.IsNull()) throw ScriptError("Invalid Kestrun path " + name);
+        return go;
+    }
+    case Form::Global: {
+        LocalVariable* v = RootVariable(context);
+        return v ? Read(v->currentValue) : Value();
+    }
+    case Form::Plain: break;
+    }
+    for (int s : candidateSlots)
+        if (context.slots[s].declared) return Read(context.slots[s].currentValue);
+    if (LocalVariable* v = RootVariable(context)) return Read(v->currentValue);
+    if (_typeGeneration != ScriptContext::UsingsGeneration()) {
+        _type = TypeConversions::ResolveType(name);
+        _typeGeneration = ScriptContext::UsingsGeneration();
+    }
+    if (_type) return Value::TypeOf(_type);
+    Value go = SceneObject(name);
+    if (!go.IsNull()) return go;
+    throw ScriptError("Invalid identifier " + name);
+}
+
+Value IdentifierNode::_Set(const Value& value, ExecutionContext& context) {
+    if (_form == Form::Global) {
+        LocalVariable* v = RootVariable(context);
+        if (!v) {
+            context._parentScriptContext->DeclareVariable(name, reflect::Registry::Instance().ObjectRoot(), value);
+            return value;
+        }
+        Value converted = TypeConversions::ConvertType(value, v->variableType);
+        v->SetValue(converted);
+        return converted;
+    }
+    for (int s : candidateSlots) {
+        Slot& slot = context.slots[s];
+        if (!slot.declared) continue;
+        Value converted = TypeConversions::ConvertType(value, slot.variableType);
+        if (converted.tag() == Tag::Struct) slot.SetValue(converted);
+        else slot.currentValue = converted;
+        return converted;
+    }
+    LocalVariable* v = RootVariable(context);
+    if (!v) throw ScriptError("Cannot set " + name);
+    Value converted = TypeConversions::ConvertType(value, v->variableType);
+    if (converted.tag() == Tag::Struct) v->SetValue(converted);
+    else v->currentValue = converted;
+    return converted;
+}
+
+// ---- Operators ----------------------------------------------------------------------------------------
+
+Op OpFromText(std::string_view t) {
+    static const std::pair<std::string_view, Op> OPS[] = {
+        {"+", Op::Add}, {"-", Op::Sub}, {"*", Op::Mul}, {"/", Op::Div}, {"%", Op::Mod}, {"&", Op::And},
+        {"|", Op::Or}, {"^", Op::Xor}, {"<<", Op::Shl}, {">>", Op::Shr}, {"==", Op::Eq}, {"!=", Op::Ne},
+        {"<", Op::Lt}, {">", Op::Gt}, {"<=", Op::Le}, {">=", Op::Ge}, {"&&", Op::LogicalAnd},
+        {"||", Op::LogicalOr}, {"is", Op::Is}, {"as", Op::As}, {"??", Op::Coalesce}, {"=", Op::Assign}};
+    for (auto& [text, op] : OPS)
+        if (text == t) return op;
+    return Op::None;
+}
+
+namespace {
+
+bool SmallInt(Tag t) { return t == Tag::Int32 || t == Tag::Int64; }
+
+// Integer and double operands of the common kinds, computed as Operation would.
+[[gnu::always_inline]] inline bool FastBinary(Op op, const Value& a, const Value& b, Value& out) {
+    if (SmallInt(a.tag()) && SmallInt(b.tag())) {
+        int64_t x = a.RawInt(), y = b.RawInt();
+        uint64_t ux = static_cast<uint64_t>(x), uy = static_cast<uint64_t>(y);
+        switch (op) {
+        case Op::Add: out = Value::Int64(static_cast<int64_t>(ux + uy)); return true;
+        case Op::Sub: out = Value::Int64(static_cast<int64_t>(ux - uy)); return true;
+        case Op::Mul: out = Value::Int64(static_cast<int64_t>(ux * uy)); return true;
+        case Op::Div:
+        case Op::Mod:
+            if (y == 0 || y == -1) return false;
+            out = Value::Int64(op == Op::Div ? x / y : x % y);
+            return true;
+        case Op::And: out = Value::Int64(x & y); return true;
+        case Op::Or: out = Value::Int64(x | y); return true;
+        case Op::Xor: out = Value::Int64(x ^ y); return true;
+        case Op::Shl: out = Value::Int64(static_cast<int64_t>(ux << (uy & 63))); return true;
+        case Op::Shr: out = Value::Int64(x >> (uy & 63)); return true;
+        case Op::Eq: out = Value::Bool(x == y); return true;
+        case Op::Ne: out = Value::Bool(x != y); return true;
+        case Op::Lt: out = Value::Bool(x < y); return true;
+        case Op::Gt: out = Value::Bool(x > y); return true;
+        case Op::Le: out = Value::Bool(x <= y); return true;
+        case Op::Ge: out = Value::Bool(x >= y); return true;
+        default: return false;
+        }
+    }
+    if (a.tag() == Tag::Double && (b.tag() == Tag::Double || SmallInt(b.tag()))) {
+        double x = a.AsDouble(), y = b.tag() == Tag::Double ? b.AsDouble() : static_cast<double>(b.RawInt());
+        switch (op) {
+        case Op::Add: out = Value::Double(x + y); return true;
+        case Op::Sub: out = Value::Double(x - y); return true;
+        case Op::Mul: out = Value::Double(x * y); return true;
+        case Op::Div: out = Value::Double(x / y); return true;
+        case Op::Lt: out = Value::Bool(x < y); return true;
+        case Op::Gt: out = Value::Bool(x > y); return true;
+        case Op::Le: out = Value::Bool(x <= y); return true;
+        case Op::Ge: out = Value::Bool(x >= y); return true;
+        case Op::Eq: out = Value::Bool(x == y); return true;
+        case Op::Ne: out = Value::Bool(x != y); return true;
+        default: return false;
+        }
+    }
+    return false;
+}
+
+TypeNode* AsTypeNode(const NodePtr& n) { return dynamic_cast<TypeNode*>(n.get()); }
+
+} // namespace
+
+void AssignmentNode::Prepare() {
+    _op = OpFromText(operatorStr);
+    if (operatorStr.size() >= 2 && operatorStr.back() == '=') _binary = operatorStr.substr(0, operatorStr.size() - 1);
+    if (_binary == "+" || _binary == "-" || _binary == "*" || _binary == "/" || _binary == "&" || _binary == "|") _binaryOp = OpFromText(_binary);
+}
+
+Value AssignmentNode::_Evaluate(ExecutionContext& context) {
+    Value value = EvaluateRequired(expression.get(), context, "assigned value");
+    if (!variable) ThrowNull("assignment target");
+    if (_op == Op::Assign) {
+        // A plain variable that keeps a number: stored in place.
+        if (_targetIsName < 0) _targetIsName = dynamic_cast<IdentifierNode*>(variable.get()) != nullptr;
+        if (_targetIsName && value.tag() != Tag::Struct) {
+            const Type* type = nullptr;
+            if (Value* slot = static_cast<IdentifierNode*>(variable.get())->VariablePtr(context, &type)) {
+                Value converted;
+                if (type && TypeConversions::QuickConvert(value, type, converted)) return *slot = converted;
+            }
+        }
+        return variable->Set(value, context);
+    }
+    if (_binaryOp != Op::None) {
+        Value scratch;
+        const Value& current = ReadValue(variable.get(), context, scratch, "assignment target");
+        Value r;
+        if (!FastBinary(_binaryOp, current, value, r)) r = TypeConversions::Operation(current, value, _binary);
+        return variable->Set(r, context);
+    }
+    throw ScriptError("Unhandled operator " + operatorStr);
+}
+void AssignmentNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
+    One(variable, f);
+    One(expression, f);
+}
+
+Value BinaryOperatorNode::_Evaluate(ExecutionContext& context) {
+    switch (_op) {
+    case Op::LogicalAnd:
+        if (!TypeConversions::TruthValue(EvaluateRequired(expressionA.get(), context, "operand"))) return Value::Bool(false);
+        return Value::Bool(TypeConversions::TruthValue(EvaluateRequired(expressionB.get(), context, "operand")));
+    case Op::LogicalOr:
+        if (TypeConversions::TruthValue(EvaluateRequired(expressionA.get(), context, "operand"))) return Value::Bool(true);
+        return Value::Bool(TypeConversions::TruthValue(EvaluateRequired(expressionB.get(), context, "operand")));
+    case Op::Is: {
+        Value a = EvaluateRequired(expressionA.get(), context, "operand");
+        TypeNode* t = AsTypeNode(expressionB);
+        if (!t) ThrowNull("type of is");
+        return Value::Bool(TypeConversions::ConversionScore(TypeConversions::GetType(a), t->baseType) < 6);
+    }
+    case Op::As: {
+        Value a = EvaluateRequired(expressionA.get(), context, "operand");
+        TypeNode* t = AsTypeNode(expressionB);
+        if (!t) ThrowNull("type of as");
+        if (TypeConversions::ConversionScore(TypeConversions::GetType(a), t->baseType) > 5) return Value();
+        return TypeConversions::ConvertType(a, t->baseType);
+    }
+    default: break;
+    }
+    Value sa, sb;
+    const Value& a = ReadValue(expressionA.get(), context, sa, "operand");
+    const Value& b = ReadValue(expressionB.get(), context, sb, "operand");
+    Value r;
+    if (FastBinary(_op, a, b, r)) return r;
+    return TypeConversions::Operation(a, b, operatorStr);
+}
+void BinaryOperatorNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
+    One(expressionA, f);
+    One(expressionB, f);
+}
+
+Value CoalesceNode::_Evaluate(ExecutionContext& context) {
+    Value a = EvaluateRequired(expressionA.get(), context, "operand");
+    if (!a.IsNull()) return a;
+    return EvaluateRequired(expressionB.get(), context, "operand");
+}
+void CoalesceNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
+    One(expressionA, f);
+    One(expressionB, f);
+}
+
+Value UnaryOperatorNode::_Evaluate(ExecutionContext& context) {
+    Value v = EvaluateRequired(expression.get(), context, "operand");
+    if (operatorStr == "-") {
+        Value r;
+        if (FastBinary(Op::Sub, Value::Int32(0), v, r)) return r;
+        return TypeConversions::Operation(Value::Int32(0), v, "-");
+    }
+    if (operatorStr == "!") return Value::Bool(!TypeConversions::TruthValue(v));
+    if (operatorStr == "~") return Value::Int64(~TypeConversions::ToInt64(v));
+    if (_op != Op::None) {
+        Value r;
+        if (!FastBinary(_op, v, Value::Int32(1), r)) r = TypeConversions::Operation(v, Value::Int32(1), _op == Op::Add ? "+" : "-");
+        expression->Set(r, context);
+        return r;
+    }
+    throw ScriptError("Unknown unary operator " + operatorStr);
+}
+void UnaryOperatorNode::ForEachChild(const std::function<void(ASTNode*)>& f) { One(expression, f); }
+
+Value PostOperatorNode::_Evaluate(ExecutionContext& context) {
+    Value scratch;
+    Value old = ReadValue(expression.get(), context, scratch, "operand");
+    if (_op != Op::None) {
+        Value r;
+        if (!FastBinary(_op, old, Value::Int32(1), r)) r = TypeConversions::Operation(old, Value::Int32(1), _op == Op::Add ? "+" : "-");
+        expression->Set(r, context);
+    }
+    return old;
+}
+void PostOperatorNode::ForEachChild(const std::function<void(ASTNode*)>& f) { One(expression, f); }
+
+Value CastOperatorNode::_Evaluate(ExecutionContext& context) {
+    return TypeConversions::ConvertType(EvaluateRequired(expression.get(), context, "cast operand"), castType);
+}
+void CastOperatorNode::ForEachChild(const std::function<void(ASTNode*)>& f) { One(expression, f); }
+
+Value ConditionalExpression::_Evaluate(ExecutionContext& context) {
+    if (TypeConversions::TruthValue(EvaluateRequired(condition.get(), context, "condition")))
+        return EvaluateRequired(trueExpression.get(), context, "branch");
+    return EvaluateRequired(falseExpression.get(), context, "branch");
+}
+void ConditionalExpression::ForEachChild(const std::function<void(ASTNode*)>& f) {
+    One(condition, f);
+    One(trueExpression, f);
+    One(falseExpression, f);
+}
+
+// ---- Statements ---------------------------------------------------------------------------------------
+
+Value ConditionalNode::_Evaluate(ExecutionContext& context) {
+    Value scratch;
+    const Value& cv = ReadValue(conditionExpression.get(), context, scratch, "condition");
+    bool c = cv.tag() == Tag::Bool ? cv.AsBool() : TypeConversions::TruthValue(cv);
+    ASTNode* branch = c ? thenStatement.get() : elseStatement.get();
+    if (!branch) return Value();
+    const ScopeSlots& s = c ? thenScope : elseScope;
+    context.EnterScope(s.first, s.count);
+    branch->Evaluate(context);
+    return Value();
+}
+void ConditionalNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
+    One(conditionExpression, f);
+    One(thenStatement, f);
+    One(elseStatement, f);
+}
+
+namespace {
+// After a pass of a loop: true when the loop goes on.
+bool AfterPass(ExecutionContext& context) {
+    switch (context.flow) {
+    case Flow::None: return true;
+    case Flow::Continue: context.flow = Flow::None; return true;
+    case Flow::Break: context.flow = Flow::None; return false;
+    case Flow::Return: return false;
+    }
+    return false;
+}
+} // namespace
+
+void LoopNode::Prepare() {
+    _prepared = true;
+    auto* cond = dynamic_cast<BinaryOperatorNode*>(condition.get());
+    IdentifierNode* counted = nullptr;
+    if (auto* post = dynamic_cast<PostOperatorNode*>(increment.get()); post && post->operatorStr == "++")
+        counted = dynamic_cast<IdentifierNode*>(post->expression.get());
+    else if (auto* pre = dynamic_cast<UnaryOperatorNode*>(increment.get()); pre && pre->operatorStr == "++")
+        counted = dynamic_cast<IdentifierNode*>(pre->expression.get());
+    if (!cond || !counted || !cond->expressionB) return;
+    auto* left = dynamic_cast<IdentifierNode*>(cond->expressionA.get());
+    if (!left || left->name != counted->name || left->candidateSlots != counted->candidateSlots) return;
+    Op op = OpFromText(cond->operatorStr);
+    if (op != Op::Lt && op != Op::Le && op != Op::Gt && op != Op::Ge && op != Op::Ne) return;
+    _counter = counted;
+    _compare = op;
+    _bound = cond->expressionB.get();
+}
+
+Value LoopNode::_Evaluate(ExecutionContext& context) {
+    context.EnterScope(scope.first, scope.count);
+    if (!_prepared) Prepare();
+    if (loopType == LoopType::ForLoop && _counter) {
+        if (initialization) initialization->Evaluate(context);
+        while (true) {
+            run::Step();
+            const Type* type = nullptr;
+            Value* i = _counter->VariablePtr(context, &type);
+            const Value* bound = _bound->ValuePtr(context);
+            bool quick = i && bound && i->tag() == Tag::Int32 && type && type->kind() == reflect::Kind::Int32 &&
+                         (bound->tag() == Tag::Int32 || bound->tag() == Tag::Int64);
+            if (quick) {
+                int64_t x = i->RawInt(), y = bound->RawInt();
+                bool go = _compare == Op::Lt ? x < y : _compare == Op::Le ? x <= y : _compare == Op::Gt ? x > y : _compare == Op::Ge ? x >= y : x != y;
+                if (!go) break;
+            } else {
+                Value c = EvaluateRequired(condition.get(), context, "loop condition");
+                if (!(c.tag() == Tag::Bool ? c.AsBool() : TypeConversions::TruthValue(c))) break;
+            }
+            if (statements) statements->Evaluate(context);
+            if (!AfterPass(context)) break;
+            i = _counter->VariablePtr(context, &type);
+            if (i && i->tag() == Tag::Int32 && type && type->kind() == reflect::Kind::Int32 && i->RawInt() < INT32_MAX)
+                *i = Value::Int32(static_cast<int32_t>(i->RawInt() + 1));
+            else
+                increment->Evaluate(context);
+        }
+        return Value();
+    }
+    switch (loopType) {
+    case LoopType::WhileLoop:
+        while (true) {
+            run::Step();
+            if (!TypeConversions::TruthValue(EvaluateRequired(condition.get(), context, "loop condition"))) break;
+            if (statements) statements->Evaluate(context);
+            if (!AfterPass(context)) break;
+        }
+        break;
+    case LoopType::ForLoop:
+        if (initialization) initialization->Evaluate(context);
+        while (true) {
+            run::Step();
+            if (condition) {
+                Value c = condition->Evaluate(context);
+                if (!(c.tag() == Tag::Bool ? c.AsBool() : TypeConversions::TruthValue(c))) break;
+            }
+            if (statements) statements->Evaluate(context);
+            if (!AfterPass(context)) break;
+            if (increment) increment->Evaluate(context);
+        }
+        break;
+    case LoopType::DoWhileLoop:
+        while (true) {
+            run::Step();
+            if (statements) statements->Evaluate(context);
+            if (!AfterPass(context)) break;
+            if (!TypeConversions::TruthValue(EvaluateRequired(condition.get(), context, "loop condition"))) break;
+        }
+        break;
+    }
+    return Value();
+}
+void LoopNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
+    One(initialization, f);
+    One(condition, f);
+    One(increment, f);
+    One(statements, f);
+}
+
+namespace {
+
+// The items of a sequence, taken before the loop runs (so a loop that changes its list sees the old items).
+std::vector<Value> Items(const Value& seq) {
+    std::vector<Value> items;
+    if (seq.IsNull()) ThrowNull("foreach collection");
+    if (seq.tag() == Tag::String) {
+        for (char16_t c : Utf8ToUtf16(seq.AsString())) items.push_back(Value::Char(c));
+        return items;
+    }
+    const Type* t = seq.GetType();
+    if (t && (t->kind() == reflect::Kind::List || t->kind() == reflect::Kind::Array) && seq.IsHeap()) {
+        size_t n = Generics::Count(seq.Box());
+        items.reserve(n);
+        for (size_t i = 0; i < n; ++i) items.push_back(Value::FromReflect(Generics::Get(seq.Box(), i)));
+        return items;
+    }
+    if (seq.tag() == Tag::Map) {
+        for (auto& kv : seq.Box().Get<std::shared_ptr<reflect::ValueMap>>()->items) items.push_back(Value::String(kv.first));
+        return items;
+    }
+    ThrowNull("foreach over a value that is no sequence: " + TypeName(t));
+}
+
+} // namespace
+
+Value ForeachLoopNode::_Evaluate(ExecutionContext& context) {
+    context.EnterScope(scope.first, scope.count);
+    if (!localVariable) ThrowNull("foreach variable");
+    localVariable->Evaluate(context);
+    std::vector<Value> items = Items(EvaluateRequired(collection.get(), context, "foreach collection"));
+    for (const Value& item : items) {
+        run::Step();
+        if (localVariable->slot >= 0) context.slots[localVariable->slot].SetValue(item);
+        else if (LocalVariable* v = context._parentScriptContext->GetVariable(localVariable->identifier)) v->SetValue(item);
+        if (statements) statements->Evaluate(context);
+        if (!AfterPass(context)) break;
+    }
+    return Value();
+}
+void ForeachLoopNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
+    if (localVariable) f(localVariable.get());
+    One(collection, f);
+    One(statements, f);
+}
+
+bool SwitchSection::CanEnter(const Value& expr, ExecutionContext& context) {
+    if (isDefault) return true;
+    Value r = TypeConversions::Operation(expr, EvaluateRequired(label.get(), context, "case label"), "==");
+    if (r.tag() != Tag::Bool) throw ScriptError("A case label comparison did not give a boolean");
+    return r.AsBool();
+}
+
+Value SwitchBlockNode::_Evaluate(ExecutionContext& context) {
+    context.EnterScope(scope.first, scope.count);
+    Value value = EvaluateRequired(conditionExpression.get(), context, "switch value");
+    bool entered = false;
+    for (auto& section : sections) {
+        if (!entered && !section->CanEnter(value, context)) continue;
+        context.EnterScope(section->scope.first, section->scope.count);
+        if (section->statements) section->statements->Evaluate(context);
+        if (context.flow == Flow::Break || context.flow == Flow::Continue) {
+            context.flow = Flow::None;
+            break;
+        }
+        if (context.flow == Flow::Return) break;
+        entered = true;
+    }
+    return Value();
+}
+void SwitchBlockNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
+    One(conditionExpression, f);
+    for (auto& s : sections) {
+        One(s->label, f);
+        One(s->statements, f);
+    }
+}
+
+Value ReturnNode::_Evaluate(ExecutionContext& context) {
+    Value v = returnValue ? returnValue->Evaluate(context) : Value();
+    context.Return(v);
+    return Value();
+}
+void ReturnNode::ForEachChild(const std::function<void(ASTNode*)>& f) { One(returnValue, f); }
+
+void LocalVariableDefinition::Declare(ExecutionContext& context, const Value& value) {
+    if (slot < 0) {
+        context._parentScriptContext->DeclareVariable(identifier, variableType, value);
+        return;
+    }
+    Slot& s = context.slots[slot];
+    s.declared = true;
+    s.variableType = variableType;
+    s.currentValue = Value();
+    s.SetValue(value);
+}
+
+Value LocalVariableDefinition::_Evaluate(ExecutionContext& context) {
+    Value value = initializer ? TypeConversions::ConvertType(initializer->Evaluate(context), variableType)
+                              : TypeConversions::DefaultValue(variableType);
+    Declare(context, value);
+    return Value();
+}
+void LocalVariableDefinition::ForEachChild(const std::function<void(ASTNode*)>& f) { One(initializer, f); }
+
+// ---- Functions ----------------------------------------------------------------------------------------
+
+Value FunctionNode::_Evaluate(ExecutionContext&) { return Value::Function(this); }
+
+Value FunctionNode::Call(ScriptContext* context, std::span<const Value> paramsValues) { return CallIn(context, paramsValues); }
+
+Value FunctionNode::CallIn(ScriptContext* context, std::span<const Value> paramsValues) {
+    CallDepthGuard depth;
+    ExecutionContext frame(context ? context : ScriptContext::GlobalContext(), slotCount, false);
+    for (size_t i = 0; i < parametters.size(); ++i) {
+        FunctionParam& p = *parametters[i];
+        Value v;
+        if (i < paramsValues.size()) v = TypeConversions::Convert(paramsValues[i], p.paramType);
+        else if (p.defaultValue) v = TypeConversions::ConvertType(p.defaultValue->Evaluate(frame), p.paramType);
+        else ThrowNull("parameter " + p.identifier + " has no value");
+        Slot& s = frame.slots[p.slot];
+        s.declared = true;
+        s.variableType = p.paramType;
+        s.currentValue = Value();
+        s.SetValue(v);
+    }
+    Value result = statements ? statements->Evaluate(frame) : Value();
+    if (!frame._returnValue.IsNull()) result = frame._returnValue;
+    if (returnType && !result.IsNull()) result = TypeConversions::Convert(result, returnType);
+    return result;
+}
+
+std::string FunctionNode::ToString() const {
+    std::string s = returnType ? returnType->fullName() : "void";
+    s += " function(";
+    for (size_t i = 0; i < parametters.size(); ++i) {
+        if (i) s += ", ";
+        s += TypeName(parametters[i]->paramType) + " " + (parametters[i]->identifier.empty() ? "Anonymous" : parametters[i]->identifier);
+    }
+    return s + ")";
+}
+
+void FunctionNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
+    for (auto& p : parametters) One(p->defaultValue, f);
+    One(statements, f);
+}
+
+} // namespace script

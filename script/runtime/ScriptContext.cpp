@@ -1,0 +1,227 @@
+// Scopes and script contexts: limits of a run, frames of slots, root variables, usings, the clean-up set.
+#include "script/runtime/ScriptContext.h"
+
+#include "script/runtime/ScriptError.h"
+#include "script/runtime/TypeConversions.h"
+
+#include <algorithm>
+#include <deque>
+
+namespace script {
+
+// ---- Limits -------------------------------------------------------------------------------------------
+
+namespace {
+int64_t stepBudget = ScriptLimits::DEFAULT_STEP_BUDGET;
+int runDepth = 0;
+int callDepth = 0;
+const char* stackBase = nullptr;
+} // namespace
+
+namespace run {
+int64_t stepsLeft = ScriptLimits::DEFAULT_STEP_BUDGET;
+void OutOfSteps() {
+    stepsLeft = 0;
+    throw ScriptLimitError("Script stopped: more than " + std::to_string(stepBudget) + " steps in one run");
+}
+} // namespace run
+
+void ScriptLimits::SetStepBudget(int64_t steps) { stepBudget = steps; }
+int64_t ScriptLimits::StepBudget() { return stepBudget; }
+
+RunScope::RunScope() {
+    if (runDepth++ == 0) {
+        run::stepsLeft = stepBudget;
+        char here;
+        stackBase = &here;
+    }
+}
+
+RunScope::~RunScope() {
+    if (--runDepth == 0) stackBase = nullptr;
+}
+
+CallDepthGuard::CallDepthGuard() {
+    char here;
+    if (callDepth >= ScriptLimits::MAX_CALL_DEPTH)
+        throw ScriptLimitError("Script stopped: script functions nested more than " + std::to_string(ScriptLimits::MAX_CALL_DEPTH) +
+                               " calls deep");
+    if (stackBase && static_cast<size_t>(std::abs(stackBase - &here)) > ScriptLimits::MAX_NATIVE_STACK)
+        throw ScriptLimitError("Script stopped: script functions nested too deep for the stack");
+    ++callDepth;
+    run::Step();
+}
+
+CallDepthGuard::~CallDepthGuard() { --callDepth; }
+
+// ---- Variables ----------------------------------------------------------------------------------------
+
+void LocalVariable::SetValue(const Value& val) {
+    if (val.tag() == Value::Tag::Struct || val.tag() == Value::Tag::Decimal)
+        currentValue = TypeConversions::ShallowCopyValues(val, currentValue.Heap() != val.Heap() ? currentValue : Value());
+    else
+        currentValue = val;
+}
+
+void Slot::SetValue(const Value& val) {
+    if (val.tag() == Value::Tag::Struct || val.tag() == Value::Tag::Decimal)
+        currentValue = TypeConversions::ShallowCopyValues(val, currentValue.Heap() != val.Heap() ? currentValue : Value());
+    else
+        currentValue = val;
+}
+
+// ---- Frames -------------------------------------------------------------------------------------------
+
+namespace {
+
+// Slots for frames, taken and given back in stack order; chunks never move, so slots stay put.
+class SlotStack {
+public:
+    Slot* Take(int n) {
+        if (n == 0) return nullptr;
+        if (_chunk < 0 || _used + n > CHUNK) {
+            if (_chunk + 1 >= static_cast<int>(_chunks.size())) _chunks.emplace_back(std::make_unique<Slot[]>(CHUNK));
+            _marks.push_back({_chunk, _used, true});
+            ++_chunk;
+            _used = 0;
+        } else {
+            _marks.push_back({_chunk, _used, false});
+        }
+        Slot* s = &_chunks[static_cast<size_t>(_chunk)][static_cast<size_t>(_used)];
+        _used += n;
+        return s;
+    }
+    void Give(Slot* s, int n) {
+        if (n == 0) return;
+        for (int i = 0; i < n; ++i) {
+            s[i].currentValue = Value();
+            s[i].declared = false;
+        }
+        Mark m = _marks.back();
+        _marks.pop_back();
+        _chunk = m.chunk;
+        _used = m.used;
+    }
+
+private:
+    static constexpr int CHUNK = 4096;
+    struct Mark {
+        int chunk;
+        int used;
+        bool moved;
+    };
+    std::vector<std::unique_ptr<Slot[]>> _chunks;
+    std::vector<Mark> _marks;
+    int _chunk = -1;
+    int _used = CHUNK;
+};
+
+SlotStack slotStack;
+
+} // namespace
+
+ExecutionContext::ExecutionContext(ScriptContext* script, int count, bool top)
+    : _parentScriptContext(script), slots(nullptr), slotCount(count), topLevel(top) {
+    if (count > 4096) throw ScriptError("Too many variables in one function");
+    slots = slotStack.Take(count);
+}
+
+ExecutionContext::~ExecutionContext() { slotStack.Give(slots, slotCount); }
+
+// ---- ScriptContext ------------------------------------------------------------------------------------
+
+namespace {
+uint64_t nextContextId = 1;
+std::unordered_map<std::string, std::string>& UsingClasses() {
+    static std::unordered_map<std::string, std::string> table;
+    return table;
+}
+uint64_t usingsGeneration = 1;
+bool usingsReady = false;
+
+struct CleanupEntry {
+    Ptr<HeapObj> owner;
+    ICleanable* cleanable;
+};
+std::vector<CleanupEntry>& CleanupList() {
+    static std::vector<CleanupEntry> list;
+    return list;
+}
+} // namespace
+
+ScriptContext::ScriptContext() : _id(nextContextId++) {}
+ScriptContext::~ScriptContext() = default;
+
+ScriptContext* ScriptContext::GlobalContext() {
+    static ScriptContext* global = new ScriptContext();  // lives for the whole process
+    return global;
+}
+
+LocalVariable* ScriptContext::GetVariable(const std::string& identifier) {
+    auto it = _variables.find(identifier);
+    return it == _variables.end() ? nullptr : it->second.get();
+}
+
+LocalVariable* ScriptContext::DeclareVariable(const std::string& identifier, const Type* type, const Value& value) {
+    auto& slot = _variables[identifier];
+    if (!slot) slot = std::make_unique<LocalVariable>();
+    slot->identifier = identifier;
+    slot->variableType = type;
+    slot->currentValue = Value();
+    slot->SetValue(value);
+    return slot.get();
+}
+
+const std::vector<std::string>& ScriptContext::DefaultUsings() {
+    static const std::vector<std::string> usings = {
+        "QuorScript.List", "QuorScript.Dictionary", "QuorScript.Console", "QuorScript.Math", "object",
+        "QuorScript.ScriptEvent", "QuorScript.ScriptHook", "GameObject", "Component", "Vector4", "Vector3", "Vector2",
+        "Debug", "Mathf"};
+    return usings;
+}
+
+void ScriptContext::ResetUsings() {
+    usingsReady = true;
+    UsingClasses().clear();
+    for (const std::string& u : DefaultUsings()) AddUsing(u);
+    // The root object type is named Object by scripts.
+    UsingClasses()["Object"] = "object";
+    ++usingsGeneration;
+}
+
+void ScriptContext::AddUsing(const std::string& fullClassPath) {
+    if (!usingsReady) {
+        usingsReady = true;
+        ResetUsings();
+    }
+    size_t dot = fullClassPath.rfind('.');
+    std::string shortName = dot == std::string::npos ? fullClassPath : fullClassPath.substr(dot + 1);
+    UsingClasses()[shortName] = fullClassPath;
+    ++usingsGeneration;
+}
+
+std::string ScriptContext::ResolveUsing(const std::string& shortName) {
+    if (!usingsReady) {
+        usingsReady = true;
+        ResetUsings();
+    }
+    auto it = UsingClasses().find(shortName);
+    return it == UsingClasses().end() ? shortName : it->second;
+}
+
+uint64_t ScriptContext::UsingsGeneration() { return usingsGeneration; }
+
+void ScriptContext::AddToCLeanupList(ICleanable* cleanable) {
+    auto& list = CleanupList();
+    for (auto& e : list)
+        if (e.cleanable == cleanable) return;
+    list.push_back({Ptr<HeapObj>(cleanable->Owner()), cleanable});
+}
+
+void ScriptContext::CleanupReferences() {
+    auto list = std::move(CleanupList());
+    CleanupList().clear();
+    for (auto& e : list) e.cleanable->Cleanup();
+}
+
+} // namespace script

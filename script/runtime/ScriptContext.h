@@ -1,0 +1,181 @@
+#pragma once
+// Scopes of the interpreter. A ScriptContext is a persistent scope: its root variables (the top-level
+// variables of the scripts run in it, "$" globals and top-level functions) live as long as it does.
+// ScriptContext::GlobalContext() is the process-wide one.
+//
+// Sections: limits of a run; variables; ExecutionContext (one frame of slots with its flow control);
+// ScriptContext (root variables, usings, clean-up set).
+//
+// The scopes below the root are resolved when a script is built: each scope that the language makes (a
+// branch, a loop, a switch and its sections, a function call) owns a range of slots in the frame of its
+// function (or of the top-level code), one per name declared in it. A slot is declared only once its
+// declaration has run in the current life of its scope, so lookups behave as a walk from the innermost
+// scope outwards: the first declared slot of the name, else the root variable of that name.
+
+#include "script/runtime/Value.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace script {
+
+// ---- Limits of a run --------------------------------------------------------------------------------
+
+// A run is the evaluation of a script, or of a callback called from the game (event, hook). It stops with
+// a script error when it takes more steps (loop passes and function calls) than the budget, when script
+// functions nest deeper than MAX_CALL_DEPTH, or when the native stack it uses passes MAX_NATIVE_STACK.
+struct ScriptLimits {
+    static constexpr int64_t DEFAULT_STEP_BUDGET = 50'000'000;
+    static constexpr int MAX_CALL_DEPTH = 256;
+    static constexpr size_t MAX_NATIVE_STACK = 4u << 20;
+    // Syntax trees deeper than this fail to build (a chain of 100,000 additions, say).
+    static constexpr int MAX_SYNTAX_DEPTH = 400;
+
+    // The budget of every later run (tests lower it).
+    static void SetStepBudget(int64_t steps);
+    static int64_t StepBudget();
+};
+
+// Marks the outermost evaluation of a run: the step count starts there and the stack is measured from it.
+class RunScope {
+public:
+    RunScope();
+    ~RunScope();
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+};
+
+// Scripts run on the main thread only, so the counters of a run are plain globals.
+namespace run {
+extern int64_t stepsLeft;
+void OutOfSteps();
+inline void Step() {
+    if (--stepsLeft < 0) OutOfSteps();
+}
+} // namespace run
+
+// A script function call on the stack: checks the call depth and the native stack.
+class CallDepthGuard {
+public:
+    CallDepthGuard();
+    ~CallDepthGuard();
+    CallDepthGuard(const CallDepthGuard&) = delete;
+    CallDepthGuard& operator=(const CallDepthGuard&) = delete;
+};
+
+// ---- Variables ----------------------------------------------------------------------------------------
+
+struct LocalVariable {
+    const Type* variableType = nullptr;
+    std::string identifier;
+    Value currentValue;
+
+    LocalVariable() = default;
+    LocalVariable(std::string id, const Type* type, const Value& value) : variableType(type), identifier(std::move(id)) {
+        SetValue(value);
+    }
+    // Struct values are copied into a box of the variable's own; everything else is held as given.
+    void SetValue(const Value& val);
+};
+
+// A frame slot: a variable of one scope, declared or not in the current life of the scope.
+struct Slot {
+    const Type* variableType = nullptr;
+    Value currentValue;
+    bool declared = false;
+
+    void SetValue(const Value& val);
+};
+
+// ---- ExecutionContext ---------------------------------------------------------------------------------
+
+class ScriptContext;
+
+enum class Flow : uint8_t { None, Break, Continue, Return };
+
+// The frame of one function call (or of one run of top-level code): its slots, its flow control and the
+// target of the next call of a method group.
+class ExecutionContext {
+public:
+    ExecutionContext(ScriptContext* script, int slotCount, bool topLevel);
+    ~ExecutionContext();
+    ExecutionContext(const ExecutionContext&) = delete;
+    ExecutionContext& operator=(const ExecutionContext&) = delete;
+
+    ScriptContext* _parentScriptContext;
+    Slot* slots;
+    int slotCount;
+    // Top-level code: declarations outside every branch, loop and switch go to the root variables.
+    bool topLevel;
+    Flow flow = Flow::None;
+    Value _returnValue;
+    Value callerInstance;
+
+    void Break() { flow = Flow::Break; }
+    void Continue() { flow = Flow::Continue; }
+    void Return(const Value& val) {
+        flow = Flow::Return;
+        _returnValue = val;
+    }
+    bool NeedBreak() const { return flow != Flow::None; }
+    void ResetFlowControl() {
+        flow = Flow::None;
+        _returnValue = Value();
+    }
+    // A scope begins: its slots are undeclared again.
+    void EnterScope(int first, int count) {
+        for (int i = first; i < first + count; ++i) {
+            slots[i].declared = false;
+            slots[i].currentValue = Value();
+        }
+    }
+};
+
+// ---- ScriptContext ------------------------------------------------------------------------------------
+
+class ICleanable {
+public:
+    virtual void Cleanup() = 0;
+    virtual HeapObj* Owner() = 0;
+
+protected:
+    ~ICleanable() = default;
+};
+
+class ScriptContext {
+public:
+    ScriptContext();
+    ~ScriptContext();
+    ScriptContext(const ScriptContext&) = delete;
+    ScriptContext& operator=(const ScriptContext&) = delete;
+
+    static ScriptContext* GlobalContext();
+
+    // Root variables. Declaring a name again replaces the variable (in place, so caches stay valid).
+    LocalVariable* GetVariable(const std::string& identifier);
+    LocalVariable* DeclareVariable(const std::string& identifier, const Type* type, const Value& value);
+    // A unique number per context, for the caches of the nodes that look root variables up.
+    uint64_t Id() const { return _id; }
+    void ResetFlowControl() {}
+
+    // Usings: the short names by which scripts name types.
+    static void AddUsing(const std::string& fullClassPath);
+    static std::string ResolveUsing(const std::string& shortName);
+    static const std::vector<std::string>& DefaultUsings();
+    // Grows whenever the using table changes, so that cached type lookups know when to look again.
+    static uint64_t UsingsGeneration();
+    // Back to the default usings (tests that run scripts with using directives of their own).
+    static void ResetUsings();
+
+    // Nodes that keep references between an evaluation and a later write-back.
+    static void AddToCLeanupList(ICleanable* cleanable);
+    static void CleanupReferences();
+
+private:
+    std::unordered_map<std::string, std::unique_ptr<LocalVariable>> _variables;
+    uint64_t _id;
+};
+
+} // namespace script
