@@ -109,7 +109,7 @@ protected:
         configObject = GameObject::Create("Config");
         config = configObject->AddComponent<ConfigManager>();
         config->Panels() = std::move(panels);
-        config->GlobalSet().Items.push_back(std::make_shared<RecordingItem>("global"));
+        config->GlobalSet().Patches.push_back(std::make_shared<RecordingItem>("global"));
         for (ConfigPanel& p : config->Panels()) p.Patches.push_back(std::make_shared<RecordingItem>(p.Name));
         configObject->SetActive(configActive);
         manager = GameObject::Create("Game")->AddComponent<TestGameManager>();
