@@ -90,7 +90,7 @@ public:
     // Nothing, with the warning "Failed parsing json : <message>", when the text is refused whole.
     template <class T> static std::optional<T> FromJson(std::string_view json, size_t* badValues = nullptr) {
         try {
-            return Parse<T>(json, "json", badValues);
+            return Parse<T>(json, "text", badValues);
         } catch (const std::exception& e) {
             engine::Log::Warning(std::string("Failed parsing json : ") + e.what());
             return std::nullopt;

@@ -20,6 +20,7 @@
 #include "engine/services/PlayerPrefs.h"
 #include "engine/services/Random.h"
 #include "engine/time/Time.h"
+#include "farm/GameController.h"
 #include "framework/GameManagerBase.h"
 #include "framework/InternetTime.h"
 
@@ -125,7 +126,8 @@ int RunGame(const GameOptions& options) {
             return Fail("--ca-file " + options.caFile->string() + ": " + error);
     }
     if (options.console) Console::Enable();
-    for (const auto& line : options.exec) Console::QueueExec(line);
+    // Command-line console lines wait until the farm is up (its start-up done, the island loaded).
+    std::vector<std::string> pendingExec = options.exec;
 
     if (!options.headless) {
         WindowOptions wo;
@@ -152,6 +154,10 @@ int RunGame(const GameOptions& options) {
         }
         Engine::Step(dt);
         ++frames;
+        if (!pendingExec.empty() && GameController::IsSessionReady()) {
+            for (auto& line : pendingExec) Console::QueueExec(std::move(line));
+            pendingExec.clear();
+        }
         if (options.frames && frames >= *options.frames) Application::Quit();
         if (options.seconds && Time::unscaledTimeAsDouble() + 1e-9 >= *options.seconds) Application::Quit();
         QuitOnStopSignal();
@@ -164,6 +170,7 @@ int RunGame(const GameOptions& options) {
         }
     }
 
+    for (const auto& line : pendingExec) Log::Error("Console: the farm did not start; not run: " + line);
     Engine::SendApplicationQuit();
     PlayerPrefs::Save();
     SceneManager::Shutdown();
