@@ -100,7 +100,8 @@ engine::Routine ConfigManager::DownloadConfig(std::string uri) {
             engine::Log::Error(std::string("Failed parsing web config : ") + e.what());
         }
     }
-    if (!parsed) TryLoadingFromCache();
+    if (!parsed && !TryLoadingFromCache())
+        engine::Log::Warning("No configuration loaded: the game starts on its defaults");
     _isLoaded = true;
 }
 

@@ -1,5 +1,6 @@
 #include "config/ReflectionPatcher.h"
 
+#include <cctype>
 #include <memory>
 #include <optional>
 
@@ -36,11 +37,22 @@ const engine::Regex& Pattern() {
     return *AliasRegexp;
 }
 
+bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || (static_cast<unsigned char>(c) & 0x80); }
+
+// Whether the match at `at` is a later segment of a scene path ("@World/Farm"): the path is one name
+// of the script language, and a substitute that holds a path ending in its own alias must not grow.
+bool InsideScenePath(const std::string& text, size_t at) {
+    if (at == 0 || text[at - 1] != '/') return false;
+    size_t i = at - 1;
+    while (i > 0 && (IsWordChar(text[i - 1]) || text[i - 1] == '/')) --i;
+    return i > 0 && text[i - 1] == '@';
+}
+
 // Replaces the matches that stand outside string literals (an even number of double quotes before them,
 // counted on the text as it is). `changed` tells whether anything was replaced.
 template <class Replacement>
 std::string ReplaceOutsideStrings(const std::string& text, const engine::Regex& regex, Replacement replacement,
-                                  bool& changed) {
+                                  bool& changed, bool skipScenePaths = false) {
     std::string out;
     size_t copied = 0;
     size_t quotes = 0;
@@ -48,7 +60,7 @@ std::string ReplaceOutsideStrings(const std::string& text, const engine::Regex& 
     for (const engine::RegexMatch& m : regex.Matches(text)) {
         for (; counted < m.index; ++counted)
             if (text[counted] == '"') ++quotes;
-        if (quotes % 2 != 0) continue;
+        if (quotes % 2 != 0 || (skipScenePaths && InsideScenePath(text, m.index))) continue;
         out.append(text, copied, m.index - copied);
         out += replacement(m.value);
         copied = m.index + m.length;
@@ -79,7 +91,7 @@ std::string ReflectionPatcher::SubstitutesAliases(const std::string& str, bool h
         const engine::Regex& regex = Pattern();
         for (int pass = 0; pass < MAX_PASSES; ++pass) {
             bool changed = false;
-            text = ReplaceOutsideStrings(text, regex, [](const std::string& m) { return *Find(m); }, changed);
+            text = ReplaceOutsideStrings(text, regex, [](const std::string& m) { return *Find(m); }, changed, true);
             if (!changed) break;
         }
     }
