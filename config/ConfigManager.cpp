@@ -3,6 +3,7 @@
 // Sections: life; download; cache.
 #include "config/ConfigManager.h"
 
+#include <chrono>
 #include <exception>
 #include <memory>
 
@@ -12,7 +13,6 @@
 #include "engine/services/Http.h"
 #include "engine/services/Log.h"
 #include "engine/services/Random.h"
-#include "engine/time/Time.h"
 #include "framework/GameManagerBase.h"
 
 namespace farm {
@@ -73,11 +73,12 @@ engine::Routine ConfigManager::DownloadConfig(std::string uri) {
         answer->response = r;
         answer->done = true;
     });
-    // Unscaled time, so that a paused game clock cannot hold the start-up.
-    double start = engine::Time::realtimeSinceStartupAsDouble();
+    // The wall clock: the game clock may be paused, or stepped faster than real time in headless runs,
+    // and the wait is about the server's real answer time.
+    auto start = std::chrono::steady_clock::now();
     bool timedOut = false;
     while (!answer->done) {
-        if (engine::Time::realtimeSinceStartupAsDouble() - start > _downloadTimeout) {
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > _downloadTimeout) {
             handle.Abort();
             timedOut = true;
             break;
