@@ -47,6 +47,8 @@ public:
     // "1.2.3" -> 1.0203: pieces split at "." and ",", each capped at 99. Throws for a piece that is no
     // whole number.
     static double ParseVersion(const std::string& v);
+    // The text without its block and line comments; string and verbatim-string literals are kept whole.
+    static std::string RemoveComments(const std::string& text);
 
     // ---- panels (ConfigPanels.cpp) ----
 
@@ -86,7 +88,6 @@ private:
     void SaveToCache(const std::string& cfgText);
     static std::string Decrypt(const std::string& data);
 
-    static std::string RemoveComments(const std::string& text);
     static void ParseError(const std::string& msg, const std::string& line, int lineIdx);
 
     static ConfigManager* _instance;

@@ -13,7 +13,6 @@
 #include "config/ReflectionPatcher.h"
 #include "engine/services/Application.h"
 #include "engine/services/Log.h"
-#include "engine/services/Regex.h"
 
 namespace farm {
 
@@ -72,22 +71,88 @@ bool ReadFloat(const std::string& text, float& out) {
 
 // ---- comments ----
 
-const engine::Regex& CommentsRegex() {
-    // Block comments, line comments with their line end, then string and verbatim-string literals, which
-    // are kept whole so that comment markers inside them survive.
-    static const engine::Regex regex(R"re(/\*(.*?)\*/|//(.*?)\r?\n|"(?:\\[^\n]|[^"\n])*+"|@("[^"]*")+)re",
-                                     engine::RegexOptions::Singleline);
-    return regex;
+// One pass over the text, trying at each position, in this order: a block comment "/* ... */" (shortest;
+// removed), a line comment "//" up to its line feed (shortest; replaced by the line feed, so that a
+// comment on a last line without one stays), a string literal (kept whole) and a verbatim string "@"
+// followed by quoted groups (kept whole). A scanner rather than a regular expression, so that a large
+// document is read in one linear pass.
+//
+// A string literal is a double quote, items each a backslash with any character but a line feed or a
+// character that is neither a double quote nor a line feed, and a double quote. Where the line ends
+// first, the latest escaped quote closes it (the items are tried backslash-pair first); a string that
+// does not close at all is no literal, and its characters are read on as plain text.
+
+// The end (one past the closing quote) of the string literal opening at `i`, or npos.
+size_t StringEnd(const std::string& t, size_t i) {
+    size_t lastEscapedQuote = std::string::npos;
+    size_t j = i + 1;
+    while (j < t.size()) {
+        char c = t[j];
+        if (c == '\\' && j + 1 < t.size() && t[j + 1] != '\n') {
+            if (t[j + 1] == '"') lastEscapedQuote = j + 1;
+            j += 2;
+        } else if (c == '"') {
+            return j + 1;
+        } else if (c == '\n') {
+            break;
+        } else {
+            ++j;
+        }
+    }
+    return lastEscapedQuote == std::string::npos ? std::string::npos : lastEscapedQuote + 1;
+}
+
+// The end of the verbatim string opening at `i` ("@" then one or more quoted groups), or npos.
+size_t VerbatimEnd(const std::string& t, size_t i) {
+    size_t end = std::string::npos;
+    size_t j = i + 1;
+    while (j < t.size() && t[j] == '"') {
+        size_t close = t.find('"', j + 1);
+        if (close == std::string::npos) break;
+        end = j = close + 1;
+    }
+    return end;
 }
 
 }  // namespace
 
 std::string ConfigManager::RemoveComments(const std::string& text) {
-    return CommentsRegex().Replace(text, [](const engine::RegexMatch& m) -> std::string {
-        if (m.value.starts_with("/*")) return "";
-        if (m.value.starts_with("//")) return "\n";
-        return m.value;
-    });
+    std::string out;
+    out.reserve(text.size());
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n) {
+        char c = text[i];
+        if (c == '/' && i + 1 < n && text[i + 1] == '*') {
+            size_t close = text.find("*/", i + 2);
+            if (close != std::string::npos) {
+                i = close + 2;
+                continue;
+            }
+        } else if (c == '/' && i + 1 < n && text[i + 1] == '/') {
+            size_t lineEnd = text.find('\n', i + 2);
+            if (lineEnd != std::string::npos) {
+                out += '\n';
+                i = lineEnd + 1;
+                continue;
+            }
+        } else if (c == '"') {
+            if (size_t end = StringEnd(text, i); end != std::string::npos) {
+                out.append(text, i, end - i);
+                i = end;
+                continue;
+            }
+        } else if (c == '@' && i + 1 < n && text[i + 1] == '"') {
+            if (size_t end = VerbatimEnd(text, i); end != std::string::npos) {
+                out.append(text, i, end - i);
+                i = end;
+                continue;
+            }
+        }
+        out += c;
+        ++i;
+    }
+    return out;
 }
 
 // ---- versions and tags ----

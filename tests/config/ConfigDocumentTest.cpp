@@ -88,6 +88,22 @@ TEST_F(ConfigDocumentTest, CommentMarkersInsideStringsSurviveAndLinesAreTrimmed)
               "  Probe.Quote = \"a\\\"//b\"\n");
 }
 
+TEST_F(ConfigDocumentTest, CommentRemovalKeepsLiteralsWhole) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"a /* b\n c */ d", "a  d"},
+        {"a // b\r\nc // d\n", "a \nc \n"},
+        {"x = 1 // the last line", "x = 1 // the last line"},
+        {"u = \"https://a//b\" /* c */", "u = \"https://a//b\" "},
+        {"v = @\"a\"\"//b\" // c\n", "v = @\"a\"\"//b\" \n"},
+        {"q = \"a\\\"//b\"", "q = \"a\\\"//b\""},
+        {"open /* never closed", "open /* never closed"},
+        {"s = \"unclosed // c\nnext", "s = \"unclosed \nnext"},
+        {"e = \"a\\\" // c\n", "e = \"a\\\" \n"},  // the escaped quote closes a string the line ends
+        {"@nothing // c\n", "@nothing \n"},
+    };
+    for (auto [text, expected] : cases) EXPECT_EQ(ConfigManager::RemoveComments(text), expected) << text;
+}
+
 TEST_F(ConfigDocumentTest, ScriptBodiesCloseOnlyAtTheirEndLine) {
     ConfigManager& m = Manager();
     // "#ENDSCRIPT" alone is compared as written and stays script text; with a further word it is lowered.
