@@ -73,6 +73,13 @@ engine::Routine ConfigManager::DownloadConfig(std::string uri) {
         answer->response = r;
         answer->done = true;
     });
+    // A scene that goes while the request runs takes the request with it.
+    struct AbortOnExit {
+        engine::HttpRequestHandle& handle;
+        ~AbortOnExit() {
+            if (!handle.IsDone()) handle.Abort();
+        }
+    } abortOnExit{handle};
     // The wall clock: the game clock may be paused, or stepped faster than real time in headless runs,
     // and the wait is about the server's real answer time.
     auto start = std::chrono::steady_clock::now();
