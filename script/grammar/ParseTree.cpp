@@ -73,16 +73,31 @@ uint32_t TreeStorage::Add(uint32_t value, uint32_t bits) {
 }
 
 uint32_t TreeStorage::AddList(const uint32_t* children, uint32_t count, bool withCount) {
-    uint32_t at = static_cast<uint32_t>(_lists.size());
+    uint32_t total = count + (withCount ? 1 : 0);
+    uint32_t* list;
+    uint32_t at;
+    if (total > LIST_MASK + 1) {
+        at = BIG_LIST | static_cast<uint32_t>(_bigLists.size());
+        list = _bigLists.emplace_back(new uint32_t[total]).get();
+    } else {
+        if ((_listEnd & LIST_MASK) + total > LIST_MASK + 1)
+            _listEnd = (_listEnd | LIST_MASK) + 1; // on to the next chunk
+        if ((_listEnd >> LIST_BITS) == _listChunks.size())
+            _listChunks.emplace_back(new uint32_t[LIST_MASK + 1]);
+        at = _listEnd;
+        list = _listChunks[at >> LIST_BITS].get() + (at & LIST_MASK);
+        _listEnd += total;
+    }
     if (withCount)
-        _lists.push_back(count);
-    _lists.insert(_lists.end(), children, children + count);
+        *list++ = count;
+    std::copy(children, children + count, list);
     return at;
 }
 
-void TreeStorage::Rollback(uint32_t end, uint32_t listEnd) {
-    _end = end; // the chunks stay for what comes next
-    _lists.resize(listEnd);
+void TreeStorage::Rollback(const Mark& mark) {
+    _end = mark.nodes; // the chunks stay for what comes next
+    _listEnd = mark.lists;
+    _bigLists.resize(mark.bigLists);
 }
 
 uint32_t TreeStorage::AddMadeToken(const Token& token, std::u16string text, int32_t currentPosition) {

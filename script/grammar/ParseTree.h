@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -124,12 +125,20 @@ public:
     // The node before `index` in the order nodes were added.
     static uint32_t Previous(uint32_t index) { return (index & SLOT_MASK) == HEADER_SLOTS ? index - 1 - HEADER_SLOTS : index - 1; }
     uint32_t Add(uint32_t value, uint32_t bits);
-    // Children lists of rules with more than one child.
+    // Children lists of rules with more than one child, in 64 KB chunks (a list never spans two; a longer
+    // one has a block of its own).
     uint32_t AddList(const uint32_t* children, uint32_t count, bool withCount);
-    const uint32_t* List(uint32_t at) const { return _lists.data() + at; }
-    uint32_t ListEnd() const { return static_cast<uint32_t>(_lists.size()); }
-    // Drops what was added after End() was `end` and ListEnd() `listEnd` (a speculative read).
-    void Rollback(uint32_t end, uint32_t listEnd);
+    const uint32_t* List(uint32_t at) const {
+        if (at & BIG_LIST)
+            return _bigLists[at & ~BIG_LIST].get();
+        return _listChunks[at >> LIST_BITS].get() + (at & LIST_MASK);
+    }
+    // What has been added so far; Rollback drops what was added after (a speculative read).
+    struct Mark {
+        uint32_t nodes, lists, bigLists;
+    };
+    Mark GetMark() const { return {_end, _listEnd, static_cast<uint32_t>(_bigLists.size())}; }
+    void Rollback(const Mark& mark);
 
     // A token made up by a repair, with the stream position of the token that was current.
     uint32_t AddMadeToken(const Token& token, std::u16string text, int32_t currentPosition);
@@ -157,7 +166,12 @@ private:
     TokenStream& _tokens;
     std::vector<void*> _chunks;
     uint32_t _end = 0;
-    std::vector<uint32_t> _lists;
+    static constexpr uint32_t LIST_BITS = 14; // 16384 entries of 4 bytes per list chunk
+    static constexpr uint32_t LIST_MASK = (1u << LIST_BITS) - 1;
+    static constexpr uint32_t BIG_LIST = 0x80000000u;
+    std::vector<std::unique_ptr<uint32_t[]>> _listChunks;
+    std::vector<std::unique_ptr<uint32_t[]>> _bigLists;
+    uint32_t _listEnd = 0;
     std::deque<Token> _madeTokens;
     std::deque<std::u16string> _madeTexts;
     std::vector<int32_t> _madePositions;

@@ -116,8 +116,7 @@ private:
 template <class F> int32_t CorvelParser::Speculate(int32_t offset, F&& read) {
     int32_t position = _tokens.Index();
     size_t stackSize = _stack.size();
-    uint32_t nodes = _storage.End();
-    uint32_t lists = _storage.ListEnd();
+    TreeStorage::Mark mark = _storage.GetMark();
     bool errorMode = _errorMode;
     _tokens.Seek(position + offset - 1);
     ++_speculating;
@@ -132,7 +131,7 @@ template <class F> int32_t CorvelParser::Speculate(int32_t offset, F&& read) {
     --_speculating;
     _tokens.Seek(position);
     _stack.resize(stackSize);
-    _storage.Rollback(nodes, lists);
+    _storage.Rollback(mark);
     _errorMode = errorMode;
     return end;
 }

@@ -49,6 +49,9 @@ const Token& TokenStream::Consume() {
 const Token& TokenStream::Get(int32_t tokenIndex) const {
     if (_keepAll)
         return _all[tokenIndex >> CHUNK_BITS][tokenIndex & CHUNK_MASK];
+    static const Token NONE{};
+    if (_visibleCount == 0)
+        return NONE;
     // Default-channel tokens are in token-index order: find the one with this index.
     int32_t low = 0, high = _visibleCount - 1;
     while (low < high) {

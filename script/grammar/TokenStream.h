@@ -49,7 +49,7 @@ public:
     int32_t VisibleCount() const { return _visibleCount; }
 
     // Every token pulled so far, hidden ones included, by token index. A stream that drops hidden tokens
-    // answers only for default-channel ones (and the end-of-input token otherwise).
+    // answers for default-channel ones only (for the index of a hidden one, with the next token it kept).
     const Token& Get(int32_t tokenIndex) const;
     int32_t Size() const { return _size; }
     // Pulls the rest of the text.

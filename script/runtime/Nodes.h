@@ -12,6 +12,7 @@
 #include "script/runtime/Value.h"
 
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,8 @@ public:
     int32_t _lineNumber;
     // Height of the subtree below this node (1 for a leaf), set when the tree is built.
     int32_t _depth = 1;
+    // Literals (1) and names (2): ValuePtr may give a value in place.
+    uint8_t _leafKind = 0;
 
     static std::string SafeTostring(const Value& val, const std::string& defVal);
     static std::string TypeList(std::span<const Value> paramsValues);
@@ -74,14 +77,6 @@ private:
 inline Value EvaluateRequired(ASTNode* node, ExecutionContext& context, const char* what) {
     if (!node) ThrowNull(what);
     return node->Evaluate(context);
-}
-
-// The value of a node, read in place when it can be (see ASTNode::ValuePtr); `scratch` holds it otherwise.
-[[gnu::always_inline]] inline const Value& ReadValue(ASTNode* node, ExecutionContext& context, Value& scratch, const char* what) {
-    if (node)
-        if (const Value* p = node->ValuePtr(context)) return *p;
-    scratch = EvaluateRequired(node, context, what);
-    return scratch;
 }
 
 #define SCRIPT_NODE(Name) const char* ClassName() const override { return #Name; }
@@ -110,7 +105,7 @@ public:
 
 class LitteralNode : public ASTNode {
 public:
-    using ASTNode::ASTNode;
+    explicit LitteralNode(int32_t line) : ASTNode(line) { _leafKind = 1; }
     SCRIPT_NODE(LitteralNode)
     Value value;
     Value _Evaluate(ExecutionContext&) override { return value; }
@@ -127,7 +122,25 @@ public:
     const Value* ValuePtr(ExecutionContext& context) override;
     std::string ErrorContext() const override { return "Identifier: " + name; }
     // The storage and declared type of the variable this plain name designates now, or null.
-    Value* VariablePtr(ExecutionContext& context, const Type** type);
+    Value* VariablePtr(ExecutionContext& context, const Type** type) {
+        if (_onlySlot >= 0 && context.slots[_onlySlot].declared) {
+            *type = context.slots[_onlySlot].variableType;
+            return &context.slots[_onlySlot].currentValue;
+        }
+        if (LocalVariable* root = CachedRoot(context)) {
+            *type = root->variableType;
+            return &root->currentValue;
+        }
+        return SlowVariablePtr(context, type);
+    }
+    // The value in place, for the two common cases (one slot; a root variable found before), or null.
+    const Value* FastRead(ExecutionContext& context) {
+        const Value* v = nullptr;
+        if (_onlySlot >= 0 && context.slots[_onlySlot].declared) v = &context.slots[_onlySlot].currentValue;
+        else if (LocalVariable* root = CachedRoot(context)) v = &root->currentValue;
+        return v && v->tag() != Value::Tag::Object ? v : nullptr;
+    }
+    Value* SlowVariablePtr(ExecutionContext& context, const Type** type);
 
     // Set when the tree is resolved: the slots of this name in the enclosing scopes, innermost first.
     std::vector<int> candidateSlots;
@@ -138,6 +151,11 @@ public:
 private:
     enum class Form : uint8_t { ScenePathAt, ScenePath, Global, Plain };
     Form _form;
+    // The root variable of a plain name without slots, when it was found before in this context.
+    LocalVariable* CachedRoot(ExecutionContext& context) const {
+        return _form == Form::Plain && candidateSlots.empty() && _rootVariable && _rootContextId == context._parentScriptContext->Id()
+                   ? _rootVariable : nullptr;
+    }
     LocalVariable* RootVariable(ExecutionContext& context);
     // The root variable found last, for the context it was found in.
     uint64_t _rootContextId = 0;
@@ -162,6 +180,40 @@ public:
     SCRIPT_NODE(NoOpNode)
     Value _Evaluate(ExecutionContext&) override { return Value(); }
 };
+
+// Room for the value of an operand that has to be evaluated, made only then (no empty value to overwrite).
+class Scratch {
+public:
+    Scratch() = default;
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    ~Scratch() {
+        if (_made) Get().~Value();
+    }
+    template <class F> const Value& Make(F&& make) {
+        new (_raw) Value(make());
+        _made = true;
+        return Get();
+    }
+
+private:
+    Value& Get() { return *std::launder(reinterpret_cast<Value*>(_raw)); }
+    alignas(Value) unsigned char _raw[sizeof(Value)];
+    bool _made = false;
+};
+
+// The value of a node, read in place when it can be (see ASTNode::ValuePtr); `scratch` holds it otherwise.
+[[gnu::always_inline]] inline const Value& ReadValue(ASTNode* node, ExecutionContext& context, Scratch& scratch, const char* what) {
+    if (node) {
+        if (node->_leafKind == 1) return static_cast<LitteralNode*>(node)->value;
+        if (node->_leafKind == 2) {
+            auto* id = static_cast<IdentifierNode*>(node);
+            if (const Value* p = id->FastRead(context)) return *p;
+            if (const Value* p = id->IdentifierNode::ValuePtr(context)) return *p;
+        }
+    }
+    return scratch.Make([&] { return EvaluateRequired(node, context, what); });
+}
 
 // ---- Operators ----------------------------------------------------------------------------------------
 
@@ -286,6 +338,7 @@ private:
     // A counting loop: the condition compares a variable with a value and the increment is "++" on that
     // variable. Its passes test and count in place while the variable is a 32-bit integer.
     void Prepare();
+    ASTNode* _body = nullptr;  // the statements, or the only statement of a block of one
     bool _prepared = false;
     IdentifierNode* _counter = nullptr;
     Op _compare = Op::None;

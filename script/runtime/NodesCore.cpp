@@ -78,6 +78,7 @@ void ExpressionsListNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
 // ---- Names --------------------------------------------------------------------------------------------
 
 IdentifierNode::IdentifierNode(int32_t line, std::string n) : ASTNode(line), name(std::move(n)) {
+    _leafKind = 2;
     if (!name.empty() && name[0] == '@') _form = Form::ScenePathAt;
     else if (name.find('/') != std::string::npos) _form = Form::ScenePath;
     else if (!name.empty() && name[0] == '$') _form = Form::Global;
@@ -105,11 +106,11 @@ LocalVariable* IdentifierNode::RootVariable(ExecutionContext& context) {
     return v;
 }
 
-Value* IdentifierNode::VariablePtr(ExecutionContext& context, const Type** type) {
+Value* IdentifierNode::SlowVariablePtr(ExecutionContext& context, const Type** type) {
     if (_form != Form::Plain) return nullptr;
-    if (_onlySlot >= 0 && context.slots[_onlySlot].declared) {
-        *type = context.slots[_onlySlot].variableType;
-        return &context.slots[_onlySlot].currentValue;
+    if (candidateSlots.empty() && _rootVariable && _rootContextId == context._parentScriptContext->Id()) {
+        *type = _rootVariable->variableType;
+        return &_rootVariable->currentValue;
     }
     for (int s : candidateSlots)
         if (context.slots[s].declared) {
@@ -126,6 +127,10 @@ const Value* IdentifierNode::ValuePtr(ExecutionContext& context) {
     if (_form != Form::Plain) return nullptr;
     if (_onlySlot >= 0 && context.slots[_onlySlot].declared) {
         const Value* v = &context.slots[_onlySlot].currentValue;
+        return v->tag() == Tag::Object ? nullptr : v;
+    }
+    if (candidateSlots.empty() && _rootVariable && _rootContextId == context._parentScriptContext->Id()) {
+        const Value* v = &_rootVariable->currentValue;
         return v->tag() == Tag::Object ? nullptr : v;
     }
     const Value* v = nullptr;
@@ -275,7 +280,8 @@ void AssignmentNode::Prepare() {
 }
 
 Value AssignmentNode::_Evaluate(ExecutionContext& context) {
-    Value value = EvaluateRequired(expression.get(), context, "assigned value");
+    Scratch scratch;
+    const Value& value = ReadValue(expression.get(), context, scratch, "assigned value");
     if (!variable) ThrowNull("assignment target");
     if (_op == Op::Assign) {
         // A plain variable that keeps a number: stored in place.
@@ -283,6 +289,11 @@ Value AssignmentNode::_Evaluate(ExecutionContext& context) {
         if (_targetIsName && value.tag() != Tag::Struct) {
             const Type* type = nullptr;
             if (Value* slot = static_cast<IdentifierNode*>(variable.get())->VariablePtr(context, &type)) {
+                if (type && value.tag() == slot->tag() && (value.tag() == Tag::Int64 || value.tag() == Tag::Int32 || value.tag() == Tag::Double) &&
+                    type->IsPrimitive()) {
+                    slot->SetInlineInt(value.tag(), value.RawInt());
+                    return value;
+                }
                 Value converted;
                 if (type && TypeConversions::QuickConvert(value, type, converted)) return *slot = converted;
             }
@@ -290,7 +301,7 @@ Value AssignmentNode::_Evaluate(ExecutionContext& context) {
         return variable->Set(value, context);
     }
     if (_binaryOp != Op::None) {
-        Value scratch;
+        Scratch scratch;
         const Value& current = ReadValue(variable.get(), context, scratch, "assignment target");
         Value r;
         if (!FastBinary(_binaryOp, current, value, r)) r = TypeConversions::Operation(current, value, _binary);
@@ -304,7 +315,7 @@ void AssignmentNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
 }
 
 Value BinaryOperatorNode::_Evaluate(ExecutionContext& context) {
-    switch (_op) {
+    if (_op >= Op::LogicalAnd) switch (_op) {
     case Op::LogicalAnd:
         if (!TypeConversions::TruthValue(EvaluateRequired(expressionA.get(), context, "operand"))) return Value::Bool(false);
         return Value::Bool(TypeConversions::TruthValue(EvaluateRequired(expressionB.get(), context, "operand")));
@@ -326,9 +337,27 @@ Value BinaryOperatorNode::_Evaluate(ExecutionContext& context) {
     }
     default: break;
     }
-    Value sa, sb;
+    Scratch sa, sb;
     const Value& a = ReadValue(expressionA.get(), context, sa, "operand");
     const Value& b = ReadValue(expressionB.get(), context, sb, "operand");
+    if (SmallInt(a.tag()) && SmallInt(b.tag())) {
+        int64_t x = a.RawInt(), y = b.RawInt();
+        uint64_t ux = static_cast<uint64_t>(x), uy = static_cast<uint64_t>(y);
+        switch (_op) {
+        case Op::Add: return Value::Int64(static_cast<int64_t>(ux + uy));
+        case Op::Sub: return Value::Int64(static_cast<int64_t>(ux - uy));
+        case Op::Mul: return Value::Int64(static_cast<int64_t>(ux * uy));
+        case Op::Div: if (y != 0 && y != -1) return Value::Int64(x / y); break;
+        case Op::Mod: if (y != 0 && y != -1) return Value::Int64(x % y); break;
+        case Op::Lt: return Value::Bool(x < y);
+        case Op::Gt: return Value::Bool(x > y);
+        case Op::Le: return Value::Bool(x <= y);
+        case Op::Ge: return Value::Bool(x >= y);
+        case Op::Eq: return Value::Bool(x == y);
+        case Op::Ne: return Value::Bool(x != y);
+        default: break;
+        }
+    }
     Value r;
     if (FastBinary(_op, a, b, r)) return r;
     return TypeConversions::Operation(a, b, operatorStr);
@@ -368,7 +397,7 @@ Value UnaryOperatorNode::_Evaluate(ExecutionContext& context) {
 void UnaryOperatorNode::ForEachChild(const std::function<void(ASTNode*)>& f) { One(expression, f); }
 
 Value PostOperatorNode::_Evaluate(ExecutionContext& context) {
-    Value scratch;
+    Scratch scratch;
     Value old = ReadValue(expression.get(), context, scratch, "operand");
     if (_op != Op::None) {
         Value r;
@@ -398,7 +427,7 @@ void ConditionalExpression::ForEachChild(const std::function<void(ASTNode*)>& f)
 // ---- Statements ---------------------------------------------------------------------------------------
 
 Value ConditionalNode::_Evaluate(ExecutionContext& context) {
-    Value scratch;
+    Scratch scratch;
     const Value& cv = ReadValue(conditionExpression.get(), context, scratch, "condition");
     bool c = cv.tag() == Tag::Bool ? cv.AsBool() : TypeConversions::TruthValue(cv);
     ASTNode* branch = c ? thenStatement.get() : elseStatement.get();
@@ -429,6 +458,8 @@ bool AfterPass(ExecutionContext& context) {
 
 void LoopNode::Prepare() {
     _prepared = true;
+    _body = statements.get();
+    if (auto* list = dynamic_cast<StatementsListNode*>(_body); list && list->statements.size() == 1) _body = list->statements[0].get();
     auto* cond = dynamic_cast<BinaryOperatorNode*>(condition.get());
     IdentifierNode* counted = nullptr;
     if (auto* post = dynamic_cast<PostOperatorNode*>(increment.get()); post && post->operatorStr == "++")
@@ -465,11 +496,11 @@ Value LoopNode::_Evaluate(ExecutionContext& context) {
                 Value c = EvaluateRequired(condition.get(), context, "loop condition");
                 if (!(c.tag() == Tag::Bool ? c.AsBool() : TypeConversions::TruthValue(c))) break;
             }
-            if (statements) statements->Evaluate(context);
+            if (_body) _body->Evaluate(context);
             if (!AfterPass(context)) break;
             i = _counter->VariablePtr(context, &type);
             if (i && i->tag() == Tag::Int32 && type && type->kind() == reflect::Kind::Int32 && i->RawInt() < INT32_MAX)
-                *i = Value::Int32(static_cast<int32_t>(i->RawInt() + 1));
+                i->SetInlineInt(Tag::Int32, i->RawInt() + 1);
             else
                 increment->Evaluate(context);
         }
@@ -594,8 +625,12 @@ void SwitchBlockNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
 }
 
 Value ReturnNode::_Evaluate(ExecutionContext& context) {
-    Value v = returnValue ? returnValue->Evaluate(context) : Value();
-    context.Return(v);
+    if (!returnValue) {
+        context.Return(Value());
+        return Value();
+    }
+    Scratch scratch;
+    context.Return(ReadValue(returnValue.get(), context, scratch, "return value"));
     return Value();
 }
 void ReturnNode::ForEachChild(const std::function<void(ASTNode*)>& f) { One(returnValue, f); }
@@ -638,11 +673,15 @@ Value FunctionNode::CallIn(ScriptContext* context, std::span<const Value> params
         Slot& s = frame.slots[p.slot];
         s.declared = true;
         s.variableType = p.paramType;
-        s.currentValue = Value();
-        s.SetValue(v);
+        if (v.tag() == Value::Tag::Struct) {
+            s.currentValue = Value();
+            s.SetValue(v);
+        } else {
+            s.currentValue = std::move(v);
+        }
     }
     Value result = statements ? statements->Evaluate(frame) : Value();
-    if (!frame._returnValue.IsNull()) result = frame._returnValue;
+    if (!frame._returnValue.IsNull()) result = std::move(frame._returnValue);
     if (returnType && !result.IsNull()) result = TypeConversions::Convert(result, returnType);
     return result;
 }

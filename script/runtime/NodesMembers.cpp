@@ -119,7 +119,7 @@ Value MemberAccessNode::_Evaluate(ExecutionContext& context) {
 
 Value MemberAccessNode::_Set(const Value& value, ExecutionContext& context) {
     if (!variable) throw ScriptError("Unresolved variable for member access " + name);
-    Value scratch;
+    Scratch scratch;
     const Value& v = ReadValue(variable.get(), context, scratch, "member target");
     bool isStatic = v.tag() == Tag::Type;
     const Type* type = isStatic ? v.TypeValue() : v.GetType();
@@ -132,14 +132,16 @@ Value MemberAccessNode::_Set(const Value& value, ExecutionContext& context) {
     if (f->isStatic) {
         f->SetValue(reflect::Value(), converted.ToReflect());
     } else {
-        void* p = v.tag() == Tag::Struct && type->kind() == Kind::Struct ? v.Box().Address(f->declaringType) : MemberTarget(v, f->declaringType);
+        void* p;
+        if (v.tag() == Tag::Struct && f->declaringType == type) p = v.Box().Get<reflect::StructBox>().data();
+        else p = v.tag() == Tag::Struct && type->kind() == Kind::Struct ? v.Box().Address(f->declaringType) : MemberTarget(v, f->declaringType);
         if (!p) ThrowNull("member access " + name);
         if (!(f->address && !converted.IsNull() && StorePrimitive(f->type->kind(), f->address(p), converted))) {
             if (!f->set) throw ScriptError(TypeName(f->declaringType) + "." + name + " cannot be written");
             f->set(p, converted.ToReflect());
         }
     }
-    if (v.tag() == Tag::Struct) WriteBackStruct(context, v);
+    if (v.tag() == Tag::Struct && _variableIsIndexer != 0) WriteBackStruct(context, v);
     return converted;
 }
 
@@ -168,19 +170,42 @@ void MemberAccessNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
 Value MethodCallNode::_Evaluate(ExecutionContext& context) {
     // Arguments live in a small buffer on the stack when there are few.
     constexpr size_t INLINE_ARGS = 6;
-    Value inlineArgs[INLINE_ARGS];
+    struct Args {
+        alignas(Value) unsigned char raw[INLINE_ARGS * sizeof(Value)];
+        size_t made = 0;
+        Value* at() { return reinterpret_cast<Value*>(raw); }
+        ~Args() {
+            for (size_t i = 0; i < made; ++i) at()[i].~Value();
+        }
+    } inlineArgs;
     std::vector<Value> heapArgs;
     size_t n = parametters.size();
-    if (n > INLINE_ARGS) heapArgs.resize(n);
-    Value* argv = n > INLINE_ARGS ? heapArgs.data() : inlineArgs;
-    for (size_t i = 0; i < n; ++i) argv[i] = EvaluateRequired(parametters[i].get(), context, "argument");
+    Value* argv;
+    if (n > INLINE_ARGS) {
+        heapArgs.resize(n);
+        argv = heapArgs.data();
+        for (size_t i = 0; i < n; ++i) argv[i] = EvaluateRequired(parametters[i].get(), context, "argument");
+    } else {
+        argv = inlineArgs.at();
+        for (size_t i = 0; i < n; ++i) {
+            new (argv + i) Value(EvaluateRequired(parametters[i].get(), context, "argument"));
+            inlineArgs.made = i + 1;
+        }
+    }
     std::span<const Value> args(argv, n);
     Value target;
     Value callee;
     if (_calleeIsMember < 0) _calleeIsMember = dynamic_cast<MemberAccessNode*>(method.get()) != nullptr;
     auto* member = _calleeIsMember ? static_cast<MemberAccessNode*>(method.get()) : nullptr;
-    if (member) callee = member->Evaluate(context), target = context.callerInstance;
-    else if (method) callee = method->Evaluate(context), target = context.callerInstance;
+    if (member) {
+        callee = member->Evaluate(context), target = context.callerInstance;
+    } else if (method) {
+        // A function held by a variable: copied, so that it lives through the call whatever the call does.
+        const Value* held = method->_leafKind == 2 ? static_cast<IdentifierNode*>(method.get())->FastRead(context) : nullptr;
+        if (held) callee = *held;
+        else callee = method->Evaluate(context);
+        target = context.callerInstance;
+    }
     if (callee.tag() == Tag::Function) {
         ICallable* fn = callee.AsFunction();
         try {
@@ -413,7 +438,7 @@ Value ObjectCreationNode::_Evaluate(ExecutionContext& context) {
     } else {
         const reflect::Method* ctor = TypeConversions::ResolveConstructor(objectType, {});
         if (ctor) made = TypeConversions::Invoke(ctor, Value(), {});
-        else if (objectType->IsEngineObject() || !objectType->HasDefaultConstructor() && objectType->kind() == Kind::Class)
+        else if (objectType->IsEngineObject() || (!objectType->HasDefaultConstructor() && objectType->kind() == Kind::Class))
             throw ScriptError("Unresolved constructor " + TypeName(objectType) + "()");
         else made = Value::FromReflect(objectType->CreateDefault());
         Generics::EnsureMembers(objectType);

@@ -15,7 +15,7 @@ namespace {
 int64_t stepBudget = ScriptLimits::DEFAULT_STEP_BUDGET;
 int runDepth = 0;
 int callDepth = 0;
-const char* stackBase = nullptr;
+uintptr_t stackBase = 0;  // the frame address where the run began
 } // namespace
 
 namespace run {
@@ -32,21 +32,20 @@ int64_t ScriptLimits::StepBudget() { return stepBudget; }
 RunScope::RunScope() {
     if (runDepth++ == 0) {
         run::stepsLeft = stepBudget;
-        char here;
-        stackBase = &here;
+        stackBase = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     }
 }
 
 RunScope::~RunScope() {
-    if (--runDepth == 0) stackBase = nullptr;
+    if (--runDepth == 0) stackBase = 0;
 }
 
 CallDepthGuard::CallDepthGuard() {
-    char here;
+    uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     if (callDepth >= ScriptLimits::MAX_CALL_DEPTH)
         throw ScriptLimitError("Script stopped: script functions nested more than " + std::to_string(ScriptLimits::MAX_CALL_DEPTH) +
                                " calls deep");
-    if (stackBase && static_cast<size_t>(std::abs(stackBase - &here)) > ScriptLimits::MAX_NATIVE_STACK)
+    if (stackBase && (stackBase > here ? stackBase - here : here - stackBase) > ScriptLimits::MAX_NATIVE_STACK)
         throw ScriptLimitError("Script stopped: script functions nested too deep for the stack");
     ++callDepth;
     run::Step();
@@ -74,44 +73,38 @@ void Slot::SetValue(const Value& val) {
 
 namespace {
 
-// Slots for frames, taken and given back in stack order; chunks never move, so slots stay put.
+// Slots for frames, taken and given back in stack order; chunks never move, so slots stay put. A frame
+// keeps the position to go back to.
 class SlotStack {
 public:
-    Slot* Take(int n) {
+    struct Mark {
+        int chunk;
+        int used;
+    };
+    Slot* Take(int n, Mark& mark) {
+        mark = {_chunk, _used};
         if (n == 0) return nullptr;
         if (_chunk < 0 || _used + n > CHUNK) {
             if (_chunk + 1 >= static_cast<int>(_chunks.size())) _chunks.emplace_back(std::make_unique<Slot[]>(CHUNK));
-            _marks.push_back({_chunk, _used, true});
             ++_chunk;
             _used = 0;
-        } else {
-            _marks.push_back({_chunk, _used, false});
         }
         Slot* s = &_chunks[static_cast<size_t>(_chunk)][static_cast<size_t>(_used)];
         _used += n;
         return s;
     }
-    void Give(Slot* s, int n) {
-        if (n == 0) return;
+    void Give(Slot* s, int n, const Mark& mark) {
         for (int i = 0; i < n; ++i) {
             s[i].currentValue = Value();
             s[i].declared = false;
         }
-        Mark m = _marks.back();
-        _marks.pop_back();
-        _chunk = m.chunk;
-        _used = m.used;
+        _chunk = mark.chunk;
+        _used = mark.used;
     }
 
 private:
     static constexpr int CHUNK = 4096;
-    struct Mark {
-        int chunk;
-        int used;
-        bool moved;
-    };
     std::vector<std::unique_ptr<Slot[]>> _chunks;
-    std::vector<Mark> _marks;
     int _chunk = -1;
     int _used = CHUNK;
 };
@@ -123,10 +116,13 @@ SlotStack slotStack;
 ExecutionContext::ExecutionContext(ScriptContext* script, int count, bool top)
     : _parentScriptContext(script), slots(nullptr), slotCount(count), topLevel(top) {
     if (count > 4096) throw ScriptError("Too many variables in one function");
-    slots = slotStack.Take(count);
+    SlotStack::Mark mark;
+    slots = slotStack.Take(count, mark);
+    _markChunk = mark.chunk;
+    _markUsed = mark.used;
 }
 
-ExecutionContext::~ExecutionContext() { slotStack.Give(slots, slotCount); }
+ExecutionContext::~ExecutionContext() { slotStack.Give(slots, slotCount, SlotStack::Mark{_markChunk, _markUsed}); }
 
 // ---- ScriptContext ------------------------------------------------------------------------------------
 

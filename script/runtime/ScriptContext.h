@@ -112,6 +112,7 @@ public:
     Flow flow = Flow::None;
     Value _returnValue;
     Value callerInstance;
+    int _markChunk = 0, _markUsed = 0;  // where the frame's slots were taken
 
     void Break() { flow = Flow::Break; }
     void Continue() { flow = Flow::Continue; }

@@ -132,7 +132,7 @@ struct TagTypes {
 };
 } // namespace
 
-const Type* Value::GetType() const {
+const Type* Value::SlowType() const {
     static const TagTypes types;
     switch (_tag) {
     case Tag::Null: return nullptr;

@@ -162,6 +162,12 @@ public:
     static Value FromReflect(const reflect::Value& v);
     static Value FromReflect(reflect::Value&& v);
 
+    // Overwrites a value that holds nothing on the heap with a number (no reference counts to touch).
+    void SetInlineInt(Tag t, int64_t v) {
+        _tag = t;
+        _u.i = v;
+    }
+
     Tag tag() const { return _tag; }
     bool IsHeap() const { return _tag >= Tag::Decimal; }
     // Null, or a reference to an engine object that has been destroyed.
@@ -189,7 +195,10 @@ public:
     void* ObjectPointer() const;
 
     // The value's type (the dynamic type of objects); null for null.
-    const Type* GetType() const;
+    const Type* GetType() const {
+        if (_tag == Tag::Enum || _tag == Tag::String || _tag == Tag::Struct || _tag == Tag::List || _tag == Tag::Map) return _type;
+        return SlowType();
+    }
     // The registry value of this value (functions become native callables that run in the global context).
     reflect::Value ToReflect() const;
 
@@ -200,6 +209,7 @@ private:
         _u.h = h;
     }
     static Value Boxing(Tag t, const Type* type, reflect::Value v);
+    const Type* SlowType() const;
 
     Tag _tag;
     const Type* _type = nullptr;

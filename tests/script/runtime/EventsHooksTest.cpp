@@ -116,5 +116,14 @@ TEST_F(EventsHooksTest, EnableDisableAndDestroyHooks) {
     EXPECT_EQ(Global("$gone"), "Box");
 }
 
+TEST_F(EventsHooksTest, AHookMayDestroyItsOwnObject) {
+    engine::GameObject::Create("Doomed");
+    Run("$runs = 0; ScriptHook.AddHook(Doomed, \"Update\", (GameObject go) => { $runs = $runs + 1; GameObject.DestroyImmediate(go); });"
+        "ScriptHook.AddHook(Doomed, \"OnDestroy\", (GameObject go) => $runs = $runs + 10);",
+        ScriptContext::GlobalContext());
+    Step(3);
+    EXPECT_EQ(Global("$runs"), "11");
+}
+
 } // namespace
 } // namespace script::testing

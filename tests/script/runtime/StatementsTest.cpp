@@ -51,6 +51,11 @@ TEST_F(StatementsTest, FlowControl) {
         {"int a = 5; a %= 2;", "~Unhandled operator %="},
         {"int a = +5;", "~Unknown unary operator +"},
         {"int a = 1; int b = a = 4; Console.WriteLine(a + b);", "8"},
+        {"if (1 > 2) Console.WriteLine(\"then\"); else if (false) { } else Console.WriteLine(\"else\"); ;;", "else"},
+        {"if (\"True\") Console.WriteLine(1); if (\"maybe\") { }", "1\nERROR: String was not recognized as a valid Boolean: maybe"},
+        {"Console.WriteLine(typeof(int)); Console.WriteLine(typeof(Vector3[]));", "int\nVector3[]"},
+        {"using Test.TestObject; Console.WriteLine(TestObject.StaticMethod());", "TestObject.StaticMethod"},
+        {"Console.WriteLine((1 <= 1) + \" \" + (2 >= 3) + \" \" + (1 != 1) + \" \" + (0.5 < 1));", "True False False True"},
     };
     for (const Case& c : cases) ExpectCase(c, Run(c.script));
 }
