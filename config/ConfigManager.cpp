@@ -1,19 +1,37 @@
+// The configuration manager's life, its download step routine, and the enciphered cache.
+//
+// Sections: life; download; cache.
 #include "config/ConfigManager.h"
 
+#include <chrono>
+#include <exception>
+#include <memory>
+
+#include "config/ConfigCipher.h"
+#include "engine/services/Application.h"
+#include "engine/services/Files.h"
+#include "engine/services/Http.h"
 #include "engine/services/Log.h"
 #include "engine/services/Random.h"
 #include "framework/GameManagerBase.h"
-#include "framework/GenericSaveBase.h"
 
 namespace farm {
 
 ConfigManager* ConfigManager::_instance = nullptr;
+float ConfigManager::_downloadTimeout = ConfigManager::DEFAULT_DOWNLOAD_TIMEOUT;
+
+// ---- life ----
 
 ConfigManager::ConfigManager(const ConfigManager& other)
-    : Component(other), GameConfiguration(), _globalSet(other._globalSet), _panels(other._panels) {}
+    : Component(other),
+      GameConfiguration(),
+      _globalSet(other._globalSet),
+      _panels(other._panels),
+      _configSets(other._configSets) {}
 
 ConfigManager::~ConfigManager() {
     if (_instance == this) _instance = nullptr;
+    if (GameConfiguration::Current() == this) SetCurrent(nullptr);
 }
 
 void ConfigManager::Awake() {
@@ -22,53 +40,120 @@ void ConfigManager::Awake() {
 }
 
 void ConfigManager::Start() {
-    // Documents come from the configuration server or its cache; neither is read by this build yet, so
-    // the load ends at once and the game starts on its scene values.
     GameManagerBase* manager = GameManagerBase::Instance();
-    if (manager && !manager->ConfigUrl.empty())
-        engine::Log::Warning("CFG> The configuration at " + manager->ConfigUrl + " is not read by this build");
-    if (_panels.empty() && _globalSet.Items.empty()) engine::Log::Message("No configuration loaded");
+    std::string url = manager ? manager->ConfigUrl : std::string();
+    // Only an https address is requested; any other counts as none.
+    bool reachable = engine::Application::internetReachability() != engine::Application::NetworkReachability::NotReachable;
+    if (!url.empty() && engine::Application::IsValidHttpsUrl(url) && reachable) {
+        engine::Routines::Start(this, DownloadConfig(url));
+        return;
+    }
+    if (!url.empty() && !engine::Application::IsValidHttpsUrl(url))
+        engine::Log::Warning("CFG> The configuration address is not an https address; it is not requested");
+    if (!TryLoadingFromCache()) engine::Log::Message("No configuration loaded");
     _isLoaded = true;
 }
 
-const ConfigPanel* ConfigManager::GetPanel(const std::string& id) const {
-    for (const ConfigPanel& panel : _panels)
-        if (panel.Name == id) return &panel;
-    return nullptr;
+// ---- download ----
+
+std::string ConfigManager::CacheBustedAddress(const std::string& uri, int number) {
+    return uri + (uri.find('?') != std::string::npos ? "&" : "?") + "cb=" + std::to_string(number);
 }
 
-std::string ConfigManager::DecidePanel(const std::string& previousPanel) const {
-    if (GetPanel(previousPanel) || _panels.empty()) return previousPanel;
-    if (previousPanel != GenericSaveBase::DEFAULT_PANEL) return _panels.front().Name;
-    float total = 0;
-    for (const ConfigPanel& panel : _panels) total += panel.Odds;
-    float r = engine::Random::Range(0.0f, total);
-    float running = 0;
-    for (const ConfigPanel& panel : _panels) {
-        running += panel.Odds;
-        if (running > r) return panel.Name;
-    }
-    return _panels.back().Name;
-}
-
-void ConfigManager::ApplyPanel(const std::string& aBTestPanel) {
-    _globalSet.Apply();
-    for (ConfigPanel& panel : _panels)
-        if (panel.Name == aBTestPanel) {
-            panel.Apply();
+engine::Routine ConfigManager::DownloadConfig(std::string uri) {
+    struct Answer {
+        bool done = false;
+        engine::HttpResponse response;
+    };
+    auto answer = std::make_shared<Answer>();
+    engine::HttpRequest request;
+    request.url = CacheBustedAddress(uri, engine::Random::Range(0, MAX_CACHE_BUSTER + 1));
+    request.timeoutSeconds = _downloadTimeout;
+    engine::HttpRequestHandle handle = engine::HttpClient::Instance().Send(std::move(request), [answer](const engine::HttpResponse& r) {
+        answer->response = r;
+        answer->done = true;
+    });
+    // A scene that goes while the request runs takes the request with it.
+    struct AbortOnExit {
+        engine::HttpRequestHandle& handle;
+        ~AbortOnExit() {
+            if (!handle.IsDone()) handle.Abort();
+        }
+    } abortOnExit{handle};
+    // The wall clock: the game clock may be paused, or stepped faster than real time in headless runs,
+    // and the wait is about the server's real answer time.
+    auto start = std::chrono::steady_clock::now();
+    bool timedOut = false;
+    while (!answer->done) {
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > _downloadTimeout) {
+            handle.Abort();
+            timedOut = true;
             break;
         }
+        co_await engine::WaitForEndOfFrame();
+    }
+
+    bool parsed = false;
+    const engine::HttpResponse& r = answer->response;
+    if (timedOut || !answer->done || !r.ok) {
+        std::string reason = timedOut || r.timedOut ? "Timeout Abortion" : r.error.empty() ? "Error unknown" : r.error;
+        engine::Log::Error("Error loading config : " + reason);
+    } else {
+        try {
+            std::string text = uri.ends_with(".bin") ? Decrypt(r.body) : r.body;
+            ParseConfig(text);
+            SaveToCache(text);
+            parsed = true;
+        } catch (const std::exception& e) {
+            engine::Log::Error(std::string("Failed parsing web config : ") + e.what());
+        }
+    }
+    if (!parsed && !TryLoadingFromCache())
+        engine::Log::Warning("No configuration loaded: the game starts on its defaults");
+    _isLoaded = true;
 }
 
-void ConfigManager::DumpConfig(bool allPanels) const {
-    std::string text = _globalSet.Dump(0);
-    if (allPanels) {
-        for (const ConfigPanel& panel : _panels) text += panel.Dump(0);
-    } else if (GameManagerBase* manager = GameManagerBase::Instance()) {
-        if (GenericSaveBase* save = manager->GetSave())
-            if (const ConfigPanel* panel = GetPanel(save->ABTestPanel)) text += panel->Dump(0);
+std::string ConfigManager::Decrypt(const std::string& data) { return ConfigCipher::Decrypt(data); }
+
+// ---- cache ----
+
+std::string ConfigManager::CachePath() {
+    GameManagerBase* manager = GameManagerBase::Instance();
+    std::string name = (manager ? manager->ConfigCacheFile : std::string("config.txt")) + "r";
+    if (!engine::IsPlainFileName(name)) {
+        engine::Log::Error("CFG> The configuration cache name is not a plain file name; no cache is used");
+        return {};
     }
-    engine::Log::Message(text);
+    const std::filesystem::path& dir = engine::Application::persistentDataPath();
+    if (dir.empty()) return {};
+    return (dir / name).string();
+}
+
+bool ConfigManager::TryLoadingFromCache() {
+    std::string path = CachePath();
+    if (path.empty() || !std::filesystem::exists(path)) return false;
+    try {
+        engine::Log::Message("Loading config from cyphered cache");
+        std::optional<std::string> data = engine::ReadFile(path);
+        if (!data) throw std::runtime_error("The configuration cache cannot be read");
+        ParseConfig(Decrypt(*data));
+        return true;
+    } catch (const std::exception& e) {
+        engine::Log::Exception(e, "CFG> Cache");
+        return false;
+    }
+}
+
+void ConfigManager::SaveToCache(const std::string& cfgText) {
+    try {
+        std::string path = CachePath();
+        if (path.empty()) return;
+        std::string error;
+        if (!engine::WriteFileAtomic(path, ConfigCipher::Encrypt(cfgText), &error))
+            throw std::runtime_error("The configuration cache cannot be written: " + error);
+    } catch (const std::exception& e) {
+        engine::Log::Exception(e, "CFG> Cache");
+    }
 }
 
 }  // namespace farm

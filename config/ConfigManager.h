@@ -1,13 +1,21 @@
 #pragma once
-// The scene's remote-configuration manager: reports when its start-up load has ended (with or without a
-// configuration), chooses the player's A/B panel and applies the "global" set and that panel. It is the
-// framework's GameConfiguration while it is awake.
+// The scene's remote-configuration manager. When the scene starts it downloads the configuration
+// document (https only, with a cache-buster and a time-out) or falls back on its enciphered cache, parses
+// it and then reports itself loaded; the game manager's start-up waits for that, chooses the player's
+// A/B panel and applies the "global" set and that panel. It is the framework's GameConfiguration while it
+// is awake.
+//
+// Sources by concern: ConfigManager.cpp (life, download, cipher and cache), ConfigParse.cpp (the
+// document), ConfigPanels.cpp (panel choice, application and dump).
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "config/ConfigItem.h"
 #include "engine/core/Component.h"
+#include "engine/routine/Routine.h"
 #include "framework/GameConfiguration.h"
 
 namespace farm {
@@ -15,6 +23,11 @@ namespace farm {
 class ConfigManager : public engine::Component, public GameConfiguration {
 public:
     ENGINE_COMPONENT(ConfigManager)
+
+    // Seconds the download may take, by the HTTP client and by the manager's own check of the clock.
+    static constexpr float DEFAULT_DOWNLOAD_TIMEOUT = 8;
+    // The cache-buster is drawn from 0 to this number, both included.
+    static constexpr int MAX_CACHE_BUSTER = 99'998;
 
     ConfigManager() = default;
     ConfigManager(const ConfigManager& other);
@@ -25,28 +38,65 @@ public:
     // False until the start-up load has ended, then true for the rest of the scene.
     bool IsLoaded() const override { return _isLoaded; }
 
+    // ---- the document (ConfigParse.cpp) ----
+
+    // Replaces the configuration by the document's; line errors are logged and skipped. Throws when a
+    // version tag (or the application's version) does not read as numbers; the configuration and the
+    // aliases in effect before then stay as they were.
+    void ParseConfig(const std::string& config);
+    // "1.2.3" -> 1.0203: pieces split at "." and ",", each capped at 99. Throws for a piece that is no
+    // whole number.
+    static double ParseVersion(const std::string& v);
+    // The text without its block and line comments; string and verbatim-string literals are kept whole.
+    static std::string RemoveComments(const std::string& text);
+
+    // ---- panels (ConfigPanels.cpp) ----
+
     // The panel to store: the previous one while the configuration has it (or has no panels), else the
     // first panel when one was chosen before, else a draw by the panels' odds.
     std::string DecidePanel(const std::string& previousPanel) const override;
-    // The "global" set, then the named panel's items (none for an unknown name).
+    // The "global" set, then the named panel's items (none for an unknown name); named scripts are
+    // forgotten afterwards.
     void ApplyPanel(const std::string& aBTestPanel) override;
-    // Logs the "global" set and every panel, or only the save's panel.
+    // Logs the "global" set and every panel, or only the save's panel, in one message.
     void DumpConfig(bool allPanels) const override;
+    std::string DumpText(bool allPanels) const;
 
     // The configuration in effect, in document order.
-    ConfigSet& GlobalSet() { return _globalSet; }
+    ConfigSet& GlobalSet() { return *_globalSet; }
     std::vector<ConfigPanel>& Panels() { return _panels; }
+    const std::map<std::string, std::shared_ptr<ConfigSet>>& ConfigSets() const { return _configSets; }
     const ConfigPanel* GetPanel(const std::string& id) const;
+
+    // ---- download and cache (ConfigManager.cpp) ----
+
+    // The time-out of later downloads (tests shorten it); DEFAULT_DOWNLOAD_TIMEOUT unless changed.
+    static void SetDownloadTimeout(float seconds) { _downloadTimeout = seconds; }
+    static float DownloadTimeout() { return _downloadTimeout; }
+    // The address requested for `uri`: "?" or "&", then "cb=" and the number.
+    static std::string CacheBustedAddress(const std::string& uri, int number);
+    // The cache's path (the data directory and the game manager's ConfigCacheFile, then "r"); empty when
+    // the file name is not a plain name.
+    static std::string CachePath();
 
     void Awake() override;
     void Start() override;
 
 private:
+    engine::Routine DownloadConfig(std::string uri);
+    bool TryLoadingFromCache();
+    void SaveToCache(const std::string& cfgText);
+    static std::string Decrypt(const std::string& data);
+
+    static void ParseError(const std::string& msg, const std::string& line, int lineIdx);
+
     static ConfigManager* _instance;
+    static float _downloadTimeout;
 
     bool _isLoaded = false;
-    ConfigSet _globalSet{"global"};
+    std::shared_ptr<ConfigSet> _globalSet = std::make_shared<ConfigSet>("global");
     std::vector<ConfigPanel> _panels;
+    std::map<std::string, std::shared_ptr<ConfigSet>> _configSets;
 };
 
 }  // namespace farm

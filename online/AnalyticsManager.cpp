@@ -1,7 +1,6 @@
 #include "online/AnalyticsManager.h"
 
 #include "engine/reflect/Builder.h"
-#include "engine/services/Log.h"
 #include "platform/PublisherSdk.h"
 
 namespace farm {
@@ -37,9 +36,12 @@ void AnalyticsManager::TrackDesignEvent(const std::string& eventName, float even
 
 void AnalyticsManager::TrackResourceEvent(ResourceFlowType flowType, ResourceEventType type, float amount,
                                           const std::string& placement) {
-    const char* flow = flowType == ResourceFlowType::Source ? "Source" : flowType == ResourceFlowType::Sink ? "Sink" : "Undefined";
-    engine::Log::Message(std::string("Analytics> Resource ") + flow + " HC " + std::to_string(amount) + " " +
-                         ResourceEventTypeName(type) + " " + placement);
+    platform::PublisherSdk().TrackResourceEvent(static_cast<int>(flowType), "HC", amount, ResourceEventTypeName(type), placement);
+}
+
+void AnalyticsManager::TrackAttributionEvent(const std::string& eventName,
+                                             const std::optional<platform::EventArguments>& arguments) {
+    platform::PublisherSdk().TrackAttributionEvent(eventName, arguments);
 }
 
 namespace {

@@ -1,18 +1,21 @@
 #pragma once
-// The analytics facade: design events and hard-currency resource events of the game, forwarded to the
-// analytics services (here the publisher SDK's stand-in, which logs them and appends them to its events
-// file). A scene singleton that may be absent.
+// The analytics facade: the one way the game's own code reports design events (a name and a number),
+// hard-currency resource events (a flow, a reason, an amount, a placement) and attribution events (a name
+// with optional arguments). Each call goes on unchanged to the publisher's SDK, whose stand-in logs it and
+// appends it to its events file; nothing is returned or stored. A scene singleton that may be absent.
 
+#include <optional>
 #include <string>
 
 #include "engine/core/Component.h"
+#include "platform/PublisherSdk.h"
 
 namespace farm {
 
-// The flow of a resource event.
+// The flow of a resource event: currency gained (Source) or spent (Sink).
 enum class ResourceFlowType { Undefined = 0, Source = 1, Sink = 2 };
 
-// Why hard currency moved.
+// Why hard currency moved; its name is what is sent.
 enum class ResourceEventType { Unlock = 0, PiggyBank = 1, Purchase = 2, Compensation = 3, Gacha = 4, SC = 5, Trial = 6 };
 
 const char* ResourceEventTypeName(ResourceEventType type);
@@ -29,6 +32,8 @@ public:
     void TrackDesignEvent(const std::string& eventName, float eventValue);
     // Currency "HC"; the item type is the name of `type`, the item id the placement.
     void TrackResourceEvent(ResourceFlowType flowType, ResourceEventType type, float amount, const std::string& placement);
+    void TrackAttributionEvent(const std::string& eventName,
+                               const std::optional<platform::EventArguments>& arguments = std::nullopt);
 
     void Awake() override;
     void OnDestroy() override;

@@ -75,7 +75,25 @@ std::string IPublisherSdk::GetString(std::string_view key, std::string_view defa
 
 void FilePublisherSdk::TrackDesignEvent(const std::string& eventName, float eventValue) {
     engine::Log::Message("[Publisher] Design event " + eventName + " (" + NumberText(eventValue) + ")");
-    nlohmann::json line = {{"type", "design"}, {"name", eventName}, {"value", eventValue}};
+    Append({{"type", "design"}, {"name", eventName}, {"value", eventValue}});
+}
+
+void FilePublisherSdk::TrackResourceEvent(int flow, const std::string& currency, float amount, const std::string& itemType,
+                                          const std::string& itemId) {
+    engine::Log::Message("[Publisher] Resource event " + std::string(flow == 2 ? "sink" : "source") + " " +
+                         NumberText(amount) + " " + currency + " " + itemType + " " + itemId);
+    Append({{"type", "resource"}, {"flow", flow == 2 ? "sink" : "source"}, {"currency", currency}, {"amount", amount},
+            {"itemType", itemType}, {"itemId", itemId}});
+}
+
+void FilePublisherSdk::TrackAttributionEvent(const std::string& eventName, const std::optional<EventArguments>& arguments) {
+    engine::Log::Message("[Publisher] Attribution event " + eventName);
+    nlohmann::json line = {{"type", "attribution"}, {"name", eventName}};
+    if (arguments) line["arguments"] = nlohmann::json(*arguments);
+    Append(line);
+}
+
+void FilePublisherSdk::Append(const nlohmann::json& line) {
     std::string error;
     // Said once: the game goes on without the file rather than repeat the error at every event.
     static bool reported = false;

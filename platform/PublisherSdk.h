@@ -1,5 +1,5 @@
-// Stand-in for the publisher's SDK as the framework calls it: design events sent straight to the
-// publisher, and its remote variables read by key with a default. The default implementation logs each
+// Stand-in for the publisher's SDK as the framework calls it: design, resource and attribution events
+// sent straight to the publisher, and its remote variables read by key with a default. The default implementation logs each
 // event and appends it as a JSON line to "publisher_events.jsonl" in the data directory, and reads remote
 // variables from "remote_variables.json" there; the recording fake is for tests. Every remote-variable
 // read also stores the value as the preference "DV_" + the key in upper case, where the configuration's
@@ -18,10 +18,18 @@
 
 namespace farm::platform {
 
+// Arguments of an attribution event: names to values of any JSON kind.
+using EventArguments = std::map<std::string, nlohmann::json, std::less<>>;
+
 class IPublisherSdk {
 public:
     virtual ~IPublisherSdk() = default;
     virtual void TrackDesignEvent(const std::string& eventName, float eventValue) = 0;
+    // flow: 1 source (currency gained), 2 sink (currency spent).
+    virtual void TrackResourceEvent(int flow, const std::string& currency, float amount, const std::string& itemType,
+                                    const std::string& itemId) = 0;
+    // No arguments when absent.
+    virtual void TrackAttributionEvent(const std::string& eventName, const std::optional<EventArguments>& arguments) = 0;
 
     // The variable's value when the publisher has one of that kind, else the default.
     bool GetBool(std::string_view key, bool defaultValue);
@@ -43,11 +51,16 @@ public:
     static constexpr const char* VARIABLES_FILE = "remote_variables.json";
 
     void TrackDesignEvent(const std::string& eventName, float eventValue) override;
+    void TrackResourceEvent(int flow, const std::string& currency, float amount, const std::string& itemType,
+                            const std::string& itemId) override;
+    void TrackAttributionEvent(const std::string& eventName, const std::optional<EventArguments>& arguments) override;
 
 protected:
     std::optional<nlohmann::json> RemoteValue(std::string_view key) override;
 
 private:
+    void Append(const nlohmann::json& line);
+
     std::optional<nlohmann::json> _variables;  // the file's object, read at the first request
 };
 
@@ -57,10 +70,25 @@ public:
     void TrackDesignEvent(const std::string& eventName, float eventValue) override {
         designEvents.emplace_back(eventName, eventValue);
     }
+    void TrackResourceEvent(int flow, const std::string& currency, float amount, const std::string& itemType,
+                            const std::string& itemId) override {
+        resourceEvents.push_back({flow, currency, amount, itemType, itemId});
+    }
+    void TrackAttributionEvent(const std::string& eventName, const std::optional<EventArguments>& arguments) override {
+        attributionEvents.emplace_back(eventName, arguments);
+    }
     // How often an event was sent.
     int Count(std::string_view eventName) const;
 
+    struct ResourceEvent {
+        int flow;
+        std::string currency;
+        float amount;
+        std::string itemType, itemId;
+    };
     std::vector<std::pair<std::string, float>> designEvents;
+    std::vector<ResourceEvent> resourceEvents;
+    std::vector<std::pair<std::string, std::optional<EventArguments>>> attributionEvents;
     std::map<std::string, nlohmann::json, std::less<>> remoteValues;
     std::vector<std::string> reads;
 

@@ -14,6 +14,7 @@
 #include "engine/render/Window.h"
 #include "engine/resources/Resources.h"
 #include "engine/services/Application.h"
+#include "engine/services/Http.h"
 #include "engine/services/Log.h"
 #include "engine/services/MainThread.h"
 #include "engine/services/PlayerPrefs.h"
@@ -119,6 +120,11 @@ int RunGame(const GameOptions& options) {
     Random::InitState(options.seed ? *options.seed
                                    : static_cast<int>(std::chrono::steady_clock::now().time_since_epoch().count()));
     PlayerPrefs::Load();
+    if (options.caFile) {
+        std::string error;
+        if (!engine::HttpClient::SetExtraTrustFile(*options.caFile, &error))
+            return Fail("--ca-file " + options.caFile->string() + ": " + error);
+    }
     if (options.console) Console::Enable();
     // Command-line console lines wait until the farm is up (its start-up done, the island loaded).
     std::vector<std::string> pendingExec = options.exec;

@@ -3,6 +3,7 @@
 #include "app/farm/Stage.h"
 #include "characters/SceneLayers.h"
 #include "config/ConfigManager.h"
+#include "config/VantryConfigMapper.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Texture.h"
@@ -20,6 +21,7 @@
 #include "framework/NotificationManager.h"
 #include "monetization/AdsManager.h"
 #include "online/AnalyticsManager.h"
+#include "online/TrackingManager.h"
 #include "ui/UIController.h"
 
 namespace farm {
@@ -107,6 +109,7 @@ void BuildServices() {
     GameObject::Create("InternetTime")->AddComponent<InternetTime>();
     GameObject::Create("AdsManager")->AddComponent<AdsManager>();
     GameObject::Create("AnalyticsManager")->AddComponent<AnalyticsManager>();
+    GameObject::Create("TrackingManager")->AddComponent<TrackingManager>();
 }
 
 }  // namespace
@@ -118,6 +121,7 @@ void RegisterGameScenes() {
         BuildServices();
         BuildUIRoot();
         GameObject::Create("ConfigManager")->AddComponent<ConfigManager>();
+        GameObject::Create("VantryConfigMapper")->AddComponent<VantryConfigMapper>();
         for (const char* path : GAME_SCENE_PREFABS)
             if (GameObject* prefab = Resources::Load<GameObject>(path)) GameObject::Instantiate(prefab)->SetName(prefab->name());
         if (GameController* controller = GameController::Instance()) controller->LoadingSplashImage = MakeSplash();

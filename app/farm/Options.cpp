@@ -83,6 +83,8 @@ constexpr OptionSpec OPTIONS[] = {
          o.configUrl = v;
          return true;
      }},
+    {"--ca-file", "FILE", "PEM certificates trusted for https besides the system's",
+     [](GameOptions& o, const std::string& v, std::string& error) { return PathValue("--ca-file", v, o.caFile, error); }},
     {"--seed", "N", "seed of the random number sources",
      [](GameOptions& o, const std::string& v, std::string& error) {
          int n = 0;

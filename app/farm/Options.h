@@ -15,6 +15,7 @@ struct GameOptions {
     std::optional<std::filesystem::path> dataDir;
     std::optional<std::filesystem::path> resourcesDir;
     std::optional<std::string> configUrl;
+    std::optional<std::filesystem::path> caFile;  // trusted for https besides the system's certificates
     std::optional<int> seed;
     std::optional<std::filesystem::path> screenshot;
     bool console = false;

@@ -1,6 +1,10 @@
 #include "engine/services/Http.h"
 
 #include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +16,7 @@
 
 #include "engine/math/AsciiText.h"
 #include "engine/services/Application.h"
+#include "engine/services/Files.h"
 #include "engine/services/Log.h"
 #include "engine/services/MainThread.h"
 
@@ -20,6 +25,38 @@ namespace engine {
 namespace {
 
 std::atomic<bool> g_allowLoopback{false};
+
+// The PEM text of the certificates trusted besides the system's (none when null).
+std::mutex g_trustMutex;
+std::shared_ptr<const std::string> g_extraTrust;
+
+std::shared_ptr<const std::string> ExtraTrust() {
+    std::lock_guard lock(g_trustMutex);
+    return g_extraTrust;
+}
+
+// Reads every certificate of a PEM text; the caller frees them.
+std::vector<X509*> ReadCertificates(const std::string& pem) {
+    std::vector<X509*> certs;
+    BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+    if (!bio) return certs;
+    while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) certs.push_back(cert);
+    ERR_clear_error();
+    BIO_free(bio);
+    return certs;
+}
+
+// Called by libcurl once the connection's trust store holds the system's certificates: adds ours.
+CURLcode AddExtraTrust(CURL*, void* sslctx, void* user) {
+    const auto* pem = static_cast<const std::string*>(user);
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslctx));
+    for (X509* cert : ReadCertificates(*pem)) {
+        if (store) X509_STORE_add_cert(store, cert);  // a certificate already there is no error
+        X509_free(cert);
+    }
+    ERR_clear_error();
+    return CURLE_OK;
+}
 // The worker's multi handle, so that an abort can wake it.
 std::atomic<CURLM*> g_multi{nullptr};
 
@@ -113,6 +150,7 @@ struct HttpClient::Worker {
         HttpRequest request;
         CURL* easy = nullptr;
         curl_slist* headerList = nullptr;
+        std::shared_ptr<const std::string> extraTrust;
         HttpResponse response;
         char errorBuffer[CURL_ERROR_SIZE] = {};
     };
@@ -160,6 +198,10 @@ struct HttpClient::Worker {
         curl_easy_setopt(t.easy, CURLOPT_MAXREDIRS, 10L);
         curl_easy_setopt(t.easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(t.easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        if ((t.extraTrust = ExtraTrust())) {
+            curl_easy_setopt(t.easy, CURLOPT_SSL_CTX_FUNCTION, &AddExtraTrust);
+            curl_easy_setopt(t.easy, CURLOPT_SSL_CTX_DATA, const_cast<std::string*>(t.extraTrust.get()));
+        }
         curl_easy_setopt(t.easy, CURLOPT_NOSIGNAL, 1L);
         // A name lookup still under way when the request goes (a quit, an abort) is left to finish on its
         // own instead of being waited for: quitting never waits for a slow or silent name server.
@@ -265,6 +307,28 @@ HttpClient::~HttpClient() {
 }
 
 void HttpClient::AllowInsecureLoopbackForTests(bool allow) { g_allowLoopback = allow; }
+
+bool HttpClient::SetExtraTrustFile(const std::filesystem::path& pemFile, std::string* error) {
+    if (pemFile.empty()) {
+        std::lock_guard lock(g_trustMutex);
+        g_extraTrust = nullptr;
+        return true;
+    }
+    std::optional<std::string> pem = ReadFile(pemFile);
+    if (!pem) {
+        if (error) *error = "the certificate file cannot be read";
+        return false;
+    }
+    std::vector<X509*> certs = ReadCertificates(*pem);
+    for (X509* cert : certs) X509_free(cert);
+    if (certs.empty()) {
+        if (error) *error = "the certificate file holds no PEM certificate";
+        return false;
+    }
+    std::lock_guard lock(g_trustMutex);
+    g_extraTrust = std::make_shared<const std::string>(std::move(*pem));
+    return true;
+}
 
 bool HttpClient::IsAllowedUrl(std::string_view url, std::string* why) {
     auto fail = [&](const char* reason) {

@@ -4,6 +4,7 @@
 // MainThreadDispatcher, exactly once per request. Dropping a request (abort, quit) never waits for its name
 // lookup to finish.
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -69,6 +70,11 @@ public:
     // The callback runs on the main thread during MainThreadDispatcher::RunPending, also when the
     // request is refused at once (a URL that is not https, a header with a line break).
     HttpRequestHandle Send(HttpRequest request, HttpCallback callback);
+
+    // Certificates (a PEM bundle) trusted for https in addition to the system's; certificate and host
+    // checks stay on. False with *error when the file cannot be read or holds no certificate. An empty
+    // path trusts the system's certificates alone again.
+    static bool SetExtraTrustFile(const std::filesystem::path& pemFile, std::string* error = nullptr);
 
     // Lets tests talk plain http to 127.0.0.1 (and nothing else); https stays required everywhere else.
     static void AllowInsecureLoopbackForTests(bool allow);

@@ -109,7 +109,7 @@ protected:
         configObject = GameObject::Create("Config");
         config = configObject->AddComponent<ConfigManager>();
         config->Panels() = std::move(panels);
-        config->GlobalSet().Items.push_back(std::make_shared<RecordingItem>("global"));
+        config->GlobalSet().Patches.push_back(std::make_shared<RecordingItem>("global"));
         for (ConfigPanel& p : config->Panels()) p.Patches.push_back(std::make_shared<RecordingItem>(p.Name));
         configObject->SetActive(configActive);
         manager = GameObject::Create("Game")->AddComponent<TestGameManager>();
@@ -468,7 +468,7 @@ TEST_F(StartupTest, DebugSaveCommands) {
     EXPECT_FALSE(log().Contains("\"ABTestPanel\""));
     engine::Console::Enable();
     engine::Console::Execute("DumpConfig true");
-    EXPECT_TRUE(log().Contains("[panel A odds 50]"));
+    EXPECT_TRUE(log().Contains("panel A:\n"));
     engine::Console::Execute("SetPanel B");
     EXPECT_EQ(SavedFile()->ABTestPanel, "B");
     engine::Console::Reset();
@@ -521,12 +521,12 @@ TEST_F(StartupTest, RemoteVariablesReadOnceWithDefaultsAndRememberedAsPreference
     EXPECT_TRUE(dvr.THIRD_WORKER_UNLOCK_RV);
     EXPECT_FALSE(dvr.ACTIVATE_ADAPTIVE_MONETIZATION_VALUE);
     EXPECT_DOUBLE_EQ(dvr.SECOND_IV_MULTIPLIER, 1.8);
-    EXPECT_EQ(sdk.reads.size(), 16u);
+    EXPECT_EQ(sdk.reads.size(), 20u);
     EXPECT_EQ(engine::PlayerPrefs::GetString("DV_F_GAINS_MULTIPLIER"), "2.5");
     EXPECT_EQ(engine::PlayerPrefs::GetString("DV_B_IS_BIKE_SUBSCRIPTION"), "true");
     sdk.remoteValues["F_GAINS_MULTIPLIER"] = 9;
     EXPECT_DOUBLE_EQ(DVR::Get().GAINS_MULTIPLIER, 2.5);  // read once
-    EXPECT_EQ(sdk.reads.size(), 16u);
+    EXPECT_EQ(sdk.reads.size(), 20u);
 
     // Scripts reach the values by name.
     const engine::reflect::Type* type = engine::reflect::Registry::Instance().Find("DVR");

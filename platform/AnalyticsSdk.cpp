@@ -1,0 +1,61 @@
+#include "platform/AnalyticsSdk.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/services/Application.h"
+#include "engine/services/Files.h"
+#include "engine/services/Log.h"
+
+namespace farm::platform {
+
+namespace {
+
+IAnalyticsSdk* g_sdk = nullptr;
+
+void Append(const nlohmann::json& line) {
+    std::string error;
+    static bool reported = false;  // said once; the game goes on without the file
+    if (!engine::AppendToDataFile(engine::Application::persistentDataPath() / FileAnalyticsSdk::EVENTS_FILE,
+                                  line.dump() + '\n', &error) &&
+        !reported) {
+        reported = true;
+        engine::Log::Error("[Analytics] cannot record events: " + error + "; going on without the events file");
+    }
+}
+
+const char* StatusName(ProgressionStatus status) {
+    switch (status) {
+        case ProgressionStatus::Start: return "start";
+        case ProgressionStatus::Complete: return "complete";
+        case ProgressionStatus::Fail: return "fail";
+    }
+    return "unknown";
+}
+
+}  // namespace
+
+IAnalyticsSdk& AnalyticsSdk() {
+    static FileAnalyticsSdk sdk;
+    return g_sdk ? *g_sdk : sdk;
+}
+void SetAnalyticsSdk(IAnalyticsSdk* sdk) { g_sdk = sdk; }
+
+void FileAnalyticsSdk::Initialize() { engine::Log::Message("[Analytics] Started"); }
+
+void FileAnalyticsSdk::TrackProgression(ProgressionStatus status, const std::string& name) {
+    Append({{"type", "progression"}, {"status", StatusName(status)}, {"name", name}});
+}
+
+void FileAnalyticsSdk::TrackResource(int flow, const std::string& currency, float amount, const std::string& itemType,
+                                     const std::string& itemId) {
+    Append({{"type", "resource"}, {"flow", flow == 2 ? "sink" : "source"}, {"currency", currency}, {"amount", amount},
+            {"itemType", itemType}, {"itemId", itemId}});
+}
+
+void FileAnalyticsSdk::TrackDesign(const std::string& eventName, std::optional<float> value) {
+    nlohmann::json line = {{"type", "design"}, {"name", eventName}};
+    if (value) line["value"] = *value;
+    Append(line);
+}
+
+}  // namespace farm::platform
