@@ -29,8 +29,10 @@
 #include "framework/GameManagerBase.h"
 #include "framework/GenericGameSave.h"
 #include "framework/JSONUtils.h"
+#include "platform/AnalyticsSdk.h"
 #include "platform/LocalNotifications.h"
 #include "platform/PublisherSdk.h"
+#include "platform/SocialSdk.h"
 
 namespace farm {
 
@@ -265,9 +267,11 @@ private:
     }
 
     std::vector<std::string> OwnFileNames() const {
-        return {SaveFile, ConfigCacheFile, engine::PlayerPrefs::FILE_NAME, "farm.log",
+        // The configuration cache is the cache name with "r" appended.
+        return {SaveFile, ConfigCacheFile, ConfigCacheFile + "r", engine::PlayerPrefs::FILE_NAME, "farm.log",
                 platform::FileLocalNotifications::FILE_NAME, platform::FilePublisherSdk::VARIABLES_FILE,
-                platform::FilePublisherSdk::EVENTS_FILE};
+                platform::FilePublisherSdk::EVENTS_FILE, platform::FileAnalyticsSdk::EVENTS_FILE,
+                platform::FileSocialSdk::EVENTS_FILE};
     }
 
     engine::Routine WaitForConfigAndInit() {

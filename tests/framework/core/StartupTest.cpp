@@ -481,7 +481,8 @@ TEST_F(StartupTest, DebugSaveCommands) {
     // The game's own files are never replaced by a dump.
     std::ofstream(dataDir() / "farm.log") << "log";
     for (const char* own : {"save.json", "save.json.bak", "SAVE.JSON.BAK", "save.json.corrupt.2", "prefs.json",
-                            "farm.log", "farm.log.1", "config.txt", "notifications.json", "save.json.tmp-1-2"}) {
+                            "farm.log", "farm.log.1", "config.txt", "config.txtr", "analytics_events.jsonl",
+                            "social_events.jsonl", "notifications.json", "save.json.tmp-1-2"}) {
         log().Clear();
         manager->DumpSave(own);
         EXPECT_TRUE(log().Contains(LogLevel::Error, "it is one of the game's own files")) << own;
