@@ -1,6 +1,8 @@
 #include "monetization/AdsManager.h"
 
 #include "framework/AdActivity.h"
+#include "framework/GameManagerBase.h"
+#include "framework/GenericSaveBase.h"
 #include "engine/reflect/Builder.h"
 
 namespace farm {
@@ -20,6 +22,12 @@ void AdsManager::Awake() {
 void AdsManager::OnDestroy() {
     AdActivity::ClearProvider(this);
     if (_instance == this) _instance = nullptr;
+}
+
+void AdsManager::RefreshBannerDisplay() {
+    GameManagerBase* manager = GameManagerBase::Instance();
+    GenericSaveBase* save = manager ? manager->GetSave() : nullptr;
+    _bannerShown = manager && manager->UseBanners && (!save || save->ShowAds);
 }
 
 namespace {

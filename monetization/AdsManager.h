@@ -26,6 +26,12 @@ public:
     void OnInterstitialShown() { _isShowingInterstitial = true; }
     void OnInterstitialClosed() { _isShowingInterstitial = false; }
 
+    // Brings the bottom banner up to date with the game manager's UseBanners (and the save's ShowAds).
+    void RefreshBannerDisplay();
+    // Takes the banner down; changes no setting.
+    void StopBanner() { _bannerShown = false; }
+    bool IsBannerShown() const { return _bannerShown; }
+
     void Awake() override;
     void OnDestroy() override;
 
@@ -33,6 +39,7 @@ private:
     static AdsManager* _instance;
     bool _isShowingRewarded = false;
     bool _isShowingInterstitial = false;
+    bool _bannerShown = false;
 };
 
 }  // namespace farm

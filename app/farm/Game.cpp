@@ -19,6 +19,7 @@
 #include "engine/services/PlayerPrefs.h"
 #include "engine/services/Random.h"
 #include "engine/time/Time.h"
+#include "farm/GameController.h"
 #include "framework/GameManagerBase.h"
 #include "framework/InternetTime.h"
 
@@ -119,7 +120,8 @@ int RunGame(const GameOptions& options) {
                                    : static_cast<int>(std::chrono::steady_clock::now().time_since_epoch().count()));
     PlayerPrefs::Load();
     if (options.console) Console::Enable();
-    for (const auto& line : options.exec) Console::QueueExec(line);
+    // Command-line console lines wait until the farm is up (its start-up done, the island loaded).
+    std::vector<std::string> pendingExec = options.exec;
 
     if (!options.headless) {
         WindowOptions wo;
@@ -146,6 +148,10 @@ int RunGame(const GameOptions& options) {
         }
         Engine::Step(dt);
         ++frames;
+        if (!pendingExec.empty() && GameController::IsSessionReady()) {
+            for (auto& line : pendingExec) Console::QueueExec(std::move(line));
+            pendingExec.clear();
+        }
         if (options.frames && frames >= *options.frames) Application::Quit();
         if (options.seconds && Time::unscaledTimeAsDouble() + 1e-9 >= *options.seconds) Application::Quit();
         QuitOnStopSignal();
@@ -158,6 +164,7 @@ int RunGame(const GameOptions& options) {
         }
     }
 
+    for (const auto& line : pendingExec) Log::Error("Console: the farm did not start; not run: " + line);
     Engine::SendApplicationQuit();
     PlayerPrefs::Save();
     SceneManager::Shutdown();

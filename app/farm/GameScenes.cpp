@@ -10,6 +10,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/resources/Resources.h"
+#include "farm/GameController.h"
 #include "framework/AndroidTriggerHaptics.h"
 #include "framework/GameManager.h"
 #include "framework/IdleUI.h"
@@ -17,6 +18,8 @@
 #include "framework/LocalizationManager.h"
 #include "framework/NotificationManager.h"
 #include "monetization/AdsManager.h"
+#include "online/AnalyticsManager.h"
+#include "ui/UIController.h"
 
 namespace farm {
 
@@ -24,23 +27,12 @@ using namespace engine;
 
 namespace {
 
-// The game record while the farm's own record is not in the game yet: the framework's save keys with
-// an empty "GameSave".
-struct StartupSave : GameSpecificSave {};
-
-// The game manager of the scene until the farm's controller takes its place: the framework start-up,
-// with the save written once the game is initialised and again when the game quits.
-class StartupGameManager : public GameManager<StartupSave> {
-public:
-    ENGINE_COMPONENT(StartupGameManager)
-
-    void OnInitialized() override {
-        GameManager<StartupSave>::OnInitialized();
-        SaveGame();
-    }
-    void OnApplicationQuit() override {
-        if (IsGameInitialized()) SaveGame();
-    }
+// The prefabs the game scene is made of, in order: the farm controller (its scene values live in its
+// prefab) and the parts of the game that bring their own.
+const char* const GAME_SCENE_PREFABS[] = {
+    "Prefabs/GameController",
+    "Prefabs/WorldController",
+    "Prefabs/CameraRig", "Prefabs/Player",
 };
 
 // Stretches a UI object over its parent.
@@ -75,7 +67,7 @@ void BuildUIRoot() {
     GameObject* canvasObject = CreateUIObject("Canvas");
     canvasObject->AddComponent<Canvas>()->sortingOrder = 100;
     canvasObject->AddComponent<CanvasScaler>();
-    IdleUI* ui = canvasObject->AddComponent<IdleUI>();
+    IdleUI* ui = canvasObject->AddComponent<UIController>();
 
     GameObject* popups = CreateUIObject("PopUpRoot", canvasObject->transform());
     Fill(popups);
@@ -113,6 +105,7 @@ void BuildServices() {
     GameObject::Create("Haptics")->AddComponent<AndroidTriggerHaptics>();
     GameObject::Create("InternetTime")->AddComponent<InternetTime>();
     GameObject::Create("AdsManager")->AddComponent<AdsManager>();
+    GameObject::Create("AnalyticsManager")->AddComponent<AnalyticsManager>();
 }
 
 }  // namespace
@@ -123,7 +116,9 @@ void RegisterGameScenes() {
         BuildServices();
         BuildUIRoot();
         GameObject::Create("ConfigManager")->AddComponent<ConfigManager>();
-        GameObject::Create("Game")->AddComponent<StartupGameManager>()->LoadingSplashImage = MakeSplash();
+        for (const char* path : GAME_SCENE_PREFABS)
+            if (GameObject* prefab = Resources::Load<GameObject>(path)) GameObject::Instantiate(prefab)->SetName(prefab->name());
+        if (GameController* controller = GameController::Instance()) controller->LoadingSplashImage = MakeSplash();
     });
 }
 

@@ -42,6 +42,7 @@ struct State {
     std::vector<Event> queue;
     std::array<Pressable, KEY_COUNT> keys{};
     std::array<Pressable, BUTTON_COUNT> buttons{};
+    std::array<Vector2, BUTTON_COUNT> pressedAt{};
     Vector2 mouse;
     Vector2 scroll;
     std::string text;
@@ -116,7 +117,10 @@ void ApplyTouch(const TouchEvent& e) {
 struct Apply {
     void operator()(const KeyEvent& e) const { S().keys[static_cast<int>(e.key)].Set(e.down); }
     void operator()(const MoveEvent& e) const { S().mouse = e.position; }
-    void operator()(const ButtonEvent& e) const { S().buttons[e.button].Set(e.down); }
+    void operator()(const ButtonEvent& e) const {
+        if (e.down && !S().buttons[e.button].held) S().pressedAt[e.button] = S().mouse;
+        S().buttons[e.button].Set(e.down);
+    }
     void operator()(const ScrollEvent& e) const { S().scroll += e.delta; }
     void operator()(const TouchEvent& e) const { ApplyTouch(e); }
     void operator()(const TextEvent& e) const { S().text += e.text; }
@@ -156,6 +160,7 @@ bool Input::GetMouseButton(int b) { return ValidButton(b) && S().buttons[b].held
 bool Input::GetMouseButtonDown(int b) { return ValidButton(b) && S().buttons[b].down; }
 bool Input::GetMouseButtonUp(int b) { return ValidButton(b) && S().buttons[b].up; }
 Vector3 Input::mousePosition() { return {S().mouse.x, S().mouse.y, 0.0f}; }
+Vector2 Input::mouseDownPosition(int b) { return ValidButton(b) ? S().pressedAt[b] : Vector2::zero(); }
 Vector2 Input::mouseScrollDelta() { return S().scroll; }
 int Input::touchCount() { return static_cast<int>(S().touches.size()); }
 

@@ -52,6 +52,8 @@ public:
     static bool GetMouseButtonUp(int button);
     // Pixels, origin bottom-left, y up; z is 0.
     static Vector3 mousePosition();
+    // Where the button last went down (a press and a move in one frame keep the press's place).
+    static Vector2 mouseDownPosition(int button);
     static Vector2 mouseScrollDelta();
     static bool mousePresent() { return true; }
 

@@ -177,6 +177,12 @@ bool PhysicsWorld::PassesFilter(const ColliderEntry& e, const Filter& f) {
     return LayerMask::Contains(f.layerMask, e.gameObject->layer());
 }
 
+bool PhysicsWorld::BodyPassesFilter(const BodyEntry& b, const Filter& f) {
+    for (const ColliderEntry* e : b.attached)
+        if (e && PassesFilter(*e, f)) return true;
+    return false;
+}
+
 bool PhysicsWorld::PairAllowed(const btCollisionObject* a, const btCollisionObject* b) const {
     if (_allLayersCollide) return true;
     auto layerOf = [](const btCollisionObject* o) {
@@ -951,7 +957,9 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (ColliderEntry* e = PhysicsWorld::EntryOf(o)) return PhysicsWorld::PassesFilter(*e, filter);
-        return PhysicsWorld::BodyOf(o) != nullptr;
+        // A body none of whose colliders the query asks for needs no narrowphase.
+        BodyEntry* body = PhysicsWorld::BodyOf(o);
+        return body && PhysicsWorld::BodyPassesFilter(*body, filter);
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
@@ -971,7 +979,9 @@ struct SweepCollector : btCollisionWorld::ConvexResultCallback {
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (ColliderEntry* e = PhysicsWorld::EntryOf(o)) return PhysicsWorld::PassesFilter(*e, filter);
-        return PhysicsWorld::BodyOf(o) != nullptr;
+        // A body none of whose colliders the query asks for needs no narrowphase.
+        BodyEntry* body = PhysicsWorld::BodyOf(o);
+        return body && PhysicsWorld::BodyPassesFilter(*body, filter);
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
@@ -992,7 +1002,9 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (ColliderEntry* e = PhysicsWorld::EntryOf(o)) return PhysicsWorld::PassesFilter(*e, filter);
-        return PhysicsWorld::BodyOf(o) != nullptr;
+        // A body none of whose colliders the query asks for needs no narrowphase.
+        BodyEntry* body = PhysicsWorld::BodyOf(o);
+        return body && PhysicsWorld::BodyPassesFilter(*body, filter);
     }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
                              const btCollisionObjectWrapper* w1, int, int i1) override {
@@ -1124,7 +1136,8 @@ struct RayCandidates : btBroadphaseRayCallback {
         auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
         ColliderEntry* e = PhysicsWorld::EntryOf(o);
         if (!e) {
-            if (PhysicsWorld::BodyOf(o)) others.push_back(o);
+            BodyEntry* body = PhysicsWorld::BodyOf(o);
+            if (body && PhysicsWorld::BodyPassesFilter(*body, filter)) others.push_back(o);
             return true;
         }
         if (!PhysicsWorld::PassesFilter(*e, filter)) return true;
@@ -1157,7 +1170,8 @@ struct SphereCandidates : btBroadphaseAabbCallback {
         auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
         ColliderEntry* e = PhysicsWorld::EntryOf(o);
         if (!e) {
-            if (PhysicsWorld::BodyOf(o)) others.push_back(o);
+            BodyEntry* body = PhysicsWorld::BodyOf(o);
+            if (body && PhysicsWorld::BodyPassesFilter(*body, filter)) others.push_back(o);
             return true;
         }
         if (!PhysicsWorld::PassesFilter(*e, filter)) return true;

@@ -142,6 +142,8 @@ public:
     static ColliderEntry* ColliderAt(const btCollisionObject* o, int childIndex);
     bool PairAllowed(const btCollisionObject* a, const btCollisionObject* b) const;
     static bool PassesFilter(const ColliderEntry& e, const Filter& f);
+    // Whether some collider of the body passes the filter.
+    static bool BodyPassesFilter(const BodyEntry& b, const Filter& f);
 
     btDiscreteDynamicsWorld& world() { return *_world; }
 

@@ -135,7 +135,15 @@ public:
         }
         out += '{';
         bool first = true;
-        for (const Field* f : type->AllFields()) {
+        WriteMembers(type, type, p, depth, first);
+        out += '}';
+    }
+
+    // Base members first, then the type's own, in declaration order (without building a list per record).
+    void WriteMembers(const Type* type, const Type* level, const void* p, int depth, bool& first) {
+        if (level->base()) WriteMembers(type, level->base(), p, depth, first);
+        for (const auto& owned : level->fields()) {
+            const Field* f = owned.get();
             if (f->isStatic || !f->serialized || !f->canRead()) continue;
             if (!first) out += ',';
             first = false;
@@ -145,7 +153,6 @@ public:
             if (f->address) WriteTyped(f->type, f->address(base), depth + 1);
             else WriteDynamic(f->get(base), depth + 1);
         }
-        out += '}';
     }
 
     void WriteDynamic(const Value& v, int depth) {
@@ -437,8 +444,13 @@ void AppendFloat(std::string& out, float v) { AppendNumberText(out, reflect::Num
 void AppendString(std::string& out, std::string_view s) {
     static const char HEX[] = "0123456789abcdef";
     out += '"';
-    for (char ch : s) {
-        unsigned char c = static_cast<unsigned char>(ch);
+    // Runs of characters that need no escape are copied whole: save texts are mostly names.
+    size_t run = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(s.data() + run, i - run);
+        run = i + 1;
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -448,15 +460,12 @@ void AppendString(std::string& out, std::string_view s) {
             case '\b': out += "\\b"; break;
             case '\f': out += "\\f"; break;
             default:
-                if (c < 0x20) {
-                    out += "\\u00";
-                    out += HEX[c >> 4];
-                    out += HEX[c & 15];
-                } else {
-                    out += ch;
-                }
+                out += "\\u00";
+                out += HEX[c >> 4];
+                out += HEX[c & 15];
         }
     }
+    out.append(s.data() + run, s.size() - run);
     out += '"';
 }
 

@@ -342,31 +342,39 @@ DateTime DateTime::AddHours(double value) const { return AddTicks(RoundedTicks(v
 DateTime DateTime::AddDays(double value) const { return AddTicks(RoundedTicks(value, TimeSpan::TICKS_PER_DAY)); }
 
 std::string DateTime::ToIsoString() const {
+    // Written digit by digit: saves hold many date-times.
+    auto put = [](char* at, int value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10) at[i] = static_cast<char>('0' + value % 10);
+    };
     Civil c = CivilFromTicks(_ticks);
-    char buf[64];
-    int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", c.year, c.month, c.day, Hour(), Minute(),
-                          Second());
-    std::string s(buf, static_cast<size_t>(n));
+    char buf[40] = "0000-00-00T00:00:00";
+    put(buf, c.year, 4);
+    put(buf + 5, c.month, 2);
+    put(buf + 8, c.day, 2);
+    put(buf + 11, Hour(), 2);
+    put(buf + 14, Minute(), 2);
+    put(buf + 17, Second(), 2);
+    size_t n = 19;
     int fraction = static_cast<int>(_ticks % TimeSpan::TICKS_PER_SECOND);
     if (fraction != 0) {
-        char digits[16];
-        std::snprintf(digits, sizeof digits, "%07d", fraction);
-        int len = 7;
-        while (digits[len - 1] == '0') --len;
-        s += '.';
-        s.append(digits, static_cast<size_t>(len));
+        buf[n++] = '.';
+        put(buf + n, fraction, 7);
+        size_t len = 7;
+        while (buf[n + len - 1] == '0') --len;
+        n += len;
     }
     if (_kind == DateTimeKind::Utc) {
-        s += 'Z';
+        buf[n++] = 'Z';
     } else if (_kind == DateTimeKind::Local) {
         int64_t offsetMinutes = (_ticks - LocalTicksToUtc(_ticks)) / TimeSpan::TICKS_PER_MINUTE;
-        char sign = offsetMinutes < 0 ? '-' : '+';
+        buf[n++] = offsetMinutes < 0 ? '-' : '+';
         if (offsetMinutes < 0) offsetMinutes = -offsetMinutes;
-        std::snprintf(buf, sizeof buf, "%c%02d:%02d", sign, static_cast<int>(offsetMinutes / 60),
-                      static_cast<int>(offsetMinutes % 60));
-        s += buf;
+        put(buf + n, static_cast<int>(offsetMinutes / 60), 2);
+        buf[n + 2] = ':';
+        put(buf + n + 3, static_cast<int>(offsetMinutes % 60), 2);
+        n += 5;
     }
-    return s;
+    return std::string(buf, n);
 }
 
 std::optional<DateTime> DateTime::ParseIso(std::string_view text) {

@@ -25,4 +25,12 @@ grep -q "usage: farm" "$work/err" || { echo "no usage text"; exit 1; }
 # A console command given on the command line runs after start-up.
 "$farm" --headless --frames 3 --data-dir "$work/data" --console --exec "help" >"$work/out" 2>&1
 grep -q "help" "$work/out" || { echo "--exec did not run the console command"; cat "$work/out"; exit 1; }
+# A console line runs once the farm is up, and what it changes reaches the save written at quit.
+mkdir -p "$work/money"
+"$farm" --headless --frames 10 --data-dir "$work/money" --console --exec "SetCurrency 5 2" >"$work/out" 2>&1
+python3 - "$work/money/save.json" <<'PY' || { echo "SetCurrency did not reach the save"; cat "$work/out"; exit 1; }
+import json, sys
+balance = json.load(open(sys.argv[1]))["GameSave"]["WorldSaves"][0]["Balance"]
+sys.exit(0 if balance == {"mantis": 5.0, "exponent": 2} else 1)
+PY
 echo "headless run: ok"

@@ -1,0 +1,289 @@
+#pragma once
+// The farm's single hub: the game's GameManager<FarmSave>. One class whose source is split by concern:
+//   GameController.cpp           creation, remote defaults, the start-up sequence, load (with the one-time
+//                                "save2.json" migration), save, pause and quit, restart and reset
+//   GameControllerEconomy.cpp    island load hook, section gain and cost modifiers, money, hard currency,
+//                                inventory, crop prices, skins, parcel unlocks and their debug commands
+//   GameControllerSelling.cpp    selling at merchants, drop hops, hard-currency packs and gems
+// Its tuning fields are registered by name (GameControllerRegistration.cpp) so that the scene prefab and
+// the remote configuration's patches can set them.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "characters/CameraRig.h"
+#include "engine/core/Object.h"
+#include "engine/math/Color.h"
+#include "engine/math/Vector3.h"
+#include "engine/time/DateTime.h"
+#include "framework/GameManager.h"
+#include "framework/HugeNumber.h"
+#include "framework/Pool.h"
+#include "farm/CropData.h"
+#include "farm/FarmSave.h"
+
+namespace engine {
+class Camera;
+class GameObject;
+class Material;
+class Transform;
+}  // namespace engine
+
+namespace farm {
+
+class Merchand;
+class PlayerController;
+class PoppingTextGain;
+class SpriteDrop;
+class World;
+class IDetectable;
+
+class GameController : public GameManager<FarmSave> {
+public:
+    ENGINE_COMPONENT(GameController)
+    GameController();
+    GameController(const GameController& other);
+    ~GameController() override;
+
+    // The scene's controller; none before its creation hook.
+    static GameController* Instance() { return _instance; }
+    // The farm is up: the start-up sequence has run and the island is loaded. Console lines given on
+    // the command line wait for it.
+    static bool IsSessionReady() { return _instance && _instance->_sessionReady; }
+
+    // The value of one sale, handed back to the merchant after the crop icon's flight.
+    using SellDelegate = std::function<void(const HugeNumber&)>;
+
+    // ---- Statics (survive a scene reload) ----
+    static inline double GainsMultiplier = 1;
+    static inline double ParcelCostMultiplier = 1;
+    static inline float BonusDropMultiplier = 1;
+    static inline std::vector<int> HCPackValue{100, 250, 700, 1750, 4500, 10000};
+    static inline bool _creaMode = false;
+    static inline bool MiniGamesEnabled = true;
+
+    // ---- Tuning values (scene prefab and configuration patches) ----
+    int CatRentalPrice = 50, DogRentalPrice = 50, BikeRentalPrice = 50;
+    int CatRentalHours = 5, DogRentalHours = 5, BikeRentalHours = 5;
+    int SkinStartPrice = 0;
+    float SkinPriceMultiplier = 0;
+    float SkinMaxPrice = 0;
+    int MiniGameCooldownSec = 5;
+    engine::Vector3 SeedBoundingBox{1.2f, 2, 1.2f};
+    engine::Vector3 WaterBoundingBox{0.8f, 1.5f, 1.5f};
+    engine::Vector3 HarvestBoundingBox{0.5f, 1.5f, 0.5f};
+    int MinFruitNumberToHarvest = 4;
+    bool Use3DDrops = false;
+    bool RandomRotEachStateOfPlant = true;
+    int IVHCGainAmount = 0;
+    int RVHCGainAmount = 0;
+    int UnlockHCGainAmount = 0;
+    int WorkersNbUpgrades = 20;
+    int BarnNbUpgrades = 100;
+    int BarnMinCapacity = 100, BarnMaxCapacity = 10000;
+    float WorkerSpeedMin = 1, WorkerSpeedMax = 1.5f;
+    float WorkerFillSpeedMin = 20, WorkerFillSpeedMax = 50;
+    float RareDropIntervalMinutes = 1;
+    int FirstThreshold = 0, SecondThreshold = 0;
+    float PiggyBankEvolutionMultiplier = 0;
+    int PiggyBankShowPopUpCooldownSecs = 600;
+    int UnlockSkinTutoCooldownSecs = 3000;
+    bool UseAdOnThirdWorker = false;
+    int AdGatesFrequency = 4;
+    float TrialPackDurationHours = 8;
+    float AnimalTrialDurationHours = 3, BikeTrialDurationHours = 3;
+    int FreeTrialVIPDays = 3;
+    bool UseBikeIAP = false;
+    int UnlimitedPowerIAPChoice = 2;
+    float UnicornGainMinutesMin = 1, UnicornGainMinutesMax = 2;
+    float UnicornProbability = 0.15f;
+    float MinPigSpawnInterval = 30, MaxPigSpawnInterval = 90;
+    bool UseGoldInteractions = true;
+    int FieldGoldInteractionThreshold = 0;
+    bool HideWorkers = false, HideMarchands = false;
+    int SecondsBetweenTreeGoldAction = 60;
+    std::vector<int> SuperFarmerDurations{30, 90, 180, 300};
+    float CatCoinMultiplier = 1.25f;
+    float DogBarnMultiplier = 1.3f;
+    float ParrotMultiplier = 1.5f;
+    bool ShowButtonInTuto = false;
+    bool ShowVIPPopUpAtStart = true;
+    bool UseStarterPack = false;
+    int StarterPackAnimalLootMultiplier = 3;
+    int StarterPackAvailabilityHours = 48;
+    float StarterPackPlaytimeInSecondsBeforePrompt = 900;
+    float MinutesBetweenStarterPackPrompts = 90;
+    int HoursBetweenFreeChestClaims = 4;
+    int MaxAuthorizedLevel = 2147483647;
+    int CompensationPlayTimeNeeded = 60;
+    int CompensationHCPerMinute = 2;
+    int ShowVIPPopUpCooldownMinutes = 30;
+    float SecondsBetweenRecapPopup = 1800;
+    int FishingCooldown = 60;
+    int SecondsBetweenChangingSpots = 20;
+    float FishingCooldownFrequency = 1, AnimalSpawnCooldownFrequency = 1, UnicornMultiplier = 1,
+          DropBonusMultiplier = 1, GoldenToolMultiplier = 1;
+    std::string _beforeTrialNotif = "\xF0\x9F\x94\xA5" "1 hour left!\xE2\x8F\xB2\xEF\xB8\x8F|Still time to enjoy your Super Bundle.\xF0\x9F\x92\xAA";
+    int SecondsBeforeRequestingNotif = 300;
+    float FieldLevelMutliplier = 1;
+    float PigGainMinutesMin = 0.2f, PigGainMinutesMax = 0.5f;
+    float WaterY = -1;
+    float EstimatedRVeCPM = 0.02f;
+    engine::DateTime LastTreeGolded;
+    int ShopLayoutIndex = 0, ShopHCLayoutIndex = 0, ShopSCLayoutIndex = 0;
+
+    // ---- Scene references and designer data ----
+    engine::Ref<engine::Camera> GameCamera;
+    // The game's framings; taken from CameraPresets (the packaged framings) when that is set.
+    CameraRig::CameraPreset GamePreset, MiniGamePreset, MiniGameCowPreset, MiniGameTreePreset, RainAnglePreset,
+        FishingPreset, TrialPetPreset, BikeTrialPreset, FinalSectionPreset;
+    std::shared_ptr<GameCameraPresets> CameraPresets;
+    // The farmer; the scene's one when the prefab names none.
+    engine::Ref<PlayerController> Player;
+    engine::Ref<engine::GameObject> Minimap;
+    engine::Ref<engine::GameObject> Diorama;
+    engine::Ref<engine::GameObject> GachaDiorama;
+    engine::Ref<engine::GameObject> SrpiteDropPrefab;
+    engine::Ref<engine::GameObject> HCDrop;
+    // Every skin of the farmer and the workers, in shop order.
+    std::vector<std::string> HumanSkinsNames;
+    std::vector<std::shared_ptr<engine::Material>> Mats;
+    engine::Color ClearColorUnderWater{0, 0, 0, 1}, ClearColorAboveWater{0, 0, 0, 1};
+    float FoamLineAboveWater = 0, DeapthEndAboveWater = 0, FoamLineUnderWater = 0, DeapthEndUnderWater = 0;
+    RVIntensityData FishRVIntensityData, AnimalDropRVIntensityData, UnicornRVIntensityData,
+        DropBonusRVIntensityData, GoldenToolRVIntensityData;
+    std::string PrivacyURL, SubscriptionTermsURL;
+
+    // ---- Run-time state ----
+    std::map<CropData*, int> Inventory;  // products carried on the loaded island
+    std::shared_ptr<Pool<SpriteDrop*>> SpriteDropsPool;
+    std::shared_ptr<Pool<PoppingTextGain*>> GainPool;
+    bool TweenCameraWhenLoaded = false;
+    engine::DateTime LastTimeVIPPopUpClosed;
+    bool IsInMiniGame = false;
+    bool WaitingToTryToPromptCloudSave = false;
+
+    // ---- Start-up, saving, pausing (GameController.cpp) ----
+    void Awake() override;
+    void OnDisable() override;
+    void ComputeFOV();
+    void ApplyDefaultSettings() override;
+    void OnInitialized() override;
+    void LoadSave() override;
+    using GameManager<FarmSave>::LoadSave;
+    bool SaveGame() override;
+    void CheckSettingsValue();
+    void OnApplicationPause(bool pause) override;
+    void OnApplicationQuit() override;
+    void TestOnPause(bool pause) { OnApplicationPause(pause); }
+    void Restart();
+    void ResetSave();
+    void CompensateHCForOldPlayers();
+    // The piggy bank's capacity at its level.
+    int PiggyBankSecondThreshold() const;
+    // The field of view for a screen of that shape: 60 up to 16:9, wider for longer portrait screens.
+    static float FieldOfViewFor(float screenWidth, float screenHeight);
+    // Trial ends seen by the save's clocks (the pets and the bike go away).
+    void OnBikeTrialEnded();
+    void OnAnimalTrialEnded(const std::string& animalTrialID);
+
+    // ---- Island load and economy modifiers (GameControllerEconomy.cpp) ----
+    void OnWorldLoaded(World* world);
+    void SetEconomyGainModifierValues(std::vector<int> gains, std::vector<int> costs);
+    void SetEconomyGainModifierValues(const std::string& gains, const std::string& costs);
+    // The whole numbers of a text separated by ",", ";" or blanks; none for an empty text or a part that
+    // is not a whole number.
+    static std::optional<std::vector<int>> stringToInArray(const std::string& str);
+    // The factor of section i: its percentage when the list has exactly seven entries, else 1.
+    static float SectionFactor(const std::vector<int>& percentages, int i);
+    void RefreshParcelCount();
+    const std::vector<int>& EconomyGainModifierValues() const { return _economyGainModifierValues; }
+    const std::vector<int>& EconomyCostModifierValues() const { return _economyCostModifierValues; }
+
+    // ---- Money ----
+    const HugeNumber& CurrencyAmount() const { return _currencyAmount; }
+    void AddMoney(const HugeNumber& amount);
+    // What was actually spent: all the money when it is short, 0 when there is none.
+    HugeNumber SpendMoney(const HugeNumber& amount);
+    void SetCurrency(int amount, uint32_t exponent);
+
+    // ---- Hard currency ----
+    void AddHC(int amount);
+    bool TryToRemoveHC(int amount);
+
+    // ---- Inventory ----
+    void AddToInventory(CropData* type, int amount, bool hideZEroItems);
+    void UpdateCropsSave();
+    int GetInventoryTotalCount() const;
+    HugeNumber GetInventoryValue() const;
+    static CropData* GetCropDataByName(const std::string& name);
+    void GetCrop(const std::string& crop, int amount);
+    static std::vector<std::string> AllCrops();
+
+    // ---- Prices ----
+    // Rounded((dropValue + levelExtraValue × level) × gains): the rule behind every price.
+    static HugeNumber CropPriceRule(int dropValue, float levelExtraValue, int levelZeroBased, double gainsMultiplier);
+    static HugeNumber GetCropPriceAtLevel(CropData* crop, int levelZeroBased, World* world);
+    static HugeNumber GetCropPrice(CropData* crop, const std::map<CropData*, int>* cropLevels, World* world);
+    static HugeNumber GetCropPriceWithInflation(CropData* crop, const std::map<CropData*, int>* cropLevels, World* world);
+
+    // ---- Skins ----
+    int GetSkinPrice(int skinUnlockedNb) const;
+    // Source rounded to the nearest multiple of modulus, a tie going to the even multiple.
+    static int Round(float source, float modulus);
+    static std::vector<std::string> AllSkins();
+    void UnlockAllSkins();
+
+    // ---- Parcels ----
+    void UnlockParcel(const ParcelPosition& index);
+
+    // ---- Selling and pickups (GameControllerSelling.cpp) ----
+    HugeNumber Sell(Merchand* merchand, SellDelegate callback, engine::Transform* fromTransform, float speedMultiplier);
+    // How many of `carried` one call sells at that speed.
+    static int SellBatchSize(int carried, float speedMultiplier);
+    static float GetSpeedMultiplierForDetectableType(IDetectable* detectable);
+    void SpawnDrop(engine::Transform* drop, std::function<void()> OnComplete, const engine::Vector3& origin);
+    void GiveHCPack(int amount);
+    // The gem value of a pack: 100 from 4500, 25 below 700, else 50.
+    static int HCPackGemValue(int amount);
+    void SpawnHCDrop(int amount, const engine::Vector3& startPos, bool toPiggyBank, int dropValue);
+    void TestSpawnDiamond(int amount, bool toPiggyBank);
+
+private:
+    void RegisterCommands();
+    void RunStartupStep(int step, const char* what, const std::function<void()>& body);
+    void MigrateSave2();
+    void OnMoneyChange(const HugeNumber& amount);
+    void OnHCChange();
+    void TryShowUnlockSkinTuto();
+    void ApplyEconomyModifiers(World* world);
+    void RefreshInventoryAndBalance();
+    // Drops the loaded island's records that name parcels the island does not have.
+    void DropUnknownParcels(World* world);
+    // The player's position (the farmer's, or the origin without one).
+    engine::Vector3 PlayerPosition() const;
+    // The farmer and the camera of the scene, when the prefab does not name them.
+    void FindSceneReferences();
+
+    static GameController* _instance;
+
+    HugeNumber _currencyAmount;
+    std::vector<int> _economyGainModifierValues;
+    std::vector<int> _economyCostModifierValues;
+    std::vector<CropData*> _Crops;
+    std::vector<std::string> _skinNames;
+    engine::DateTime _nextPigSpawn;
+    engine::DateTime _nextInvocationTime;
+    bool _vipIsLoading = true;
+    bool _waitingToOpenUnlockSkinTuto = false;
+    bool _sessionReady = false;
+    // A save asked for while one is being written runs once the write is done.
+    bool _saving = false;
+    bool _saveAgain = false;
+};
+
+}  // namespace farm

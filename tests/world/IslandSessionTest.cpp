@@ -1,0 +1,122 @@
+// The island inside a farm session: a field's stage saved and found again at the next start (whichever
+// field of a group leads), the barns' catch-up for the time the game was closed, and colour presets.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine/core/GameObject.h"
+#include "engine/render/Material.h"
+#include "engine/time/Clock.h"
+#include "farm/CropData.h"
+#include "farm/GameController.h"
+#include "tests/support/EngineFixture.h"
+#include "world/ColorPickerScript.h"
+#include "world/Field.h"
+#include "world/Parcel.h"
+#include "world/Producers.h"
+#include "world/WorldController.h"
+
+namespace farm {
+namespace {
+
+using namespace engine;
+
+// A barn worker filling a fixed number of crops per minute.
+class SteadyWorker : public Component, public IBarnWorker {
+public:
+    ENGINE_COMPONENT(SteadyWorker)
+    CropData* crop = nullptr;
+    float perMinute = 1;
+    CropData* WorkerCrop() const override { return crop; }
+    float GetFillPerMinute() const override { return perMinute; }
+};
+
+class IslandSession : public engine::testing::EngineFixture {
+protected:
+    void Start() {
+        wc = GameObject::Create("WorldController")->AddComponent<WorldController>();
+        gc = GameObject::Create("Game")->AddComponent<GameController>();
+        Step(2);
+        ASSERT_TRUE(GameController::IsSessionReady());
+    }
+    // A new scene with the same data folder: the next start of the game.
+    void Restart() {
+        SceneManager::Shutdown();
+        Start();
+    }
+    WorldController* wc = nullptr;
+    GameController* gc = nullptr;
+};
+
+TEST_F(IslandSession, AFieldGroupFindsItsStageAgainWhicheverFieldLeads) {
+    Start();
+    Field* master = wc->GetParcelAtIndex(1, -3)->Field->FindMasterFields().front();
+    wc->GrowAllFields();  // every cell one step on: the group waits for water
+    ASSERT_EQ(master->FieldState(), Field::State::Water);
+    ASSERT_TRUE(gc->SaveGame());
+    // Both fields of the group carry the stage in the save.
+    for (const FieldSave& f : GameController::GameSave()->GetWorldSave(0, false)->Fields)
+        if (f.Name == "Field_1_-3" || f.Name == "Field_1_-4") EXPECT_EQ(f.State, static_cast<int>(Field::State::Water)) << f.Name;
+    Restart();
+    Field* again = wc->GetParcelAtIndex(1, -4)->Field->FindMasterFields().front();
+    EXPECT_EQ(again->FieldState(), Field::State::Water);
+    EXPECT_EQ(again->FieldCells.size(), 55u);
+}
+
+TEST_F(IslandSession, BarnsCatchUpTheClosedTimeCappedAtTwoHoursAndNothingForAFutureSave) {
+    SetClock(DateTime(2030, 6, 1, 12, 0, 0, DateTimeKind::Utc));
+    // Island 0's first barn gets a worker filling one wheat a minute.
+    WorldDescription d;
+    d.ID = "Island0";
+    World* tpl = d.Template();
+    ASSERT_NE(tpl, nullptr);
+    Barn* tplBarn = tpl->SectionsInGameplayOrder[0]->SectionBarn();
+    CropData* wheat = CropData::Load("Wheat");
+    auto* worker = tplBarn->gameObject()->AddComponent<SteadyWorker>();
+    worker->crop = wheat;
+    tplBarn->Workers.push_back(worker);
+    tplBarn->UnlockedCrops.push_back(wheat);
+
+    Start();
+    ASSERT_TRUE(gc->SaveGame());
+    for (auto [away, expected] : std::vector<std::pair<TimeSpan, int>>{
+             {TimeSpan::FromMinutes(30), 30}, {TimeSpan::FromHours(5), 120}, {TimeSpan::FromHours(-3), 0}}) {
+        GameController::GameSave()->GetWorldSave(0, false)->LastSavedTime = Clock::Now() - away;
+        wc->LoadWorld(0);
+        EXPECT_EQ(wc->Sections[0]->SectionBarn()->Stock(wheat), expected) << away.TotalMinutes() << " minutes away";
+    }
+    tplBarn->Workers.clear();
+    tplBarn->UnlockedCrops.clear();
+    Object::DestroyImmediate(worker);
+}
+
+TEST_F(IslandSession, ColourPresetsApplySaveAndLoadEverySlot) {
+    auto* colors = GameObject::Create("Colors")->AddComponent<ColorPickerScript>();
+    auto mat = Material::Create();
+    colors->Bindings = {{"Grass", mat, {"_Color", "_Edge"}}};
+    // The later of two entries for one slot wins; unknown bindings, slots and bad colours are skipped or
+    // transparent black.
+    colors->Apply(R"([{"Name":"Grass","ColorIndex":0,"Color":"#00FF00FF"},null,)"
+                  R"({"Name":"Grass","ColorIndex":0,"Color":"#FF000080"},{"Name":"Sky","ColorIndex":0,"Color":"#FFFFFFFF"},)"
+                  R"({"Name":"Grass","ColorIndex":5,"Color":"#FFFFFFFF"},{"Name":"Grass","ColorIndex":1,"Color":"nope"}])");
+    Color c0 = colors->GetColorByName("Grass", 0);
+    EXPECT_EQ(ColorPickerSave::ToHex(c0), "#FF000080");
+    EXPECT_EQ(colors->GetColorByName("Grass", 1), Color(0, 0, 0, 0));
+    EXPECT_EQ(colors->GetColorByName("Grass", 2), Color::white());
+    EXPECT_EQ(colors->GetColorByName("Sky", 0), Color::white());
+    colors->Apply("not json");  // applies nothing
+    EXPECT_EQ(ColorPickerSave::ToHex(colors->GetColorByName("Grass", 0)), "#FF000080");
+
+    ASSERT_TRUE(colors->OnSaveClicked("Preset0"));
+    std::ifstream in(dataDir() / "Preset0.json");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, R"([{"Name":"Grass","ColorIndex":0,"Color":"#FF000080"},{"Name":"Grass","ColorIndex":1,"Color":"#00000000"}])");
+    mat->SetColor("_Color", Color::blue());
+    ASSERT_TRUE(colors->OnLoadClicked("Preset0"));
+    EXPECT_EQ(ColorPickerSave::ToHex(colors->GetColorByName("Grass", 0)), "#FF000080");
+    EXPECT_FALSE(colors->OnSaveClicked("../outside"));
+    EXPECT_FALSE(colors->OnLoadClicked("NoSuchPreset"));
+}
+
+}  // namespace
+}  // namespace farm

@@ -1,0 +1,277 @@
+// Island templates and the loaded island: island 0 as packaged, the rules a template keeps (a broken one
+// is refused with the file, the object and the rule), grid and section lookups, the awake sections, time
+// credit, field groups and paths over the loaded island.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/GameObject.h"
+#include "engine/resources/Prefab.h"
+#include "engine/resources/Resources.h"
+#include "engine/time/Clock.h"
+#include "farm/CropData.h"
+#include "tests/support/EngineFixture.h"
+#include "world/Field.h"
+#include "world/FieldCell.h"
+#include "world/Parcel.h"
+#include "world/Producers.h"
+#include "world/TemplateCheck.h"
+#include "world/World.h"
+#include "world/WorldController.h"
+
+namespace farm {
+namespace {
+
+using namespace engine;
+using nlohmann::json;
+
+json IslandZeroJson() {
+    std::ifstream in(Resources::Root() / "Worlds" / "Island0.json");
+    return json::parse(in);
+}
+
+// The first parcel object of the island's JSON for which `pick` holds, with its section.
+json* FindParcel(json& island, const std::function<bool(const json&)>& pick) {
+    for (json& section : island["children"]) {
+        if (!section.contains("children")) continue;
+        for (json& parcel : section["children"])
+            if (parcel.contains("components") && pick(parcel)) return &parcel;
+    }
+    return nullptr;
+}
+
+class IslandTemplate : public engine::testing::EngineFixture {
+protected:
+    std::string Check(const json& island) {
+        GameObject* root = PrefabLoader::Build(island, "Worlds/Broken.json");
+        return CheckIslandTemplate(*root->GetComponent<World>(), "Worlds/Broken.json");
+    }
+};
+
+TEST_F(IslandTemplate, IslandZeroKeepsEveryRule) {
+    WorldDescription d;
+    d.ID = "Island0";
+    World* w = d.Template();
+    ASSERT_NE(w, nullptr) << d.TemplateError();
+    EXPECT_GE(w->SectionsInGameplayOrder.size(), 7u);
+    EXPECT_EQ(w->SectionFinalRef->LockedParcels.size(), 7u);
+    EXPECT_GT(w->Parcels.size(), 100u);
+    EXPECT_EQ(w->Merchants.size(), 4u);
+}
+
+TEST_F(IslandTemplate, BrokenTemplatesNameTheFileTheObjectAndTheRule) {
+    struct Case {
+        const char* name;
+        std::function<void(json&)> breakIt;
+        const char* object;
+        const char* rule;
+    };
+    const std::vector<Case> cases = {
+        {"a section without its barn",
+         [](json& j) {
+             json* barn = FindParcel(j, [](const json& p) { return p["name"] == "P_3_0"; });
+             barn->erase("children");
+             barn->erase("components");
+             (*barn)["components"] = json::array({{{"type", "Parcel"}}});
+         },
+         "Island0/Orchard", "needs a barn"},
+        {"a product missing from the value table",
+         [](json& j) {
+             auto& table = j["components"][0]["fields"]["_cropDataValues"];
+             table.erase(table.begin() + 2);  // Tomato
+         },
+         "Island0/Orchard/P_3_-1/Visual/Field_3_-1", "lacks Tomato"},
+        {"two parcels on one cell",
+         [](json& j) {
+             json* p = FindParcel(j, [](const json& p) { return p["name"] == "P_4_-1"; });
+             (*p)["transform"]["position"] = {21, 0, -9};  // the cell of P_3_-2
+         },
+         "Island0/Orchard/P_", "a second parcel on grid cell (3, -2)"},
+        {"a parcel outside its section's X range",
+         [](json& j) {
+             json* p = FindParcel(j, [](const json& p) { return p["name"] == "P_5_-4"; });
+             (*p)["transform"]["position"] = {45, 0, -21};
+         },
+         "Island0/Orchard/P_5_-4", "outside the X range of its section Orchard"},
+        {"a short bridge",
+         [](json& j) {
+             for (json& c : j["children"])
+                 if (c["name"] == "SectionFinal") {
+                     auto& bridges = c["components"][0]["fields"]["LockedParcels"];
+                     bridges.erase(bridges.begin());
+                 }
+         },
+         "Island0/SectionFinal", "seven bridge parcels"},
+        {"two producers of one name",
+         [](json& j) {
+             json* p = FindParcel(j, [](const json& p) { return p["name"] == "P_0_-1"; });
+             (*p)["children"][0]["children"][2]["name"] = "Field_2_-1";
+             (*p)["components"][0]["fields"]["Field"] = "#Meadow/P_0_-1/Visual/Field_2_-1";
+         },
+         "Field_2_-1", "producer names must be unique"},
+    };
+    for (const Case& c : cases) {
+        json island = IslandZeroJson();
+        c.breakIt(island);
+        std::string error = Check(island);
+        EXPECT_EQ(error.rfind("Worlds/Broken.json: ", 0), 0u) << c.name << ": " << error;
+        EXPECT_NE(error.find(c.object), std::string::npos) << c.name << ": " << error;
+        EXPECT_NE(error.find(c.rule), std::string::npos) << c.name << ": " << error;
+    }
+}
+
+TEST_F(IslandTemplate, ABrokenIslandIsNeverBuiltAndIslandZeroTakesItsPlace) {
+    GameObject* go = GameObject::Create("WorldController");
+    auto* wc = go->AddComponent<WorldController>();
+    WorldDescription broken;
+    broken.ID = "NoSuchIsland";
+    wc->WorldDescs.push_back(broken);
+    EXPECT_TRUE(wc->LoadWorld(1));
+    EXPECT_EQ(wc->CurrentWorldIndex, 0);
+    ASSERT_NE(wc->CurrentWorld(), nullptr);
+    EXPECT_EQ(wc->CurrentWorld()->gameObject()->name(), "Island0");
+    EXPECT_EQ(go->transform()->childCount(), 1);
+}
+
+TEST_F(IslandTemplate, ABrokenIslandZeroStopsTheGame) {
+    GameObject* go = GameObject::Create("WorldController");
+    auto* wc = go->AddComponent<WorldController>();
+    wc->WorldDescs[0].ID = "NoSuchIsland";
+    std::string stopped;
+    WorldController::OnFatalTemplateError = [&](const std::string& e) { stopped = e; };
+    EXPECT_FALSE(wc->LoadWorld(0));
+    WorldController::OnFatalTemplateError = nullptr;
+    EXPECT_NE(stopped.find("Worlds/NoSuchIsland"), std::string::npos) << stopped;
+    EXPECT_EQ(wc->CurrentWorld(), nullptr);
+    EXPECT_EQ(go->transform()->childCount(), 0);
+}
+
+class LoadedIsland : public engine::testing::EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        wc = GameObject::Create("WorldController")->AddComponent<WorldController>();
+        ASSERT_TRUE(wc->LoadWorld(0));
+    }
+    WorldController* wc = nullptr;
+};
+
+TEST_F(LoadedIsland, GridLookupsFloorNegativeCells) {
+    EXPECT_EQ(WorldController::GetIndexComponent(-0.01f), -1);
+    EXPECT_EQ(WorldController::GetIndexComponent(-6.0f), -1);
+    EXPECT_EQ(WorldController::GetIndexComponent(-6.01f), -2);
+    EXPECT_EQ(WorldController::GetIndexComponent(5.99f), 0);
+    Parcel* start = wc->GetParcelAtPosition(3, -15);
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->Index(), Vector2Int(0, -3));
+    EXPECT_FALSE(start->IsLocked);
+    EXPECT_EQ(wc->GetParcelAtIndex(0, -4), wc->GetParcelAtPosition(0.5f, -23.9f));
+    EXPECT_EQ(wc->GetParcelAtPosition(-0.5f, -15), nullptr);  // cell (-1, -3): water
+    EXPECT_EQ(wc->GetParcelAtIndex(0, 10000), nullptr);
+}
+
+TEST_F(LoadedIsland, SectionsByXAndTheAwakeRule) {
+    EXPECT_EQ(wc->GetSectionIndexForX(-100), 0);
+    EXPECT_EQ(wc->GetSectionIndexForX(17.9f), 0);
+    EXPECT_EQ(wc->GetSectionIndexForX(18), 1);
+    EXPECT_EQ(wc->GetSectionIndexForX(10000), static_cast<int>(wc->Sections.size()) - 1);
+    wc->TrackSection(6 * 7.5f);  // section 2
+    for (int i = 0; i < static_cast<int>(wc->Sections.size()); ++i)
+        EXPECT_EQ(wc->Sections[i]->IsAwake(), i >= 1 && i <= 3) << i;
+    wc->TrackSection(6 * 10.5f);  // section 3
+    EXPECT_FALSE(wc->Sections[1]->IsAwake());
+    EXPECT_TRUE(wc->Sections[4]->IsAwake());
+}
+
+// A barn worker filling a fixed number of crops per minute.
+class FakeWorker : public Component, public IBarnWorker {
+public:
+    ENGINE_COMPONENT(FakeWorker)
+    CropData* crop = nullptr;
+    float perMinute = 1.5f;
+    CropData* WorkerCrop() const override { return crop; }
+    float GetFillPerMinute() const override { return perMinute; }
+};
+
+TEST_F(LoadedIsland, SleepingSectionsCatchUpWholeMinutesCappedAtTwoHours) {
+    Clock::SetOverride(DateTime(2030, 1, 1, 12, 0, 0, DateTimeKind::Utc));
+    WorldSection* s = wc->Sections[4];
+    Barn* barn = s->SectionBarn();
+    ASSERT_NE(barn, nullptr);
+    CropData* wheat = CropData::Load("Wheat");
+    auto* worker = barn->gameObject()->AddComponent<FakeWorker>();
+    worker->crop = wheat;
+    barn->Workers.push_back(worker);
+    barn->UnlockedCrops.push_back(wheat);
+
+    s->FastForward(90);  // 1.5 per minute: 2.25, whole crops only
+    EXPECT_EQ(barn->Stock(wheat), 2);
+
+    wc->TrackSection(0);  // section 4 falls asleep now
+    ASSERT_FALSE(s->IsAwake());
+    DateTime slept = s->_lastAwakeTime;
+    AdvanceClock(TimeSpan::FromSeconds(59));
+    s->FastForwardAwayTime();
+    EXPECT_EQ(barn->Stock(wheat), 2);
+    EXPECT_EQ(s->_lastAwakeTime, slept);
+    AdvanceClock(TimeSpan::FromSeconds(2));  // 61 s: one minute, one second carried
+    s->FastForwardAwayTime();
+    EXPECT_EQ(barn->Stock(wheat), 3);
+    EXPECT_EQ(s->_lastAwakeTime, slept + TimeSpan::FromMinutes(1));
+    AdvanceClock(TimeSpan::FromHours(3));
+    s->FastForwardAwayTime();  // 180 minutes, credited as 7200 s
+    EXPECT_EQ(barn->Stock(wheat), 3 + 180);
+    EXPECT_EQ(s->_lastAwakeTime, slept + TimeSpan::FromMinutes(181));
+
+    barn->UnlockedCrops.clear();  // a worker whose crop is not hired gets nothing
+    s->FastForward(600);
+    EXPECT_EQ(barn->Stock(wheat), 183);
+    s->FastForward(-50);
+    EXPECT_EQ(barn->Stock(wheat), 183);
+    Clock::SetOverride(std::nullopt);
+}
+
+TEST_F(LoadedIsland, NeighbouringFieldsOfOneCropShareOneMasterWithASeamRow) {
+    Parcel* a = wc->GetParcelAtIndex(1, -3);
+    Parcel* b = wc->GetParcelAtIndex(1, -4);
+    ASSERT_TRUE(a && b && a->Field && b->Field);
+    Field* fa = a->Field.get();
+    Field* fb = b->Field.get();
+    EXPECT_EQ(fa->FindMasterFields().size(), 1u);
+    Field* master = fa->FindMasterFields()[0];
+    EXPECT_EQ(master->FieldCells.size(), 25u + 25u + 5u);
+    EXPECT_TRUE((master == fa && fb->FieldCells.empty()) || (master == fb && fa->FieldCells.empty()));
+    // A field of another crop next door is never linked.
+    Parcel* corn = wc->GetParcelAtIndex(1, -1);
+    ASSERT_TRUE(corn && corn->Field);
+    for (Field* f : corn->Field->ConnectedFields()) EXPECT_EQ(f->Crop, corn->Field->Crop);
+    // The cells follow the field's stage; growing all moves every cell one step.
+    for (FieldCell* c : master->FieldCells) EXPECT_EQ(c->CurrentState(), Field::State::Seed);
+    wc->GrowAllFields();
+    EXPECT_EQ(master->FieldState(), Field::State::Water);
+}
+
+TEST_F(LoadedIsland, PathsStayInsideTheSectionAndAvoidLockedParcels) {
+    Parcel* start = wc->GetParcelAtIndex(0, -3);
+    Parcel* merchant = wc->GetParcelAtIndex(2, -3);
+    Parcel* locked = wc->GetParcelAtIndex(0, -1);
+    auto path = start->FindPathTo(merchant);
+    ASSERT_TRUE(path.has_value());
+    ASSERT_EQ(path->size(), 2u);
+    EXPECT_EQ(path->back(), merchant);
+    EXPECT_EQ(start->FindPathTo(start), std::vector<Parcel*>{});
+    EXPECT_FALSE(start->FindPathTo(locked).has_value());
+    wc->UnlockSections({0, 1});
+    Parcel* barn = wc->GetParcelAtIndex(0, 0);
+    auto toBarn = start->FindPathTo(barn);
+    ASSERT_TRUE(toBarn.has_value());
+    // The barn is entered only from the parcel below it.
+    ASSERT_GE(toBarn->size(), 2u);
+    EXPECT_EQ((*toBarn)[toBarn->size() - 2], wc->GetParcelAtIndex(0, -1));
+    EXPECT_FALSE(start->FindPathTo(wc->GetParcelAtIndex(3, -1)).has_value());  // another section
+}
+
+}  // namespace
+}  // namespace farm

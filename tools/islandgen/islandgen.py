@@ -1,0 +1,627 @@
+#!/usr/bin/env python3
+"""Writes an island template and the models it uses from a compact island description.
+
+    tools/islandgen/islandgen.py [--resources DIR] [islands/Island0.txt ...]
+
+Reads each description (see islands/Island0.txt for the format) and writes, under the resources folder:
+  Worlds/<id>.json           the island template: World root, one object per section, parcels below them,
+                             the final bridge section, the water;
+  Prefabs/Island/*.json      the look of every parcel kind, built from the engine's primitives;
+  Prefabs/Crops/*.json       the plants of the field crops (sprout and ripe), with their growers;
+  Materials/Island/*.json    the island's shared colours (the colour presets recolour them).
+
+Standard library only. The game never runs this: its output is committed.
+
+Sections:
+  1. description reader           4. parcel kinds' models
+  2. prices and section checks    5. the island template
+  3. prefab helpers               6. main
+"""
+
+import argparse
+import json
+import math
+import os
+import sys
+from collections import deque
+
+GRID = 6
+
+# ---------------------------------------------------------------------------------------------- 1. reader
+
+
+class IslandError(Exception):
+    pass
+
+
+def read_description(path):
+    """Reads the keyword lines and the map of an island description."""
+    d = {"kinds": {}, "crops": [], "sections": [], "final": None, "inflation": 1, "map": [],
+         "soil": {"dry": "#A0704A", "wet": "#6B4A30"}, "origin": (0, 0), "file": path}
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    in_map = False
+    for number, raw in enumerate(lines, 1):
+        if in_map:
+            if raw.strip():
+                d["map"].append(raw.rstrip("\n"))
+            continue
+        line = raw.strip()
+        if not line or line.startswith("#"):
+            continue
+        words = line.split()
+        key, args = words[0], words[1:]
+        try:
+            if key == "id":
+                d["id"] = args[0]
+            elif key == "inflation":
+                d["inflation"] = int(args[0])
+            elif key == "soil":
+                d["soil"] = {args[0]: args[1], args[2]: args[3]}
+            elif key == "crop":
+                values = dict(zip(args[1::2], args[2::2]))
+                d["crops"].append({"Name": args[0], "DropValue": int(values["value"]),
+                                   "LevelExtraValue": float(values["level"]),
+                                   "DropGenericTime": float(values["time"])})
+            elif key == "kind":
+                char, kind, rest = args[0], args[1], args[2:]
+                start = "start" in rest or kind == "start"
+                rest = [r for r in rest if r != "start"]
+                d["kinds"][char] = {"kind": kind, "args": rest, "start": start}
+            elif key in ("section", "final"):
+                name = args[0]
+                values = dict(zip(args[1::2], args[2::2]))
+                lo, hi = values["columns"].split("..")
+                price = args[args.index("price") + 1:args.index("price") + 3]
+                s = {"name": name, "columns": (int(lo), int(hi)), "price": (float(price[0]), float(price[1])),
+                     "final": key == "final"}
+                if key == "final":
+                    d["final"] = s
+                d["sections"].append(s)
+            elif key == "origin":
+                d["origin"] = (int(args[0]), int(args[1]))
+            elif key == "map":
+                in_map = True
+            else:
+                raise IslandError(f"unknown keyword '{key}'")
+        except (IndexError, KeyError, ValueError) as e:
+            raise IslandError(f"{path}:{number}: cannot read '{line}' ({e})")
+    if "id" not in d:
+        raise IslandError(f"{path}: no id")
+    return d
+
+
+def parcels_of(d):
+    """The parcels of the map: a list of dicts with grid cell, kind and section, in reading order."""
+    ox, oz = d["origin"]
+    out = []
+    for r, row in enumerate(d["map"]):
+        for c, char in enumerate(row):
+            if char not in d["kinds"]:
+                raise IslandError(f"{d['file']}: map line {r + 1}: unknown parcel character '{char}'")
+            k = d["kinds"][char]
+            if k["kind"] == "water":
+                continue
+            gx, gz = ox + c, oz - r
+            section = None
+            for i, s in enumerate(d["sections"]):
+                if s["columns"][0] <= gx <= s["columns"][1]:
+                    section = i
+            if section is None:
+                raise IslandError(f"{d['file']}: parcel at ({gx}, {gz}) lies in no section")
+            out.append({"x": gx, "z": gz, "kind": k["kind"], "args": k["args"], "start": k["start"],
+                        "section": section})
+    return out
+
+
+# ---------------------------------------------------------------------------- 2. prices and section checks
+
+
+def assign_prices(d, parcels):
+    """Each section's price range spread over its parcels by walking distance from the start area."""
+    cells = {(p["x"], p["z"]): p for p in parcels}
+    dist = {}
+    queue = deque()
+    for p in parcels:
+        if p["start"]:
+            dist[(p["x"], p["z"])] = 0
+            queue.append((p["x"], p["z"]))
+    if not queue:
+        raise IslandError(f"{d['file']}: no start parcel")
+    while queue:
+        x, z = queue.popleft()
+        for nx, nz in ((x + 1, z), (x - 1, z), (x, z + 1), (x, z - 1)):
+            if (nx, nz) in cells and (nx, nz) not in dist:
+                dist[(nx, nz)] = dist[(x, z)] + 1
+                queue.append((nx, nz))
+    for i, s in enumerate(d["sections"]):
+        members = [p for p in parcels if p["section"] == i and not p["start"]]
+        if s["final"]:
+            members.sort(key=lambda p: p["z"])  # the bridge in the order it is crossed
+        else:
+            members.sort(key=lambda p: (dist.get((p["x"], p["z"]), 999), p["x"], -p["z"]))
+        lo, hi = s["price"]
+        n = len(members)
+        for k, p in enumerate(members):
+            t = k / (n - 1) if n > 1 else 0
+            price = lo * math.pow(hi / lo, t)
+            p["price"] = nice_price(price)
+    for p in parcels:
+        p.setdefault("price", 0)
+
+
+def nice_price(v):
+    """Two significant digits: 1234 -> 1200."""
+    if v < 100:
+        return round(v)
+    e = 10 ** (int(math.log10(v)) - 1)
+    return round(v / e) * e
+
+
+def check_sections(d, parcels):
+    land = [s for s in d["sections"] if not s["final"]]
+    if len(land) < 7:
+        raise IslandError(f"{d['file']}: {len(land)} land sections, an island needs seven")
+    for i, s in enumerate(d["sections"]):
+        if not s["final"] and not any(p["section"] == i and p["kind"] == "barn" for p in parcels):
+            raise IslandError(f"{d['file']}: section {s['name']} has no barn")
+    bridges = [p for p in parcels if p["kind"] == "bridge"]
+    if len(bridges) < 7:
+        raise IslandError(f"{d['file']}: {len(bridges)} bridge parcels, the final section needs seven")
+
+
+# ---------------------------------------------------------------------------------------- 3. prefab helpers
+
+# The palette: sRGB colours of the island's shared materials.
+PALETTE = {
+    "Grass": "#7BC74D", "GrassEdge": "#5DA93A", "LockedGrass": "#92B07F", "Water": "#3FA7D6", "Foam": "#E8F6FF",
+    "Soil": "#A0704A", "WetSoil": "#6B4A30", "Sand": "#F2D7A0", "Wood": "#A8703C", "DarkWood": "#7A4E28",
+    "Barn": "#D9483B", "Trim": "#F4F1EA", "Roof": "#8E3B32", "Leaf": "#4FA83D", "DarkLeaf": "#3E8A31",
+    "Trunk": "#8B5A2B", "Apple": "#E53B2E", "Stone": "#B8B8B0", "Flower": "#F7A1C4", "FlowerYellow": "#F7DC4A",
+    "Awning": "#E8453C", "Skin": "#F2C29B", "Shirt": "#3C7DD9", "Hair": "#5A3A22", "Padlock": "#F7C531",
+    "PadlockDark": "#B8860B", "Wheat": "#E8C14A", "WheatStem": "#B9A040", "Corn": "#F2D13B",
+    "CornLeaf": "#6DB33F", "Tomato": "#E53B2E", "Eggplant": "#6B3FA0", "SugarCane": "#9BCB5A",
+    "Sunflower": "#F7C531", "SunflowerHeart": "#6B4A30", "Sprout": "#76C043", "Cow": "#FFFFFF", "CowPatch": "#222222",
+    "Muzzle": "#F4A6B5", "Fence": "#F4F1EA", "Black": "#222222",
+}
+
+
+def mat(name):
+    return "@Materials/Island/" + name
+
+
+def prim(name, shape, material, pos=(0, 0, 0), scale=(1, 1, 1), rot=None, shadows=True):
+    t = {"position": list(pos), "scale": list(scale)}
+    if rot:
+        t["rotation"] = list(rot)
+    comps = [{"type": "MeshFilter", "fields": {"primitive": shape}},
+             {"type": "MeshRenderer", "fields": {"sharedMaterial": mat(material)}}]
+    if not shadows:
+        comps[1]["fields"]["castShadows"] = False
+    return {"name": name, "transform": t, "components": comps}
+
+
+def node(name, children=None, pos=None, comps=None, active=None, layer=None, scale=None, rot=None, tag=None):
+    o = {"name": name}
+    if active is not None:
+        o["active"] = active
+    if layer is not None:
+        o["layer"] = layer
+    if tag is not None:
+        o["tag"] = tag
+    t = {}
+    if pos is not None:
+        t["position"] = list(pos)
+    if scale is not None:
+        t["scale"] = list(scale)
+    if rot is not None:
+        t["rotation"] = list(rot)
+    if t:
+        o["transform"] = t
+    if comps:
+        o["components"] = comps
+    if children:
+        o["children"] = children
+    return o
+
+
+def box_collider(size, center=(0, 0, 0), trigger=False):
+    return {"type": "BoxCollider", "fields": {"size": list(size), "center": list(center), "isTrigger": trigger}}
+
+
+def r3(v):
+    return [round(c, 3) for c in v]
+
+
+# ------------------------------------------------------------------------------------ 4. parcel kinds' models
+
+
+def model_prefabs():
+    """The look of each parcel kind, as prefab files: name -> prefab document."""
+    p = {}
+    p["Ground"] = node("Ground", [
+        prim("Grass", "Cube", "Grass", (0, -0.25, 0), (6, 0.5, 6)),
+        prim("Edge", "Cube", "GrassEdge", (0, -0.9, 0), (6, 0.8, 6)),
+    ], layer="Ground", comps=[box_collider((6, 1.3, 6), (0, -0.65, 0))])
+    p["LockedGround"] = node("LockedGround", [
+        prim("Grass", "Cube", "LockedGrass", (0, -0.3, 0), (5.9, 0.4, 5.9)),
+        prim("Edge", "Cube", "GrassEdge", (0, -0.9, 0), (5.9, 0.8, 5.9)),
+    ])
+    # The padlock with its price on a little sign that faces the camera.
+    p["LockMarker"] = node("LockMarker", [
+        node("Padlock", [
+            prim("Body", "Cube", "Padlock", (0, 0, 0), (0.9, 0.75, 0.35)),
+            prim("ShackleL", "Cylinder", "PadlockDark", (-0.28, 0.55, 0), (0.12, 0.25, 0.12)),
+            prim("ShackleR", "Cylinder", "PadlockDark", (0.28, 0.55, 0), (0.12, 0.25, 0.12)),
+            prim("ShackleTop", "Cube", "PadlockDark", (0, 0.8, 0), (0.68, 0.12, 0.12)),
+            prim("Keyhole", "Cube", "Black", (0, -0.05, -0.18), (0.12, 0.28, 0.02)),
+        ], pos=(0, 1.3, 0), rot=(-25, 0, 0), scale=(1.8, 1.8, 1.8)),
+        node("Canvas", [
+            node("Back", comps=[
+                {"type": "RectTransform", "fields": {"sizeDelta": [260, 80]}},
+                {"type": "Image", "fields": {"color": [0.12, 0.1, 0.08, 0.75]}}]),
+            node("Picto", comps=[
+                {"type": "RectTransform", "fields": {"anchoredPosition": [-95, 0], "sizeDelta": [56, 56]}},
+                {"type": "Image", "fields": {"color": [0.97, 0.77, 0.19, 1]}}]),
+            node("Price", comps=[
+                {"type": "RectTransform", "fields": {"anchoredPosition": [25, 0], "sizeDelta": [190, 70]}},
+                {"type": "Text", "fields": {"text": "0", "fontSize": 52, "alignment": "MiddleCenter",
+                                            "color": [1, 1, 1, 1], "fontStyle": "Bold"}}]),
+        ], pos=(0, 3.3, -0.4), scale=(0.015, 0.015, 0.015), rot=(50, 0, 0),
+            comps=[{"type": "RectTransform", "fields": {"sizeDelta": [260, 80]}},
+                   {"type": "Canvas", "fields": {"renderMode": "WorldSpace"}}]),
+    ], scale=(0, 0, 0))
+    p["Water"] = node("Water", [
+        prim("Sea", "Plane", "Water", (66, -1.4, 0), (40, 1, 30), shadows=False),
+    ])
+    # Field cell: a soil tile, the plant root and the particles switched on at a change.
+    p["FieldCell"] = node("FieldCell", [
+        prim("Soil", "Cube", "Soil", (0, 0.05, 0), (0.92, 0.14, 0.92)),
+        node("PlantRoot", pos=(0, 0.12, 0)),
+        node("Particles", active=False),
+    ], layer="Interaction", comps=[
+        box_collider((0.95, 0.6, 0.95), (0, 0.3, 0), trigger=True),
+        {"type": "FieldCell", "fields": {"FieldRoot": "#Soil", "PlantRoot": "#PlantRoot",
+                                         "ChangeStateParticles": "#Particles"}}])
+    p["Tree"] = node("Tree", [
+        prim("Trunk", "Cylinder", "Trunk", (0, 1.0, 0), (0.5, 1.0, 0.5)),
+        prim("Crown", "Sphere", "Leaf", (0, 2.7, 0), (2.6, 2.3, 2.6)),
+        prim("CrownTop", "Sphere", "DarkLeaf", (0.3, 3.5, 0.2), (1.5, 1.3, 1.5)),
+    ] + [prim(f"Fruit{i}", "Sphere", "Apple", r3((1.1 * math.cos(a), 2.4 + 0.5 * math.sin(3 * a), 1.1 * math.sin(a))),
+              (0.35, 0.35, 0.35)) for i, a in enumerate([k * 2 * math.pi / 6 for k in range(6)])],
+        comps=[{"type": "Tree", "fields": {}}])
+    roof = []
+    for side in (-1, 1):
+        roof.append(prim(f"Roof{side}", "Cube", "Roof", (side * 1.0, 3.35, 0), (2.5, 0.22, 3.8), rot=(0, 0, -side * 35)))
+    p["Barn"] = node("Barn", [
+        prim("Body", "Cube", "Barn", (0, 1.3, 0), (3.6, 2.6, 3.4)),
+        prim("Gable", "Cube", "Barn", (0, 2.9, 0), (2.4, 0.9, 3.3)),
+        *roof,
+        prim("Ridge", "Cube", "Trim", (0, 4.05, 0), (0.25, 0.25, 3.9)),
+        prim("Door", "Cube", "DarkWood", (0, 0.9, -1.72), (1.6, 1.8, 0.06)),
+        prim("DoorX1", "Cube", "Trim", (0, 0.9, -1.76), (0.14, 2.2, 0.04), rot=(0, 0, 40)),
+        prim("DoorX2", "Cube", "Trim", (0, 0.9, -1.76), (0.14, 2.2, 0.04), rot=(0, 0, -40)),
+        prim("TrimL", "Cube", "Trim", (-1.82, 1.3, -1.72), (0.12, 2.6, 0.08)),
+        prim("TrimR", "Cube", "Trim", (1.82, 1.3, -1.72), (0.12, 2.6, 0.08)),
+        prim("Loft", "Cube", "Trim", (0, 2.8, -1.7), (0.7, 0.7, 0.06)),
+    ], comps=[{"type": "Barn", "fields": {}}])
+    # A stall with a striped awning and its keeper behind the counter.
+    stripes = [prim(f"Stripe{i}", "Cube", "Awning" if i % 2 == 0 else "Trim", (-1.5 + i * 0.5 + 0.25, 2.55, 0),
+                    (0.5, 0.12, 2.0), rot=(-12, 0, 0)) for i in range(6)]
+    p["Merchant"] = node("Merchant", [
+        node("Model", [
+            prim("Counter", "Cube", "Wood", (0, 0.55, -0.6), (3.0, 1.1, 0.8)),
+            prim("CounterTop", "Cube", "Sand", (0, 1.13, -0.6), (3.1, 0.08, 0.9)),
+            prim("PostFL", "Cube", "DarkWood", (-1.45, 1.25, -0.95), (0.12, 2.5, 0.12)),
+            prim("PostFR", "Cube", "DarkWood", (1.45, 1.25, -0.95), (0.12, 2.5, 0.12)),
+            prim("PostBL", "Cube", "DarkWood", (-1.45, 1.35, 0.9), (0.12, 2.7, 0.12)),
+            prim("PostBR", "Cube", "DarkWood", (1.45, 1.35, 0.9), (0.12, 2.7, 0.12)),
+            *stripes,
+            prim("Crate1", "Cube", "Wood", (-0.9, 1.35, -0.6), (0.5, 0.35, 0.4)),
+            prim("Goods1", "Sphere", "Tomato", (-0.9, 1.55, -0.6), (0.3, 0.3, 0.3)),
+            prim("Crate2", "Cube", "Wood", (0.9, 1.35, -0.6), (0.5, 0.35, 0.4)),
+            prim("Goods2", "Sphere", "Corn", (0.9, 1.55, -0.6), (0.3, 0.3, 0.3)),
+            node("Keeper", [
+                prim("Legs", "Capsule", "Shirt", (0, 0.6, 0), (0.55, 0.6, 0.45)),
+                prim("Body", "Capsule", "Shirt", (0, 1.3, 0), (0.7, 0.55, 0.55)),
+                prim("Head", "Sphere", "Skin", (0, 2.0, 0), (0.55, 0.55, 0.55)),
+                prim("Hat", "Cylinder", "Hair", (0, 2.3, 0), (0.6, 0.08, 0.6)),
+            ], pos=(0, 0, 0.2)),
+        ]),
+    ], layer="Interaction", comps=[box_collider((3.2, 2.0, 2.4), (0, 1.0, -0.1))])
+    p["Fence"] = node("Fence", [
+        prim(f"Post{i}", "Cube", "Fence", (-2.7 + i * 1.35, 0.45, 0), (0.15, 0.9, 0.15)) for i in range(5)
+    ] + [prim("RailTop", "Cube", "Fence", (0, 0.7, 0), (5.6, 0.1, 0.08)),
+         prim("RailLow", "Cube", "Fence", (0, 0.35, 0), (5.6, 0.1, 0.08))])
+    p["Cow"] = node("Cow", [
+        prim("Body", "Cube", "Cow", (0, 0.9, 0), (0.9, 0.8, 1.6)),
+        prim("Patch1", "Cube", "CowPatch", (0.46, 1.0, 0.2), (0.02, 0.4, 0.5)),
+        prim("Patch2", "Cube", "CowPatch", (-0.46, 0.9, -0.3), (0.02, 0.35, 0.4)),
+        prim("Head", "Cube", "Cow", (0, 1.25, 1.0), (0.6, 0.55, 0.6)),
+        prim("Muzzle", "Cube", "Muzzle", (0, 1.1, 1.33), (0.5, 0.28, 0.1)),
+        *[prim(f"Leg{i}", "Cube", "Cow", (sx * 0.3, 0.3, sz * 0.55), (0.2, 0.6, 0.2))
+          for i, (sx, sz) in enumerate([(-1, -1), (1, -1), (-1, 1), (1, 1)])],
+    ])
+    p["Bridge"] = node("Bridge", [
+        *[prim(f"Plank{i}", "Cube", "Wood" if i % 2 else "DarkWood", (0, -0.1, -2.7 + i * 0.6), (3.2, 0.18, 0.55))
+          for i in range(10)],
+        prim("RailL", "Cube", "DarkWood", (-1.6, 0.6, 0), (0.12, 0.12, 6)),
+        prim("RailR", "Cube", "DarkWood", (1.6, 0.6, 0), (0.12, 0.12, 6)),
+        *[prim(f"Post{i}", "Cube", "DarkWood", (sx * 1.6, -0.3, sz * 2.7), (0.2, 1.9, 0.2))
+          for i, (sx, sz) in enumerate([(-1, -1), (1, -1), (-1, 1), (1, 1)])],
+    ], layer="Ground", comps=[box_collider((3.2, 0.4, 6), (0, -0.2, 0))])
+    p["LockedBridge"] = node("LockedBridge", [
+        prim(f"Post{i}", "Cube", "DarkWood", (sx * 1.6, -0.5, sz * 2.7), (0.2, 1.6, 0.2))
+        for i, (sx, sz) in enumerate([(-1, -1), (1, -1), (-1, 1), (1, 1)])])
+    p["Dock"] = node("Dock", [
+        *[prim(f"Plank{i}", "Cube", "Wood", (0, -0.1, -2.5 + i * 0.7), (5, 0.18, 0.6)) for i in range(8)],
+        prim("Boat", "Cube", "Barn", (3.6, -0.9, 0), (1.4, 0.6, 3.2)),
+    ], layer="Ground", comps=[box_collider((5, 0.4, 6), (0, -0.2, 0)), {"type": "Dock", "fields": {}}])
+    p["Bush"] = node("Bush", [prim("Leaves", "Sphere", "Leaf", (0, 0.4, 0), (1.1, 0.8, 1.1)),
+                              prim("Leaves2", "Sphere", "DarkLeaf", (0.35, 0.35, 0.2), (0.7, 0.6, 0.7))], tag="Decoration")
+    p["Rock"] = node("Rock", [prim("Stone", "Sphere", "Stone", (0, 0.2, 0), (0.9, 0.5, 0.7))], tag="Decoration")
+    p["Flowers"] = node("Flowers", [
+        prim(f"F{i}", "Sphere", "Flower" if i % 2 else "FlowerYellow", r3((0.35 * math.cos(i * 1.3), 0.25, 0.35 * math.sin(i * 1.3))),
+             (0.25, 0.25, 0.25)) for i in range(5)], tag="Decoration")
+    return p
+
+
+def crop_prefabs():
+    """Sprout and ripe plants of the field crops, each growing in with a grower."""
+    def plant(name, parts, start=(0.2, 0.2, 0.2), middle=(1.2, 1.2, 1.2), grower="Grower", extra=None):
+        fields = {"VisualRoot": "#Visual", "StartScale": list(start), "MiddleScale": list(middle),
+                  "EndScale": [1, 1, 1], "StartPhaseTime": 0.25, "EndPhaseTime": 0.2, "Delay": 0.05,
+                  "StartPhaseEase": "OutBack", "EndPhaseEase": "OutQuad"}
+        if extra:
+            fields.update(extra)
+        return node(name, [node("Visual", parts)], comps=[{"type": grower, "fields": fields}])
+
+    sprout = [prim("Leaf1", "Cube", "Sprout", (0.1, 0.15, 0), (0.08, 0.3, 0.18), rot=(0, 0, -25)),
+              prim("Leaf2", "Cube", "Sprout", (-0.1, 0.15, 0), (0.08, 0.3, 0.18), rot=(0, 0, 25))]
+    out = {}
+    ripe = {
+        "Wheat": [prim(f"Stalk{i}", "Cube", "Wheat", r3((0.22 * math.cos(i * 2.1), 0.35, 0.22 * math.sin(i * 2.1))),
+                       (0.08, 0.7, 0.08)) for i in range(5)]
+                 + [prim(f"Ear{i}", "Capsule", "Wheat", r3((0.22 * math.cos(i * 2.1), 0.72, 0.22 * math.sin(i * 2.1))),
+                         (0.12, 0.14, 0.12)) for i in range(5)],
+        "Corn": [prim("Stem", "Cylinder", "CornLeaf", (0, 0.45, 0), (0.12, 0.45, 0.12)),
+                 prim("Leaf", "Cube", "CornLeaf", (0.15, 0.5, 0), (0.3, 0.05, 0.12), rot=(0, 0, 30)),
+                 prim("Cob", "Capsule", "Corn", (0.08, 0.7, 0.05), (0.16, 0.2, 0.16))],
+        "Tomato": [prim("Bush", "Sphere", "CornLeaf", (0, 0.3, 0), (0.55, 0.5, 0.55)),
+                   prim("T1", "Sphere", "Tomato", (0.18, 0.35, -0.15), (0.22, 0.22, 0.22)),
+                   prim("T2", "Sphere", "Tomato", (-0.15, 0.45, 0.1), (0.2, 0.2, 0.2)),
+                   prim("T3", "Sphere", "Tomato", (0.05, 0.25, 0.22), (0.18, 0.18, 0.18))],
+        "Eggplant": [prim("Leaves", "Sphere", "CornLeaf", (0, 0.25, 0), (0.5, 0.35, 0.5)),
+                     prim("E1", "Capsule", "Eggplant", (0.15, 0.3, 0), (0.2, 0.2, 0.2), rot=(0, 0, 30)),
+                     prim("E2", "Capsule", "Eggplant", (-0.15, 0.3, 0.1), (0.18, 0.18, 0.18), rot=(0, 0, -30))],
+        "SugarCane": [prim(f"Cane{i}", "Cylinder", "SugarCane", r3((0.2 * math.cos(i * 2.4), 0.55, 0.2 * math.sin(i * 2.4))),
+                           (0.08, 0.55, 0.08)) for i in range(4)],
+        "Sunflower": [prim("Stem", "Cylinder", "CornLeaf", (0, 0.45, 0), (0.08, 0.45, 0.08)),
+                      prim("Petals", "Cylinder", "Sunflower", (0, 0.95, -0.05), (0.45, 0.04, 0.45), rot=(70, 0, 0)),
+                      prim("Heart", "Cylinder", "SunflowerHeart", (0, 0.95, -0.08), (0.22, 0.05, 0.22), rot=(70, 0, 0))],
+    }
+    for crop, parts in ripe.items():
+        out[f"{crop}Sprout"] = plant(f"{crop}Sprout", sprout)
+        out[f"{crop}Ripe"] = plant(f"{crop}Ripe", parts, start=(0.5, 0.1, 0.5))
+    return out
+
+
+# ------------------------------------------------------------------------------------ 5. the island template
+
+
+def build_island(d):
+    parcels = parcels_of(d)
+    check_sections(d, parcels)
+    assign_prices(d, parcels)
+    cells = {}
+    for p in parcels:
+        if (p["x"], p["z"]) in cells:
+            raise IslandError(f"{d['file']}: two parcels at ({p['x']}, {p['z']})")
+        cells[(p["x"], p["z"])] = p
+    crops = {c["Name"] for c in d["crops"]}
+
+    section_objects = []
+    order = []
+    sorted_sections = sorted(range(len(d["sections"])), key=lambda i: d["sections"][i]["columns"][0])
+    section_children = {i: [] for i in range(len(d["sections"]))}
+    parcel_refs, merchant_refs, bridge_refs = [], [], []
+    for p in parcels:
+        s = d["sections"][p["section"]]
+        sname = s["name"]
+        name = f"P_{p['x']}_{p['z']}"
+        path = f"#{sname}/{name}"
+        cx, cz = GRID * p["x"] + 3, GRID * p["z"] + 3
+        visual, assets, extra, fields = [], [], [], {}
+        kind = p["kind"]
+        if kind != "bridge" and kind != "dock":
+            visual.append({"prefab": "Prefabs/Island/Ground", "name": "Ground"})
+        if kind == "field":
+            crop = p["args"][0]
+            if crop not in crops:
+                raise IslandError(f"{d['file']}: field crop {crop} is not in the crop table")
+            fname = f"Field_{p['x']}_{p['z']}"
+            extra.append(node(fname, comps=[{"type": "Field", "fields": {
+                "Crop": f"@Data/{crop}Data", "FieldCellPrefab": "@Prefabs/Island/FieldCell"}}]))
+            fields["Field"] = f"{path}/Visual/{fname}"
+        elif kind == "merchant":
+            for crop in p["args"]:
+                if crop not in crops:
+                    raise IslandError(f"{d['file']}: merchant crop {crop} is not in the crop table")
+            mname = f"Merchant_{p['x']}_{p['z']}"
+            extra.append({"prefab": "Prefabs/Island/Merchant", "name": mname, "components": [
+                {"type": "Merchand", "fields": {"Crops": [f"@Data/{c}Data" for c in p["args"]],
+                                                "CoinDropTemplate": "@Prefabs/Island/Coin"}}]})
+            fields["Merchant"] = f"{path}/Visual/{mname}"
+            merchant_refs.append(f"{path}/Visual/{mname}")
+        elif kind == "tree":
+            tname = f"Tree_{p['x']}_{p['z']}"
+            extra.append({"prefab": "Prefabs/Island/Tree", "name": tname, "transform": {"position": [1, 0, 0.5]}})
+            fields["Tree"] = f"{path}/Visual/{tname}"
+            assets.append({"prefab": "Prefabs/Island/Flowers", "name": "Flowers", "transform": {"position": [-1.8, 0, -1.8]}})
+        elif kind == "barn":
+            bname = f"Barn_{p['x']}_{p['z']}"
+            extra.append({"prefab": "Prefabs/Island/Barn", "name": bname, "transform": {"position": [0, 0, 0.6]}})
+            fields["Barn"] = f"{path}/Visual/{bname}"
+        elif kind == "animal":
+            assets.append({"prefab": "Prefabs/Island/Cow", "name": "Cow", "transform": {"position": [0.5, 0, 0.3], "rotation": [0, 35, 0]}})
+            for side, (fx, fz, ry) in enumerate([(0, 2.8, 0), (0, -2.8, 0), (2.8, 0, 90), (-2.8, 0, 90)]):
+                assets.append({"prefab": "Prefabs/Island/Fence", "name": f"Fence{side}",
+                               "transform": {"position": [fx, 0, fz], "rotation": [0, ry, 0]}})
+        elif kind == "decoration":
+            for k, (dx, dz) in enumerate([(-1.5, 1.2), (1.4, -1.0), (0.6, 1.8)]):
+                prefab = ["Bush", "Rock", "Flowers"][(p["x"] + p["z"] + k) % 3]
+                assets.append({"prefab": f"Prefabs/Island/{prefab}", "name": f"{prefab}{k}",
+                               "transform": {"position": [dx, 0, dz]}})
+        elif kind == "bridge":
+            visual.append({"prefab": "Prefabs/Island/Bridge", "name": "Bridge"})
+            fields["IsBridge"] = True
+            bridge_refs.append((p["z"], path))
+        elif kind == "dock":
+            extra.append({"prefab": "Prefabs/Island/Dock", "name": "Dock"})
+            fields["IsDock"] = True
+            fields["Dock"] = f"{path}/Visual/Dock"
+        elif kind != "start":
+            raise IslandError(f"{d['file']}: unknown parcel kind {kind}")
+        if kind in ("start", "field") and not assets and (p["x"] * 7 + p["z"] * 3) % 4 == 0 and kind == "start":
+            assets.append({"prefab": "Prefabs/Island/Bush", "name": "Bush", "transform": {"position": [2.2, 0, 2.2]}})
+        visual.append(node("Assets", assets))
+        # The producer stands on the parcel's visuals, shown once the parcel is bought.
+        visual.extend(extra)
+        locked_look = {"prefab": "Prefabs/Island/LockedBridge" if kind in ("bridge", "dock") else "Prefabs/Island/LockedGround",
+                       "name": "LockedLook"}
+        children = [
+            node("Visual", visual),
+            {"prefab": "Prefabs/Island/LockMarker", "name": "Lock"},
+            node("Bound", [locked_look], layer="LockedParcel", comps=[box_collider((6, 3, 6), (0, 1.0, 0))]),
+        ]
+        fields.update({
+            "SectionIndex": p["section"],
+            "IsLocked": not p["start"],
+            "UnlockPrice": {"mantis": float(p["price"]), "exponent": 0},
+            "VisualRoot": f"{path}/Visual",
+            "GroundRoot": f"{path}/Visual/Ground" if kind not in ("bridge", "dock") else f"{path}/Visual",
+            "AssetRooot": f"{path}/Visual/Assets",
+            "LockedSprite": f"{path}/Lock",
+            "Bound": f"{path}/Bound",
+            "AmountToUnlockText": f"{path}/Lock/Canvas/Price",
+            "Picto": f"{path}/Lock/Canvas/Picto",
+            "ParcelDropTemplate": "@Prefabs/Island/ParcelIcon",
+            "TrackingID": f"{sname}_{p['x']}_{p['z']}",
+            # The farmer may come right up to a locked neighbour, close enough to pay into it.
+            "Padding": [2.8, 2.8, 2.8, 2.8],
+        })
+        obj = node(name, children, pos=(cx, 0, cz), comps=[{"type": "Parcel", "fields": fields}])
+        section_children[p["section"]].append(obj)
+        parcel_refs.append(path)
+
+    for i in sorted_sections:
+        s = d["sections"][i]
+        section_objects.append(node(s["name"], section_children[i], comps=[{"type": "WorldSection", "fields": {
+            "LeftMostX": GRID * s["columns"][0], "MinSectionIndex": i, "MaxSectionIndex": i}}]))
+    order = [f"#{d['sections'][i]['name']}" for i in range(len(d["sections"]))]
+    bridge_refs.sort()
+    first_bridge_z = bridge_refs[0][0] if bridge_refs else 0
+    bx = GRID * d["final"]["columns"][0] + 3 if d["final"] else 0
+    start = next(p for p in parcels if p["start"] and p["kind"] == "start")
+    preset = [{"Name": n, "ColorIndex": 0, "Color": c.upper() + "FF"} for n, c in PALETTE.items()]
+    world_fields = {
+        "PlayerStartPos": [GRID * start["x"] + 3, 0, GRID * start["z"] + 3],
+        "Parcels": parcel_refs,
+        "Sections": [f"#{d['sections'][i]['name']}" for i in sorted_sections],
+        "SectionsInGameplayOrder": order,
+        "Merchants": merchant_refs,
+        "FieldCellDryColor": rgba_list(d["soil"]["dry"]),
+        "FieldCellWetColor": rgba_list(d["soil"]["wet"]),
+        "_cropDataValues": d["crops"],
+        "SectionFinal": "#SectionFinal",
+        "ColorPreset": json.dumps(preset, separators=(",", ":")),
+        "EconomyInflation": d["inflation"],
+    }
+    children = [{"prefab": "Prefabs/Island/Water", "name": "Water"}] + section_objects + [
+        node("SectionFinal", pos=(bx, 0, GRID * first_bridge_z + 3),
+             comps=[{"type": "SectionFinal", "fields": {"LockedParcels": [r for _, r in bridge_refs]}}])]
+    return node(d["id"], children, comps=[{"type": "World", "fields": world_fields}])
+
+
+FIELD_CROPS = ("Wheat", "Corn", "Tomato", "Eggplant", "SugarCane", "Sunflower")
+FRUIT = ("Apple", "Orange", "Peach", "Lemon")
+
+
+def rgba(hex_colour):
+    h = hex_colour.lstrip("#")
+    r, g, b = (int(h[i:i + 2], 16) / 255 for i in (0, 2, 4))
+    return {"r": round(r, 4), "g": round(g, 4), "b": round(b, 4), "a": 1.0}
+
+
+def rgba_list(hex_colour):
+    c = rgba(hex_colour)
+    return [c["r"], c["g"], c["b"], c["a"]]
+
+
+def crop_asset(crop):
+    """A product asset ("Data/<name>Data") for a product of the island's table."""
+    name = crop["Name"]
+    kind = 0 if name in FIELD_CROPS else 2 if name in FRUIT else 3 if "Fish" in name else 1
+    colour = PALETTE.get(name, "#F7C531")
+    doc = {"type": "CropData", "name": name + "Data", "CropType": kind, "cropName": name, "TrackingName": name,
+           "Timers": [0.15, 0.15, 0.15], "DropAmount": {"Min": 1, "Max": 2}, "DropValue": crop["DropValue"],
+           "DropGenericTime": crop["DropGenericTime"], "LevelExtraValue": crop["LevelExtraValue"],
+           "DropSpriteScale": 1, "HasSpriteVersion": False, "UpgradeBarColor": rgba(colour)}
+    if kind == 0:
+        doc["Prefabs"] = [f"@Prefabs/Crops/{name}Sprout", f"@Prefabs/Crops/{name}Ripe"]
+    return doc
+
+
+def small_prefabs():
+    """The coin, the parcel icon and the sprite drop."""
+    coin = node("Coin", [prim("Disc", "Cylinder", "Padlock", (0, 0.3, 0), (0.5, 0.06, 0.5), rot=(90, 0, 0))],
+                comps=[{"type": "CoinDrop", "fields": {}}])
+    icon = node("ParcelIcon", [prim("Tile", "Cube", "Grass", (0, 0.3, 0), (0.6, 0.15, 0.6))],
+                comps=[{"type": "ParcelDrop", "fields": {}}])
+    return {"Coin": coin, "ParcelIcon": icon}
+
+
+# ---------------------------------------------------------------------------------------------- 6. main
+
+
+def write_json(path, doc, compact=False):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        if compact:
+            json.dump(doc, f, separators=(",", ":"))
+        else:
+            json.dump(doc, f, indent=1)
+        f.write("\n")
+
+
+def main(argv):
+    here = os.path.dirname(os.path.abspath(__file__))
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--resources", default=os.path.join(here, "..", "..", "resources"))
+    ap.add_argument("islands", nargs="*", default=[os.path.join(here, "islands", "Island0.txt")])
+    args = ap.parse_args(argv)
+    res = args.resources
+    try:
+        for name, colour in PALETTE.items():
+            write_json(os.path.join(res, "Materials", "Island", name + ".json"),
+                       {"type": "Material", "name": name, "shader": "Lit", "color": colour})
+        for name, doc in {**model_prefabs(), **small_prefabs()}.items():
+            write_json(os.path.join(res, "Prefabs", "Island", name + ".json"), doc)
+        for name, doc in crop_prefabs().items():
+            write_json(os.path.join(res, "Prefabs", "Crops", name + ".json"), doc)
+        for path in args.islands:
+            d = read_description(path)
+            write_json(os.path.join(res, "Worlds", d["id"] + ".json"), build_island(d))
+            for crop in d["crops"]:
+                # A product that has no asset yet gets one; an existing asset is the farm's and stays.
+                asset = os.path.join(res, "Data", crop["Name"] + "Data.json")
+                if not os.path.exists(asset):
+                    write_json(asset, crop_asset(crop))
+    except IslandError as e:
+        print(f"islandgen: {e}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

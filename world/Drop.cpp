@@ -1,0 +1,174 @@
+// Drops: crop drops (sprite and 3D), the common throw, coins, gems and the bonus item.
+
+#include "world/Drop.h"
+
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/routine/Routine.h"
+#include "engine/services/Random.h"
+#include "engine/tween/TransformTweens.h"
+#include "characters/PlayerController.h"
+#include "farm/CropData.h"
+#include "farm/GameController.h"
+#include "framework/FarmSoundManager.h"
+#include "world/CoinDrop.h"
+#include "world/WorldController.h"
+
+namespace farm {
+
+using namespace engine;
+
+// ---------------------------------------------------------------------------------------- crop drops
+
+void Drop::Init(CropData* type, bool bonusDrop) { _type = type; }
+
+void Drop::Collect(float delay, int value) {
+    Ref<Drop> self(this);
+    Tweens::DelayedCall(delay, [self, value] {
+        if (!self) return;
+        if (auto* gc = GameController::Instance(); gc && self->_type) {
+            gc->AddToInventory(self->_type, value, false);
+            gc->UpdateCropsSave();
+        }
+        if (auto* s = FarmSoundManager::Instance()) s->PlayOnce("ItemDropPlop", true, 1, 1, 0.001f);
+        self->DestroyDrop();
+    }).SetLink(gameObject());
+}
+
+void Drop::Attract(Transform* target, std::function<void()> onDropReachedTargetEvent) {
+    Ref<Drop> self(this);
+    Ref<Transform> to(target);
+    Vector3 start = transform()->position();
+    Tweens::To<float>([] { return 0.0f; },
+                      [self, to, start](const float& v) {
+                          if (!self || !to) return;
+                          float t = std::clamp(v, 0.0f, 1.0f);
+                          float arc = 1.0f - (2.0f * v - 1.0f) * (2.0f * v - 1.0f);
+                          self->transform()->SetPosition(start + (to->position() - start) * t + Vector3::up() * 2.0f * arc);
+                      },
+                      1.0f, 0.5f)
+        .SetEase(Ease::InQuad)
+        .SetLink(gameObject())
+        .OnComplete([self, done = std::move(onDropReachedTargetEvent)] {
+            if (self) self->DestroyDrop();
+            if (done) done();
+        });
+}
+
+void Drop::DestroyDrop() { Object::Destroy(gameObject()); }
+
+void SpriteDrop::Init(CropData* type, bool bonusDrop) {
+    if (SpriteRenderer* r = Sprite.get(); r && type) r->SetSprite(type->Icon);
+    if (GameObject* plus = BonusPlus.get()) plus->SetActive(bonusDrop);
+    _type = type;
+}
+
+void SpriteDrop::DestroyDrop() {
+    GameController* gc = GameController::Instance();
+    if (gc && gc->SpriteDropsPool) {
+        Tweens::Kill(transform());
+        gc->SpriteDropsPool->Drop(this);
+    } else {
+        Object::Destroy(gameObject());
+    }
+}
+
+Drop* MakeCropDrop(CropData* crop) {
+    GameController* gc = GameController::Instance();
+    bool use3D = gc && gc->Use3DDrops;
+    if (!use3D && crop->HasSpriteVersion && gc && gc->SpriteDropsPool)
+        if (SpriteDrop* d = gc->SpriteDropsPool->Grab()) return d;
+    if (GameObject* tpl = crop->Drop.get()) {
+        GameObject* go = GameObject::Instantiate(tpl);
+        if (Drop* d = go->GetComponentInChildren<Drop>()) return d;
+        Object::Destroy(go);
+    }
+    GameObject* go = GameObject::Create(crop->cropName + "Drop");
+    return go->AddComponent<Drop>();
+}
+
+void ThrowDrop(GameObject* drop, const Vector3& origin, std::function<void()> onLanded, float minDist, float maxDist,
+               float up) {
+    Vector3 p = origin + Quaternion::Euler(0, Random::Range(0.0f, 360.0f), 0) * Vector3::forward() * Random::Range(minDist, maxDist) +
+                Vector3(0, up, 0);
+    Transform* t = drop->transform();
+    Sequence s = Tweens::NewSequence();
+    s.Append(DOMoveY(t, p.y + 2, 0.3f).SetEase(Ease::OutQuad));
+    s.Append(DOMoveY(t, p.y, 0.3f).SetEase(Ease::InQuad));
+    s.Append(DOMoveY(t, p.y + 1, 0.2f).SetEase(Ease::OutQuad));
+    s.Append(DOMoveY(t, p.y, 0.2f).SetEase(Ease::InQuad));
+    s.Insert(0, DOMoveX(t, p.x, 1.0f).SetEase(Ease::Linear));
+    s.Insert(0, DOMoveZ(t, p.z, 1.0f).SetEase(Ease::Linear));
+    s.SetDelay(Random::Range(0.0f, 0.2f));
+    s.SetLink(drop);
+    if (onLanded) s.OnComplete(std::move(onLanded));
+}
+
+// ---------------------------------------------------------------------------------------------- coins
+
+void CoinDrop::Collect(HugeNumber value, float delay) {
+    Ref<CoinDrop> self(this);
+    Tweens::DelayedCall(2 * delay, [self, value, delay] {
+        // The money follows the flying coin on its own timer, so it arrives even once the coin is gone.
+        Tweens::DelayedCall(delay + 0.4f, [value] {
+            if (auto* gc = GameController::Instance()) gc->AddMoney(value);
+        });
+        if (self) Object::Destroy(self->gameObject());
+    }).SetLink(gameObject());
+}
+
+void CoinDrop::Collect(float delay) {
+    Ref<CoinDrop> self(this);
+    Tweens::DelayedCall(delay, [self] {
+        if (self) Object::Destroy(self->gameObject());
+    });
+}
+
+void HCDrop::AddToHCBalance(int SpriteValue) {
+    if (auto* gc = GameController::Instance()) gc->AddHC(SpriteValue);
+    if (auto* s = FarmSoundManager::Instance()) s->PlayOnce("HCCollect", true, 0.4f, 1, 0.001f);
+    Object::Destroy(gameObject());
+}
+
+void HCDrop::AddToPiggyBank() {
+    if (auto* save = GameController::GameSave()) save->AddToPiggyBank(1);
+    Object::Destroy(gameObject());
+}
+
+// ------------------------------------------------------------------------------------------ bonus item
+
+void BonusItemDrop::Start() {
+    Ref<BonusItemDrop> self(this);
+    Tweens::DelayedCall(0.5f, [self] {
+        if (!self) return;
+        self->_isCollectible = true;
+        self->AutodestructTween = Tweens::DelayedCall(27.0f, [self] {
+            if (self) self->Shrink();
+        }).SetLink(self->gameObject());
+    }).SetLink(gameObject());
+}
+
+void BonusItemDrop::Shrink() {
+    _isCollectible = false;
+    Ref<GameObject> go(gameObject());
+    DOScale(transform(), 0.2f, 0.3f).SetEase(Ease::InBack).SetLink(gameObject()).OnComplete([go] {
+        if (go) Object::Destroy(go.get());
+    });
+}
+
+void BonusItemDrop::OnTriggerEnter(Collider* other) {
+    if (!_isCollectible || !other || !other->GetComponentInParent<PlayerController>()) return;
+    AutodestructTween.Kill();
+    TriggerBonus();
+}
+
+void BonusItemDrop::TriggerBonus() {
+    // The offer needs the rewarded-ad screen; without it the item simply goes.
+    if (auto* s = FarmSoundManager::Instance()) s->Play("BonusItem");
+    Shrink();
+}
+
+}  // namespace farm

@@ -1,0 +1,196 @@
+// Fields: linking neighbours of one crop, master fields, laying out cells and seam rows, advancing the
+// stage and the save records.
+
+#include "world/Field.h"
+
+#include <algorithm>
+#include <functional>
+#include <unordered_set>
+
+#include "engine/core/GameObject.h"
+#include "engine/tween/TransformTweens.h"
+#include "farm/CropData.h"
+#include "farm/FarmSave.h"
+#include "farm/GameController.h"
+#include "world/FieldCell.h"
+#include "world/Parcel.h"
+#include "world/WorldController.h"
+
+namespace farm {
+
+using namespace engine;
+
+Field::Field(const Field& other)
+    : Component(other), Crop(other.Crop), UnlockOrder(other.UnlockOrder), FieldCellPrefab(other.FieldCellPrefab) {}
+
+void Field::AwakeInit() {
+    _parentParcel = GetComponentInParent<Parcel>(true);
+    WorldController* wc = WorldController::Instance();
+    if (!_parentParcel || !wc) return;
+    auto i = _parentParcel->Index();
+    ConnectField(wc->GetParcelAtIndex(i.x + 1, i.y));
+    ConnectField(wc->GetParcelAtIndex(i.x, i.y + 1));
+    ConnectField(wc->GetParcelAtIndex(i.x - 1, i.y));
+    ConnectField(wc->GetParcelAtIndex(i.x, i.y - 1));
+}
+
+void Field::ConnectField(Parcel* other) {
+    if (!other) return;
+    Field* f = other->Field.get();
+    if (!f || f == this || f->Crop != Crop) return;
+    if (std::find(_connectedFields.begin(), _connectedFields.end(), f) != _connectedFields.end()) return;
+    _connectedFields.push_back(f);
+    if (std::find(f->_connectedFields.begin(), f->_connectedFields.end(), this) == f->_connectedFields.end())
+        f->_connectedFields.push_back(this);
+}
+
+std::vector<Field*> Field::FindMasterFields() {
+    std::vector<Field*> result;
+    std::unordered_set<Field*> visited;
+    std::function<void(Field*)> visit = [&](Field* f) {
+        if (!f || visited.count(f) || !f->_parentParcel || f->_parentParcel->IsLocked) return;
+        visited.insert(f);
+        if (!f->FieldCells.empty()) result.push_back(f);
+        for (Field* n : f->_connectedFields) visit(n);
+    };
+    visit(this);
+    return result;
+}
+
+void Field::InitCells(bool fromInit) {
+    std::vector<Field*> masters = FindMasterFields();
+    Field* master = this;
+    if (masters.size() == 1) {
+        master = masters[0];
+    } else if (masters.empty()) {
+        if (FieldSave* save = ThisFieldSave()) _fieldState = static_cast<State>(std::clamp(save->State, 0, 2));
+    } else {
+        State s = masters[0]->_fieldState;
+        for (Field* m : masters) {
+            for (FieldCell* cell : m->FieldCells) {
+                cell->BindToField(this);
+                cell->Init();
+                if (s == State::Water) cell->ChangeState(State::Water, false, false, nullptr, false, true);
+            }
+            m->FieldCells.clear();
+        }
+        _fieldState = s;
+        SaveStage();
+    }
+    Vector3 c = transform()->position();
+    for (int i = 0; i < NB_FIELD_CELLS_SIDE; ++i)
+        for (int j = 0; j < NB_FIELD_CELLS_SIDE; ++j)
+            master->SpawnCell(Vector3(c.x - 2 + i, 0, c.z - 2 + j), fromInit);
+    for (Field* n : _connectedFields) {
+        if (!n->_parentParcel || n->_parentParcel->IsLocked) continue;
+        if (std::find(n->_connectedTo.begin(), n->_connectedTo.end(), this) != n->_connectedTo.end()) continue;
+        _connectedTo.push_back(n);
+        n->_connectedTo.push_back(this);
+        Vector3 np = n->transform()->position();
+        Vector3 d = (c - np).normalized();
+        Vector3 across(-d.z, d.y, d.x);
+        for (int i = 0; i < NB_FIELD_CELLS_SIDE; ++i)
+            master->SpawnCell(np + d * 3.0f + across * static_cast<float>(i - 2), fromInit);
+    }
+}
+
+FieldCell* Field::SpawnCell(const Vector3& pos, bool fromInit) {
+    GameObject* tpl = FieldCellPrefab.get();
+    if (!tpl) return nullptr;
+    GameObject* go = GameObject::Instantiate(tpl, transform());
+    go->transform()->SetPosition(pos);
+    FieldCell* cell = go->GetComponent<FieldCell>();
+    if (!cell) return nullptr;
+    if (!fromInit) {
+        float delay = 0;
+        if (WorldController* wc = WorldController::Instance(); wc && wc->FarmerRoot)
+            delay = (wc->FarmerRoot->position() - pos).magnitude() * 0.125f;
+        go->transform()->SetPosition(pos + Vector3(0, 2, 0));
+        go->transform()->SetLocalScale(Vector3::one() * 0.01f);
+        DOMove(go->transform(), pos, 0.3f).SetDelay(delay).SetLink(go);
+        DOScale(go->transform(), 1.0f, 0.25f).SetEase(Ease::OutQuad).SetDelay(delay).SetLink(go);
+    }
+    cell->BindToField(this);
+    cell->ChangeState(_fieldState, false, false, nullptr, true, true);
+    return cell;
+}
+
+int Field::GetIncompleteCells() const {
+    int n = 0;
+    for (FieldCell* c : FieldCells)
+        if (c->CurrentState() == _fieldState) ++n;
+    return n;
+}
+
+void Field::OnCellStateChanged(FieldCell* cell, bool isPlayer) {
+    int n = GetIncompleteCells();
+    if (n == 0) {
+        _fieldState = Next(_fieldState);
+        SaveStage();
+        return;
+    }
+    if (n <= STATE_TOLERANCE && _fieldState != State::Harvest) CompleteState(_fieldState, false);
+}
+
+void Field::CompleteState(State state, bool force) {
+    for (size_t i = 0; i < FieldCells.size(); ++i) {
+        FieldCell* c = FieldCells[i];
+        if (!force && (!c->ParentField() || c->CurrentState() != state)) continue;
+        c->Upgrade(nullptr);
+    }
+}
+
+FieldSave* Field::ThisFieldSave() {
+    FarmSave* save = GameController::GameSave();
+    WorldController* wc = WorldController::Instance();
+    if (!save || !wc) return nullptr;
+    WorldSave* ws = save->GetWorldSave(wc->CurrentWorldIndex, true);
+    // Looked up by name every time: the record list grows as fields are met, so a kept pointer could go
+    // stale.
+    FieldSave* found = nullptr;
+    for (FieldSave& f : ws->Fields)
+        if (f.Name == gameObject()->name()) found = &f;
+    if (!found) {
+        ws->Fields.emplace_back(gameObject()->name(), static_cast<int>(_fieldState));
+        found = &ws->Fields.back();
+    }
+    return found;
+}
+
+void Field::SaveStage() {
+    // Every field of the group keeps the stage, so the group reloads with it whichever field leads.
+    std::unordered_set<Field*> visited;
+    std::function<void(Field*)> visit = [&](Field* f) {
+        if (!f || visited.count(f) || !f->_parentParcel || f->_parentParcel->IsLocked) return;
+        visited.insert(f);
+        f->_fieldState = _fieldState;
+        if (FieldSave* s = f->ThisFieldSave()) s->State = static_cast<int>(_fieldState);
+        for (Field* n : f->_connectedFields) visit(n);
+    };
+    visit(this);
+}
+
+FieldCell* Field::GetClosestFieldCellToPos(const Vector3& pos, bool searchForNotCultivated) {
+    FieldCell* best = nullptr;
+    float bestD = 2.0f;
+    for (FieldCell* c : FieldCells) {
+        if (searchForNotCultivated && c->CurrentState() != _fieldState) continue;
+        Vector3 p = c->transform()->position();
+        float dx = p.x - pos.x, dz = p.z - pos.z, d = dx * dx + dz * dz;
+        if (d < bestD) bestD = d, best = c;
+    }
+    return best;
+}
+
+// The field's sign is the HUD's; without a HUD there is nothing to show or hide.
+void Field::ShowFieldSign() {}
+void Field::HideFieldSign() {}
+
+Vector3 Field::GetSignPosition() const {
+    if (FieldCells.empty()) return transform()->position();
+    Vector3 sum;
+    for (FieldCell* c : FieldCells) sum = sum + c->transform()->position();
+    return sum / static_cast<float>(FieldCells.size());
+}
+
+}  // namespace farm

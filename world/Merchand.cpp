@@ -1,0 +1,193 @@
+// Merchants: the selling frame, the coin of each batch, the visit total, the sign, the bubble and the dance.
+
+#include "world/Merchand.h"
+
+#include "engine/anim/Animator.h"
+#include "engine/core/GameObject.h"
+#include "engine/services/Random.h"
+#include "engine/time/Time.h"
+#include "engine/tween/TransformTweens.h"
+#include "farm/CropData.h"
+#include "farm/GameController.h"
+#include "framework/FarmSoundManager.h"
+#include "world/CoinDrop.h"
+#include "world/MerchandBubble.h"
+#include "world/Parcel.h"
+
+namespace farm {
+
+using namespace engine;
+
+Merchand::Merchand(const Merchand& other)
+    : Component(other),
+      MerchandPos(other.MerchandPos),
+      CoinDropTemplate(other.CoinDropTemplate),
+      Anim(other.Anim),
+      SignPrefab(other.SignPrefab),
+      Crops(other.Crops),
+      HappyDuration(other.HappyDuration) {}
+
+void Merchand::Interact(Component* sender) {
+    _isInterracting = true;
+    SellFrame(sender, nullptr, 1.0f);
+}
+
+bool Merchand::CanSellToThisMerchand() const {
+    GameController* gc = GameController::Instance();
+    if (!gc) return false;
+    for (CropData* c : Crops) {
+        auto it = gc->Inventory.find(c);
+        if (it != gc->Inventory.end() && it->second > 0) return true;
+    }
+    return false;
+}
+
+HugeNumber Merchand::SellFrame(Component* sender, Transform* fromTransform, float speedMultiplier) {
+    if (!fromTransform) fromTransform = transform();
+    const bool ownPlace = fromTransform == transform();
+    GameController* gc = GameController::Instance();
+    const float now = Time::time();
+    if (gc && CanSellToThisMerchand() && gc->GetInventoryTotalCount() > 0) {
+        SetIsShowingBubble(false);
+        SetSignIsVisible(false);
+        _dontShowBubbleBefore = now + 2.5f;
+        _danceStart = now;
+        Ref<Merchand> self(this);
+        Ref<Transform> from(fromTransform);
+        return gc->Sell(this, [self, from](const HugeNumber& money) {
+            if (self) self->SpawnCoin(money, from ? from.get() : self->transform());
+        }, fromTransform, speedMultiplier);
+    }
+    if (now > _dontShowBubbleBefore) {
+        _hideBubbleAfter = ownPlace ? now + 1.0f : now - 1.0f;
+        SetIsShowingBubble(true);
+        FrameUpdate();
+    }
+    return HugeNumber(0);
+}
+
+void Merchand::SpawnCoin(const HugeNumber& value, Transform* from) {
+    _triggeredSellHaptics = true;
+    GameObject* tpl = CoinDropTemplate.get();
+    Vector3 p = from ? from->position() : transform()->position();
+    GameObject* coin = tpl ? GameObject::Instantiate(tpl, p, Quaternion::identity()) : GameObject::Create("Coin");
+    if (!tpl) {
+        coin->transform()->SetPosition(p);
+        coin->AddComponent<CoinDrop>();
+    }
+    float a = Random::Range(0.0f, 360.0f) * 3.14159265f / 180.0f;
+    float d = Random::Range(1.0f, 2.0f);
+    Vector3 l = p + Vector3(std::sin(a), 0, std::cos(a)) * d + Vector3(0, 0.25f, 0);
+    Transform* t = coin->transform();
+    Sequence s = Tweens::NewSequence();
+    s.Append(DOMoveY(t, l.y + 2, 0.3f).SetEase(Ease::OutQuad));
+    s.Append(DOMoveY(t, l.y, 0.3f).SetEase(Ease::InQuad));
+    s.Append(DOMoveY(t, l.y + 1, 0.2f).SetEase(Ease::OutQuad));
+    s.Append(DOMoveY(t, l.y, 0.2f).SetEase(Ease::InQuad));
+    s.Insert(0, DOMoveX(t, l.x, 1.0f).SetEase(Ease::Linear));
+    s.Insert(0, DOMoveZ(t, l.z, 1.0f).SetEase(Ease::Linear));
+    s.SetDelay(Random::Range(0.0f, 0.2f));
+    s.SetLink(coin);
+    Ref<GameObject> ref(coin);
+    s.OnComplete([ref, value] {
+        if (ref)
+            if (auto* c = ref->GetComponent<CoinDrop>()) c->Collect(value, 0.2f);
+    });
+}
+
+void Merchand::FlushSoldAmount() {
+    if (!(_soldAmount > HugeNumber(0))) return;
+    if (auto* s = FarmSoundManager::Instance()) s->PlayOnce("Money", false, 1, 1, 1.0f);
+    _soldAmount = HugeNumber(0);
+}
+
+void Merchand::StartAnimation(bool fromInit) {
+    if (fromInit) {
+        gameObject()->SetActive(true);
+        return;
+    }
+    gameObject()->SetActive(false);
+    Ref<Merchand> self(this);
+    Tweens::DelayedCall(0.15f, [self] {
+        if (!self) return;
+        self->gameObject()->SetActive(true);
+        Parcel::PopTween(self->transform(), nullptr, 1.0f);
+    });
+}
+
+void Merchand::SetSignIsVisible(bool v) {
+    if (v == _signIsVisible) return;
+    _signIsVisible = v;
+    if (v) {
+        if (GameObject* tpl = SignPrefab.get()) {
+            GameObject* sign = GameObject::Instantiate(tpl, transform());
+            sign->transform()->SetLocalPosition(Vector3(0, 2.4f, 0));
+            _sign = sign;
+        }
+    } else if (GameObject* sign = _sign.get()) {
+        Object::Destroy(sign);
+        _sign = nullptr;
+    }
+}
+
+bool Merchand::IsShowingBubble() const {
+    MerchandBubble* b = MerchandBubble::Instance();
+    return b && b->Target() == transform();
+}
+
+void Merchand::SetIsShowingBubble(bool v) {
+    MerchandBubble* b = MerchandBubble::Instance();
+    if (!b || v == IsShowingBubble()) return;
+    if (v) {
+        b->Active(Crops, transform());
+        SetSignIsVisible(false);
+        return;
+    }
+    b->Desactive();
+    if (_isInterracting) SetSignIsVisible(false);
+    else if (CanSellToThisMerchand()) SetSignIsVisible(true);
+}
+
+void Merchand::Start() {
+    GameController* gc = GameController::Instance();
+    if (gc && gc->HideMarchands) {
+        if (Animator* a = Anim.get()) a->gameObject()->SetActive(false);
+        return;
+    }
+    if (CanSellToThisMerchand()) SetSignIsVisible(true);
+}
+
+void Merchand::OnEnable() { SetSignIsVisible(CanSellToThisMerchand()); }
+
+void Merchand::OnDisable() {
+    if (IsShowingBubble())
+        if (MerchandBubble* b = MerchandBubble::Instance()) b->Desactive();
+    SetSignIsVisible(false);
+}
+
+void Merchand::LateUpdate() { FrameUpdate(); }
+
+void Merchand::FrameUpdate() {
+    const float now = Time::time();
+    if (!_isInterracting) {
+        if (CanSellToThisMerchand()) {
+            if (_soldAmount > HugeNumber(0)) {
+                FlushSoldAmount();
+                SetSignIsVisible(true);
+            }
+        } else {
+            SetSignIsVisible(false);
+        }
+        _triggeredSellHaptics = false;
+    }
+    _isInterracting = false;
+    if (IsShowingBubble() && now >= _hideBubbleAfter)
+        if (MerchandBubble* b = MerchandBubble::Instance()) b->Desactive();
+    bool dancing = now < _danceStart + HappyDuration;
+    if (dancing != _isDancing) {
+        _isDancing = dancing;
+        if (Animator* a = Anim.get()) a->CrossFade(dancing ? "Happy" : "Idle", 0.2f, 0);
+    }
+}
+
+}  // namespace farm

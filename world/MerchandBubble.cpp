@@ -1,0 +1,163 @@
+// The shared speech bubble: its layouts and its place over the followed object.
+
+#include "world/MerchandBubble.h"
+
+#include <cmath>
+
+#include "engine/render/Camera.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "farm/CropData.h"
+#include "farm/GameController.h"
+#include "world/WorldController.h"
+
+namespace farm {
+
+using namespace engine;
+
+namespace {
+Ref<MerchandBubble> g_bubble;
+}
+
+// The HUD's bubble registers itself when created; the merchants ask for it every frame, so there is no
+// scene search here.
+MerchandBubble* MerchandBubble::Instance() { return g_bubble.get(); }
+
+void MerchandBubble::Awake() { g_bubble = this; }
+
+std::string MerchandBubble::PercentageText(float ratio) {
+    if (std::isnan(ratio)) ratio = 0;
+    return std::to_string(static_cast<int>(std::nearbyint(ratio * 100.0f))) + "%Full";
+}
+
+void MerchandBubble::Place() {
+    Transform* t = _target.get();
+    Camera* cam = Camera::main();
+    if (!t || !cam) return;
+    Vector3 p = cam->WorldToScreenPoint(t->position() + Vector3(0, 4, 0));
+    transform()->SetPosition(p);
+}
+
+void MerchandBubble::Active(const std::string& text, Transform* target) {
+    if (target == _target.get()) return;
+    _target = target;
+    Place();
+    if (GameObject* r = StringOnlyRoot.get()) r->SetActive(true);
+    if (GameObject* r = StringAndIconRoot.get()) r->SetActive(false);
+    if (GameObject* r = SpecialPNJRoot.get()) r->SetActive(false);
+    if (Text* m = MessageText.get()) m->SetText(text);
+    gameObject()->SetActive(true);
+}
+
+void MerchandBubble::Active(const std::vector<CropData*>& crops, Transform* target) {
+    if (target == _target.get()) return;
+    _target = target;
+    if (GameObject* r = StringOnlyRoot.get()) r->SetActive(false);
+    if (GameObject* r = SpecialPNJRoot.get()) r->SetActive(false);
+    if (GameObject* r = StringAndIconRoot.get()) r->SetActive(true);
+    WorldController* wc = WorldController::Instance();
+    for (size_t i = 0; i < crops.size() && i < Icons.size(); ++i) {
+        CropIcon* cell = Icons[i].get();
+        CropData* crop = crops[i];
+        if (!cell || !crop) continue;
+        if (Image* bg = cell->BG.get()) bg->SetColor(crop->UpgradeBarColor);
+        if (Image* icon = cell->Icon.get()) icon->SetSprite(crop->OutlinedIcon);
+        if (Text* price = cell->Text.get())
+            price->SetText(GameController::GetCropPriceWithInflation(crop, nullptr, wc ? wc->CurrentWorld() : nullptr).ToString(1, true));
+        int level = wc ? wc->GetCropLevel(crop) : 0;
+        if (Text* lt = cell->CropLevelText.get()) lt->SetText(std::to_string(level));
+        if (Image* lr = cell->CropLevelRoot.get()) {
+            lr->SetColor(crop->UpgradeBarColor);
+            lr->gameObject()->SetActive(level > 0);
+        }
+    }
+    Place();
+    gameObject()->SetActive(true);
+}
+
+bool MerchandBubble::SpecialPNJInit(const std::string& text, Transform* target) {
+    if (target == _target.get()) return false;
+    _target = target;
+    if (GameObject* r = SpecialPNJRoot.get()) r->SetActive(true);
+    gameObject()->SetActive(true);
+    Place();
+    if (GameObject* r = StringOnlyRoot.get()) r->SetActive(false);
+    if (GameObject* r = StringAndIconRoot.get()) r->SetActive(false);
+    if (Text* m = SpecialPNJMessageText.get()) m->SetText(text);
+    return true;
+}
+
+void MerchandBubble::ClearStuff() {
+    if (Transform* root = StuffRoot.get())
+        while (root->childCount() > 0) Object::DestroyImmediate(root->GetChild(0)->gameObject());
+}
+
+void MerchandBubble::AddPicto(const std::shared_ptr<Sprite>& sprite, bool first) {
+    GameObject* tpl = StuffPictoPrefab.get();
+    Transform* root = StuffRoot.get();
+    if (!tpl || !root) return;
+    GameObject* go = GameObject::Instantiate(tpl, root);
+    if (Image* img = go->GetComponentInChildren<Image>(true)) img->SetSprite(sprite);
+    if (first) go->transform()->SetAsFirstSibling();
+}
+
+void MerchandBubble::AddFigure(const std::string& text, bool first) {
+    GameObject* tpl = StuffTextPrefab.get();
+    Transform* root = StuffRoot.get();
+    if (!tpl || !root) return;
+    GameObject* go = GameObject::Instantiate(tpl, root);
+    if (Text* t = go->GetComponentInChildren<Text>(true)) t->SetText(text);
+    if (first) go->transform()->SetAsFirstSibling();
+}
+
+void MerchandBubble::ActivateCowBoyBubble(const std::vector<std::pair<std::string, int>>& cbd, Transform* target) {
+    SpecialPNJInit("ITendAllYourAnimals", target);
+    ClearStuff();
+    if (cbd.empty()) AddFigure("AllAnimalsAreOK", false);
+    for (auto& [name, count] : cbd) {
+        std::shared_ptr<Sprite> found;
+        for (auto& s : ResourcesSprites)
+            if (s && s->name().find(name) != std::string::npos) found = s;
+        AddPicto(found, false);
+        AddFigure(std::to_string(count) + " ", false);
+    }
+}
+
+void MerchandBubble::ActivateBarnManBubble(float ratio, Transform* target) {
+    SpecialPNJInit("ICollectAllYourBarns", target);
+    ClearStuff();
+    AddPicto(BarnSprite, true);
+    AddFigure(" " + PercentageText(ratio), false);
+}
+
+void MerchandBubble::ActivateTreeManBubble(const std::string& text, float ratio, Transform* target) {
+    SpecialPNJInit(text, target);
+    ClearStuff();
+    AddPicto(TreeSprite, true);
+    AddFigure(" " + PercentageText(ratio), false);
+}
+
+void MerchandBubble::ActivateSuperMerchandBubble(const HugeNumber& amount, Transform* target) {
+    SpecialPNJInit("IBuyAllYourInventory", target);
+    ClearStuff();
+    AddPicto(CoinSprite, true);
+    AddFigure("+" + amount.ToString(1, true), false);
+}
+
+void MerchandBubble::ActivateFishermanBubble(const std::string& text, float ratio, Transform* target) {
+    // Shows the fisherman's words as a plain message rather than whatever the bubble held before.
+    Active(text, target);
+}
+
+void MerchandBubble::Desactive() {
+    if (gameObject()) gameObject()->SetActive(false);
+    _target = nullptr;
+}
+
+void MerchandBubble::LateUpdate() {
+    if (_target) Place();
+}
+
+}  // namespace farm

@@ -1,0 +1,352 @@
+// The world controller: loading an island, the awake sections, time credit, lookups, crop levels, gains
+// and the debug commands.
+//
+// Sections: 1. singleton and hooks  2. loading  3. sections and time  4. lookups  5. levels and gains
+//           6. debug commands
+
+#include "world/WorldController.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+
+#include "engine/console/Console.h"
+#include "engine/core/GameObject.h"
+#include "engine/services/Log.h"
+#include "engine/time/Clock.h"
+#include "engine/time/Time.h"
+#include "farm/FarmSave.h"
+#include "characters/PlayerController.h"
+#include "farm/GameController.h"
+#include "world/Field.h"
+#include "world/FieldCell.h"
+#include "world/Merchand.h"
+#include "world/Parcel.h"
+#include "world/Producers.h"
+#include "world/WorldGround.h"
+
+namespace farm {
+
+using namespace engine;
+
+bool WorldController::WorldIsInitialized = false;
+Ref<WorldController> WorldController::_instance;
+
+// ------------------------------------------------------------------------------- 1. singleton and hooks
+
+WorldController* WorldController::Instance() {
+    if (!_instance) _instance = GameObject::FindObjectOfType<WorldController>(true);
+    return _instance.get();
+}
+
+void WorldController::Awake() {
+    _instance = this;
+    // The characters walk on this island's parcels.
+    IHumanGround::SetOverride(&WorldGround::Instance());
+    if (WorldDescs.empty()) {
+        WorldDescription d;
+        d.ID = "Island0";
+        WorldDescs.push_back(d);
+    }
+    Console::Register(this, "GrowAllFields", &WorldController::GrowAllFields);
+    Console::Register(this, "UnlockAll", &WorldController::UnlockAll);
+    Console::Register(this, "UnlockSections", &WorldController::UnlockSections).Params({"sectionsIndexes"});
+    Console::Register(this, "UnlockSectionsFromTo", &WorldController::UnlockSectionsFromTo).Params({"from", "to"});
+    Console::Register(this, "LogResourceParcelGainPerMinute", &WorldController::LogResourceParcelGainPerMinute);
+    Console::Register(this, "ChangeWorld", &WorldController::ChangeWorld).Params({"index"});
+}
+
+void WorldController::OnDestroy() {
+    Console::UnregisterAll(this);
+    if (_instance.get() == this) {
+        _instance = nullptr;
+        if (&IHumanGround::Current() == &WorldGround::Instance()) IHumanGround::SetOverride(nullptr);
+    }
+}
+
+void WorldController::Update() {
+    if (!WorldIsInitialized || !_curWorld) return;
+    Transform* farmer = FarmerRoot.get();
+    if (!farmer) {
+        if (auto* gc = GameController::Instance(); gc && gc->Player) FarmerRoot = farmer = gc->Player->transform();
+
+    }
+    if (!farmer) return;
+    TrackSection(farmer->position().x);
+}
+
+void WorldController::OnApplicationPause(bool paused) {
+    if (paused) {
+        _pauseTime = Clock::Now();
+        return;
+    }
+    DateTime now = Clock::Now();
+    if (!(now > _pauseTime) || !GameManagerBase::IsGameInitialized()) return;
+    float seconds = static_cast<float>((now - _pauseTime).TotalSeconds());
+    for (WorldSection* s : Sections)
+        if (s->IsAwake()) s->FastForward(seconds);
+    _pauseTime = DateTime::MaxValue();
+}
+
+// ------------------------------------------------------------------------------------------ 2. loading
+
+bool WorldController::LoadWorld(int index) {
+    if (WorldDescs.empty()) {
+        Log::Error("WorldController: no island in the list");
+        return false;
+    }
+    if (index < 0 || index >= static_cast<int>(WorldDescs.size())) {
+        Log::Error("WorldController: no island " + std::to_string(index) + "; loading island 0");
+        index = 0;
+    }
+    // A broken template is never half built: fall back to island 0, and stop when that one is broken.
+    if (!WorldDescs[index].Template() && index != 0) index = 0;
+    if (!WorldDescs[index].Template()) {
+        const std::string& error = WorldDescs[index].TemplateError();
+        if (OnFatalTemplateError) {
+            OnFatalTemplateError(error);
+        } else {
+            std::cerr << error << std::endl;
+            std::exit(1);
+        }
+        return false;
+    }
+    UnloadWorld();
+    CurrentWorldIndex = index;
+    // A world change starts from a fresh section under the farmer.
+    _currentSectionIndex = -1;
+    if (auto* save = GameController::GameSave()) save->GetWorldSave(index, true);
+    if (!Init()) return false;
+    CropsLevelNeedRefresh = true;
+    if (auto* gc = GameController::Instance()) gc->OnWorldLoaded(CurrentWorld());
+    return true;
+}
+
+bool WorldController::Init() {
+    World* t = WorldDescs[CurrentWorldIndex].Template();
+    if (!t) return false;
+    InitWithWorld(t);
+    World* w = CurrentWorld();
+    WorldSave* save = GameController::GameSave() ? GameController::GameSave()->GetWorldSave(CurrentWorldIndex, true) : nullptr;
+    if (save)
+        for (Parcel* p : Parcels) {
+            auto idx = p->Index();
+            if (p->IsLocked && save->IsParcelUnlocked(ParcelPosition(idx.x, idx.y))) p->Unlock(true);
+        }
+    for (Parcel* p : Parcels) p->Init(true);
+    RefreshParcels();
+    if (save) {
+        float seconds = static_cast<float>((Clock::Now() - save->LastSavedTime).TotalSeconds());
+        for (WorldSection* s : Sections) s->FastForward(seconds);
+    }
+    if (SectionFinal* fin = w->SectionFinalRef.get()) fin->RefreshEndSection();
+    WorldIsInitialized = true;
+    return true;
+}
+
+void WorldController::InitWithWorld(World* island) {
+    GameObject* go = GameObject::Instantiate(island->gameObject(), transform());
+    go->SetName(island->gameObject()->name());
+    _curWorld = go->GetComponent<World>();
+    World* w = _curWorld.get();
+    Parcels.clear();
+    for (auto& p : w->Parcels)
+        if (p) Parcels.push_back(p.get());
+    Sections.clear();
+    for (auto& s : w->Sections)
+        if (s) Sections.push_back(s.get());
+    w->Init();
+    Fields.clear();
+    for (Parcel* p : Parcels) {
+        p->AwakeInit();
+        if (Field* f = p->Field.get()) {
+            f->AwakeInit();
+            Fields.push_back(f);
+        }
+    }
+}
+
+void WorldController::UnloadWorld() {
+    if (GameObject* old = _curWorld ? _curWorld->gameObject() : nullptr) Object::DestroyImmediate(old);
+    _curWorld = nullptr;
+    Parcels.clear();
+    Sections.clear();
+    Fields.clear();
+    _cropsLevel.clear();
+    _hasCropLevels = false;
+}
+
+int WorldController::EconomyInflation() const { return _curWorld ? _curWorld->EconomyInflation : 1; }
+
+bool WorldController::IsLastWorld() const {
+    int last = static_cast<int>(WorldDescs.size()) - 1;
+    if (auto* gc = GameController::Instance()) last = std::min(last, gc->MaxAuthorizedLevel);
+    return CurrentWorldIndex == last;
+}
+
+// -------------------------------------------------------------------------------- 3. sections and time
+
+void WorldController::TrackSection(float x) {
+    if (!_curWorld) return;
+    int index = GetSectionIndexForX(x);
+    if (index == _currentSectionIndex) return;
+    _currentSectionIndex = index;
+    for (int i = 0; i < static_cast<int>(Sections.size()); ++i) Sections[i]->SetIsAwake(std::abs(i - index) < 2);
+}
+
+// ------------------------------------------------------------------------------------------- 4. lookups
+
+int WorldController::GetIndexComponent(float posComponent) { return static_cast<int>(std::floor(posComponent / GRID_SIZE)); }
+
+Parcel* WorldController::GetParcelAtPosition(float x, float z) const {
+    return _curWorld ? _curWorld->GetParcelAtPosition(x, z) : nullptr;
+}
+
+Parcel* WorldController::GetParcelAtIndex(int x, int z) const { return _curWorld ? _curWorld->GetParcelAtIndex(x, z) : nullptr; }
+
+WorldSection* WorldController::GetSectionForX(float x) const { return _curWorld ? _curWorld->GetSectionForX(x) : nullptr; }
+
+int WorldController::GetSectionIndexForX(float x) const { return _curWorld ? _curWorld->GetSectionIndexForX(x) : -1; }
+
+// ------------------------------------------------------------------------------- 5. levels and gains
+
+void WorldController::RefreshCropLevels() {
+    _cropsLevel.clear();
+    _fishLevel = 0;
+    for (WorldSection* s : Sections)
+        for (Parcel* p : s->UnlockedParcels()) {
+            CropData* crop = nullptr;
+            if (Field* f = p->Field.get()) crop = f->Crop;
+            else if (Tree* t = p->Tree.get()) crop = t->Data;
+            else if (p->IsBridge) ++_fishLevel;
+            if (crop) ++_cropsLevel[crop];
+        }
+    CropsLevelNeedRefresh = false;
+    _hasCropLevels = true;
+}
+
+int WorldController::GetCropLevel(const CropData* data) {
+    if (CropsLevelNeedRefresh || !_hasCropLevels) RefreshCropLevels();
+    if (!data) return 0;
+    if (data->CropType == CropType::Fish) return _fishLevel;
+    auto it = _cropsLevel.find(const_cast<CropData*>(data));
+    return it == _cropsLevel.end() ? 0 : it->second;
+}
+
+std::map<CropData*, int> WorldController::CropLevels() {
+    if (CropsLevelNeedRefresh || !_hasCropLevels) RefreshCropLevels();
+    return _cropsLevel;
+}
+
+HugeNumber WorldController::GetUnlockedGainPerMinute() {
+    HugeNumber total;
+    for (WorldSection* s : Sections)
+        for (Parcel* p : s->UnlockedParcels())
+            if (!p->IsLocked) total += p->GetAverageGainPerMinuteWithInflation();
+    return total;
+}
+
+HugeNumber WorldController::GetOfflineGain() {
+    HugeNumber total;
+    for (WorldSection* s : Sections)
+        for (Parcel* p : s->UnlockedParcels()) {
+            if (Barn* b = p->Barn.get())
+                for (auto& [crop, amount] : b->PurseDico())
+                    total += GameController::GetCropPriceWithInflation(crop, nullptr, CurrentWorld()) * HugeNumber(amount);
+            if (Tree* t = p->Tree.get(); t && t->IsShakeable())
+                total += GameController::GetCropPriceWithInflation(t->Data, nullptr, CurrentWorld()) *
+                         HugeNumber(t->Fillratio * static_cast<float>(t->Fruits.size()));
+        }
+    return total;
+}
+
+float WorldController::GetBarnsFullnessRatio() {
+    float sum = 0;
+    int n = 0;
+    for (WorldSection* s : Sections)
+        if (Barn* b = s->SectionBarn()) {
+            float r = b->GetActualFullnessRatio();
+            if (r >= 0) sum += r, ++n;
+        }
+    return n ? std::clamp(sum / n, 0.0f, 1.0f) : 0.0f;
+}
+
+float WorldController::GetTreeFulnessRatio() {
+    float sum = 0;
+    int n = 0;
+    for (WorldSection* s : Sections)
+        for (Parcel* p : s->UnlockedParcels())
+            if (Tree* t = p->Tree.get()) sum += t->Fillratio, ++n;
+    return n ? sum / n : 0.0f;
+}
+
+float WorldController::GetAnimalFulnessRatio() { return 0.0f; }
+
+bool WorldController::CanFieldsGrow() {
+    Transform* farmer = FarmerRoot.get();
+    if (!farmer) return false;
+    WorldSection* s = GetSectionForX(farmer->position().x);
+    if (!s) return false;
+    for (Parcel* p : s->UnlockedParcels())
+        if (Field* f = p->Field.get())
+            for (FieldCell* c : f->FieldCells)
+                if (c->CurrentState() != Field::State::Harvest) return true;
+    return false;
+}
+
+void WorldController::RefreshParcels() {
+    for (Parcel* p : Parcels) p->RefreshSouldShowParcel();
+}
+
+void WorldController::RefreshFieldSigns() {
+    for (Field* f : Fields) f->HideFieldSign();
+}
+
+// ---------------------------------------------------------------------------------- 6. debug commands
+
+void WorldController::GrowAllFields() {
+    for (Field* f : Fields) f->CompleteState(Field::State::Water, true);
+}
+
+void WorldController::UnlockAll() {
+    for (Parcel* p : std::vector<Parcel*>(Parcels)) p->Unlock(false);
+    if (auto* gc = GameController::Instance()) gc->SaveGame();
+}
+
+void WorldController::UnlockSections(std::vector<int> sectionsIndexes) {
+    for (Parcel* p : std::vector<Parcel*>(Parcels))
+        if (std::find(sectionsIndexes.begin(), sectionsIndexes.end(), p->SectionIndex) != sectionsIndexes.end())
+            p->Unlock(false);
+}
+
+void WorldController::UnlockSectionsFromTo(int from, int to) {
+    // Section numbers are small; a span beyond the island's own numbers has nothing more to unlock.
+    int highest = 0;
+    for (Parcel* p : Parcels) highest = std::max(highest, p->SectionIndex);
+    for (int n = std::max(from, 0); n <= std::min(to, highest); ++n) UnlockSections({n});
+}
+
+std::string WorldController::LogResourceParcelGainPerMinute() {
+    std::string text;
+    for (Parcel* p : Parcels) {
+        CropData* crop = p->GetCrop();
+        if (!crop || !(p->Field || p->Tree)) continue;
+        static const char* TYPE_NAMES[] = {"Field", "Animal", "Tree", "Fish"};
+        int type = static_cast<int>(crop->CropType);
+        text += "\n" + crop->cropName + "\t" + (type >= 0 && type < 4 ? TYPE_NAMES[type] : "?") + "\t" +
+                p->GetAverageGainPerMinute().ToString();
+    }
+    Log::Message(text);
+    return text;
+}
+
+void WorldController::ChangeWorld(int index) {
+    if (index < 0 || index >= static_cast<int>(WorldDescs.size())) {
+        Log::Error("ChangeWorld: no island " + std::to_string(index));
+        return;
+    }
+    if (auto* gc = GameController::Instance()) gc->SaveGame();
+    LoadWorld(index);
+}
+
+}  // namespace farm
