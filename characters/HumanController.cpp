@@ -28,7 +28,7 @@ void HumanController::Start() {
 }
 
 void HumanController::OnDestroy() {
-    if (SkinInstance && SkinsLoader::Instance()) SkinsLoader::Instance()->ReleaseSkin(SkinInstance.get());
+    if (SkinInstance && SkinsLoader::Existing()) SkinsLoader::Existing()->ReleaseSkin(SkinInstance.get());
     SkinInstance = nullptr;
 }
 

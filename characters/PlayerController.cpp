@@ -30,9 +30,31 @@ PlayerController::PlayerController(const PlayerController& o)
 
 // ---- lifecycle ----
 
+namespace {
+// Until the HUD's tool bar is in the game, a development stand-in: the farmer takes every tool it would
+// offer.
+class AutoToolHud final : public IFarmerHud {
+public:
+    Ref<PlayerController> player;
+    void ProposeTool(Component*, ToolState tool) override {
+        if (player && tool != ToolState::Null) player->TakeTool(tool);
+    }
+    void Hidetool() override {}
+};
+AutoToolHud g_autoTools;
+}  // namespace
+
 // Development commands (the console exists only in --console runs): a tool without the HUD's buttons,
-// the bike and the boost's look.
+// the tool bar's stand-in, the bike and the boost's look.
 void PlayerController::Awake() {
+    Console::Register(this, "AutoTools", [this](bool on) {
+        if (on && !IFarmerHud::Current()) {
+            g_autoTools.player = this;
+            IFarmerHud::Install(&g_autoTools);
+        } else if (!on && IFarmerHud::Current() == &g_autoTools) {
+            IFarmerHud::Install(nullptr);
+        }
+    }).Params({"on"});
     Console::Register(this, "TakeTool", [this](int tool) {
         if (tool >= -1 && tool <= 2) TakeTool(static_cast<ToolState>(tool));
     }).Params({"tool"});
@@ -44,6 +66,7 @@ void PlayerController::Start() { HumanController::Start(); }
 
 void PlayerController::OnDestroy() {
     Console::UnregisterAll(this);
+    if (IFarmerHud::Current() == &g_autoTools && g_autoTools.player.get() == this) IFarmerHud::Install(nullptr);
     HumanController::OnDestroy();
 }
 

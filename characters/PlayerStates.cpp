@@ -5,6 +5,7 @@
 #include "characters/PlayerController.h"
 #include "characters/SmoothFXActivation.h"
 #include "engine/core/GameObject.h"
+#include "engine/render/Material.h"
 #include "engine/render/RenderTweens.h"
 #include "engine/services/Log.h"
 #include "engine/tween/TransformTweens.h"
@@ -258,6 +259,15 @@ void PlayerController::ChangeSkin(const std::string& requested) {
     SuperFarmerMode.Patch(skin->SuperFarmerMode);
     NormalFarmerMode.FarmerColor = skin->NormalColor;
     if (skin->WorkerBag) skin->WorkerBag->SetActive(false);
+    // The body is drawn by several parts in the body's material: they share the farmer's own copy of
+    // it, so that the boost's colour covers them all.
+    if (skin->SMRenderer) {
+        std::shared_ptr<Material> shared = skin->SMRenderer->sharedMaterial();
+        std::shared_ptr<Material> own = skin->SMRenderer->material();
+        if (shared)
+            for (auto* r : skin->GetComponentsInChildren<engine::Renderer>(true))
+                if (r->sharedMaterial() == shared) r->SetSharedMaterial(own);
+    }
     RememberSkin(skinID);
     bool superFarmer = SuperFarmerWanted();
     IsSuperFarmer = false;

@@ -28,8 +28,6 @@
 
 namespace farm {
 
-class PetController;
-
 // A parcel's cell on the parcel grid.
 class ParcelPosition {
 public:
@@ -267,7 +265,6 @@ public:
     // Pets owned (or on trial).
     void UnlockPet(const std::string& ID);
     bool HasPet(const std::string& ID);
-    bool HasPet(const PetController* pet);
 
     // The starter pack is offered for StarterPackAvailabilityHours after installation (UTC).
     bool IsStarterPackAvailable() const;

@@ -26,7 +26,7 @@ void SkinHolder::SetIsActive(bool value) {
         RefreshLock();
         RefreshAnimation();
     } else {
-        if (_skinInstance && SkinsLoader::Instance()) SkinsLoader::Instance()->ReleaseSkin(_skinInstance.get());
+        if (_skinInstance && SkinsLoader::Existing()) SkinsLoader::Existing()->ReleaseSkin(_skinInstance.get());
         _skinInstance = nullptr;
         _walking = false;
     }

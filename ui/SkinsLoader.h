@@ -26,6 +26,8 @@ public:
 
     // The scene's loader, made on first use.
     static SkinsLoader* Instance();
+    // The scene's loader if there is one (never makes one: for releases during teardown).
+    static SkinsLoader* Existing() { return _instance; }
 
     // Whether id names a packaged skin: a plain name whose template exists under "Skins/".
     static bool IsKnownSkin(std::string_view id);

@@ -9,6 +9,8 @@
 #include "engine/services/Random.h"
 #include "engine/time/Time.h"
 #include "engine/tween/TransformTweens.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "farm/FarmSave.h"
@@ -67,6 +69,9 @@ void Parcel::Init(bool fromInit) {
     if (OverrideLandUnlockPrice > 0)
         LandUnlockPrice = Mathf::FloorToInt(static_cast<float>(LandUnlockPrice) * static_cast<float>(GameController::ParcelCostMultiplier));
     if (IsLocked) {
+        // The price sign is seen through the game's camera (the scene may hold other cameras).
+        if (GameController* gc = GameController::Instance(); gc && gc->GameCamera && LockedSprite)
+            if (auto* sign = LockedSprite->GetComponentInChildren<Canvas>(true)) sign->SetWorldCamera(gc->GameCamera.get());
         Refresh();
         RefreshUI(true);
         return;

@@ -1,6 +1,7 @@
 #include "app/farm/Game.h"
 
 #include "app/farm/Stage.h"
+#include "characters/SceneLayers.h"
 #include "config/ConfigManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -118,6 +119,7 @@ void BuildServices() {
 
 void RegisterGameScenes() {
     SceneManager::RegisterScene("Game", [](Scene&) {
+        SceneLayers::Setup();
         BuildStage();
         BuildServices();
         BuildUIRoot();

@@ -1,4 +1,4 @@
-// The parts of the game scene that every scene of the game shares: the main camera and the sun.
+// The parts of the game scene that every scene of the game shares: the sun (the camera is the rig's).
 #pragma once
 
 namespace farm {

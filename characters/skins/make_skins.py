@@ -90,7 +90,7 @@ def tools(c, prefix, colours, active_scythe=False):
     """The tools in the right hand: seed bag (two objects), watering can, scythe."""
     seed, can, blade, handle = colours
     return [
-        mesh(prefix + "SeedBag", "Sphere", seed, (0, -0.12, 0.05), scale=(0.26, 0.3, 0.26), active=False),
+        mesh(prefix + "SeedBag", "Sphere", seed, (0, -0.14, 0.08), scale=(0.34, 0.38, 0.34), active=False),
         mesh(prefix + "SeedBagTie", "Cylinder", "#E8C14A", (0, 0.04, 0.05), scale=(0.1, 0.04, 0.1), active=False),
         mesh(prefix + "WateringCan", "Cube", can, (0, -0.12, 0.12), scale=(0.22, 0.22, 0.3), active=False,
              children=[mesh("Spout", "Cylinder", can, (0, 0.2, 0.8), rot=(60, 0, 0), scale=(0.25, 0.9, 0.25),
@@ -107,7 +107,7 @@ def skin(skin_id, c, hat_style, body_shape="normal", worker=False):
     w = 0.64 if body_shape == "round" else 0.56
     player_sounds = {"type": "WorkerSoundController"} if worker else {"type": "PlayerSoundController"}
     hand_r = "Body/ArmR/HandR/"
-    normal = tools(c, "", ("#A0704A", "#3CA0A8", "#D8D8D8", "#A8703C"))
+    normal = tools(c, "", ("#E8D8A8", "#3CA0A8", "#D8D8D8", "#A8703C"))
     super_ = tools(c, "Super", ("#F7C531", "#F7C531", "#FFE27A", "#F4F1EA"))
     root = {
         "name": skin_id,

@@ -224,3 +224,46 @@ TEST_F(MovementTest, ThePackagedFarmerStandsOnTheGroundAndWalks) {
 
 }  // namespace
 }  // namespace farm::testing
+
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+
+namespace farm::testing {
+namespace {
+
+TEST_F(MovementTest, PressesOnTheHudDoNotStartTheStickAndAReleaseAnywhereStopsIt) {
+    OpenGrid(4);
+    PlayerController* p = MakeFarmer({12, 0, 12});
+    // A button over the bottom-left quarter of the screen.
+    GameObject* canvas = CreateUIObject("HUD");
+    canvas->AddComponent<Canvas>();
+    GameObject* button = CreateUIObject("Button", canvas->transform());
+    RectTransform* rt = RectTransform::Of(button->transform());
+    rt->SetAnchors({0, 0}, {0.5f, 0.5f});
+    rt->SetSizeDelta({0, 0});
+    button->AddComponent<Image>();
+    Step();
+
+    Drag({100, 100}, {200, 100});
+    Step(10);
+    EXPECT_FALSE(p->stickDown());
+    EXPECT_NEAR(p->transform()->position().x, 12, 1e-4f);
+    Release();
+    Step();
+
+    Drag({400, 700}, {500, 700});
+    Step(10);
+    EXPECT_TRUE(p->stickDown());
+    float moved = p->transform()->position().x;
+    EXPECT_GT(moved, 13);
+    // Let go over the button: the stick stops all the same.
+    Input::Inject::MouseMove({100, 100});
+    Release();
+    Step(5);
+    EXPECT_FALSE(p->stickDown());
+    EXPECT_LT(p->transform()->position().x - moved, 0.3f);
+}
+
+}  // namespace
+}  // namespace farm::testing

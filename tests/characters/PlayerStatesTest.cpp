@@ -140,6 +140,7 @@ TEST_F(PlayerStatesTest, SuperFarmerChangesTheToolsAndTheColour) {
     EXPECT_EQ(skin->Tools[2].Objs[0].get(), player->SuperFarmerMode.Sycthe.get());
     EXPECT_NE(skin->Tools[2].Objs[0].get(), normalScythe);
     EXPECT_EQ(skin->FX_Water.get(), player->SuperFarmerMode.WaterFX.get());
+    EXPECT_FLOAT_EQ(player->Animator->GetFloat("SlashingSpeed"), player->SuperFarmerMode.SlashingSpeed);
     StepSeconds(0.6);
     EXPECT_FALSE(normalScythe->activeSelf());
     Color c = skin->SMRenderer->material()->color();
@@ -150,11 +151,15 @@ TEST_F(PlayerStatesTest, SuperFarmerChangesTheToolsAndTheColour) {
 }
 
 TEST_F(PlayerStatesTest, TheTransformationFreezesThenGivesTheFarmerBack) {
+    player->SuperFarmerMode.FarmerColor = Color(1, 0.8f, 0, 1);
     player->SuperFarmerAnim();
     EXPECT_TRUE(player->IsFreeze);
     StepSeconds(0.5);
     EXPECT_EQ(player->CurAnimState(), AnimState::Strong);
-    StepSeconds(2.3);
+    // The "Strong" clip calls the colour change by name.
+    StepSeconds(1.5);
+    EXPECT_NEAR(player->SkinInstance->SMRenderer->material()->color().g, 0.8f, 1e-3f);
+    StepSeconds(0.8);
     EXPECT_FALSE(player->IsFreeze);
 }
 
@@ -201,6 +206,18 @@ TEST_F(PlayerStatesTest, RainAndPosesFreezeAndGiveBack) {
     EXPECT_NEAR(Vector3::Distance(Vector3(p.x, 0, p.z), Vector3(15, 0, 20)), 0.8f, 1e-2f);
     player->StopShaking();
     EXPECT_TRUE(player->canMove());
+
+    // To a fishing place: off the bike, there in 0.6 s, then the fishing game takes over.
+    player->SetBikeState(true);
+    bool arrived = false;
+    player->StartFishing({18, 0, 12}, 90, [&] { arrived = true; });
+    EXPECT_FALSE(player->IsOnbike());
+    EXPECT_NEAR(player->VisualRoot->eulerAngles().y, 270, 1e-2f);
+    StepSeconds(0.7);
+    EXPECT_TRUE(arrived);
+    EXPECT_NEAR(Vector3::Distance(player->transform()->position(), {18, 0, 12}), 0, 1e-3f);
+    EXPECT_TRUE(player->Rigidbody->isKinematic());
+    EXPECT_FLOAT_EQ(player->Animator->GetFloat("Speed"), 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "engine/core/GameObject.h"
+#include "engine/physics/Collider.h"
 #include "engine/render/Material.h"
 #include "engine/time/Clock.h"
 #include "farm/CropData.h"
@@ -88,6 +89,58 @@ TEST_F(IslandSession, BarnsCatchUpTheClosedTimeCappedAtTwoHoursAndNothingForAFut
     tplBarn->Workers.clear();
     tplBarn->UnlockedCrops.clear();
     Object::DestroyImmediate(worker);
+}
+
+TEST_F(IslandSession, StandingAtALockedParcelPaysAtAGrowingPace) {
+    Start();
+    Parcel* locked = wc->GetParcelAtIndex(0, -2);
+    ASSERT_TRUE(locked && locked->IsLocked);
+    locked->UnlockPrice = HugeNumber(1e9);
+    // Something of the farmer's pressed against the parcel's south edge.
+    GameObject* body = GameObject::Create("Body");
+    body->SetLayer(14);
+    body->SetTag("Leader");
+    body->transform()->SetPosition({3, 0.9f, -12.2f});
+    body->AddComponent<CapsuleCollider>()->SetRadius(0.3f);
+    gc->SetCurrency(1000, 0);
+    Step(2);
+    ASSERT_TRUE(locked->IsLockVisible());
+
+    // The step starts at 1, is raised to the frame's floor (here a quarter of the balance per second, the
+    // price's share being far larger) and grows by 3.5 after every 2 s of unbroken standing.
+    std::vector<double> paid;
+    for (int frame = 0; frame < 150; ++frame) {
+        double before = gc->CurrencyAmount().ToLossyDouble();
+        locked->Interact(nullptr);
+        paid.push_back(before - gc->CurrencyAmount().ToLossyDouble());
+        Step();
+    }
+    const double share = 1000.0 / 240;
+    EXPECT_NEAR(paid[0], share, 1e-6);
+    EXPECT_NEAR(paid[100], share, 1e-6);
+    EXPECT_NEAR(paid[130], 3.5 * share, 1e-6);
+    EXPECT_NEAR(paid[149], 3.5 * share, 1e-6);
+    EXPECT_TRUE(locked->IsLocked);
+    EXPECT_NEAR(locked->WalletAmount().ToLossyDouble(), 1000 - gc->CurrencyAmount().ToLossyDouble(), 1e-6);
+
+    // A frame without a donation starts the step again from 1.
+    Step();
+    double before = gc->CurrencyAmount().ToLossyDouble();
+    locked->Interact(nullptr);
+    EXPECT_NEAR(before - gc->CurrencyAmount().ToLossyDouble(), std::max(1.0, before / 240), 0.01);
+}
+
+TEST_F(IslandSession, AnUnlockIsStoredAtOnceNotWhenItsAnimationEnds) {
+    Start();
+    Parcel* p = wc->GetParcelAtIndex(0, -2);
+    ASSERT_TRUE(p && p->IsLocked);
+    p->Unlock(false);
+    EXPECT_TRUE(p->IsInUnlockAnim);
+    // A save in the middle of the animation (the quit hook, say) already holds the parcel.
+    ASSERT_TRUE(gc->SaveGame());
+    EXPECT_TRUE(GameController::GameSave()->GetWorldSave(0, false)->IsParcelUnlocked(ParcelPosition(0, -2)));
+    Restart();
+    EXPECT_FALSE(wc->GetParcelAtIndex(0, -2)->IsLocked);
 }
 
 TEST_F(IslandSession, ColourPresetsApplySaveAndLoadEverySlot) {

@@ -257,16 +257,18 @@ def model_prefabs():
             prim("Keyhole", "Cube", "Black", (0, -0.05, -0.18), (0.12, 0.28, 0.02)),
         ], pos=(0, 1.3, 0), rot=(-25, 0, 0), scale=(1.8, 1.8, 1.8)),
         node("Canvas", [
+            # The sign takes no presses: they belong to the stick.
             node("Back", comps=[
                 {"type": "RectTransform", "fields": {"sizeDelta": [260, 80]}},
-                {"type": "Image", "fields": {"color": [0.12, 0.1, 0.08, 0.75]}}]),
+                {"type": "Image", "fields": {"color": [0.12, 0.1, 0.08, 0.75], "raycastTarget": False}}]),
             node("Picto", comps=[
                 {"type": "RectTransform", "fields": {"anchoredPosition": [-95, 0], "sizeDelta": [56, 56]}},
-                {"type": "Image", "fields": {"color": [0.97, 0.77, 0.19, 1]}}]),
+                {"type": "Image", "fields": {"color": [0.97, 0.77, 0.19, 1], "raycastTarget": False}}]),
             node("Price", comps=[
                 {"type": "RectTransform", "fields": {"anchoredPosition": [25, 0], "sizeDelta": [190, 70]}},
                 {"type": "Text", "fields": {"text": "0", "fontSize": 52, "alignment": "MiddleCenter",
-                                            "color": [1, 1, 1, 1], "fontStyle": "Bold"}}]),
+                                            "color": [1, 1, 1, 1], "fontStyle": "Bold",
+                                            "raycastTarget": False}}]),
         ], pos=(0, 3.3, -0.4), scale=(0.015, 0.015, 0.015), rot=(50, 0, 0),
             comps=[{"type": "RectTransform", "fields": {"sizeDelta": [260, 80]}},
                    {"type": "Canvas", "fields": {"renderMode": "WorldSpace"}}]),
@@ -274,15 +276,14 @@ def model_prefabs():
     p["Water"] = node("Water", [
         prim("Sea", "Plane", "Water", (66, -1.4, 0), (40, 1, 30), shadows=False),
     ])
-    # Field cell: a soil tile, the plant root and the particles switched on at a change.
+    # Field cell: a soil tile and the plant root (an island has well over a thousand of them: few objects),
+    # on the layer of the farmer's tool, so that only the tool in hand works it.
     p["FieldCell"] = node("FieldCell", [
         prim("Soil", "Cube", "Soil", (0, 0.05, 0), (0.92, 0.14, 0.92)),
         node("PlantRoot", pos=(0, 0.12, 0)),
-        node("Particles", active=False),
-    ], layer="Interaction", comps=[
+    ], layer="Detection", comps=[
         box_collider((0.95, 0.6, 0.95), (0, 0.3, 0), trigger=True),
-        {"type": "FieldCell", "fields": {"FieldRoot": "#Soil", "PlantRoot": "#PlantRoot",
-                                         "ChangeStateParticles": "#Particles"}}])
+        {"type": "FieldCell", "fields": {"FieldRoot": "#Soil", "PlantRoot": "#PlantRoot"}}])
     p["Tree"] = node("Tree", [
         prim("Trunk", "Cylinder", "Trunk", (0, 1.0, 0), (0.5, 1.0, 0.5)),
         prim("Crown", "Sphere", "Leaf", (0, 2.7, 0), (2.6, 2.3, 2.6)),
