@@ -94,6 +94,7 @@ void UIController::Start() {
             30, "FlySprite", INT32_MAX);
     }
     if (LocalizationManager* loc = LocalizationManager::Instance()) STRING_EXITMSG = loc->Localize("ExitMsg");
+    HudArt::SliceRoundSprites(PopUpInfoPrefab.get());
 }
 
 void UIController::OnDisable() { Console::UnregisterAll(this); }
@@ -135,12 +136,12 @@ void UIController::BindHud(GameObject* hud) {
     HCRoot = At<RectTransform>(hud, "GameScreen/Header/Gems/Icon");
     HCText = At<Text>(hud, "GameScreen/Header/Gems/Amount");
     HCPlusIcon = Obj(hud, "GameScreen/Header/Gems/Plus");
-    InventoryRoot = At<RectTransform>(hud, "GameScreen/InventoryRoot");
-    InventoryScaleRoot = At<RectTransform>(hud, "GameScreen/InventoryRoot/ScaleRoot");
-    InventoryContent = At<RectTransform>(hud, "GameScreen/InventoryRoot/ScaleRoot/Column/Content");
-    InventorySwapButton = Obj(hud, "GameScreen/InventoryRoot/Swap");
-    InventorySwapButtonBaseRoot = Obj(hud, "GameScreen/InventoryRoot/Swap/Base");
-    InventorySwapButtonBackRoot = Obj(hud, "GameScreen/InventoryRoot/Swap/Back");
+    InventoryRoot = At<RectTransform>(hud, "GameScreen/InventoryArea/InventoryRoot");
+    InventoryScaleRoot = At<RectTransform>(hud, "GameScreen/InventoryArea/InventoryRoot/ScaleRoot");
+    InventoryContent = At<RectTransform>(hud, "GameScreen/InventoryArea/InventoryRoot/ScaleRoot/Column/Content");
+    InventorySwapButton = Obj(hud, "GameScreen/InventoryArea/InventoryRoot/Swap");
+    InventorySwapButtonBaseRoot = Obj(hud, "GameScreen/InventoryArea/InventoryRoot/Swap/Base");
+    InventorySwapButtonBackRoot = Obj(hud, "GameScreen/InventoryArea/InventoryRoot/Swap/Back");
     ButtonRoot = Obj(hud, "GameScreen/ButtonRoot");
     ShopButton = Obj(hud, "GameScreen/ButtonRoot/Shop");
     BikeButton = Obj(hud, "GameScreen/ButtonRoot/Bike");
@@ -163,7 +164,7 @@ void UIController::BindHud(GameObject* hud) {
         if (GameObject* arrow = Resources::Load<GameObject>("Prefabs/TutoArrow"))
             tuto->Arrow = GameObject::Instantiate(arrow)->GetComponent<TutoArrow>();
     // The column's swap button flips counts and gains.
-    if (Button* swap = At<Button>(hud, "GameScreen/InventoryRoot/Swap"))
+    if (Button* swap = At<Button>(hud, "GameScreen/InventoryArea/InventoryRoot/Swap"))
         swap->onClick.AddListener([this] { ToggleInventoryGains(); });
     if (Button* shop = At<Button>(hud, "GameScreen/ButtonRoot/Shop")) shop->onClick.AddListener([this] { OpenShop(); });
     if (Button* close = At<Button>(hud, "ShopPanel/Window/Close")) close->onClick.AddListener([this] { CloseShop(); });
@@ -173,6 +174,10 @@ void UIController::BindHud(GameObject* hud) {
     InventoryCellPrefab = Resources::Load<GameObject>("Prefabs/InventoryCell");
     FlySpritePrefab = Resources::Load<GameObject>("Prefabs/FlySprite");
     PopUpSettings = Obj(hud, "PopUpSettings");
+    for (GameObject* t : {InventoryCellPrefab.get(), FlySpritePrefab.get(), MarchandGainPrefab.get(),
+                          ToolBox ? ToolBox->InteractionButtonPrefab.get() : nullptr,
+                          ToolBox ? ToolBox->InteractionButtonRVPrefab.get() : nullptr})
+        HudArt::SliceRoundSprites(t);
     CheckDevice();
 }
 

@@ -3,6 +3,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/services/Log.h"
 #include "farm/GameController.h"
 #include "framework/LocalizationManager.h"
 #include "ui/ToolBox.h"

@@ -64,9 +64,9 @@ def label(name, size, rect_comp, key=None, value=None, color=WHITE, align="Middl
 
 def pill(name, x, anchor, icon, value):
     """A counter: a dark rounded pill with its icon over the left end and a bold number."""
-    return node(name, [rect(anchor, pos=(x, -86), size=(300, 92))], [
+    return node(name, [rect(anchor, pos=(x, -86), size=(250, 92))], [
         node("BG", [fill_rect(), image("RoundPill", DARK_PILL, sliced=True)]),
-        node("Icon", [rect((0, 0.5), pos=(10, 0), size=(116, 116)), image(icon)]),
+        node("Icon", [rect((0, 0.5), pos=(6, 0), size=(116, 116)), image(icon)]),
         label("Amount", 54, rect((0, 0), (1, 1), (40, 0), (-96, 0)), value=value),
     ])
 
@@ -147,20 +147,49 @@ def tuto_arrow():
             node("Tester", []),
         ]}
 
+def message_popup():
+    """The message popup of the UI root, in the HUD's look: a rounded panel centred on a dimmed screen."""
+    brown = [0.29, 0.2, 0.12, 1]
+    def button(name, x, color):
+        return node(name, [rect(pos=(x, -200), size=(300, 120)), image("RoundButton", color, sliced=True, raycast=True),
+                           {"type": "CustomButton", "fields": {"targetGraphic": "#Window/" + name + ":Image"}}],
+                    [label("Label", 50, rect((0, 0), (1, 1), (0, 6), (-20, 0)))])
+    title = rect(pos=(0, 230), size=(760, 90))
+    description = rect(pos=(0, 10), size=(720, 200))
+    return {"name": "PopUpInfo", "active": False, "components": [
+        fill_rect(),
+        {"type": "PopUpInfoVariant", "fields": {
+            "TitleText": "#Window/Title", "Image": "#Window/Picture", "DescriptionText": "#Window/Description",
+            "AcceptButton": "#Window/Accept", "AcceptButtonText": "#Window/Accept/Label",
+            "DeclineButton": "#Window/Decline", "DeclineButtonText": "#Window/Decline/Label", "BG": "#Background"}}],
+        "children": [
+            node("Background", [fill_rect(), image(color=[0, 0, 0, 0.6], raycast=True)]),
+            node("Window", [rect(size=(820, 620)), image("RoundPanel", [1, 0.97, 0.88, 1], sliced=True, raycast=True)], [
+                node("Title", [title, {"type": "Text", "fields": {"fontSize": 60, "fontStyle": "Bold", "color": brown,
+                                                                    "alignment": "MiddleCenter", "raycastTarget": False}}]),
+                node("Picture", [rect(pos=(0, 150), size=(150, 150)), {"type": "Image"}]),
+                node("Description", [description, {"type": "Text", "fields": {
+                    "fontSize": 46, "fontStyle": "Bold", "color": brown, "alignment": "MiddleCenter",
+                    "raycastTarget": False}}]),
+                button("Accept", 170, GREEN),
+                button("Decline", -170, [0.9, 0.35, 0.3, 1]),
+            ]),
+        ]}
+
 # ---- the HUD ----
 
 def hud():
     header = node("Header", [rect((0, 1), (1, 1), (0, 0), (0, 180), pivot=(0.5, 1))], [
-        pill("Coins", 190, (0, 1), "Coin", "7"),
+        pill("Coins", 200, (0, 1), "Coin", "7"),
         pill("Parcels", 0, (0.5, 1), "Parcel", "0"),
-        node("Gems", [rect((1, 1), pos=(-190, -86), size=(300, 92))], [
+        node("Gems", [rect((1, 1), pos=(-200, -86), size=(250, 92))], [
             node("BG", [fill_rect(), image("RoundPill", DARK_PILL, sliced=True)]),
             node("Icon", [rect((0, 0.5), pos=(10, 0), size=(116, 116)), image("Gem")]),
             label("Amount", 54, rect((0, 0), (1, 1), (20, 0), (-136, 0)), value="0"),
             node("Plus", [rect((1, 0.5), pos=(-10, 0), size=(70, 70)), image("Plus")], active=False),
         ]),
     ])
-    column = node("InventoryRoot", [rect((0, 1), pos=(0, -180), size=(260, 1300), pivot=(0, 1))], [
+    column = node("InventoryRoot", [rect((0, 1), pos=(0, 0), size=(260, 1300), pivot=(0, 1))], [
         node("Swap", [rect((0, 1), pos=(70, -50), size=(88, 88)), image("Swap", raycast=True), {"type": "Button"}], [
             node("Base", [fill_rect()]), node("Back", [fill_rect()], active=False)], active=False),
         node("ScaleRoot", [rect((0, 1), pos=(0, -115), size=(260, 1100), pivot=(0, 1))], [
@@ -198,7 +227,9 @@ def hud():
             "childForceExpandWidth": False, "childForceExpandHeight": False}}]),
         node("SuperFarmer", [rect((0, 1), pos=(0, 20), size=(60, 60)), image("Plus")], active=False),
     ])
-    game_screen = node("GameScreen", [fill_rect()], [header, column, buttons, toolbox])
+    # The column's holder sits below the counters; the column itself moves down on tall screens.
+    area = node("InventoryArea", [rect((0, 1), pos=(0, -170), size=(260, 1300), pivot=(0, 1))], [column])
+    game_screen = node("GameScreen", [fill_rect()], [header, area, buttons, toolbox])
     minigame = node("MiniGameScreen", [fill_rect()], [
         node("Progress", [rect((0.5, 1), pos=(0, -240), size=(700, 60)), image("RoundPill", DARK_PILL, sliced=True)], [
             node("Fill", [rect((0, 0), (1, 1), (0, 0), (-12, -12)),
@@ -255,10 +286,11 @@ def main():
     files = {"HUD": hud(), "InventoryCell": inventory_cell(), "FlySprite": fly_sprite(),
              "PoppingTextGain": popping_text_gain(), "InteractionButton": tool_button("InteractionButton", False),
              "InteractionButtonRV": tool_button("InteractionButtonRV", True), "TutoPlug": tuto_plug(),
-             "TutoArrow": tuto_arrow()}
+             "TutoArrow": tuto_arrow(), "PopUpInfo": message_popup()}
     for name, data in files.items():
         with open(os.path.join(out, name + ".json"), "w") as f:
-            json.dump(data, f, indent=1)
+            # The message popup stays on one line per file: the damaged-input test edits its picture entry.
+            json.dump(data, f, indent=None if name == "PopUpInfo" else 1)
             f.write("\n")
 
 if __name__ == "__main__":
