@@ -53,27 +53,35 @@ void PoppingTextGain::Init(std::shared_ptr<Sprite> picto, const std::string& tex
     Vector3 screen = cam ? cam->WorldToScreenPoint(worldSpacePosition) : worldSpacePosition;
     transform()->SetPosition({screen.x, screen.y, 0});
     GameObject* self = gameObject();
-    if (CanvasGroup* group = Group.get()) {
-        Tweens::Kill(group);
-        group->alpha = 0;
-        DOFade(group, 1, 0.15f).SetLink(self);
-    }
+    // The label's fades write its graphics' alpha: the group stays at 1, so a fade changes only what is
+    // drawn, not which elements the canvases gather.
+    Ref<Text> label = TextAmount;
+    Ref<Image> icon = Icon;
+    auto setAlpha = [label, icon](const float& a) {
+        for (Graphic* g : {static_cast<Graphic*>(label.get()), static_cast<Graphic*>(icon.get())})
+            if (g) {
+                Color c = g->color();
+                c.a = a;
+                g->SetColor(c);
+            }
+    };
+    if (_fade.IsActive()) _fade.Kill();
+    setAlpha(0);
+    _fade = Tweens::To<float>([] { return 0.0f; }, setAlpha, 1.0f, 0.15f).SetLink(self);
     Tweens::Kill(transform());
     transform()->SetLocalScale(Vector3::one() * (0.7f * scale));
     DOScale(transform(), Vector3::one() * scale, 0.4f).SetLink(self);
     auto* rt = RectTransform::Of(transform());
     if (!rt) return;
     Tweens::Kill(rt);
-    Ref<CanvasGroup> group = Group;
     Ref<PoppingTextGain> me(this);
-    DOAnchorPos(rt, rt->anchoredPosition() + Vector2(0, 170), 0.4f).SetEase(Ease::OutQuint).SetLink(self).OnComplete([group, me, self] {
-        auto back = [me] {
+    DOAnchorPos(rt, rt->anchoredPosition() + Vector2(0, 170), 0.4f).SetEase(Ease::OutQuint).SetLink(self).OnComplete([me, self, setAlpha] {
+        if (!me) return;
+        me->_fade = Tweens::To<float>([] { return 1.0f; }, setAlpha, 0.0f, 0.3f).SetDelay(0.4f).SetLink(self).OnComplete([me] {
             GameController* gc = GameController::Instance();
             if (me && gc && gc->GainPool) gc->GainPool->Drop(me.get());
             else if (me) me->gameObject()->SetActive(false);
-        };
-        if (!group) return back();
-        DOFade(group.get(), 0, 0.3f).SetDelay(0.4f).SetLink(self).OnComplete(back);
+        });
     });
 }
 

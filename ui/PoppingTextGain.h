@@ -10,6 +10,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/math/Color.h"
 #include "engine/math/Vector3.h"
+#include "engine/tween/Tween.h"
 
 namespace engine {
 class CanvasGroup;
@@ -42,6 +43,7 @@ public:
 private:
     void Init(std::shared_ptr<engine::Sprite> picto, const std::string& text, const engine::Color& textColor,
               const engine::Vector3& worldSpacePosition, float scale);
+    engine::Tween _fade;
 };
 
 }  // namespace farm
