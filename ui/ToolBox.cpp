@@ -30,7 +30,7 @@ bool InTutorial() {
     return tuto && tuto->IsInTutorial();
 }
 void ShowTapHandAt(Component* button) {
-    if (TutoManager* tuto = TutoManager::Instance()) tuto->ShowUIHand(button->transform()->position(), 1.0f);
+    if (TutoManager* tuto = TutoManager::Instance()) tuto->ShowUIHand(button->transform(), 1.0f);
 }
 }  // namespace
 

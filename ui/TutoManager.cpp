@@ -267,8 +267,15 @@ void TutoManager::HideTutoHand() {
     if (TutoHandRoot) TutoHandRoot->SetActive(false);
 }
 
+void TutoManager::ShowUIHand(Transform* element, float delay) {
+    if (!element) return;
+    ShowUIHand(element->position(), delay);
+    _handTarget = element;
+}
+
 void TutoManager::ShowUIHand(const Vector3& position, float delay) {
     if (_delayTween.IsActive() && _delayTween.IsPlaying()) _delayTween.Kill();
+    _handTarget = nullptr;
     if (delay <= 0) {
         ShowUIHandNow(position);
         return;
@@ -286,6 +293,7 @@ void TutoManager::ShowUIHandNow(const Vector3& position) {
 
 void TutoManager::HideUIHand() {
     if (Hand) Hand->SetActive(false);
+    _handTarget = nullptr;
     _uiHandShown = false;
     if (_delayTween.IsActive()) _delayTween.Kill();
 }
@@ -295,8 +303,9 @@ void TutoManager::HideUIHand() {
 void TutoManager::AnimateHands() {
     float t = Time::unscaledTime();
     if (_uiHandShown && Hand) {
+        if (Transform* target = _handTarget.get()) _handBase = target->position();
         float press = 0.5f + 0.5f * std::sin(t * 8.0f);
-        Hand->transform()->SetPosition(_handBase + Vector3(18, -30 - 14 * press, 0));
+        Hand->transform()->SetPosition(_handBase + Vector3(4, -6 - 12 * press, 0));
         Hand->transform()->SetLocalScale(Vector3::one() * (1.0f - 0.12f * press));
     }
     if (CurrentTutoState == TutoState::None || !TutoHandRoot) return;

@@ -79,6 +79,8 @@ public:
     void HideTutoHand();
     void SetState(TutoState state) { CurrentTutoState = state; }
     void ShowUIHand(const engine::Vector3& position, float delay);
+    // The same over a HUD element, following it (its place is read when the hand shows, after layout).
+    void ShowUIHand(engine::Transform* element, float delay);
     void HideUIHand();
     bool IsUIHandShown() const { return _uiHandShown; }
 
@@ -99,6 +101,7 @@ private:
     bool _started = false;
     bool _uiHandShown = false;
     engine::Vector3 _handBase;
+    engine::Ref<engine::Transform> _handTarget;
     engine::Tween _delayTween;
 };
 

@@ -70,7 +70,7 @@ TEST_F(TutorialSession, TheTapHandShowsAfterItsDelayAndOnlyAtTheLastPlace) {
     EXPECT_FALSE(tuto->Hand->activeSelf());
     StepSeconds(0.6);
     ASSERT_TRUE(tuto->Hand->activeSelf());
-    EXPECT_NEAR(tuto->Hand->transform()->position().x, 318, 1);  // the press animation's offset
+    EXPECT_NEAR(tuto->Hand->transform()->position().x, 304, 1);  // the press animation's offset
     tuto->HideUIHand();
     tuto->ShowUIHand({100, 100, 0}, 1);
     tuto->HideUIHand();
