@@ -211,8 +211,6 @@ def hud():
             node("Pastille", [rect((1, 1), pos=(-8, -8), size=(44, 44)), image("RoundPill", [0.9, 0.2, 0.2, 1], sliced=True)],
                  active=False),
         ], active=False),
-        node("Bike", [rect((1, 1), pos=(-30, -200), size=(170, 170), pivot=(1, 1)),
-                      image("RoundButton", [0.99, 0.96, 0.88, 1], sliced=True, raycast=True)], active=False),
     ])
     toolbox = node("ToolBox", [rect((0.5, 0.5), pos=(250, -170), size=(500, 240)),
                                {"type": "ToolBox", "fields": {
