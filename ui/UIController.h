@@ -1,82 +1,196 @@
 #pragma once
-// The game's HUD root, derived from the framework's IdleUI: the money, hard-currency and parcel counters,
-// the inventory column and the flying crop icons, as far as the farm controller drives them.
+// The game's HUD root, derived from the framework's IdleUI: the one door to the screen.
+//
+// Sections (one source file each):
+//   UIController.cpp         creation and start, the device layout, the counters, the per-frame work, the
+//                            back key and the quit confirmation, the click ripple, binding the HUD prefab
+//   UIControllerScreens.cpp  the shop and other full-screen panels, the mini-game screen, messages, the
+//                            context-button requests forwarded to the tool box, world signs
+//   UIControllerGains.cpp    the inventory column, the flying sprites, the floating gain texts
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "characters/FarmerHud.h"
 #include "engine/core/Object.h"
+#include "engine/math/Color.h"
+#include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
+#include "engine/tween/Tween.h"
 #include "framework/HugeNumber.h"
 #include "framework/IdleUI.h"
 
 namespace engine {
+class Image;
+class Sprite;
 class Text;
 class Transform;
+class RectTransform;
+class CanvasGroup;
 }  // namespace engine
 
 namespace farm {
 
 class CropData;
+class FlySprite;
+class InventoryCell;
+class ToolBox;
+class IDetectable;
 
-class UIController : public IdleUI {
+using ToolBoxRef = engine::Ref<ToolBox>;
+
+class UIController : public IdleUI, public IFarmerHud {
 public:
     ENGINE_COMPONENT(UIController)
     UIController() = default;
-    UIController(const UIController& other) = default;
+    UIController(const UIController& other);
     ~UIController() override;
-
-    // One cell of the inventory column.
-    struct InventoryCell {
-        CropData* Crop = nullptr;
-        int Amount = 0;
-    };
 
     // The scene's HUD; none until it exists.
     static UIController* Instance() { return _instance; }
 
+    // ---- Elements (bound from the HUD prefab, see BindHud) ----
+    ToolBoxRef ToolBox;
+    engine::Ref<engine::GameObject> FlySpritePrefab;
+    engine::Ref<engine::CanvasGroup> CanvasGroup;
     engine::Ref<engine::GameObject> GameScreen;
-    engine::Ref<engine::Transform> SpritesRoot;
+    engine::Ref<engine::RectTransform> Header;
     engine::Ref<engine::GameObject> MarchandGainPrefab;
+    engine::Ref<engine::Transform> SpritesRoot;
+    engine::Ref<engine::GameObject> ButtonRoot;
+    engine::Ref<engine::GameObject> MiniGameScreen;
+    engine::Ref<engine::GameObject> MiniGameProgressBar;
+    engine::Ref<engine::GameObject> MiniGameButtonsRoot;
+    engine::Ref<engine::GameObject> CloseMiniGameButton;
+    engine::Ref<engine::Text> MinigameText;
+    engine::Ref<engine::Image> MinigameFillBar;
+    std::vector<engine::Ref<InventoryCell>> Inventory;
+    engine::Ref<engine::GameObject> InventoryCellPrefab;
+    engine::Ref<engine::RectTransform> InventoryContent;
+    engine::Ref<engine::RectTransform> InventoryRoot;
+    engine::Ref<engine::RectTransform> InventoryScaleRoot;
+    engine::Ref<engine::GameObject> InventorySwapButton;
+    engine::Ref<engine::GameObject> InventorySwapButtonBaseRoot;
+    engine::Ref<engine::GameObject> InventorySwapButtonBackRoot;
     engine::Ref<engine::Text> CoinText;
-    engine::Ref<engine::Text> HCText;
+    engine::Ref<engine::RectTransform> CoinRoot;
     engine::Ref<engine::Text> ParcelText;
+    engine::Ref<engine::RectTransform> ParcelRoot;
+    engine::Ref<engine::Text> HCText;
+    engine::Ref<engine::RectTransform> HCRoot;
+    engine::Ref<engine::GameObject> HCPlusIcon;
+    engine::Ref<engine::Transform> SignRoot;
+    // The shop screen (a full-screen panel over the gameplay screen) and its HUD button.
+    engine::Ref<engine::GameObject> ShopPanel;
+    engine::Ref<engine::GameObject> ShopButton;
+    engine::Ref<engine::GameObject> BikeButton;
+    engine::Ref<engine::GameObject> Pastille;
+    engine::Ref<engine::GameObject> AsyncRoot;
+    engine::Ref<engine::GameObject> PopUpSettings;
+    std::shared_ptr<engine::Sprite> CoinSprite, HCSprite;
+    engine::Ref<engine::Image> RiddleImage;
+    float RiddleSizeMin = 1, RiddleSizeMax = 2.5f, RiddleTime = 0.5f;
+    bool IsTablet = false;
+
+    // Binds the elements above from a HUD made from the HUD prefab, by their paths in it.
+    void BindHud(engine::GameObject* hud);
 
     void Awake() override;
+    void Start() override;
     void Update() override;
+    void OnDisable() override;
     void OnDestroy() override;
 
+    // ---- Hub ----
     void OnInitialized();
     void OnTutoEnded();
     void RefreshCoin(const HugeNumber& newAmount);
-    void RefreshHC();
     void RefreshParcel(int newAmount);
+    void RefreshHC();
+    void TriggerRiddle();
+    void TriggerRiddle(const engine::Vector3& position);
+    void CheckDevice() override;
+    // The screen shape's classes: a tablet up to 1.61 (height / width, inclusive), tall above 2.0444443.
+    static bool IsTabletRatio(float ratio) { return ratio <= 1.61f; }
+    static bool IsTallRatio(float ratio) { return ratio > TALL_PHONE_RATIO; }
+    void HandleBackButton() override;
+
+    // ---- Screens ----
+    void OpenShop();
+    void CloseShop();
+    bool IsShopOpened() const;
+    void OpenPopUpSettings();
+    void ShowUnlockSkinTuto();
+    PopUpInfo* ShowLocMessage(const std::string& description, const std::string& acceptButton,
+                              PopUpInfo::PopupCompleteCallback callback);
+    PopUpInfo* ShowLocMessage(const std::string& description, const std::string& acceptButton,
+                              const std::string& declineButton, std::shared_ptr<engine::Sprite> sprite,
+                              PopUpInfo::PopupCompleteCallback callback);
+    void HideAll();
+    void ShowMiniGameScreen();
+    void QuitMiniGameScreen();
+    void ClearFieldsSigns();
+
+    // ---- Context buttons (what the farmer asks) ----
+    void ProposeTool(engine::Component* target, ToolState tool) override;
+    void ProposeHydravion(engine::Component* seaplane) override;
+    void TryProposePNJButton(engine::Component* character) override;
+    void TryProposeFishing(engine::Component* spot) override;
+    void Hidetool() override;
+    bool WasContainingPNJ() const override;
+    void HideTutoHand() override;
+
+    // ---- Inventory column ----
     void RefreshInventory(CropData* type, int amount);
-    void RemoveCell(CropData* type, bool reorder);
-    void ClearInventory();
     // Most valuable first, by the loaded island's prices.
     void ReorderInventory();
-    bool HasInventoryCell(CropData* data) const;
+    void ToggleInventoryGains();
     void CloseInventoryGains();
+    void RefreshGains();
+    bool HasInventoryCell(CropData* data) const;
+    InventoryCell* CellOf(CropData* data) const;
+    void RemoveCell(CropData* type, bool reorder);
+    void ClearInventory();
+    bool ShowsInventoryGains() const { return _isShowingGainInInventory; }
+    // The column's scale for `cells` cells of `spacing` in a parent `height` high (1 without cells).
+    static float ColumnScale(float height, float spacing, int cells);
+
+    // ---- Flights and floating texts ----
+    using TweenCallback = std::function<void()>;
+    void FlySprite(const engine::Vector3& startPosWorld, engine::RectTransform* endPosRT,
+                   std::shared_ptr<engine::Sprite> sprite, float scale, float duration, float delay, bool backWard,
+                   bool tweenScaleToOne, TweenCallback onComplete);
+    void FlySprite(engine::RectTransform* startRT, engine::RectTransform* endPosRT,
+                   std::shared_ptr<engine::Sprite> sprite, float scale, float duration, float delay, bool backWard,
+                   bool tweenScaleToOne, TweenCallback onComplete);
     // The product's icon flies between a world point and its inventory cell; onComplete runs on arrival.
     void FlyCrop(CropData* type, const engine::Vector3& startPosWorld, float duration, float delay, bool toInventory,
                  bool tweenScale, std::function<void()> onComplete);
-
-    // What the HUD shows.
-    const std::string& CoinLabel() const { return _coinLabel; }
-    const std::string& HCLabel() const { return _hcLabel; }
-    int ParcelCount() const { return _parcelCount; }
-    const std::vector<InventoryCell>& InventoryCells() const { return _cells; }
-    bool ShowsInventoryGains() const { return _showGains; }
+    void FlyCoin(const engine::Vector3& startPosWorld, float scale, float duration, float delay);
+    void FlyParcel(const engine::Vector3& startPosWorld, std::shared_ptr<engine::Sprite> sprite, float scale,
+                   float duration, float delay);
+    void FlyHC(const engine::Vector3& startPosWorld, std::shared_ptr<engine::Sprite> sprite, float scale,
+               float duration, float delay);
+    farm::FlySprite* GrabFlySprite();
+    void DropFlySprite(farm::FlySprite* flySprite);
+    // The anchored position in `to`'s space of `from`'s pivot.
+    static engine::Vector2 switchToRectTransform(engine::RectTransform* from, engine::RectTransform* to);
+    // A point of a flight: each axis moves by its own power of the progress f, so the path curves.
+    static engine::Vector2 FlightPoint(engine::Vector2 start, engine::Vector2 end, float f, float px, float py);
+    void SpawnPoppingText(const std::string& amount, const engine::Vector3& position);
+    void SpawnPoppingText(const std::string& amount, const engine::Vector3& position, const engine::Color& color,
+                          float scale, bool useCoinPicto);
+    void SpawnProduceLevelText(CropData* data, const engine::Vector3& position);
+    int FlyingSprites() const { return _flying; }
 
 private:
     static UIController* _instance;
-    std::string _coinLabel;
-    std::string _hcLabel;
-    int _parcelCount = 0;
-    std::vector<InventoryCell> _cells;
-    bool _showGains = false;
+    bool _isShowingGainInInventory = false;
+    std::unique_ptr<Pool<farm::FlySprite*>> _flySpritePool;
+    int _flying = 0;
+    std::vector<std::function<void()>> _pendingLanding;
 };
 
 }  // namespace farm

@@ -4,6 +4,7 @@
 #include "engine/tween/TransformTweens.h"
 #include "framework/FarmSoundManager.h"
 #include "framework/UIFeedback.h"
+#include "ui/UIController.h"
 
 namespace farm {
 
@@ -18,6 +19,7 @@ const bool INSTALLED = [] {
 
 void UIUtility::OnButtonClicked(engine::Transform* buttonTransform, bool bump) {
     if (FarmSoundManager* sound = FarmSoundManager::Instance()) sound->Play("Click", false, CLICK_VOLUME);
+    if (UIController* ui = UIController::Instance()) ui->TriggerRiddle();
     if (bump && buttonTransform) {
         engine::Vector3 scale = buttonTransform->localScale();
         engine::DOPunchScale(buttonTransform, scale * PUNCH_FACTOR, PUNCH_DURATION).SetLink(buttonTransform->gameObject());

@@ -69,8 +69,14 @@ std::shared_ptr<Sprite> MakeSplash() {
 void BuildUIRoot() {
     GameObject* canvasObject = CreateUIObject("Canvas");
     canvasObject->AddComponent<Canvas>()->sortingOrder = 100;
-    canvasObject->AddComponent<CanvasScaler>();
-    IdleUI* ui = canvasObject->AddComponent<UIController>();
+    canvasObject->AddComponent<CanvasScaler>()->referenceResolution = {1080, 1920};
+    UIController* ui = canvasObject->AddComponent<UIController>();
+    if (GameObject* hud = Resources::Load<GameObject>("Prefabs/HUD")) {
+        GameObject* made = GameObject::Instantiate(hud, canvasObject->transform());
+        made->SetName("HUD");
+        made->transform()->SetSiblingIndex(0);  // popups and the loading screen draw above it
+        ui->BindHud(made);
+    }
 
     GameObject* popups = CreateUIObject("PopUpRoot", canvasObject->transform());
     Fill(popups);

@@ -1,0 +1,295 @@
+#!/usr/bin/env python3
+"""Writes the HUD's prefabs (resources/Prefabs/HUD.json and its templates) from the layout below.
+
+Usage: python3 tools/uiart/hudprefab.py [PREFABDIR]   (default resources/Prefabs)
+
+The HUD is laid out by anchors in a 1080 x 1920 reference canvas (matched on width for phones, on height
+for tablets), so the same file serves a portrait phone and a tablet. Sections: element helpers; the
+templates; the HUD; main.
+"""
+import json
+import os
+import sys
+
+OUTLINE = [0.12, 0.08, 0.05, 1]
+WHITE = [1, 1, 1, 1]
+DARK_PILL = [0.1, 0.07, 0.05, 0.55]
+GOLD = [0.97, 0.77, 0.19, 1]
+GREEN = [0.36, 0.76, 0.21, 1]
+
+# ---- element helpers ----
+
+def rect(anchor=(0.5, 0.5), anchor_max=None, pos=(0, 0), size=(100, 100), pivot=None):
+    f = {"anchorMin": list(anchor), "anchorMax": list(anchor_max or anchor), "anchoredPosition": list(pos),
+         "sizeDelta": list(size)}
+    if pivot:
+        f["pivot"] = list(pivot)
+    return {"type": "RectTransform", "fields": f}
+
+def fill_rect():
+    return rect((0, 0), (1, 1), (0, 0), (0, 0))
+
+def node(name, comps, children=None, active=True):
+    n = {"name": name, "components": comps}
+    if children:
+        n["children"] = children
+    if not active:
+        n["active"] = False
+    return n
+
+def image(sprite=None, color=WHITE, sliced=False, raycast=False):
+    f = {"color": color, "raycastTarget": raycast}
+    if sprite:
+        f["sprite"] = "@Sprites/UI/" + sprite
+    if sliced:
+        f["type"] = "Sliced"
+    return {"type": "Image", "fields": f}
+
+def text(size, color=WHITE, align="MiddleCenter", value=None):
+    f = {"fontSize": size, "fontStyle": "Bold", "color": color, "alignment": align, "raycastTarget": False,
+         "horizontalOverflow": "Overflow"}
+    if value is not None:
+        f["text"] = value
+    return [{"type": "Text", "fields": f},
+            {"type": "Outline", "fields": {"effectColor": OUTLINE, "effectDistance": [3, -3]}}]
+
+def loc(key):
+    return {"type": "StaticLocalization", "fields": {"Key": key}}
+
+def label(name, size, rect_comp, key=None, value=None, color=WHITE, align="MiddleCenter"):
+    comps = [rect_comp] + text(size, color, align, value)
+    if key:
+        comps.append(loc(key))
+    return node(name, comps)
+
+def pill(name, x, anchor, icon, value):
+    """A counter: a dark rounded pill with its icon over the left end and a bold number."""
+    return node(name, [rect(anchor, pos=(x, -86), size=(250, 92))], [
+        node("BG", [fill_rect(), image("RoundPill", DARK_PILL, sliced=True)]),
+        node("Icon", [rect((0, 0.5), pos=(6, 0), size=(116, 116)), image(icon)]),
+        label("Amount", 54, rect((0, 0), (1, 1), (40, 0), (-96, 0)), value=value),
+    ])
+
+# ---- the templates ----
+
+def inventory_cell():
+    return {"name": "InventoryCell", "active": False, "components": [
+        rect((0, 1), pos=(0, 0), size=(210, 100), pivot=(0, 1)),
+        {"type": "LayoutElement", "fields": {"preferredWidth": 210, "preferredHeight": 100}},
+        {"type": "InventoryCell", "fields": {
+            "BaseRoot": "#Base", "GainRoot": "#Gain", "Picto": "#Picto:Image", "TotalBG": "#Gain/TotalBG:Image",
+            "AmountText": "#Base/Amount:Text", "TotalGainText": "#Gain/TotalBG/Total:Text",
+            "UnitGainText": "#Gain/Unit:Text"}}],
+        "children": [
+            node("BG", [fill_rect(), image("RoundPanel", [1, 0.97, 0.9, 0.92], sliced=True)]),
+            node("Base", [fill_rect()], [label("Amount", 48, rect((0, 0), (1, 1), (46, 0), (-100, 0)), value="0")]),
+            node("Gain", [fill_rect()], [
+                node("TotalBG", [rect((1, 0.5), pos=(80, 0), size=(170, 76)), image("RoundPill", GOLD, sliced=True)],
+                     [label("Total", 38, fill_rect(), value="0")]),
+                label("Unit", 30, rect((0, 0), (1, 1), (46, 0), (-100, 0)), value="0"),
+            ], active=False),
+            node("Picto", [rect((0, 0.5), pos=(52, 0), size=(84, 84)), image()]),
+        ]}
+
+def fly_sprite():
+    return {"name": "FlySprite", "active": False, "components": [
+        rect(size=(90, 90)), image("Coin"), {"type": "FlySprite", "fields": {"Image": "#:Image"}}]}
+
+def popping_text_gain():
+    return {"name": "PoppingTextGain", "active": False, "components": [
+        rect(size=(360, 90)), {"type": "CanvasGroup", "fields": {"blocksRaycasts": False}},
+        {"type": "PoppingTextGain", "fields": {
+            "TextAmount": "#Amount:Text", "Icon": "#Icon:Image", "Group": "#:CanvasGroup",
+            "CoinPicto": "@Sprites/UI/Coin"}}],
+        "children": [
+            node("Icon", [rect((0, 0.5), pos=(40, 0), size=(72, 72)), image("Coin")]),
+            label("Amount", 60, rect((0, 0), (1, 1), (40, 0), (-80, 0)), value="+0", color=WHITE),
+        ]}
+
+def tool_button(name, golden):
+    comps = [rect(size=(230, 230)), image("RoundButton", GOLD if golden else [0.99, 0.96, 0.88, 1], sliced=True, raycast=True),
+             {"type": "Button"}]
+    fields = {"ToolImage": "#Tool:Image", "CropImage": "#Crop:Image"}
+    if golden:
+        fields["FreeRoot"] = "#Free"
+        comps.append({"type": "InteractionButtonRV", "fields": fields})
+    else:
+        fields.update({"OfflineTextRoot": "#Offline", "OfflineText": "#Offline/Label:Text", "UnlimitedRoot": "#Unlimited"})
+        comps.append({"type": "InteractionButton", "fields": fields})
+    children = [
+        node("Tool", [rect(pos=(0, 8), size=(170, 170)), image("ToolSeed")]),
+        node("Crop", [rect((1, 0), pos=(-40, 40), size=(90, 90)), image()], active=False),
+    ]
+    if golden:
+        children.append(node("Free", [rect((0.5, 1), pos=(0, -10), size=(150, 54)), image("RoundPill", GREEN, sliced=True)],
+                             [label("Label", 34, fill_rect(), value="FREE")], active=False))
+    else:
+        children.append(node("Offline", [rect((0.5, 0), pos=(0, 30), size=(220, 60)), image("RoundPill", DARK_PILL, sliced=True)],
+                             [label("Label", 28, fill_rect(), value="")], active=False))
+        children.append(node("Unlimited", [rect((0, 1), pos=(36, -36), size=(64, 64)), image("Plus")], active=False))
+    return {"name": name, "active": False, "components": comps, "children": children}
+
+def tuto_plug():
+    # The first island's tutorial: the four cheapest parcels next to the start, in order; money comes from
+    # the start fields; the merchant stands on (2, -3).
+    return {"name": "TutoPlug", "components": [{"type": "TutoPlug", "fields": {
+        "TutoParcelIndices": [0, -2, 1, -2, 2, -2, 2, -4],
+        "ResourceParcelIndices": [1, -3, 0, -3, 1, -4, 0, -4, 0, -2, 1, -2, 2, -2, 2, -4],
+        "MerchantParcelIndex": [2, -3],
+        "CornData": "@Data/CornData"}}]}
+
+def tuto_arrow():
+    return {"name": "TutoArrow", "components": [
+        {"type": "TutoArrow", "fields": {"VisualRoot": "#Visual", "ArrowRoot": "#Visual/Arrow", "VisibilityTester": "#Tester"}}],
+        "children": [
+            node("Visual", [], [node("Arrow", [], [
+                node("Sprite", [{"type": "SpriteRenderer", "fields": {"sprite": "@Sprites/UI/Arrow"}}])])]),
+            node("Tester", []),
+        ]}
+
+def message_popup():
+    """The message popup of the UI root, in the HUD's look: a rounded panel centred on a dimmed screen."""
+    brown = [0.29, 0.2, 0.12, 1]
+    def button(name, x, color):
+        return node(name, [rect(pos=(x, -200), size=(300, 120)), image("RoundButton", color, sliced=True, raycast=True),
+                           {"type": "CustomButton", "fields": {"targetGraphic": "#Window/" + name + ":Image"}}],
+                    [label("Label", 50, rect((0, 0), (1, 1), (0, 6), (-20, 0)))])
+    title = rect(pos=(0, 230), size=(760, 90))
+    description = rect(pos=(0, 10), size=(720, 200))
+    return {"name": "PopUpInfo", "active": False, "components": [
+        fill_rect(),
+        {"type": "PopUpInfoVariant", "fields": {
+            "TitleText": "#Window/Title", "Image": "#Window/Picture", "DescriptionText": "#Window/Description",
+            "AcceptButton": "#Window/Accept", "AcceptButtonText": "#Window/Accept/Label",
+            "DeclineButton": "#Window/Decline", "DeclineButtonText": "#Window/Decline/Label", "BG": "#Background"}}],
+        "children": [
+            node("Background", [fill_rect(), image(color=[0, 0, 0, 0.6], raycast=True)]),
+            node("Window", [rect(size=(820, 620)), image("RoundPanel", [1, 0.97, 0.88, 1], sliced=True, raycast=True)], [
+                node("Title", [title, {"type": "Text", "fields": {"fontSize": 60, "fontStyle": "Bold", "color": brown,
+                                                                    "alignment": "MiddleCenter", "raycastTarget": False}}]),
+                node("Picture", [rect(pos=(0, 150), size=(150, 150)), {"type": "Image"}]),
+                node("Description", [description, {"type": "Text", "fields": {
+                    "fontSize": 46, "fontStyle": "Bold", "color": brown, "alignment": "MiddleCenter",
+                    "raycastTarget": False}}]),
+                button("Accept", 170, GREEN),
+                button("Decline", -170, [0.9, 0.35, 0.3, 1]),
+            ]),
+        ]}
+
+# ---- the HUD ----
+
+def hud():
+    header = node("Header", [rect((0, 1), (1, 1), (0, 0), (0, 180), pivot=(0.5, 1))], [
+        pill("Coins", 200, (0, 1), "Coin", "7"),
+        pill("Parcels", 0, (0.5, 1), "Parcel", "0"),
+        node("Gems", [rect((1, 1), pos=(-200, -86), size=(250, 92))], [
+            node("BG", [fill_rect(), image("RoundPill", DARK_PILL, sliced=True)]),
+            node("Icon", [rect((0, 0.5), pos=(10, 0), size=(116, 116)), image("Gem")]),
+            label("Amount", 54, rect((0, 0), (1, 1), (20, 0), (-136, 0)), value="0"),
+            node("Plus", [rect((1, 0.5), pos=(-10, 0), size=(70, 70)), image("Plus")], active=False),
+        ]),
+    ])
+    column = node("InventoryRoot", [rect((0, 1), pos=(0, 0), size=(260, 1300), pivot=(0, 1))], [
+        node("Swap", [rect((0, 1), pos=(70, -50), size=(88, 88)), image("Swap", raycast=True), {"type": "Button"}], [
+            node("Base", [fill_rect()]), node("Back", [fill_rect()], active=False)], active=False),
+        node("ScaleRoot", [rect((0, 1), pos=(0, -115), size=(260, 1100), pivot=(0, 1))], [
+            node("Column", [rect((0, 1), pos=(16, 0), size=(230, 1100), pivot=(0, 1))], [
+                node("Content", [rect((0, 1), (1, 1), (0, 0), (0, 1100), pivot=(0, 1)),
+                                 {"type": "VerticalLayoutGroup", "fields": {
+                                     "spacing": 12, "childAlignment": "UpperLeft", "childControlWidth": False,
+                                     "childControlHeight": False, "childForceExpandWidth": False,
+                                     "childForceExpandHeight": False}}]),
+            ]),
+        ]),
+    ])
+    buttons = node("ButtonRoot", [rect((1, 1), pos=(0, -200), size=(220, 600), pivot=(1, 1))], [
+        node("Shop", [rect((1, 1), pos=(-30, 0), size=(170, 170), pivot=(1, 1)),
+                      image("RoundButton", [0.99, 0.96, 0.88, 1], sliced=True, raycast=True), {"type": "Button"}], [
+            node("Icon", [rect(pos=(0, 16), size=(100, 100)), image("Gem")]),
+            label("Label", 34, rect((0.5, 0), pos=(0, 30), size=(170, 44)), key="Shop", value="Shop",
+                  color=WHITE),
+            node("Pastille", [rect((1, 1), pos=(-8, -8), size=(44, 44)), image("RoundPill", [0.9, 0.2, 0.2, 1], sliced=True)],
+                 active=False),
+        ], active=False),
+    ])
+    toolbox = node("ToolBox", [rect((0.5, 0.5), pos=(250, -170), size=(500, 240)),
+                               {"type": "ToolBox", "fields": {
+                                   "InteractionButtonPrefab": "@Prefabs/InteractionButton",
+                                   "InteractionButtonRVPrefab": "@Prefabs/InteractionButtonRV",
+                                   "InteractionButtonsRoot": "#GameScreen/ToolBox/Buttons",
+                                   "SuperFarmerRoot": "#GameScreen/ToolBox/SuperFarmer",
+                                   "FieldToolSprites": ["@Sprites/UI/ToolSeed", "@Sprites/UI/ToolWater", "@Sprites/UI/ToolScythe"],
+                                   "GoldFieldToolSprites": ["@Sprites/UI/ToolSeed", "@Sprites/UI/ToolWater", "@Sprites/UI/ToolScythe"]}}], [
+        node("Buttons", [fill_rect(), {"type": "HorizontalLayoutGroup", "fields": {
+            "spacing": 24, "childAlignment": "MiddleLeft", "childControlWidth": False, "childControlHeight": False,
+            "childForceExpandWidth": False, "childForceExpandHeight": False}}]),
+        node("SuperFarmer", [rect((0, 1), pos=(0, 20), size=(60, 60)), image("Plus")], active=False),
+    ])
+    # The column's holder sits below the counters; the column itself moves down on tall screens.
+    area = node("InventoryArea", [rect((0, 1), pos=(0, -170), size=(260, 1300), pivot=(0, 1))], [column])
+    game_screen = node("GameScreen", [fill_rect()], [header, area, buttons, toolbox])
+    minigame = node("MiniGameScreen", [fill_rect()], [
+        node("Progress", [rect((0.5, 1), pos=(0, -240), size=(700, 60)), image("RoundPill", DARK_PILL, sliced=True)], [
+            node("Fill", [rect((0, 0), (1, 1), (0, 0), (-12, -12)),
+                          {"type": "Image", "fields": {"sprite": "@Sprites/UI/RoundPill", "color": GOLD, "type": "Filled",
+                                                       "fillMethod": "Horizontal", "fillAmount": 0, "raycastTarget": False}}])]),
+        label("Caption", 54, rect((0.5, 1), pos=(0, -320), size=(900, 80)), value=""),
+        node("Buttons", [rect((0.5, 0), pos=(0, 300), size=(600, 240))], active=False),
+        node("Close", [rect((1, 1), pos=(-90, -260), size=(120, 120)),
+                       image("RoundButton", [0.9, 0.35, 0.3, 1], sliced=True, raycast=True), {"type": "Button"}],
+             [label("X", 60, fill_rect(), value="X")], active=False),
+    ], active=False)
+    shop = node("ShopPanel", [fill_rect()], [
+        node("Dim", [fill_rect(), image(color=[0, 0, 0, 0.6], raycast=True)]),
+        node("Window", [rect(size=(900, 1200)), image("RoundPanel", [1, 0.97, 0.88, 1], sliced=True, raycast=True)], [
+            label("Title", 72, rect((0.5, 1), pos=(0, -90), size=(800, 100)), key="Shop", value="Shop"),
+            node("Close", [rect((1, 1), pos=(-30, -30), size=(110, 110), pivot=(1, 1)),
+                           image("RoundButton", [0.9, 0.35, 0.3, 1], sliced=True, raycast=True), {"type": "Button"}],
+                 [label("X", 56, fill_rect(), value="X")]),
+        ]),
+    ], active=False)
+    tuto = node("Tuto", [fill_rect(), {"type": "TutoManager", "fields": {
+        "TutoHandRoot": "#Tuto/Gesture", "Hand": "#Tuto/Hand", "TapFeedback": "#Tuto/Gesture/Tap"}}], [
+        node("Gesture", [rect((0.5, 0), pos=(0, 420), size=(10, 10))], [
+            node("Hand", [rect(size=(170, 170)), image("Hand")]),
+            node("Tap", [rect(size=(150, 150)), image("Ring", [1, 1, 1, 0.8])], active=False),
+        ], active=False),
+        node("Hand", [rect(size=(150, 150), pivot=(0.3, 0.9)), image("Hand")], active=False),
+        node("UnlockSkinTuto", [fill_rect(), {"type": "UnlockSkinTuto", "fields": {
+            "ShopButton": "#Tuto/UnlockSkinTuto/Visual/Shop", "VisualRoot": "#Tuto/UnlockSkinTuto/Visual",
+            "HandRootRT": "#Tuto/UnlockSkinTuto/Visual/HandRoot", "HandRT": "#Tuto/UnlockSkinTuto/Visual/HandRoot/Hand",
+            "PopupSprite": "@Sprites/UI/Gem", "MesssageLoc": "UnlockSkinTutoMsg"}}], [
+            node("Visual", [fill_rect()], [
+                node("Dim", [fill_rect(), image(color=[0, 0, 0, 0.6], raycast=True)]),
+                node("Shop", [rect((1, 1), pos=(-115, -285), size=(170, 170)),
+                              image("RoundButton", [0.99, 0.96, 0.88, 1], sliced=True, raycast=True), {"type": "Button"}],
+                     [node("Icon", [rect(pos=(0, 16), size=(100, 100)), image("Gem")])]),
+                node("HandRoot", [rect((1, 1), pos=(-115, -285), size=(10, 10))],
+                     [node("Hand", [rect(pos=(20, -40), size=(150, 150)), image("Hand")])]),
+            ], active=False),
+        ]),
+    ])
+    return {"name": "HUD", "components": [fill_rect(), {"type": "CanvasGroup"}], "children": [
+        node("SignRoot", [fill_rect()]),
+        game_screen, minigame, shop,
+        node("SpritesRoot", [fill_rect()]),
+        tuto,
+        node("Riddle", [rect(size=(120, 120)), image("Ring", [1, 1, 1, 0.9])], active=False),
+    ]}
+
+# ---- main ----
+
+def main():
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join("resources", "Prefabs")
+    files = {"HUD": hud(), "InventoryCell": inventory_cell(), "FlySprite": fly_sprite(),
+             "PoppingTextGain": popping_text_gain(), "InteractionButton": tool_button("InteractionButton", False),
+             "InteractionButtonRV": tool_button("InteractionButtonRV", True), "TutoPlug": tuto_plug(),
+             "TutoArrow": tuto_arrow(), "PopUpInfo": message_popup()}
+    for name, data in files.items():
+        with open(os.path.join(out, name + ".json"), "w") as f:
+            # The message popup stays on one line per file: the damaged-input test edits its picture entry.
+            json.dump(data, f, indent=None if name == "PopUpInfo" else 1)
+            f.write("\n")
+
+if __name__ == "__main__":
+    main()
