@@ -116,7 +116,9 @@ TEST_F(ToolBoxSession, AFieldIsOfferedTheToolItsStateNeeds) {
         EXPECT_EQ(tools->Plain()->ToolImage->sprite(), tools->FieldToolSprites.at(state)) << state;
         // Sowing shows the crop to sow.
         EXPECT_EQ(tools->Plain()->CropImage->gameObject()->activeSelf(), state == 0) << state;
-        if (state == 0) EXPECT_EQ(tools->Plain()->CropImage->sprite(), field->Crop->OutlinedIcon);
+        if (state == 0) {
+            EXPECT_EQ(tools->Plain()->CropImage->sprite(), field->Crop->OutlinedIcon);
+        }
         // A new proposal is ignored until the buttons hide.
         ui->ProposeTool(cell, ToolState::Harvest);
         EXPECT_EQ(tools->Plain()->ToolIndex(), state);
