@@ -191,19 +191,15 @@ std::vector<PathNode*> DijkstraAlgorithm::Dijkstra(std::vector<int>& pi, const s
     const int* firstLink = scratch.firstLink.data();
     const int* links = scratch.links.data();
     for (int size = n; size != 0;) {
-        // extractMin: a full heap sort of the live part on the distances as they stand. An entry at
-        // "infinity" never moves down (nothing is larger), so it skips the sift.
+        // extractMin: a full heap sort of the live part on the distances as they stand (the largest
+        // entry goes to the sorted copy, the last one sifts down from the top).
         for (int i = 0; i < size; ++i) heap[i].distance = distance[heap[i].node];
-        for (int k = size / 2; k >= 0; --k)
-            if (heap[k].distance != INFINITE_DISTANCE) SiftDown(heap, k, heap[k]);
+        for (int k = size / 2; k >= 0; --k) SiftDown(heap, k, heap[k]);
         for (int e = size - 1; e >= 1; --e) {
             sorted[e] = heap[0];
             const Slot moving = heap[e];
             heap[e] = SENTINEL;
-            if (moving.distance == INFINITE_DISTANCE)
-                heap[0] = moving;
-            else
-                SiftDown(heap, 0, moving);
+            SiftDown(heap, 0, moving);
         }
         sorted[0] = heap[0];
         std::copy(sorted, sorted + size, heap);
