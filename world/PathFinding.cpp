@@ -65,7 +65,6 @@ bool Flatten(Scratch& s, const std::vector<PathNode*>& G) {
 
 }  // namespace
 
-
 void PathNode::Link(PathNode& a, PathNode& b) {
     if (&a == &b) return;
     if (std::find(a.links.begin(), a.links.end(), &b) == a.links.end()) a.links.push_back(&b);
