@@ -5,6 +5,66 @@
 
 namespace farm::Dijkstra {
 
+namespace {
+
+// The search's own copy of the section, indexed by path-finding id: distances, weights, the links as one
+// flat list and the queue's entries. It is kept between searches, so a warmed-up search allocates nothing.
+struct Slot {
+    int distance;
+    int node;
+};
+
+struct Scratch {
+    std::vector<int> distance;
+    std::vector<int> weight;
+    std::vector<int> firstLink;  // node i's links are links[firstLink[i] .. firstLink[i + 1])
+    std::vector<int> links;
+    // The heap, twice the nodes long: every slot past the live part holds the sentinel, so a sift never
+    // needs to ask whether a child exists.
+    std::vector<Slot> heap;
+    std::vector<Slot> sorted;  // where a heap sort puts the entries it takes off the heap
+};
+
+// Smaller than any distance: never larger than the entry sifting down, never larger than a left child.
+constexpr Slot SENTINEL{INT_MIN, -1};
+
+// The queue's sift-down: children of i at 2i + 1 and 2i + 2, a child moves up only when strictly larger
+// than the entry sifting down, and the left child wins over an equal right one; with a hole instead of
+// swaps. Past the live part there are only sentinels, which end the walk.
+inline void SiftDown(Slot* heap, int i, Slot moving) {
+    for (;;) {
+        int child = 2 * i + 1;
+        child += heap[child + 1].distance > heap[child].distance;
+        if (heap[child].distance <= moving.distance) break;
+        heap[i] = heap[child];
+        i = child;
+    }
+    heap[i] = moving;
+}
+
+// Flat copies of G and its links; false when G is not a section's list (a node whose id is not its index,
+// or a link to a node outside G): such a graph takes the general search.
+bool Flatten(Scratch& s, const std::vector<PathNode*>& G) {
+    const int n = static_cast<int>(G.size());
+    s.firstLink.resize(n + 1);
+    s.weight.resize(n);
+    s.links.clear();
+    for (int i = 0; i < n; ++i) {
+        if (!G[i] || G[i]->PathFindingId != i) return false;
+        s.weight[i] = G[i]->pathfindingWeight;
+        s.firstLink[i] = static_cast<int>(s.links.size());
+        for (PathNode* v : G[i]->links) {
+            const int id = v ? v->PathFindingId : -1;
+            if (id < 0 || id >= n || G[id] != v) return false;
+            s.links.push_back(id);
+        }
+    }
+    s.firstLink[n] = static_cast<int>(s.links.size());
+    return true;
+}
+
+}  // namespace
+
 void PathNode::Link(PathNode& a, PathNode& b) {
     if (&a == &b) return;
     if (std::find(a.links.begin(), a.links.end(), &b) == a.links.end()) a.links.push_back(&b);
@@ -96,16 +156,72 @@ void DijkstraAlgorithm::Relax(std::vector<int>& pi, PathNode* u, PathNode* v) {
 }
 
 std::vector<PathNode*> DijkstraAlgorithm::Dijkstra(std::vector<int>& pi, const std::vector<PathNode*>& G, int s) {
-    InitializeSingleSource(pi, G, s);
+    thread_local Scratch scratch;
     std::vector<PathNode*> result;
     result.reserve(G.size());
-    PriorityQueue queue(G);
-    queue.buildHeap();
-    while (queue.heapSize != 0) {
-        PathNode* u = queue.extractMin();
-        result.push_back(u);
-        for (PathNode* v : u->links) Relax(pi, u, v);
+    if (!Flatten(scratch, G)) {
+        // Any other list of nodes: the queue object itself, step by step.
+        InitializeSingleSource(pi, G, s);
+        PriorityQueue queue(G);
+        queue.buildHeap();
+        while (queue.heapSize != 0) {
+            PathNode* u = queue.extractMin();
+            result.push_back(u);
+            for (PathNode* v : u->links) Relax(pi, u, v);
+        }
+        return result;
     }
+
+    // The same search on the flat copies: the same sorts of the same entries, so the same node leaves the
+    // queue at every step (ties included) and every predecessor comes out the same.
+    const int n = static_cast<int>(G.size());
+    pi.assign(n, -1);
+    std::vector<int>& distance = scratch.distance;
+    distance.assign(n, INFINITE_DISTANCE);
+    if (s >= 0 && s < n) distance[s] = 0;
+    scratch.heap.assign(2 * static_cast<size_t>(n) + 2, SENTINEL);
+    scratch.sorted.resize(n);
+    Slot* heap = scratch.heap.data();
+    Slot* sorted = scratch.sorted.data();
+    for (int i = 0; i < n; ++i) heap[i] = {distance[i], i};
+    for (int k = n / 2; k >= 0; --k) SiftDown(heap, k, heap[k]);  // buildHeap
+
+    const int* weight = scratch.weight.data();
+    const int* firstLink = scratch.firstLink.data();
+    const int* links = scratch.links.data();
+    for (int size = n; size != 0;) {
+        // extractMin: a full heap sort of the live part on the distances as they stand (the largest
+        // entry goes to the sorted copy, the last one sifts down from the top).
+        for (int i = 0; i < size; ++i) heap[i].distance = distance[heap[i].node];
+        for (int k = size / 2; k >= 0; --k) SiftDown(heap, k, heap[k]);
+        for (int e = size - 1; e >= 1; --e) {
+            sorted[e] = heap[0];
+            const Slot moving = heap[e];
+            heap[e] = SENTINEL;
+            SiftDown(heap, 0, moving);
+        }
+        sorted[0] = heap[0];
+        std::copy(sorted, sorted + size, heap);
+        // ...then the first entry changes place with the last live one and leaves.
+        const int u = heap[0].node;
+        heap[0] = heap[size - 1];
+        --size;
+        heap[size] = SENTINEL;
+        result.push_back(G[u]);
+
+        // Relax every link of u.
+        const int du = distance[u];
+        if (du == INFINITE_DISTANCE) continue;
+        for (int k = firstLink[u]; k < firstLink[u + 1]; ++k) {
+            const int v = links[k];
+            const long long alt = static_cast<long long>(du) + weight[v] + STEP_COST;
+            if (alt < distance[v]) {
+                distance[v] = static_cast<int>(alt);
+                pi[v] = u;
+            }
+        }
+    }
+    for (int i = 0; i < n; ++i) G[i]->PathFindingDistance = distance[i];
     return result;
 }
 

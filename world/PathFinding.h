@@ -1,7 +1,10 @@
 #pragma once
 // Shortest paths through the unlocked parcels of one island section. Every step into a node costs 100 plus
 // that node's weight. The queue is a max-heap that is heap-sorted in full before every extraction, so that
-// ties between equal distances go the way the island's workers have always walked.
+// ties between equal distances go the way the island's workers have always walked: no cheaper queue picks
+// the same node among equals (the order a heap sort leaves equal entries in depends on all the others).
+// `Dijkstra` runs those same sorts on flat copies of a section's list (distances, weights and links by
+// path-finding id, scratch kept between searches); any other list goes through PriorityQueue itself.
 //
 // The search works on plain nodes (PathNode), so it is tested with tables and no scene; a Parcel owns one.
 
