@@ -6,9 +6,10 @@
 
 #include "world/WorldController.h"
 
+#include "engine/services/Application.h"
+
 #include <cmath>
 #include <cstdlib>
-#include <iostream>
 
 #include "engine/console/Console.h"
 #include "engine/core/GameObject.h"
@@ -103,11 +104,13 @@ bool WorldController::LoadWorld(int index) {
     if (!WorldDescs[index].Template() && index != 0) index = 0;
     if (!WorldDescs[index].Template()) {
         const std::string& error = WorldDescs[index].TemplateError();
+        // The game cannot go on without an island: it quits through the normal path with status 1
+        // (ending the process from here would run the program's static destructors under the scene).
         if (OnFatalTemplateError) {
             OnFatalTemplateError(error);
         } else {
-            std::cerr << error << std::endl;
-            std::exit(1);
+            Log::Error(error);
+            Application::QuitWithStatus(1);
         }
         return false;
     }

@@ -177,7 +177,7 @@ int RunGame(const GameOptions& options) {
     Window::Close();
     Log::Message("farm: quit after " + std::to_string(frames) + " frames");
     Log::CloseFile();
-    return 0;
+    return Application::exitStatus();
 }
 
 }  // namespace farm

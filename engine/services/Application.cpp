@@ -36,6 +36,7 @@ AppState& State() {
 }
 
 std::atomic<bool> g_quit{false};
+std::atomic<int> g_exitStatus{0};
 std::atomic<bool> g_headless{false};
 std::atomic<Application::NetworkReachability> g_reachability{
     Application::NetworkReachability::ReachableViaLocalAreaNetwork};
@@ -131,8 +132,16 @@ std::string Application::productName() { return FARM_PRODUCT_NAME; }
 std::string Application::identifier() { return FARM_IDENTIFIER; }
 
 void Application::Quit() { g_quit = true; }
+void Application::QuitWithStatus(int status) {
+    g_exitStatus = status;
+    g_quit = true;
+}
+int Application::exitStatus() { return g_exitStatus; }
 bool Application::IsQuitRequested() { return g_quit; }
-void Application::ClearQuitRequest() { g_quit = false; }
+void Application::ClearQuitRequest() {
+    g_quit = false;
+    g_exitStatus = 0;
+}
 
 bool Application::IsValidHttpsUrl(std::string_view url) {
     constexpr std::string_view SCHEME = "https://";

@@ -26,6 +26,10 @@ public:
     static std::string identifier();
 
     static void Quit();
+    // Quits through the normal quit path, the process then ending with `status` (a start-up the game
+    // cannot go on from); the status of the last such request, 0 when none.
+    static void QuitWithStatus(int status);
+    static int exitStatus();
     static bool IsQuitRequested();
     static void ClearQuitRequest();
 

@@ -96,6 +96,14 @@ said "holds no game data (no Loc/ folder)"
 run "resources not a folder" 1 --headless --frames 30 --data-dir "$work/data" --resources "$work/theirs"
 said "is not a folder"
 
+# A broken template of island 0: the error names the file, and the game quits through its quit path with
+# status 1 instead of running half an island.
+resources; data
+sed -i 's/"SectionFinal"/"Broken"/' "$work/res/Worlds/Island0.json"
+run "broken island 0" 1 --headless --frames 30 --data-dir "$work/data" --resources "$work/res"
+said "Worlds/Island0.json"
+said "farm: quit after"
+
 # Command lines that lose a value: status 2.
 run "option as the data folder" 2 --headless --data-dir --console
 said "--data-dir needs a value, not the option \"--console\""
