@@ -75,6 +75,19 @@ static void BM_FullSaveRead(benchmark::State& state) {
 }
 BENCHMARK(BM_FullSaveRead)->Unit(benchmark::kMicrosecond);
 
+// The same read through a parsed nlohmann document (how saves were read before the flat reader; prefabs
+// and assets still read that way): the figure the flat reader is compared against.
+static void BM_FullSaveReadThroughDocument(benchmark::State& state) {
+    std::string text = farm::JSONUtils::ToJson(FullSave());
+    const engine::reflect::Type* type = Document::DocumentType();
+    for (auto _ : state) {
+        Document save;
+        farm::JSONUtils::ReadRecord(farm::JSONUtils::ParseText(text), type, &save, "text");
+        benchmark::DoNotOptimize(save);
+    }
+}
+BENCHMARK(BM_FullSaveReadThroughDocument)->Unit(benchmark::kMicrosecond);
+
 // The share of reading that is the JSON text's parse alone.
 static void BM_FullSaveParseOnly(benchmark::State& state) {
     std::string text = farm::JSONUtils::ToJson(FullSave());
