@@ -98,6 +98,16 @@ static void BM_FullSaveParseOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_FullSaveParseOnly)->Unit(benchmark::kMicrosecond);
 
+// The same for the flat reader's parse.
+static void BM_FullSaveFlatParseOnly(benchmark::State& state) {
+    std::string text = farm::JSONUtils::ToJson(FullSave());
+    for (auto _ : state) {
+        engine::json::FlatDocument flat;
+        benchmark::DoNotOptimize(flat.Parse(text));
+    }
+}
+BENCHMARK(BM_FullSaveFlatParseOnly)->Unit(benchmark::kMicrosecond);
+
 static void BM_CropPriceRule(benchmark::State& state) {
     int level = 0;
     for (auto _ : state) {

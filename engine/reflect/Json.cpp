@@ -275,10 +275,22 @@ size_t FieldCount(const Type* type) {
     return n;
 }
 
+// Byte order, as std::string orders keys; most keys differ in their first letter.
+inline bool KeyLess(std::string_view a, std::string_view b) {
+    if (!a.empty() && !b.empty() && a[0] != b[0]) return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+    return a < b;
+}
+
 const MemberTable& MembersOf(const Type* type) {
     thread_local std::unordered_map<const Type*, MemberTable> tables;
-    MemberTable& table = tables[type];
+    // Lists hold records of one type: the last table asked for is asked for again.
+    thread_local const Type* lastType = nullptr;
+    thread_local MemberTable* lastTable = nullptr;
     size_t count = FieldCount(type);
+    if (type == lastType && lastTable->fieldCount == count) return *lastTable;
+    MemberTable& table = tables[type];
+    lastType = type;
+    lastTable = &table;
     if (table.fieldCount == count && (count == 0 || !table.members.empty())) return table;
     table.fieldCount = count;
     table.members.clear();
@@ -369,7 +381,7 @@ template <class J> void ReadRecord(const J& j, const Type* type, void* p, const 
     for (auto it = j.begin(); it != j.end(); ++it) {
         // Keys come in byte order: the member table is walked alongside; other keys are looked up.
         std::string_view key = it.key();
-        while (next < members.size() && members[next].first < key) ++next;
+        while (next < members.size() && KeyLess(members[next].first, key)) ++next;
         const Field* f = next < members.size() && members[next].first == key ? members[next].second
                                                                               : FindMember(type, it.key());
         if (!f || !f->canWrite()) continue;

@@ -339,7 +339,12 @@ private:
     void SortKeys(size_t mark) {
         auto first = _pending.begin() + static_cast<std::ptrdiff_t>(mark);
         auto last = _pending.end();
-        auto less = [](const Element& a, const Element& b) { return a.key < b.key; };
+        auto less = [](const Element& a, const Element& b) {
+            // Byte order, as std::string orders keys; most keys differ in their first letter.
+            if (!a.key.empty() && !b.key.empty() && a.key[0] != b.key[0])
+                return static_cast<unsigned char>(a.key[0]) < static_cast<unsigned char>(b.key[0]);
+            return a.key < b.key;
+        };
         if (last - first > 16) {
             std::stable_sort(first, last, less);
         } else {

@@ -137,6 +137,15 @@ Outcome ThroughFlat(const std::string& text) {
     });
 }
 
+bool NlohmannParses(const std::string& text) {
+    try {
+        nlohmann::json j = nlohmann::json::parse(text);
+        return true;
+    } catch (const nlohmann::json::exception&) {
+        return false;
+    }
+}
+
 std::string Nested(int depth) {
     std::string s;
     for (int i = 0; i < depth; ++i) s += R"({"Depth":)" + std::to_string(i) + R"(,"Children":[)";
@@ -205,14 +214,14 @@ TEST(FlatDocument, LeavesToTheParserWhatItDoesNotTake) {
     for (const std::string& text : bad) {
         json::FlatDocument flat;
         EXPECT_FALSE(flat.Parse(text)) << text;
-        EXPECT_THROW(static_cast<void>(nlohmann::json::parse(text)), nlohmann::json::exception) << text;
+        EXPECT_FALSE(NlohmannParses(text)) << text;
     }
     // Nesting at the limit is read; deeper is left to the parser, which takes it.
     json::FlatDocument flat;
     EXPECT_TRUE(flat.Parse(std::string(MAX_JSON_DEPTH, '[') + std::string(MAX_JSON_DEPTH, ']')));
     std::string deeper = std::string(MAX_JSON_DEPTH + 1, '[') + std::string(MAX_JSON_DEPTH + 1, ']');
     EXPECT_FALSE(flat.Parse(deeper));
-    EXPECT_NO_THROW(static_cast<void>(nlohmann::json::parse(deeper)));
+    EXPECT_TRUE(NlohmannParses(deeper));
     // A flat document read after a refused one starts afresh.
     ASSERT_TRUE(flat.Parse(R"({"I":8})"));
     EXPECT_STREQ(flat.TopTypeName(), "object");
