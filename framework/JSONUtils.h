@@ -105,7 +105,8 @@ public:
     static std::optional<std::string> ReadText(std::string_view filePath);
     static std::optional<std::string> AssetText(std::string_view resourcePath);
     // Reads `text` into `instance` of `type`, skipping bad values (each logged with `source` and its
-    // pointer); the count of those skipped. Throws JsonError when the text is refused whole.
+    // pointer); the count of those skipped. Throws JsonError when the text is refused whole. The text is
+    // read without a document tree (engine::json::FlatDocument), with the same results as the overload below.
     static size_t ReadRecord(std::string_view text, const engine::reflect::Type* type, void* instance,
                              std::string_view source);
     // The same from a parsed text.

@@ -68,6 +68,16 @@ BENCHMARK(BM_FullSaveWrite)->Unit(benchmark::kMicrosecond);
 
 static void BM_FullSaveRead(benchmark::State& state) {
     std::string text = farm::JSONUtils::ToJson(FullSave());
+    {
+        // The figure only counts when the save reads back whole, as through a parsed document.
+        std::optional<Document> flat = farm::JSONUtils::FromJson<Document>(text);
+        Document parsed;
+        farm::JSONUtils::ReadRecord(farm::JSONUtils::ParseText(text), Document::DocumentType(), &parsed, "text");
+        if (!flat || farm::JSONUtils::ToJson(*flat) != text || farm::JSONUtils::ToJson(parsed) != text) {
+            state.SkipWithError("the save does not read back as written");
+            return;
+        }
+    }
     for (auto _ : state) {
         std::optional<Document> save = farm::JSONUtils::FromJson<Document>(text);
         benchmark::DoNotOptimize(save);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cctype>
 #include <cmath>
 #include <memory>
@@ -763,20 +764,28 @@ namespace {
 // The last document's table, kept for the next one on this thread: its storage is then already there
 // (a save reads into tens of thousands of values). One above the limit is let go.
 thread_local std::unique_ptr<FlatTape> g_spareTape;
-constexpr size_t KEPT_TAPE_VALUES = size_t{1} << 18;
+constexpr size_t KEPT_TAPE_VALUES = size_t{1} << 16;
+constexpr size_t KEPT_TAPE_BYTES = size_t{1} << 20;
 }  // namespace
 
 FlatDocument::FlatDocument() : _tape(g_spareTape ? std::move(g_spareTape) : std::make_unique<FlatTape>()) {}
 FlatDocument::~FlatDocument() {
-    if (_tape->nodes.capacity() <= KEPT_TAPE_VALUES && _tape->elements.capacity() <= KEPT_TAPE_VALUES)
+    if (_tape->nodes.capacity() <= KEPT_TAPE_VALUES && _tape->elements.capacity() <= KEPT_TAPE_VALUES &&
+        _tape->decoded.capacity() <= KEPT_TAPE_BYTES)
         g_spareTape = std::move(_tape);
 }
-bool FlatDocument::Parse(std::string_view text) { return tape::Parse(text, *_tape); }
-const char* FlatDocument::TopTypeName() const { return tape::Value(_tape.get(), 0).type_name(); }
-bool FlatDocument::TopIsObject() const { return tape::Value(_tape.get(), 0).is_object(); }
-void FlatDocument::ReadInto(const Type* type, void* instance) const {
-    ReadValueOf(tape::Value(_tape.get(), 0), type, instance, "");
+bool FlatDocument::Parse(std::string_view text) {
+    // Positions in the table are 32 bits wide.
+    _parsed = text.size() < UINT32_MAX && tape::Parse(text, *_tape);
+    return _parsed;
 }
+tape::Value FlatDocument::Top() const {
+    if (!_parsed) throw JsonError("", "no text was parsed");
+    return tape::Value(_tape.get(), 0);
+}
+const char* FlatDocument::TopTypeName() const { return Top().type_name(); }
+bool FlatDocument::TopIsObject() const { return Top().is_object(); }
+void FlatDocument::ReadInto(const Type* type, void* instance) const { ReadValueOf(Top(), type, instance, ""); }
 
 namespace {
 

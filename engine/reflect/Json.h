@@ -19,6 +19,8 @@
 
 namespace engine::json {
 
+namespace tape { class Value; }
+
 // A text that does not parse or does not fit the record; says where ("/Buckets/0/StartTime: ...").
 class JsonError : public std::runtime_error {
 public:
@@ -77,11 +79,13 @@ public:
     // The top value's kind as nlohmann names it: "object", "array", "string", "number", "boolean", "null".
     const char* TopTypeName() const;
     bool TopIsObject() const;
-    // As ReadValue(top, type, instance, "").
+    // As ReadValue(top, type, instance, ""). These three throw JsonError unless Parse succeeded.
     void ReadInto(const reflect::Type* type, void* instance) const;
 
 private:
+    tape::Value Top() const;
     std::unique_ptr<struct FlatTape> _tape;
+    bool _parsed = false;
 };
 // While alive, strings read where a class instance or scene object is expected are passed to `resolve`
 // (prefab and asset loaders turn "#Path" and "@Sprites/coin" into references). Nests.

@@ -221,6 +221,8 @@ TEST(FlatDocument, LeavesToTheParserWhatItDoesNotTake) {
     EXPECT_TRUE(flat.Parse(std::string(MAX_JSON_DEPTH, '[') + std::string(MAX_JSON_DEPTH, ']')));
     std::string deeper = std::string(MAX_JSON_DEPTH + 1, '[') + std::string(MAX_JSON_DEPTH + 1, ']');
     EXPECT_FALSE(flat.Parse(deeper));
+    Rich untouched;
+    EXPECT_THROW(flat.ReadInto(TypeOf<Rich>(), &untouched), json::JsonError);  // nothing half-read is used
     EXPECT_TRUE(NlohmannParses(deeper));
     // A flat document read after a refused one starts afresh.
     ASSERT_TRUE(flat.Parse(R"({"I":8})"));
