@@ -59,6 +59,31 @@ void AssignPointer(std::string& out, const std::string& base, size_t index) {
     out.append(buf, r.ptr);
 }
 
+// Storage for the pointers of the members and elements one record or container reads, taken from and
+// given back to a per-thread pool, so that deep pointers ("/GameSave/WorldSaves/3/Fields/12") are not
+// allocated anew for every record.
+class PointerBuffer {
+public:
+    std::string text;
+    PointerBuffer() {
+        if (!pool().empty()) {
+            text = std::move(pool().back());
+            pool().pop_back();
+        }
+    }
+    ~PointerBuffer() {
+        if (pool().size() < 64) pool().push_back(std::move(text));
+    }
+    PointerBuffer(const PointerBuffer&) = delete;
+    PointerBuffer& operator=(const PointerBuffer&) = delete;
+
+private:
+    static std::vector<std::string>& pool() {
+        thread_local std::vector<std::string> strings;
+        return strings;
+    }
+};
+
 void AppendNumberText(std::string& out, const std::string& text) {
     if (text == "NaN" || text == "Infinity" || text == "-Infinity") {
         out += '"';
@@ -378,7 +403,8 @@ template <class J> void ReadRecord(const J& j, const Type* type, void* p, const 
     if (!j.is_object()) Expected(pointer, "an object", j);
     const auto& members = MembersOf(type).members;
     size_t next = 0;
-    std::string at;
+    PointerBuffer buffer;
+    std::string& at = buffer.text;
     for (auto it = j.begin(); it != j.end(); ++it) {
         // Keys come in byte order: the member table is walked alongside; other keys are looked up.
         std::string_view key = it.key();
@@ -624,7 +650,8 @@ template <class J> void ReadValueOf(const J& j, const Type* type, void* p, const
             }
             c.clear(p);
             const bool leaf = c.appendDefault && IsLeaf(e);
-            std::string at;
+            PointerBuffer buffer;
+            std::string& at = buffer.text;
             for (size_t i = 0; i < j.size(); ++i) {
                 if (leaf) {
                     void* slot = c.appendDefault(p);
@@ -670,7 +697,8 @@ template <class J> void ReadValueOf(const J& j, const Type* type, void* p, const
             if (!j.is_object()) Expected(pointer, "an object", j);
             if (!c.insert || !c.inlineElements) throw JsonError(pointer, type->fullName() + " cannot be read from JSON");
             c.clear(p);
-            std::string at;
+            PointerBuffer buffer;
+            std::string& at = buffer.text;
             for (auto it = j.begin(); it != j.end(); ++it) {
                 AssignPointer(at, pointer, it.key());
                 ReadSlot(at, [&] { ReadValueOf(it.value(), type->elementType(), c.insert(p, KeyString(it.key())), at); });
