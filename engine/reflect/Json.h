@@ -66,7 +66,8 @@ reflect::Value ToValue(const nlohmann::json& j, const reflect::Type* type, const
 reflect::Value DynamicValue(const nlohmann::json& j);
 // Save texts: parsed without a document tree, into one flat table of values (engine/reflect/JsonTape.h),
 // and read by the same rules as ReadValue reads a parsed document, with the same results, pointers and
-// skipped values.
+// skipped values. Strings are views of the text where they hold no escapes: the text must outlive the
+// reading.
 class FlatDocument {
 public:
     FlatDocument();
