@@ -70,15 +70,31 @@ std::optional<std::string> JSONUtils::AssetText(std::string_view resourcePath) {
     return text;
 }
 
+size_t JSONUtils::ReadRecord(std::string_view text, const engine::reflect::Type* type, void* instance,
+                             std::string_view source) {
+    if (text.size() > MAX_DOCUMENT_BYTES) throw JsonError("", TooLarge(text.size()));
+    // The flat reader takes every text a save holds; the few it leaves (not JSON, numbers beyond a double,
+    // deep nesting) go through the parsed document, which reports them as it always has.
+    engine::json::FlatDocument flat;
+    if (!flat.Parse(text)) return ReadRecord(ParseText(text), type, instance, source);
+    return ReadChecked(flat.TopIsObject(), flat.TopTypeName(), type, source, [&] { flat.ReadInto(type, instance); });
+}
+
 size_t JSONUtils::ReadRecord(const nlohmann::json& j, const engine::reflect::Type* type, void* instance,
                              std::string_view source) {
+    return ReadChecked(j.is_object(), j.type_name(), type, source,
+                       [&] { engine::json::ReadValue(j, type, instance, ""); });
+}
+
+size_t JSONUtils::ReadChecked(bool topIsObject, const char* topTypeName, const engine::reflect::Type* type,
+                              std::string_view source, const std::function<void()>& read) {
     using engine::reflect::Kind;
     Kind kind = type->kind();
     bool record = kind == Kind::Class || kind == Kind::Struct || kind == Kind::Interface || kind == Kind::Map;
-    if (record && !j.is_object() && !type->jsonAsText())
-        throw JsonError("", std::string("expected an object at the top, got ") + j.type_name());
+    if (record && !topIsObject && !type->jsonAsText())
+        throw JsonError("", std::string("expected an object at the top, got ") + topTypeName);
     engine::json::ScopedSkipBadValues skipping;
-    engine::json::ReadValue(j, type, instance, "");
+    read();
     for (const JsonError& bad : skipping.skipped())
         engine::Log::Warning("JSON> " + std::string(source) + ": the value at " + bad.pointer() + " is skipped (" +
                              bad.message() + "); the default is kept");

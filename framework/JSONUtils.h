@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -104,11 +105,10 @@ public:
     static std::optional<std::string> ReadText(std::string_view filePath);
     static std::optional<std::string> AssetText(std::string_view resourcePath);
     // Reads `text` into `instance` of `type`, skipping bad values (each logged with `source` and its
-    // pointer); the count of those skipped. Throws JsonError when the text is refused whole.
+    // pointer); the count of those skipped. Throws JsonError when the text is refused whole. The text is
+    // read without a document tree (engine::json::FlatDocument), with the same results as the overload below.
     static size_t ReadRecord(std::string_view text, const engine::reflect::Type* type, void* instance,
-                             std::string_view source) {
-        return ReadRecord(ParseText(text), type, instance, source);
-    }
+                             std::string_view source);
     // The same from a parsed text.
     static size_t ReadRecord(const nlohmann::json& j, const engine::reflect::Type* type, void* instance,
                              std::string_view source);
@@ -124,6 +124,9 @@ public:
 
 private:
     static std::string TooLarge(size_t bytes);
+    // The top's shape checked, then `read` run while bad values are skipped; those logged and counted.
+    static size_t ReadChecked(bool topIsObject, const char* topTypeName, const engine::reflect::Type* type,
+                              std::string_view source, const std::function<void()>& read);
     [[noreturn]] static void NotRegistered(const engine::reflect::Type* type);
 
     // The registered type of T: a save document registers itself (and its game record's place) on first

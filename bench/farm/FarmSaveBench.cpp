@@ -68,12 +68,35 @@ BENCHMARK(BM_FullSaveWrite)->Unit(benchmark::kMicrosecond);
 
 static void BM_FullSaveRead(benchmark::State& state) {
     std::string text = farm::JSONUtils::ToJson(FullSave());
+    {
+        // The figure only counts when the save reads back whole, as through a parsed document.
+        std::optional<Document> flat = farm::JSONUtils::FromJson<Document>(text);
+        Document parsed;
+        farm::JSONUtils::ReadRecord(farm::JSONUtils::ParseText(text), Document::DocumentType(), &parsed, "text");
+        if (!flat || farm::JSONUtils::ToJson(*flat) != text || farm::JSONUtils::ToJson(parsed) != text) {
+            state.SkipWithError("the save does not read back as written");
+            return;
+        }
+    }
     for (auto _ : state) {
         std::optional<Document> save = farm::JSONUtils::FromJson<Document>(text);
         benchmark::DoNotOptimize(save);
     }
 }
 BENCHMARK(BM_FullSaveRead)->Unit(benchmark::kMicrosecond);
+
+// The same read through a parsed nlohmann document (how saves were read before the flat reader; prefabs
+// and assets still read that way): the figure the flat reader is compared against.
+static void BM_FullSaveReadThroughDocument(benchmark::State& state) {
+    std::string text = farm::JSONUtils::ToJson(FullSave());
+    const engine::reflect::Type* type = Document::DocumentType();
+    for (auto _ : state) {
+        Document save;
+        farm::JSONUtils::ReadRecord(farm::JSONUtils::ParseText(text), type, &save, "text");
+        benchmark::DoNotOptimize(save);
+    }
+}
+BENCHMARK(BM_FullSaveReadThroughDocument)->Unit(benchmark::kMicrosecond);
 
 // The share of reading that is the JSON text's parse alone.
 static void BM_FullSaveParseOnly(benchmark::State& state) {
@@ -84,6 +107,16 @@ static void BM_FullSaveParseOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FullSaveParseOnly)->Unit(benchmark::kMicrosecond);
+
+// The same for the flat reader's parse.
+static void BM_FullSaveFlatParseOnly(benchmark::State& state) {
+    std::string text = farm::JSONUtils::ToJson(FullSave());
+    for (auto _ : state) {
+        engine::json::FlatDocument flat;
+        benchmark::DoNotOptimize(flat.Parse(text));
+    }
+}
+BENCHMARK(BM_FullSaveFlatParseOnly)->Unit(benchmark::kMicrosecond);
 
 static void BM_CropPriceRule(benchmark::State& state) {
     int level = 0;

@@ -29,3 +29,15 @@ static void BM_SaveDocumentRead(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SaveDocumentRead);
+
+// The same read through a parsed nlohmann document, as saves were read before the flat reader.
+static void BM_SaveDocumentReadThroughDocument(benchmark::State& state) {
+    std::string text = farm::JSONUtils::ToJson(Document());
+    const engine::reflect::Type* type = Document::DocumentType();
+    for (auto _ : state) {
+        Document save;
+        farm::JSONUtils::ReadRecord(farm::JSONUtils::ParseText(text), type, &save, "text");
+        benchmark::DoNotOptimize(save);
+    }
+}
+BENCHMARK(BM_SaveDocumentReadThroughDocument);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cctype>
 #include <cmath>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/math/AsciiText.h"
+#include "engine/reflect/JsonTape.h"
 
 namespace engine::json {
 
@@ -47,6 +49,40 @@ void AssignPointer(std::string& out, const std::string& base, std::string_view k
         else out += c;
     }
 }
+
+// `base` + "/" + the index into `out`.
+void AssignPointer(std::string& out, const std::string& base, size_t index) {
+    out.assign(base);
+    out += '/';
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, index);
+    out.append(buf, r.ptr);
+}
+
+// Storage for the pointers of the members and elements one record or container reads, taken from and
+// given back to a per-thread pool, so that deep pointers ("/GameSave/WorldSaves/3/Fields/12") are not
+// allocated anew for every record.
+class PointerBuffer {
+public:
+    std::string text;
+    PointerBuffer() {
+        if (!pool().empty()) {
+            text = std::move(pool().back());
+            pool().pop_back();
+        }
+    }
+    ~PointerBuffer() {
+        if (pool().size() < 64) pool().push_back(std::move(text));
+    }
+    PointerBuffer(const PointerBuffer&) = delete;
+    PointerBuffer& operator=(const PointerBuffer&) = delete;
+
+private:
+    static std::vector<std::string>& pool() {
+        thread_local std::vector<std::string> strings;
+        return strings;
+    }
+};
 
 void AppendNumberText(std::string& out, const std::string& text) {
     if (text == "NaN" || text == "Infinity" || text == "-Infinity") {
@@ -211,7 +247,18 @@ public:
     }
 };
 
-const char* JsonKind(const nlohmann::json& j) {
+// The record rules below read a parsed nlohmann document (prefabs, assets, ReadValue) and the flat tape of
+// the save reader alike: J is either's value type.
+std::string_view Str(const nlohmann::json& j) { return j.get_ref<const std::string&>(); }
+std::string_view Str(const tape::Value& j) { return j.text(); }
+const std::string& KeyString(const std::string& key) { return key; }
+std::string KeyString(std::string_view key) { return std::string(key); }
+
+template <class J> void ReadValueOf(const J& j, const Type* type, void* p, const std::string& pointer);
+template <class J> Value ToValueOf(const J& j, const Type* type, const std::string& pointer);
+template <class J> Value DynamicValueOf(const J& j);
+
+template <class J> const char* JsonKind(const J& j) {
     switch (j.type()) {
         case nlohmann::json::value_t::null: return "null";
         case nlohmann::json::value_t::boolean: return "a boolean";
@@ -222,15 +269,15 @@ const char* JsonKind(const nlohmann::json& j) {
     }
 }
 
-[[noreturn]] void Expected(const std::string& pointer, const std::string& what, const nlohmann::json& j) {
+template <class J> [[noreturn]] void Expected(const std::string& pointer, const std::string& what, const J& j) {
     throw JsonError(pointer, "expected " + what + ", got " + JsonKind(j));
 }
 
 // A number element as a Value of the widest fitting kind.
-Value NumberValue(const nlohmann::json& j) {
-    if (j.is_number_unsigned()) return Value(j.get<uint64_t>());
-    if (j.is_number_integer()) return Value(j.get<int64_t>());
-    return Value(j.get<double>());
+template <class J> Value NumberValue(const J& j) {
+    if (j.is_number_unsigned()) return Value(j.template get<uint64_t>());
+    if (j.is_number_integer()) return Value(j.template get<int64_t>());
+    return Value(j.template get<double>());
 }
 
 void StoreChecked(const Type* type, void* p, const Value& v, const std::string& pointer) {
@@ -254,10 +301,22 @@ size_t FieldCount(const Type* type) {
     return n;
 }
 
+// Byte order, as std::string orders keys; most keys differ in their first letter.
+inline bool KeyLess(std::string_view a, std::string_view b) {
+    if (!a.empty() && !b.empty() && a[0] != b[0]) return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+    return a < b;
+}
+
 const MemberTable& MembersOf(const Type* type) {
     thread_local std::unordered_map<const Type*, MemberTable> tables;
-    MemberTable& table = tables[type];
+    // Lists hold records of one type: the last table asked for is asked for again.
+    thread_local const Type* lastType = nullptr;
+    thread_local MemberTable* lastTable = nullptr;
     size_t count = FieldCount(type);
+    if (type == lastType && lastTable->fieldCount == count) return *lastTable;
+    MemberTable& table = tables[type];
+    lastType = type;
+    lastTable = &table;
     if (table.fieldCount == count && (count == 0 || !table.members.empty())) return table;
     table.fieldCount = count;
     table.members.clear();
@@ -273,14 +332,14 @@ const MemberTable& MembersOf(const Type* type) {
     return table;
 }
 
-const Field* FindMember(const Type* type, const std::string& key) {
+const Field* FindMember(const Type* type, std::string_view key) {
     if (const Field* f = type->FindField(key, true); f && !f->isStatic && f->serialized) return f;
     for (const Field* f : type->AllFields())
         if (!f->isStatic && f->serialized && EqualsIgnoreCase(f->name, key)) return f;
     return nullptr;
 }
 
-Value NewRecord(const nlohmann::json& j, const Type* type, const std::string& pointer);
+template <class J> Value NewRecord(const J& j, const Type* type, const std::string& pointer);
 
 // Set by ScopedSkipBadValues: where bad values go instead of being thrown.
 thread_local std::vector<JsonError>* g_skipped = nullptr;
@@ -320,7 +379,7 @@ void RunAfterRead(const Type* type, void* p, const std::string& pointer) {
     }
 }
 
-void ReadRecord(const nlohmann::json& j, const Type* type, void* p, const std::string& pointer) {
+template <class J> void ReadRecord(const J& j, const Type* type, void* p, const std::string& pointer) {
     if (type->IsEngineObject()) return;  // references to scene objects are not read from records
     if (j.is_null()) return;             // an embedded record cannot be null: it keeps its values
     if (j.is_array() && type->kind() == Kind::Struct) {
@@ -334,8 +393,8 @@ void ReadRecord(const nlohmann::json& j, const Type* type, void* p, const std::s
             void* base = type->Upcast(p, fields[i]->declaringType);
             std::string at = Pointer(pointer, i);
             ReadSlot(at, [&] {
-                if (fields[i]->address) ReadValue(j[i], fields[i]->type, fields[i]->address(base), at);
-                else fields[i]->set(base, ToValue(j[i], fields[i]->type, at));
+                if (fields[i]->address) ReadValueOf(j[i], fields[i]->type, fields[i]->address(base), at);
+                else fields[i]->set(base, ToValueOf(j[i], fields[i]->type, at));
             });
         }
         RunAfterRead(type, p, pointer);
@@ -344,11 +403,12 @@ void ReadRecord(const nlohmann::json& j, const Type* type, void* p, const std::s
     if (!j.is_object()) Expected(pointer, "an object", j);
     const auto& members = MembersOf(type).members;
     size_t next = 0;
-    std::string at;
+    PointerBuffer buffer;
+    std::string& at = buffer.text;
     for (auto it = j.begin(); it != j.end(); ++it) {
         // Keys come in byte order: the member table is walked alongside; other keys are looked up.
         std::string_view key = it.key();
-        while (next < members.size() && members[next].first < key) ++next;
+        while (next < members.size() && KeyLess(members[next].first, key)) ++next;
         const Field* f = next < members.size() && members[next].first == key ? members[next].second
                                                                               : FindMember(type, it.key());
         if (!f || !f->canWrite()) continue;
@@ -356,7 +416,7 @@ void ReadRecord(const nlohmann::json& j, const Type* type, void* p, const std::s
         if (f->address && IsLeaf(f->type)) {
             // A leaf names no place below itself: its pointer is only made when it is refused.
             try {
-                ReadValue(it.value(), f->type, f->address(base), NO_POINTER);
+                ReadValueOf(it.value(), f->type, f->address(base), NO_POINTER);
             } catch (const JsonError& e) {
                 AssignPointer(at, pointer, key);
                 ReadSlot(at, [&] { throw JsonError(at, e.message()); });
@@ -366,9 +426,9 @@ void ReadRecord(const nlohmann::json& j, const Type* type, void* p, const std::s
         AssignPointer(at, pointer, key);
         ReadSlot(at, [&] {
             if (f->address) {
-                ReadValue(it.value(), f->type, f->address(base), at);
+                ReadValueOf(it.value(), f->type, f->address(base), at);
             } else {
-                Value v = ToValue(it.value(), f->type, at);
+                Value v = ToValueOf(it.value(), f->type, at);
                 try {
                     f->set(base, v);
                 } catch (const reflect::Error& e) {
@@ -382,7 +442,7 @@ void ReadRecord(const nlohmann::json& j, const Type* type, void* p, const std::s
 
 // A new record: the parameterless constructor, else the first constructor with its arguments taken from
 // the keys of the same names (letter case aside); then the members the element holds.
-Value NewRecord(const nlohmann::json& j, const Type* type, const std::string& pointer) {
+template <class J> Value NewRecord(const J& j, const Type* type, const std::string& pointer) {
     Value made;
     if (type->HasDefaultConstructor() || type->constructors().empty()) {
         try {
@@ -395,10 +455,10 @@ Value NewRecord(const nlohmann::json& j, const Type* type, const std::string& po
         const reflect::Method* ctor = type->constructors().front().get();
         std::vector<Value> args;
         for (const auto& param : ctor->parameters) {
-            const nlohmann::json* arg = nullptr;
+            auto arg = j.end();
             for (auto it = j.begin(); it != j.end(); ++it)
-                if (EqualsIgnoreCase(it.key(), param.name)) arg = &it.value();
-            if (arg) args.push_back(ToValue(*arg, param.type, Pointer(pointer, param.name)));
+                if (EqualsIgnoreCase(it.key(), param.name)) arg = it;
+            if (arg != j.end()) args.push_back(ToValueOf(arg.value(), param.type, Pointer(pointer, param.name)));
             else if (param.hasDefault) args.push_back(param.defaultValue);
             else args.push_back(param.type->CreateDefault());
         }
@@ -481,21 +541,23 @@ std::string Write(const Value& value) {
     return std::move(w.out);
 }
 
-void ReadValue(const nlohmann::json& j, const Type* type, void* p, const std::string& pointer) {
+namespace {
+
+template <class J> void ReadValueOf(const J& j, const Type* type, void* p, const std::string& pointer) {
     if (type->jsonAsText() && type->fromText()) {
         if (!j.is_string()) Expected(pointer, type->fullName() + " text", j);
-        if (!type->fromText()(j.get_ref<const std::string&>(), p))
-            throw JsonError(pointer, "\"" + j.get<std::string>() + "\" is not a valid " + type->fullName());
+        if (!type->fromText()(Str(j), p))
+            throw JsonError(pointer, "\"" + j.template get<std::string>() + "\" is not a valid " + type->fullName());
         return;
     }
     switch (type->kind()) {
         case Kind::Bool:
             if (!j.is_boolean()) Expected(pointer, "true or false", j);
-            *static_cast<bool*>(p) = j.get<bool>();
+            *static_cast<bool*>(p) = j.template get<bool>();
             return;
         case Kind::Char:
-            if (j.is_string() && j.get_ref<const std::string&>().size() == 1)
-                StoreChecked(type, p, Value(j.get<std::string>()), pointer);
+            if (j.is_string() && Str(j).size() == 1)
+                StoreChecked(type, p, Value(j.template get<std::string>()), pointer);
             else if (j.is_number_integer())
                 StoreChecked(type, p, NumberValue(j), pointer);
             else
@@ -507,10 +569,10 @@ void ReadValue(const nlohmann::json& j, const Type* type, void* p, const std::st
             // The common widths directly; the others (and fractions that are whole) through the registry's
             // conversions, which check the range.
             if (type->kind() == Kind::Int32 && j.is_number_integer()) {
-                bool fits = j.is_number_unsigned() ? j.get<uint64_t>() <= uint64_t{INT32_MAX}
-                                                   : j.get<int64_t>() >= INT32_MIN && j.get<int64_t>() <= INT32_MAX;
+                bool fits = j.is_number_unsigned() ? j.template get<uint64_t>() <= uint64_t{INT32_MAX}
+                                                   : j.template get<int64_t>() >= INT32_MIN && j.template get<int64_t>() <= INT32_MAX;
                 if (fits) {
-                    *static_cast<int32_t*>(p) = static_cast<int32_t>(j.get<int64_t>());
+                    *static_cast<int32_t*>(p) = static_cast<int32_t>(j.template get<int64_t>());
                     return;
                 }
             }
@@ -518,27 +580,27 @@ void ReadValue(const nlohmann::json& j, const Type* type, void* p, const std::st
             return;
         case Kind::Float: case Kind::Double:
             if (j.is_string()) {
-                const std::string& s = j.get_ref<const std::string&>();
+                std::string_view s = Str(j);
                 double special = s == "NaN" ? std::nan("") : s == "Infinity" ? HUGE_VAL : s == "-Infinity" ? -HUGE_VAL : 0;
                 if (special == 0) Expected(pointer, "a number", j);
                 StoreChecked(type, p, Value(special), pointer);
                 return;
             }
             if (!j.is_number()) Expected(pointer, "a number", j);
-            StoreChecked(type, p, Value(j.get<double>()), pointer);
+            StoreChecked(type, p, Value(j.template get<double>()), pointer);
             return;
         case Kind::String:
             if (j.is_null()) static_cast<std::string*>(p)->clear();
-            else if (j.is_string()) *static_cast<std::string*>(p) = j.get_ref<const std::string&>();
+            else if (j.is_string()) *static_cast<std::string*>(p) = Str(j);
             else Expected(pointer, "a string", j);
             return;
         case Kind::Enum: {
             int64_t n = 0;
             if (j.is_number_integer()) {
-                n = j.get<int64_t>();
+                n = j.template get<int64_t>();
             } else if (j.is_string()) {
-                if (!type->ParseEnum(j.get_ref<const std::string&>(), n))
-                    throw JsonError(pointer, "\"" + j.get<std::string>() + "\" is no member of " + type->fullName());
+                if (!type->ParseEnum(Str(j), n))
+                    throw JsonError(pointer, "\"" + j.template get<std::string>() + "\" is no member of " + type->fullName());
             } else {
                 Expected(pointer, "a member of " + type->fullName(), j);
             }
@@ -546,7 +608,7 @@ void ReadValue(const nlohmann::json& j, const Type* type, void* p, const std::st
             return;
         }
         case Kind::Object:
-            *static_cast<Value*>(p) = DynamicValue(j);
+            *static_cast<Value*>(p) = DynamicValueOf(j);
             return;
         case Kind::Struct: case Kind::Class: case Kind::Interface: {
             const auto& ops = type->ops();
@@ -573,7 +635,7 @@ void ReadValue(const nlohmann::json& j, const Type* type, void* p, const std::st
                 // An element refused while skipping bad values is left out.
                 std::vector<std::pair<size_t, Value>> items;
                 for (size_t i = 0; i < j.size(); ++i)
-                    ReadSlot(Pointer(pointer, i), [&] { items.emplace_back(i, ToValue(j[i], e, Pointer(pointer, i))); });
+                    ReadSlot(Pointer(pointer, i), [&] { items.emplace_back(i, ToValueOf(j[i], e, Pointer(pointer, i))); });
                 c.clear(p);
                 for (auto& [i, item] : items) {
                     ReadSlot(Pointer(pointer, i), [&] {
@@ -588,22 +650,24 @@ void ReadValue(const nlohmann::json& j, const Type* type, void* p, const std::st
             }
             c.clear(p);
             const bool leaf = c.appendDefault && IsLeaf(e);
+            PointerBuffer buffer;
+            std::string& at = buffer.text;
             for (size_t i = 0; i < j.size(); ++i) {
                 if (leaf) {
                     void* slot = c.appendDefault(p);
                     try {
-                        ReadValue(j[i], e, slot, NO_POINTER);
+                        ReadValueOf(j[i], e, slot, NO_POINTER);
                     } catch (const JsonError& err) {
                         std::string at = Pointer(pointer, i);
                         ReadSlot(at, [&] { throw JsonError(at, err.message()); });
                     }
                     continue;
                 }
-                std::string at = Pointer(pointer, i);
+                AssignPointer(at, pointer, i);
                 // A refused element keeps its place as a default one, so positions do not shift.
                 ReadSlot(at, [&] {
                     if (c.appendDefault) {
-                        ReadValue(j[i], e, c.appendDefault(p), at);
+                        ReadValueOf(j[i], e, c.appendDefault(p), at);
                     } else {
                         Value made = NewRecord(j[i], e, at);
                         c.appendMove(p, made.Address(e));
@@ -620,7 +684,7 @@ void ReadValue(const nlohmann::json& j, const Type* type, void* p, const std::st
             size_t n = std::min(j.size(), c.size(p));
             for (size_t i = 0; i < n; ++i) {
                 std::string at = Pointer(pointer, i);
-                ReadSlot(at, [&] { ReadValue(j[i], type->elementType(), c.at(p, i), at); });
+                ReadSlot(at, [&] { ReadValueOf(j[i], type->elementType(), c.at(p, i), at); });
             }
             return;
         }
@@ -633,10 +697,11 @@ void ReadValue(const nlohmann::json& j, const Type* type, void* p, const std::st
             if (!j.is_object()) Expected(pointer, "an object", j);
             if (!c.insert || !c.inlineElements) throw JsonError(pointer, type->fullName() + " cannot be read from JSON");
             c.clear(p);
-            std::string at;
+            PointerBuffer buffer;
+            std::string& at = buffer.text;
             for (auto it = j.begin(); it != j.end(); ++it) {
                 AssignPointer(at, pointer, it.key());
-                ReadSlot(at, [&] { ReadValue(it.value(), type->elementType(), c.insert(p, it.key()), at); });
+                ReadSlot(at, [&] { ReadValueOf(it.value(), type->elementType(), c.insert(p, KeyString(it.key())), at); });
             }
             return;
         }
@@ -648,7 +713,7 @@ void ReadValue(const nlohmann::json& j, const Type* type, void* p, const std::st
             }
             if (!c.emplace || !c.inlineElements) throw JsonError(pointer, type->fullName() + " cannot be read from JSON");
             // Read into a fresh value so that a failure leaves the old one.
-            Value v = ToValue(j, type->elementType(), pointer);
+            Value v = ToValueOf(j, type->elementType(), pointer);
             void* slot = c.emplace(p);
             type->elementType()->Store(slot, v);
             return;
@@ -658,15 +723,15 @@ void ReadValue(const nlohmann::json& j, const Type* type, void* p, const std::st
     }
 }
 
-Value ToValue(const nlohmann::json& j, const Type* type, const std::string& pointer) {
+template <class J> Value ToValueOf(const J& j, const Type* type, const std::string& pointer) {
     switch (type->kind()) {
         case Kind::Nullable:
-            return j.is_null() ? Value() : ToValue(j, type->elementType(), pointer);
+            return j.is_null() ? Value() : ToValueOf(j, type->elementType(), pointer);
         case Kind::Object:
-            return DynamicValue(j);
+            return DynamicValueOf(j);
         case Kind::Class: case Kind::Interface:
             if (j.is_null()) return Value();
-            if (j.is_string() && g_resolver) return (*g_resolver)(j.get<std::string>(), type, pointer);
+            if (j.is_string() && g_resolver) return (*g_resolver)(j.template get<std::string>(), type, pointer);
             if (type->IsEngineObject() || type->kind() == Kind::Interface)
                 throw JsonError(pointer, type->fullName() + " cannot be read from JSON");
             return NewRecord(j, type, pointer);
@@ -680,38 +745,75 @@ Value ToValue(const nlohmann::json& j, const Type* type, const std::string& poin
     if (!ops.newDefault) throw JsonError(pointer, type->fullName() + " cannot be read from JSON");
     void* tmp = ops.newDefault();
     std::shared_ptr<void> owner(tmp, [destroy = ops.destroy](void* q) { destroy(q); });
-    ReadValue(j, type, tmp, pointer);
+    ReadValueOf(j, type, tmp, pointer);
     if (type->kind() == Kind::List || type->kind() == Kind::Array || type->kind() == Kind::Map)
         return Value(reflect::ObjectRef{type, tmp, nullptr, owner});
     return type->Load(tmp);
 }
 
-Value DynamicValue(const nlohmann::json& j) {
+template <class J> Value DynamicValueOf(const J& j) {
     switch (j.type()) {
         case nlohmann::json::value_t::null: return Value();
-        case nlohmann::json::value_t::boolean: return Value(j.get<bool>());
-        case nlohmann::json::value_t::number_integer: return Value(j.get<int64_t>());
+        case nlohmann::json::value_t::boolean: return Value(j.template get<bool>());
+        case nlohmann::json::value_t::number_integer: return Value(j.template get<int64_t>());
         case nlohmann::json::value_t::number_unsigned: {
-            uint64_t u = j.get<uint64_t>();
+            uint64_t u = j.template get<uint64_t>();
             return u <= static_cast<uint64_t>(INT64_MAX) ? Value(static_cast<int64_t>(u)) : Value(u);
         }
-        case nlohmann::json::value_t::number_float: return Value(j.get<double>());
-        case nlohmann::json::value_t::string: return Value(j.get<std::string>());
+        case nlohmann::json::value_t::number_float: return Value(j.template get<double>());
+        case nlohmann::json::value_t::string: return Value(j.template get<std::string>());
         case nlohmann::json::value_t::array: {
             auto l = std::make_shared<reflect::ValueList>();
             l->type = reflect::Registry::Instance().ListOf(reflect::Registry::Instance().ObjectRoot());
-            for (const auto& e : j) l->items.push_back(DynamicValue(e));
+            for (const auto& e : j) l->items.push_back(DynamicValueOf(e));
             return Value(std::move(l));
         }
         case nlohmann::json::value_t::object: {
             auto m = std::make_shared<reflect::ValueMap>();
             m->type = reflect::Registry::Instance().MapOf(reflect::Registry::Instance().ObjectRoot());
-            for (auto it = j.begin(); it != j.end(); ++it) m->items.emplace_back(it.key(), DynamicValue(it.value()));
+            for (auto it = j.begin(); it != j.end(); ++it) m->items.emplace_back(std::string(it.key()), DynamicValueOf(it.value()));
             return Value(std::move(m));
         }
         default: return Value();
     }
 }
+
+}  // namespace
+
+void ReadValue(const nlohmann::json& j, const Type* type, void* p, const std::string& pointer) {
+    ReadValueOf(j, type, p, pointer);
+}
+Value ToValue(const nlohmann::json& j, const Type* type, const std::string& pointer) { return ToValueOf(j, type, pointer); }
+Value DynamicValue(const nlohmann::json& j) { return DynamicValueOf(j); }
+
+struct FlatTape : tape::Tape {};
+
+namespace {
+// The last document's table, kept for the next one on this thread: its storage is then already there
+// (a save reads into tens of thousands of values). One above the limit is let go.
+thread_local std::unique_ptr<FlatTape> g_spareTape;
+constexpr size_t KEPT_TAPE_VALUES = size_t{1} << 16;
+constexpr size_t KEPT_TAPE_BYTES = size_t{1} << 20;
+}  // namespace
+
+FlatDocument::FlatDocument() : _tape(g_spareTape ? std::move(g_spareTape) : std::make_unique<FlatTape>()) {}
+FlatDocument::~FlatDocument() {
+    if (_tape->nodes.capacity() <= KEPT_TAPE_VALUES && _tape->elements.capacity() <= KEPT_TAPE_VALUES &&
+        _tape->decoded.capacity() <= KEPT_TAPE_BYTES)
+        g_spareTape = std::move(_tape);
+}
+bool FlatDocument::Parse(std::string_view text) {
+    // Positions in the table are 32 bits wide.
+    _parsed = text.size() < UINT32_MAX && tape::Parse(text, *_tape);
+    return _parsed;
+}
+tape::Value FlatDocument::Top() const {
+    if (!_parsed) throw JsonError("", "no text was parsed");
+    return tape::Value(_tape.get(), 0);
+}
+const char* FlatDocument::TopTypeName() const { return Top().type_name(); }
+bool FlatDocument::TopIsObject() const { return Top().is_object(); }
+void FlatDocument::ReadInto(const Type* type, void* instance) const { ReadValueOf(Top(), type, instance, ""); }
 
 namespace {
 
@@ -743,3 +845,4 @@ void ReadInto(std::string_view text, const Type* type, void* instance) {
 Value Read(std::string_view text, const Type* type) { return ToValue(Parse(text), type, ""); }
 
 }  // namespace engine::json
+

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -17,6 +18,8 @@
 #include "engine/reflect/Builder.h"
 
 namespace engine::json {
+
+namespace tape { class Value; }
 
 // A text that does not parse or does not fit the record; says where ("/Buckets/0/StartTime: ...").
 class JsonError : public std::runtime_error {
@@ -61,6 +64,30 @@ void ReadValue(const nlohmann::json& j, const reflect::Type* type, void* instanc
 reflect::Value ToValue(const nlohmann::json& j, const reflect::Type* type, const std::string& pointer);
 // A value of no particular type: null, bool, long, double, string, list or map.
 reflect::Value DynamicValue(const nlohmann::json& j);
+// Save texts: parsed without a document tree, into one flat table of values (engine/reflect/JsonTape.h),
+// and read by the same rules as ReadValue reads a parsed document, with the same results, pointers and
+// skipped values. Strings are views of the text where they hold no escapes: the text must outlive the
+// reading.
+class FlatDocument {
+public:
+    FlatDocument();
+    ~FlatDocument();
+    FlatDocument(const FlatDocument&) = delete;
+    FlatDocument& operator=(const FlatDocument&) = delete;
+    // False for a text that is not JSON, holds a number beyond a double's range or nests deeper than
+    // MAX_JSON_DEPTH: such a text is for nlohmann's parser, whose error (or document) is the one to use.
+    bool Parse(std::string_view text);
+    // The top value's kind as nlohmann names it: "object", "array", "string", "number", "boolean", "null".
+    const char* TopTypeName() const;
+    bool TopIsObject() const;
+    // As ReadValue(top, type, instance, ""). These three throw JsonError unless Parse succeeded.
+    void ReadInto(const reflect::Type* type, void* instance) const;
+
+private:
+    tape::Value Top() const;
+    std::unique_ptr<struct FlatTape> _tape;
+    bool _parsed = false;
+};
 // While alive, strings read where a class instance or scene object is expected are passed to `resolve`
 // (prefab and asset loaders turn "#Path" and "@Sprites/coin" into references). Nests.
 class ScopedReferenceResolver {

@@ -412,3 +412,53 @@ TEST_F(SaveDocumentTest, UnregisteredTypesAndOversizedTextsAreRefused) {
         EXPECT_NE(std::string(e.what()).find("above the 16777216 bytes"), std::string::npos) << e.what();
     }
 }
+
+// Saves are read by the flat reader; what it leaves to the parsed document (a text that is not JSON, a
+// number below a double's smallest, nesting beyond the limit) reads as through the document.
+TEST_F(SaveDocumentTest, TextReadingMatchesTheParsedDocument) {
+    using Doc = GenericGameSave<FarmLike>;
+    SetClock(DateTime(2026, 6, 1, 9, 0, 0, DateTimeKind::Utc));
+    const std::string deep = std::string(300, '[') + std::string(300, ']');
+    nlohmann::json damaged = nlohmann::json::parse(GOOD_FARM_SAVE);
+    damaged["GameSave"]["Plots"][1]["Level"] = "high";
+    damaged["RVState"] = "3";
+    damaged["GameSave"]["ByName"]["west"]["Price"]["mantis"] = "NaN";
+    const std::string texts[] = {
+        GOOD_FARM_SAVE,
+        damaged.dump(),
+        R"({"Unknown":)" + deep + R"(,"ShowAds":false})",
+        R"({"dolEstLTV":1e-400,"RewardedAdSeen":2})",
+        R"({"ShowAds":false,})",
+        "[1]",
+        "",
+    };
+    struct Outcome {
+        std::string record, error;
+        size_t bad = 0;
+        std::vector<std::string> warnings;
+    };
+    auto read = [&](const std::string& text, bool flat) {
+        Outcome out;
+        log().Clear();
+        Doc doc;
+        try {
+            out.bad = flat ? JSONUtils::ReadRecord(std::string_view(text), Doc::DocumentType(), &doc, "text")
+                           : JSONUtils::ReadRecord(JSONUtils::ParseText(text), Doc::DocumentType(), &doc, "text");
+        } catch (const JsonError& e) {
+            out.error = e.what();
+        }
+        out.record = JSONUtils::ToJson(doc);
+        for (const auto& entry : log().Entries())
+            if (entry.level == LogLevel::Warning) out.warnings.push_back(entry.text);
+        return out;
+    };
+    for (const std::string& text : texts) {
+        Outcome expected = read(text, false), got = read(text, true);
+        EXPECT_EQ(got.record, expected.record) << text;
+        EXPECT_EQ(got.error, expected.error) << text;
+        EXPECT_EQ(got.bad, expected.bad) << text;
+        EXPECT_EQ(got.warnings, expected.warnings) << text;
+    }
+    EXPECT_EQ(read(damaged.dump(), true).bad, 3u);
+    EXPECT_NE(read(R"({"ShowAds":false,})", true).error.find("parse_error"), std::string::npos);
+}
