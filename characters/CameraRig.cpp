@@ -14,8 +14,13 @@ CameraRig* CameraRig::_instance = nullptr;
 bool CameraRig::CreativeCameraEnabled = false;
 
 CameraRig::CameraRig(const CameraRig& o)
-    : Component(o), Target(o.Target), Offset(o.Offset), YRotation(o.YRotation), xRotation(o.xRotation),
-      Camera(o.Camera), SpeedLimit(o.SpeedLimit) {}
+    : Component(o),
+      Target(o.Target),
+      Offset(o.Offset),
+      YRotation(o.YRotation),
+      xRotation(o.xRotation),
+      Camera(o.Camera),
+      SpeedLimit(o.SpeedLimit) {}
 
 CameraRig::~CameraRig() {
     if (_instance == this) _instance = nullptr;
@@ -62,37 +67,47 @@ Tween CameraRig::Prepare(Tween& slot, Tween tween, Ease ease, bool ignoreTimeSca
 void CameraRig::SetXRotation(float angle, float duration, Ease ease, bool ignoreTimeScale) {
     if (!xRotation) return;
     _xrotTween.Kill();
-    if (duration > 0) Prepare(_xrotTween, DOLocalRotate(xRotation.get(), Vector3(angle, 0, 0), duration), ease, ignoreTimeScale);
-    else xRotation->SetLocalEulerAngles(Vector3(angle, 0, 0));
+    if (duration > 0)
+        Prepare(_xrotTween, DOLocalRotate(xRotation.get(), Vector3(angle, 0, 0), duration), ease, ignoreTimeScale);
+    else
+        xRotation->SetLocalEulerAngles(Vector3(angle, 0, 0));
 }
 
 void CameraRig::SetYRotation(float angle, float duration, Ease ease, bool ignoreTimeScale) {
     if (!YRotation) return;
     _yrotTween.Kill();
-    if (duration > 0) Prepare(_yrotTween, DOLocalRotate(YRotation.get(), Vector3(0, angle, 0), duration), ease, ignoreTimeScale);
-    else YRotation->SetLocalEulerAngles(Vector3(0, angle, 0));
+    if (duration > 0)
+        Prepare(_yrotTween, DOLocalRotate(YRotation.get(), Vector3(0, angle, 0), duration), ease, ignoreTimeScale);
+    else
+        YRotation->SetLocalEulerAngles(Vector3(0, angle, 0));
 }
 
 void CameraRig::SetHeight(float height, float duration, Ease ease, bool ignoreTimeScale) {
     if (!YRotation) return;
     _heightTween.Kill();
-    if (duration > 0) Prepare(_heightTween, DOLocalMoveY(YRotation.get(), height, duration), ease, ignoreTimeScale);
-    else YRotation->SetLocalPosition(Vector3(0, height, 0));
+    if (duration > 0)
+        Prepare(_heightTween, DOLocalMoveY(YRotation.get(), height, duration), ease, ignoreTimeScale);
+    else
+        YRotation->SetLocalPosition(Vector3(0, height, 0));
 }
 
 void CameraRig::SetDistance(float distance, float duration, Ease ease, bool ignoreTimeScale) {
     if (!Camera) return;
     _distTween.Kill();
     Transform* cam = Camera->transform();
-    if (duration > 0) Prepare(_distTween, DOLocalMoveZ(cam, -distance, duration), ease, ignoreTimeScale);
-    else cam->SetLocalPosition(Vector3(0, 0, -distance));
+    if (duration > 0)
+        Prepare(_distTween, DOLocalMoveZ(cam, -distance, duration), ease, ignoreTimeScale);
+    else
+        cam->SetLocalPosition(Vector3(0, 0, -distance));
 }
 
 void CameraRig::SetOffset(const Vector3& offset, float duration, Ease ease, bool ignoreTimeScale) {
     if (!Offset) return;
     _offsetTween.Kill();
-    if (duration > 0) Prepare(_offsetTween, DOLocalMove(Offset.get(), offset, duration), ease, ignoreTimeScale);
-    else Offset->SetLocalPosition(offset);
+    if (duration > 0)
+        Prepare(_offsetTween, DOLocalMove(Offset.get(), offset, duration), ease, ignoreTimeScale);
+    else
+        Offset->SetLocalPosition(offset);
 }
 
 // ---- steering ----
@@ -103,8 +118,9 @@ void CameraRig::MoveRotation(Transform* pivot, Tween& tween, int axis, float ang
     float dt = Time::deltaTime();
     Vector3 euler = pivot->localEulerAngles();
     float current = euler[axis];
-    euler[axis] = relative ? current + angle * dt
-                           : current + Mathf::Clamp(Mathf::DeltaAngle(current, angle), -angularSpeed * dt, angularSpeed * dt);
+    euler[axis] =
+        relative ? current + angle * dt
+                 : current + Mathf::Clamp(Mathf::DeltaAngle(current, angle), -angularSpeed * dt, angularSpeed * dt);
     pivot->SetLocalEulerAngles(euler);
 }
 
@@ -134,37 +150,41 @@ namespace {
 using MF = CameraRig::CameraMovementFloat;
 using MV = CameraRig::CameraMovementVector3;
 using CP = CameraRig::CameraPreset;
-const auto MOVE_FLOAT = reflect::Struct<MF>("CameraRig.CameraMovementFloat")
-    .Field("Value", &MF::Value).Field("Duration", &MF::Duration);
-const auto MOVE_VECTOR = reflect::Struct<MV>("CameraRig.CameraMovementVector3")
-    .Field("Value", &MV::Value).Field("Duration", &MV::Duration);
+const auto MOVE_FLOAT =
+    reflect::Struct<MF>("CameraRig.CameraMovementFloat").Field("Value", &MF::Value).Field("Duration", &MF::Duration);
+const auto MOVE_VECTOR =
+    reflect::Struct<MV>("CameraRig.CameraMovementVector3").Field("Value", &MV::Value).Field("Duration", &MV::Duration);
 const auto PRESET = reflect::Struct<CP>("CameraRig.CameraPreset")
-    .Field("HorrizontalRotation", &CP::HorrizontalRotation)
-    .Field("VerticalRotation", &CP::VerticalRotation)
-    .Field("CameraHeight", &CP::CameraHeight)
-    .Field("CameraDistance", &CP::CameraDistance)
-    .Field("Offset", &CP::Offset);
-const auto RIG = reflect::Class<CameraRig>("CameraRig").Base<Component>()
-    .Field("Target", &CameraRig::Target)
-    .Field("Offset", &CameraRig::Offset)
-    .Field("YRotation", &CameraRig::YRotation)
-    .Field("xRotation", &CameraRig::xRotation)
-    .Field("Camera", &CameraRig::Camera)
-    .Field("SpeedLimit", &CameraRig::SpeedLimit).Scriptable()
-    .Method("SetFreeze", &CameraRig::SetFreeze).Params({"state"})
-    .Method("ResetCamera", &CameraRig::ResetCamera);
+                        .Field("HorrizontalRotation", &CP::HorrizontalRotation)
+                        .Field("VerticalRotation", &CP::VerticalRotation)
+                        .Field("CameraHeight", &CP::CameraHeight)
+                        .Field("CameraDistance", &CP::CameraDistance)
+                        .Field("Offset", &CP::Offset);
+const auto RIG = reflect::Class<CameraRig>("CameraRig")
+                     .Base<Component>()
+                     .Field("Target", &CameraRig::Target)
+                     .Field("Offset", &CameraRig::Offset)
+                     .Field("YRotation", &CameraRig::YRotation)
+                     .Field("xRotation", &CameraRig::xRotation)
+                     .Field("Camera", &CameraRig::Camera)
+                     .Field("SpeedLimit", &CameraRig::SpeedLimit)
+                     .Scriptable()
+                     .Method("SetFreeze", &CameraRig::SetFreeze)
+                     .Params({"state"})
+                     .Method("ResetCamera", &CameraRig::ResetCamera);
 using GP = GameCameraPresets;
 const auto GAME_PRESETS = reflect::Class<GP>("GameCameraPresets")
-    .Field("GamePreset", &GP::GamePreset)
-    .Field("MiniGamePreset", &GP::MiniGamePreset)
-    .Field("MiniGameCowPreset", &GP::MiniGameCowPreset)
-    .Field("MiniGameTreePreset", &GP::MiniGameTreePreset)
-    .Field("RainAnglePreset", &GP::RainAnglePreset)
-    .Field("FishingPreset", &GP::FishingPreset)
-    .Field("TrialPetPreset", &GP::TrialPetPreset)
-    .Field("BikeTrialPreset", &GP::BikeTrialPreset)
-    .Field("FinalSectionPreset", &GP::FinalSectionPreset);
-const auto FACING = reflect::Class<CameraFacing>("CameraFacing").Base<Component>().Method("Reset", &CameraFacing::Reset);
+                              .Field("GamePreset", &GP::GamePreset)
+                              .Field("MiniGamePreset", &GP::MiniGamePreset)
+                              .Field("MiniGameCowPreset", &GP::MiniGameCowPreset)
+                              .Field("MiniGameTreePreset", &GP::MiniGameTreePreset)
+                              .Field("RainAnglePreset", &GP::RainAnglePreset)
+                              .Field("FishingPreset", &GP::FishingPreset)
+                              .Field("TrialPetPreset", &GP::TrialPetPreset)
+                              .Field("BikeTrialPreset", &GP::BikeTrialPreset)
+                              .Field("FinalSectionPreset", &GP::FinalSectionPreset);
+const auto FACING =
+    reflect::Class<CameraFacing>("CameraFacing").Base<Component>().Method("Reset", &CameraFacing::Reset);
 const auto CAM_INIT = reflect::Class<CameraInit>("CameraInit").Base<Component>();
 }  // namespace
 

@@ -44,10 +44,14 @@ public:
     void Init(engine::Transform* target);
     void SetCameraPreset(const CameraPreset& preset, float durationMultiplier = 1,
                          engine::Ease ease = engine::Ease::InOutQuad, bool ignoreTimeScale = false);
-    void SetXRotation(float angle, float duration, engine::Ease ease = engine::Ease::InOutQuad, bool ignoreTimeScale = false);
-    void SetYRotation(float angle, float duration, engine::Ease ease = engine::Ease::InOutQuad, bool ignoreTimeScale = false);
-    void SetHeight(float height, float duration, engine::Ease ease = engine::Ease::InOutQuad, bool ignoreTimeScale = false);
-    void SetDistance(float distance, float duration, engine::Ease ease = engine::Ease::InOutQuad, bool ignoreTimeScale = false);
+    void SetXRotation(float angle, float duration, engine::Ease ease = engine::Ease::InOutQuad,
+                      bool ignoreTimeScale = false);
+    void SetYRotation(float angle, float duration, engine::Ease ease = engine::Ease::InOutQuad,
+                      bool ignoreTimeScale = false);
+    void SetHeight(float height, float duration, engine::Ease ease = engine::Ease::InOutQuad,
+                   bool ignoreTimeScale = false);
+    void SetDistance(float distance, float duration, engine::Ease ease = engine::Ease::InOutQuad,
+                     bool ignoreTimeScale = false);
     void SetOffset(const engine::Vector3& offset, float duration, engine::Ease ease = engine::Ease::InOutQuad,
                    bool ignoreTimeScale = false);
     void SetFreeze(bool state) { _isFreeze = state; }
@@ -66,7 +70,8 @@ public:
 
 private:
     engine::Tween Prepare(engine::Tween& slot, engine::Tween tween, engine::Ease ease, bool ignoreTimeScale);
-    void MoveRotation(engine::Transform* pivot, engine::Tween& tween, int axis, float angle, float angularSpeed, bool relative);
+    void MoveRotation(engine::Transform* pivot, engine::Tween& tween, int axis, float angle, float angularSpeed,
+                      bool relative);
 
     static CameraRig* _instance;
     bool _isFreeze = false;

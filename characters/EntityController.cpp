@@ -17,9 +17,17 @@ namespace farm {
 using namespace engine;
 
 EntityController::EntityController(const EntityController& o)
-    : Component(o), Rigidbody(o.Rigidbody), VisualRoot(o.VisualRoot), BikeWheels(o.BikeWheels),
-      BaseSpeed(o.BaseSpeed), BikeSpeedMultiplier(o.BikeSpeedMultiplier), BikeRotation(o.BikeRotation),
-      BikeWheelSpeed(o.BikeWheelSpeed), Animator(o.Animator), Renderer(o.Renderer), MaxAngularSpeed(o.MaxAngularSpeed) {}
+    : Component(o),
+      Rigidbody(o.Rigidbody),
+      VisualRoot(o.VisualRoot),
+      BikeWheels(o.BikeWheels),
+      BaseSpeed(o.BaseSpeed),
+      BikeSpeedMultiplier(o.BikeSpeedMultiplier),
+      BikeRotation(o.BikeRotation),
+      BikeWheelSpeed(o.BikeWheelSpeed),
+      Animator(o.Animator),
+      Renderer(o.Renderer),
+      MaxAngularSpeed(o.MaxAngularSpeed) {}
 
 // ---- lifecycle ----
 
@@ -39,8 +47,10 @@ void EntityController::FrameStep() {
 Vector3 EntityController::CurrentPosition() const { return transform()->position(); }
 
 void EntityController::TeleportTo(const Vector3& position) {
-    if (Rigidbody) Rigidbody->SetPosition(position);
-    else transform()->SetPosition(position);
+    if (Rigidbody)
+        Rigidbody->SetPosition(position);
+    else
+        transform()->SetPosition(position);
 }
 
 // ---- movement step ----
@@ -122,7 +132,9 @@ void EntityController::HandleMovement() {
         smoothRot = Mathf::Lerp(smoothRot, turn, 3.0f * dt);
         Animator->SetFloat("Rotation", smoothRot * BikeRotation);
         _lastAngle = yaw;
-        float spin = _isMoving && _speedMultiplier != 0.0f ? Animator->GetFloat("Speed") / _speedMultiplier * BikeWheelSpeed : 0.0f;
+        float spin = _isMoving && _speedMultiplier != 0.0f
+                         ? Animator->GetFloat("Speed") / _speedMultiplier * BikeWheelSpeed
+                         : 0.0f;
         for (auto& wheel : BikeWheels)
             if (wheel) wheel->Rotate(Vector3(spin, 0, 0), Space::Self);
     }
@@ -131,19 +143,25 @@ void EntityController::HandleMovement() {
 // ---- registration ----
 
 namespace {
-const auto ENTITY = reflect::Class<EntityController>("EntityController").Base<Component>()
-    .Field("Rigidbody", &EntityController::Rigidbody)
-    .Field("VisualRoot", &EntityController::VisualRoot)
-    .Field("BikeWheels", &EntityController::BikeWheels)
-    .Field("BaseSpeed", &EntityController::BaseSpeed).Scriptable()
-    .Field("BikeSpeedMultiplier", &EntityController::BikeSpeedMultiplier).Scriptable()
-    .Field("BikeRotation", &EntityController::BikeRotation)
-    .Field("BikeWheelSpeed", &EntityController::BikeWheelSpeed)
-    .Field("Animator", &EntityController::Animator)
-    .Field("Renderer", &EntityController::Renderer)
-    .Field("MaxAngularSpeed", &EntityController::MaxAngularSpeed).Scriptable()
-    .Property("IsMoving", &EntityController::IsMoving).NotSerialized()
-    .Property("IsOnbike", &EntityController::IsOnbike).NotSerialized();
+const auto ENTITY = reflect::Class<EntityController>("EntityController")
+                        .Base<Component>()
+                        .Field("Rigidbody", &EntityController::Rigidbody)
+                        .Field("VisualRoot", &EntityController::VisualRoot)
+                        .Field("BikeWheels", &EntityController::BikeWheels)
+                        .Field("BaseSpeed", &EntityController::BaseSpeed)
+                        .Scriptable()
+                        .Field("BikeSpeedMultiplier", &EntityController::BikeSpeedMultiplier)
+                        .Scriptable()
+                        .Field("BikeRotation", &EntityController::BikeRotation)
+                        .Field("BikeWheelSpeed", &EntityController::BikeWheelSpeed)
+                        .Field("Animator", &EntityController::Animator)
+                        .Field("Renderer", &EntityController::Renderer)
+                        .Field("MaxAngularSpeed", &EntityController::MaxAngularSpeed)
+                        .Scriptable()
+                        .Property("IsMoving", &EntityController::IsMoving)
+                        .NotSerialized()
+                        .Property("IsOnbike", &EntityController::IsOnbike)
+                        .NotSerialized();
 }  // namespace
 
 }  // namespace farm

@@ -80,8 +80,9 @@ void FloatingStickView::OnDestroy() {
 }
 
 namespace {
-const auto VIEW = reflect::Class<FloatingStickView>("FloatingStickView").Base<Component>()
-    .Field("RingRadius", &FloatingStickView::RingRadius);
+const auto VIEW = reflect::Class<FloatingStickView>("FloatingStickView")
+                      .Base<Component>()
+                      .Field("RingRadius", &FloatingStickView::RingRadius);
 }  // namespace
 
 }  // namespace farm

@@ -45,7 +45,8 @@ void HumanController::SetAnimState(AnimState state, bool force) {
     if ((!force && state == _curAnimState) || !SkinInstance) return;
     HumanSkin* skin = SkinInstance.get();
     engine::Animator* anim = skin->Animator.get();
-    if (LogStates) Log::Message("State: " + std::string(AnimStateName(state)) + " - frame: " + std::to_string(Time::frameCount()));
+    if (LogStates)
+        Log::Message("State: " + std::string(AnimStateName(state)) + " - frame: " + std::to_string(Time::frameCount()));
     auto weight = [anim](int layer, float w) {
         if (anim && layer < anim->layerCount()) anim->SetLayerWeight(layer, w);
     };
@@ -189,14 +190,19 @@ void HumanController::ChangeSkin(const std::string& skinID) {
 // ---- registration ----
 
 namespace {
-const auto HUMAN = reflect::Class<HumanController>("HumanController").Base<EntityController>()
-    .Field("FieldTool", &HumanController::FieldTool)
-    .Field("SkinRoot", &HumanController::SkinRoot)
-    .Field("LogStates", &HumanController::LogStates)
-    .Field("IsFreeze", &HumanController::IsFreeze).NotSerialized()
-    .Property("CurAnimState", &HumanController::CurAnimState).NotSerialized()
-    .Method("TakeTool", &HumanController::TakeTool).Params({"state"})
-    .Method("ChangeSkin", &HumanController::ChangeSkin).Params({"skinID"});
+const auto HUMAN = reflect::Class<HumanController>("HumanController")
+                       .Base<EntityController>()
+                       .Field("FieldTool", &HumanController::FieldTool)
+                       .Field("SkinRoot", &HumanController::SkinRoot)
+                       .Field("LogStates", &HumanController::LogStates)
+                       .Field("IsFreeze", &HumanController::IsFreeze)
+                       .NotSerialized()
+                       .Property("CurAnimState", &HumanController::CurAnimState)
+                       .NotSerialized()
+                       .Method("TakeTool", &HumanController::TakeTool)
+                       .Params({"state"})
+                       .Method("ChangeSkin", &HumanController::ChangeSkin)
+                       .Params({"skinID"});
 }  // namespace
 
 }  // namespace farm

@@ -146,17 +146,22 @@ const bool EVENTS = [] {
     return true;
 }();
 
-const auto PLAYER_SOUNDS = reflect::Class<PlayerSoundController>("PlayerSoundController").Base<Component>()
-    .Field("ScytheSwing1Sound", &PlayerSoundController::ScytheSwing1Sound)
-    .Field("ScytheSwing2Sound", &PlayerSoundController::ScytheSwing2Sound)
-    .Field("Disabled", &PlayerSoundController::Disabled);
+const auto PLAYER_SOUNDS = reflect::Class<PlayerSoundController>("PlayerSoundController")
+                               .Base<Component>()
+                               .Field("ScytheSwing1Sound", &PlayerSoundController::ScytheSwing1Sound)
+                               .Field("ScytheSwing2Sound", &PlayerSoundController::ScytheSwing2Sound)
+                               .Field("Disabled", &PlayerSoundController::Disabled);
 const auto WORKER_SOUNDS = reflect::Class<WorkerSoundController>("WorkerSoundController").Base<Component>();
 const auto BRIDGE = reflect::Class<HumanSoundBridge>("HumanSoundBridge").Base<Component>();
-const auto FX_TRIGGER = reflect::Class<FXTrigger>("FXTrigger").Base<Component>().Field("Controller", &FXTrigger::Controller);
-const auto CAN = reflect::Class<WateringCan>("WateringCan").Base<Component>()
-    .Field("Droplet", &WateringCan::Droplet).Field("Sys", &WateringCan::Sys);
-const auto CALLING = reflect::Class<AnimatorCallingMethods>("AnimatorCallingMethods").Base<Component>()
-    .Field("Target", &AnimatorCallingMethods::Target);
+const auto FX_TRIGGER =
+    reflect::Class<FXTrigger>("FXTrigger").Base<Component>().Field("Controller", &FXTrigger::Controller);
+const auto CAN = reflect::Class<WateringCan>("WateringCan")
+                     .Base<Component>()
+                     .Field("Droplet", &WateringCan::Droplet)
+                     .Field("Sys", &WateringCan::Sys);
+const auto CALLING = reflect::Class<AnimatorCallingMethods>("AnimatorCallingMethods")
+                         .Base<Component>()
+                         .Field("Target", &AnimatorCallingMethods::Target);
 const auto SLASH = reflect::Class<SlashRotation>("SlashRotation").Base<Component>().Field("Sys", &SlashRotation::Sys);
 }  // namespace
 

@@ -27,7 +27,9 @@ public:
     ENGINE_COMPONENT(PlayerSoundController)
     PlayerSoundController() = default;
     PlayerSoundController(const PlayerSoundController& o)
-        : HumanSoundController(o), ScytheSwing1Sound(o.ScytheSwing1Sound), ScytheSwing2Sound(o.ScytheSwing2Sound),
+        : HumanSoundController(o),
+          ScytheSwing1Sound(o.ScytheSwing1Sound),
+          ScytheSwing2Sound(o.ScytheSwing2Sound),
           Disabled(o.Disabled) {}
 
     std::string ScytheSwing1Sound = "ScytheSwing1";

@@ -24,8 +24,12 @@ namespace farm {
 using namespace engine;
 
 PlayerController::PlayerController(const PlayerController& o)
-    : HumanController(o), ClampPlayerY(o.ClampPlayerY), NormalFarmerMode(o.NormalFarmerMode),
-      SuperFarmerMode(o.SuperFarmerMode), ShowGizmos(o.ShowGizmos), CamSuperFarmerPreset(o.CamSuperFarmerPreset),
+    : HumanController(o),
+      ClampPlayerY(o.ClampPlayerY),
+      NormalFarmerMode(o.NormalFarmerMode),
+      SuperFarmerMode(o.SuperFarmerMode),
+      ShowGizmos(o.ShowGizmos),
+      CamSuperFarmerPreset(o.CamSuperFarmerPreset),
       MiniMapDot(o.MiniMapDot) {}
 
 // ---- lifecycle ----
@@ -194,24 +198,32 @@ void PlayerController::ShowToolInHand() {
 // ---- registration ----
 
 namespace {
-const auto PLAYER = reflect::Class<PlayerController>("PlayerController").Base<HumanController>()
-    .Field("ClampPlayerY", &PlayerController::ClampPlayerY)
-    .Field("NormalFarmerMode", &PlayerController::NormalFarmerMode)
-    .Field("SuperFarmerMode", &PlayerController::SuperFarmerMode)
-    .Field("IsSuperFarmer", &PlayerController::IsSuperFarmer).NotSerialized()
-    .Field("ShowGizmos", &PlayerController::ShowGizmos)
-    .Field("CamSuperFarmerPreset", &PlayerController::CamSuperFarmerPreset)
-    .Field("JoinedTree", &PlayerController::JoinedTree).NotSerialized()
-    .Field("LastMiniGameCompleted", &PlayerController::LastMiniGameCompleted).NotSerialized()
-    .Field("MiniMapDot", &PlayerController::MiniMapDot)
-    .Method("Init", &PlayerController::Init)
-    .Method("CanMove", &PlayerController::CanMove).Params({"state"})
-    .Method("FreezePlayer", &PlayerController::FreezePlayer).Params({"instant"}).Defaults(false)
-    .Method("UnFreeze", &PlayerController::UnFreeze)
-    .Method("ToggleBike", &PlayerController::ToggleBike)
-    .Method("SetBikeState", &PlayerController::SetBikeState).Params({"state"})
-    .Method("ReleaseStick", &PlayerController::ReleaseStick)
-    .Method("ChangeColor", &PlayerController::ChangeColor);
+const auto PLAYER = reflect::Class<PlayerController>("PlayerController")
+                        .Base<HumanController>()
+                        .Field("ClampPlayerY", &PlayerController::ClampPlayerY)
+                        .Field("NormalFarmerMode", &PlayerController::NormalFarmerMode)
+                        .Field("SuperFarmerMode", &PlayerController::SuperFarmerMode)
+                        .Field("IsSuperFarmer", &PlayerController::IsSuperFarmer)
+                        .NotSerialized()
+                        .Field("ShowGizmos", &PlayerController::ShowGizmos)
+                        .Field("CamSuperFarmerPreset", &PlayerController::CamSuperFarmerPreset)
+                        .Field("JoinedTree", &PlayerController::JoinedTree)
+                        .NotSerialized()
+                        .Field("LastMiniGameCompleted", &PlayerController::LastMiniGameCompleted)
+                        .NotSerialized()
+                        .Field("MiniMapDot", &PlayerController::MiniMapDot)
+                        .Method("Init", &PlayerController::Init)
+                        .Method("CanMove", &PlayerController::CanMove)
+                        .Params({"state"})
+                        .Method("FreezePlayer", &PlayerController::FreezePlayer)
+                        .Params({"instant"})
+                        .Defaults(false)
+                        .Method("UnFreeze", &PlayerController::UnFreeze)
+                        .Method("ToggleBike", &PlayerController::ToggleBike)
+                        .Method("SetBikeState", &PlayerController::SetBikeState)
+                        .Params({"state"})
+                        .Method("ReleaseStick", &PlayerController::ReleaseStick)
+                        .Method("ChangeColor", &PlayerController::ChangeColor);
 }  // namespace
 
 }  // namespace farm

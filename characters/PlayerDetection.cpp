@@ -88,11 +88,13 @@ int PlayerController::ToolVolume(std::span<Collider*> out) {
         case ToolState::Water: {
             Transform* can = skin && skin->WateringCanRoot ? skin->WateringCanRoot.get() : transform();
             if (IsSuperFarmer) {
-                return Physics::OverlapBoxNonAlloc(pos + forward * 2, SuperFarmerMode.BoundWater, out, can->rotation(), mask, COLLIDE);
+                return Physics::OverlapBoxNonAlloc(pos + forward * 2, SuperFarmerMode.BoundWater, out, can->rotation(),
+                                                   mask, COLLIDE);
             }
             Vector3 w = WaterBox();
             Vector3 ahead = can->position() + can->forward() * w.x;
-            return Physics::OverlapCapsuleNonAlloc(ahead - can->right() * w.y, ahead + can->right() * w.y, w.z, out, mask, COLLIDE);
+            return Physics::OverlapCapsuleNonAlloc(ahead - can->right() * w.y, ahead + can->right() * w.y, w.z, out,
+                                                   mask, COLLIDE);
         }
         case ToolState::Harvest: {
             if (IsSuperFarmer && skin) {
@@ -105,14 +107,17 @@ int PlayerController::ToolVolume(std::span<Collider*> out) {
                     Bounds b = filter->sharedMesh()->bounds();
                     Vector3 half = Vector3::Scale(b.extents, t->lossyScale());
                     half = Vector3(std::abs(half.x), std::abs(half.y), std::abs(half.z));
-                    return Physics::OverlapBoxNonAlloc(t->TransformPoint(b.center), half, out, t->rotation(), mask, COLLIDE);
+                    return Physics::OverlapBoxNonAlloc(t->TransformPoint(b.center), half, out, t->rotation(), mask,
+                                                       COLLIDE);
                 }
             }
-            return Physics::OverlapBoxNonAlloc(pos + forward, HarvestBox(), out, Quaternion::LookRotation(forward, Vector3::up()), mask, COLLIDE);
+            return Physics::OverlapBoxNonAlloc(pos + forward, HarvestBox(), out,
+                                               Quaternion::LookRotation(forward, Vector3::up()), mask, COLLIDE);
         }
         default:
             if (IsSuperFarmer)
-                return Physics::OverlapSphereNonAlloc(pos + forward * 2, SuperFarmerMode.BoundSeed.x, out, mask, COLLIDE);
+                return Physics::OverlapSphereNonAlloc(pos + forward * 2, SuperFarmerMode.BoundSeed.x, out, mask,
+                                                      COLLIDE);
             return Physics::OverlapSphereNonAlloc(pos + forward * 1.2f, SeedBox().x, out, mask, COLLIDE);
     }
 }
@@ -208,7 +213,8 @@ bool PlayerController::WorkAnimation() {
                 break;
             }
         }
-        if (!harvesting && _curAnimState == AnimState::Harvesting && Time::time() - _lastHarvestTime > HARVEST_HOLD_SECONDS) {
+        if (!harvesting && _curAnimState == AnimState::Harvesting &&
+            Time::time() - _lastHarvestTime > HARVEST_HOLD_SECONDS) {
             _taskInt = NO_TASK;
             SetAnimState(AnimState::Idle, false);
         }

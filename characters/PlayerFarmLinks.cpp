@@ -16,9 +16,15 @@ FarmSave* Save() { return GameController::GameSave(); }
 
 bool PlayerController::InMiniGame() const { return Controller() && Controller()->IsInMiniGame; }
 
-engine::Vector3 PlayerController::SeedBox() const { return Controller() ? Controller()->SeedBoundingBox : engine::Vector3(1.2f, 2, 1.2f); }
-engine::Vector3 PlayerController::WaterBox() const { return Controller() ? Controller()->WaterBoundingBox : engine::Vector3(0.8f, 1.5f, 1.5f); }
-engine::Vector3 PlayerController::HarvestBox() const { return Controller() ? Controller()->HarvestBoundingBox : engine::Vector3(0.5f, 1.5f, 0.5f); }
+engine::Vector3 PlayerController::SeedBox() const {
+    return Controller() ? Controller()->SeedBoundingBox : engine::Vector3(1.2f, 2, 1.2f);
+}
+engine::Vector3 PlayerController::WaterBox() const {
+    return Controller() ? Controller()->WaterBoundingBox : engine::Vector3(0.8f, 1.5f, 1.5f);
+}
+engine::Vector3 PlayerController::HarvestBox() const {
+    return Controller() ? Controller()->HarvestBoundingBox : engine::Vector3(0.5f, 1.5f, 0.5f);
+}
 
 // The farm's offers and ads at breaks of play are the controller's; it has no such hook yet.
 void PlayerController::CheckAdEvents() {}

@@ -84,8 +84,10 @@ void PlayerController::EnterTrialZoneForFirstTime() {
 void PlayerController::ToggleBike() {
     _onBike = !_onBike;
     if (auto* s = FarmSoundManager::Instance()) {
-        if (_onBike) s->PlayOnce("BikeBell", false, 0.7f, 1.0f, BIKE_SOUND_GAP);
-        else s->PlayOnce("GroundThud", false, 0.1f, 1.0f, BIKE_SOUND_GAP);
+        if (_onBike)
+            s->PlayOnce("BikeBell", false, 0.7f, 1.0f, BIKE_SOUND_GAP);
+        else
+            s->PlayOnce("GroundThud", false, 0.1f, 1.0f, BIKE_SOUND_GAP);
     }
     SetBikeState(_onBike);
 }
@@ -120,8 +122,10 @@ void PlayerController::EnableSuperFarmer(bool superFarmer, bool playAnim) {
     HumanSkin* skin = SkinInstance.get();
     bool colour = skin && skin->UseSuperFarmerColor;
     if (superFarmer) {
-        if (playAnim) SuperFarmerAnim();
-        else if (colour) TweenBodyColor(SuperFarmerMode.FarmerColor, 0.5f, Ease::OutQuad);
+        if (playAnim)
+            SuperFarmerAnim();
+        else if (colour)
+            TweenBodyColor(SuperFarmerMode.FarmerColor, 0.5f, Ease::OutQuad);
     } else if (colour) {
         TweenBodyColor(NormalFarmerMode.FarmerColor, 0.5f, Ease::OutQuad);
     }
@@ -159,18 +163,30 @@ void PlayerController::SuperFarmerAnim() {
     if (VisualRoot) DOLocalRotate(VisualRoot.get(), Vector3(0, 160, 0), 0.3f).SetLink(gameObject());
     // The steps are tied to the farmer: none runs once it is gone.
     Ref<PlayerController> self = this;
-    Tweens::DelayedCall(0.45f, [self] {
-        if (self) self->SetAnimState(AnimState::Strong, false);
-    }, false).SetLink(gameObject());
-    Tweens::DelayedCall(0.7f, [] {
-        if (auto* s = FarmSoundManager::Instance()) s->Play("SuperFarmer", false, 1, 1);
-    }, true).SetLink(gameObject());
-    Tweens::DelayedCall(2.65f, [self] {
-        if (!self) return;
-        self->UnFreeze();
-        if (self->_wasOnBike) self->SetBikeState(true);
-        self->AfterSuperFarmerAnim();
-    }, false).SetLink(gameObject());
+    Tweens::DelayedCall(
+        0.45f,
+        [self] {
+            if (self) self->SetAnimState(AnimState::Strong, false);
+        },
+        false)
+        .SetLink(gameObject());
+    Tweens::DelayedCall(
+        0.7f,
+        [] {
+            if (auto* s = FarmSoundManager::Instance()) s->Play("SuperFarmer", false, 1, 1);
+        },
+        true)
+        .SetLink(gameObject());
+    Tweens::DelayedCall(
+        2.65f,
+        [self] {
+            if (!self) return;
+            self->UnFreeze();
+            if (self->_wasOnBike) self->SetBikeState(true);
+            self->AfterSuperFarmerAnim();
+        },
+        false)
+        .SetLink(gameObject());
 }
 
 void PlayerController::ChangeColor() {

@@ -12,12 +12,22 @@ void SceneLayers::Setup() {
         int layer;
         const char* name;
     } NAMES[] = {
-        {DEFAULT, "Default"},        {GROUND, "Ground"},        {MINIMAP, "MiniMap"},
-        {INTERACTION, "Interaction"}, {ANIMAL, "Animal"},        {LOCKED_PARCEL, "LockedParcel"},
-        {CROP_MOVE, "CropMove"},     {SKIN, "Character"},       {GROUND_PROP, "GroundProp"},
-        {MINIGAME, "MiniGame"},      {DETECTION, "Detection"},  {BOUND, "Bound"},
-        {ANIMAL_BOUND, "AnimalBound"}, {FIELD_ZONE, "FieldZone"},
-        {SKIN_PREVIEW_UNLOCKED, "SkinPreview"}, {SKIN_PREVIEW_LOCKED, "SkinPreviewLocked"},
+        {DEFAULT, "Default"},
+        {GROUND, "Ground"},
+        {MINIMAP, "MiniMap"},
+        {INTERACTION, "Interaction"},
+        {ANIMAL, "Animal"},
+        {LOCKED_PARCEL, "LockedParcel"},
+        {CROP_MOVE, "CropMove"},
+        {SKIN, "Character"},
+        {GROUND_PROP, "GroundProp"},
+        {MINIGAME, "MiniGame"},
+        {DETECTION, "Detection"},
+        {BOUND, "Bound"},
+        {ANIMAL_BOUND, "AnimalBound"},
+        {FIELD_ZONE, "FieldZone"},
+        {SKIN_PREVIEW_UNLOCKED, "SkinPreview"},
+        {SKIN_PREVIEW_LOCKED, "SkinPreviewLocked"},
     };
     for (const auto& n : NAMES)
         if (LayerMask::LayerToName(n.layer) != n.name) LayerMask::SetLayerName(n.layer, n.name);

@@ -36,10 +36,10 @@ public:
     static void Setup();
 
     // Masks, from the names.
-    static uint32_t MovementMask();     // "Default" | "GroundProp": what blocks walking
-    static uint32_t ContactMask();      // "Interaction" | "Animal" | "LockedParcel": the farmer's touch
-    static uint32_t DetectionMask();    // "Detection": tool volumes, proposals, harvest
-    static uint32_t GroundMask();       // "Ground"
+    static uint32_t MovementMask();   // "Default" | "GroundProp": what blocks walking
+    static uint32_t ContactMask();    // "Interaction" | "Animal" | "LockedParcel": the farmer's touch
+    static uint32_t DetectionMask();  // "Detection": tool volumes, proposals, harvest
+    static uint32_t GroundMask();     // "Ground"
 };
 
 }  // namespace farm

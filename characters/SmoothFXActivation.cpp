@@ -8,7 +8,9 @@ namespace farm {
 using namespace engine;
 
 SmoothFXActivation::SmoothFXActivation(const SmoothFXActivation& other)
-    : Component(other), Systems(other.Systems), ControlledByAnim(other.ControlledByAnim),
+    : Component(other),
+      Systems(other.Systems),
+      ControlledByAnim(other.ControlledByAnim),
       _switchDuration(other._switchDuration) {}
 
 void SmoothFXActivation::Active() {
@@ -51,12 +53,15 @@ void SmoothFXActivation::SetEmission(int start, int end, bool) {
 }
 
 namespace {
-const auto SMOOTH_FX = reflect::Class<SmoothFXActivation>("SmoothFXActivation").Base<Component>()
-    .Field("Systems", &SmoothFXActivation::Systems)
-    .Field("ControlledByAnim", &SmoothFXActivation::ControlledByAnim)
-    .Field("_switchDuration", &SmoothFXActivation::_switchDuration)
-    .Method("Active", &SmoothFXActivation::Active)
-    .Method("Desactive", &SmoothFXActivation::Desactive).Params({"instant"}).Defaults(false);
+const auto SMOOTH_FX = reflect::Class<SmoothFXActivation>("SmoothFXActivation")
+                           .Base<Component>()
+                           .Field("Systems", &SmoothFXActivation::Systems)
+                           .Field("ControlledByAnim", &SmoothFXActivation::ControlledByAnim)
+                           .Field("_switchDuration", &SmoothFXActivation::_switchDuration)
+                           .Method("Active", &SmoothFXActivation::Active)
+                           .Method("Desactive", &SmoothFXActivation::Desactive)
+                           .Params({"instant"})
+                           .Defaults(false);
 }  // namespace
 
 }  // namespace farm

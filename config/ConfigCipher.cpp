@@ -16,7 +16,8 @@ std::string Setting(const char* variable, const char* built) {
     if (env && *env) {
         if (std::string_view(env).size() == ConfigCipher::SIZE) return env;
         static bool warned = false;
-        if (!warned) engine::Log::Error(std::string("CFG> ") + variable + " must hold 16 characters; the build's value is used");
+        if (!warned)
+            engine::Log::Error(std::string("CFG> ") + variable + " must hold 16 characters; the build's value is used");
         warned = true;
     }
     return built;

@@ -55,7 +55,8 @@ void ConfigSet::Apply() {
 
 std::string ConfigSet::Dump(int tabs) const {
     // A set that includes itself is dumped once.
-    if (std::find(g_applying.begin(), g_applying.end(), this) != g_applying.end()) return Indent(tabs) + "config " + Name + ":\n";
+    if (std::find(g_applying.begin(), g_applying.end(), this) != g_applying.end())
+        return Indent(tabs) + "config " + Name + ":\n";
     g_applying.push_back(this);
     std::string text = DumpItems(Indent(tabs) + "config " + Name + ":\n", Patches, tabs);
     g_applying.pop_back();
@@ -71,7 +72,9 @@ bool ConfigSet::Includes(const ConfigSet* other) const {
 
 void ConfigPanel::Apply() { ApplyItems(Patches); }
 
-std::string ConfigPanel::Dump(int tabs) const { return DumpItems(Indent(tabs) + "panel " + Name + ":\n", Patches, tabs); }
+std::string ConfigPanel::Dump(int tabs) const {
+    return DumpItems(Indent(tabs) + "panel " + Name + ":\n", Patches, tabs);
+}
 
 // ---- value patches ----
 
@@ -91,7 +94,8 @@ std::string ConfigPatch::Dump(int tabs) const { return Indent(tabs) + PatchCode 
 std::map<std::string, std::shared_ptr<ConfigScript>> ConfigScript::_namedScripts;
 
 ConfigScript::ConfigScript(std::string code, std::string name)
-    : _script(std::make_shared<script::Script>(std::move(code), script::Script::LastMinute)), _scriptName(std::move(name)) {}
+    : _script(std::make_shared<script::Script>(std::move(code), script::Script::LastMinute)),
+      _scriptName(std::move(name)) {}
 
 ConfigScript::~ConfigScript() = default;
 

@@ -43,7 +43,8 @@ void ConfigManager::Start() {
     GameManagerBase* manager = GameManagerBase::Instance();
     std::string url = manager ? manager->ConfigUrl : std::string();
     // Only an https address is requested; any other counts as none.
-    bool reachable = engine::Application::internetReachability() != engine::Application::NetworkReachability::NotReachable;
+    bool reachable =
+        engine::Application::internetReachability() != engine::Application::NetworkReachability::NotReachable;
     if (!url.empty() && engine::Application::IsValidHttpsUrl(url) && reachable) {
         engine::Routines::Start(this, DownloadConfig(url));
         return;
@@ -69,10 +70,11 @@ engine::Routine ConfigManager::DownloadConfig(std::string uri) {
     engine::HttpRequest request;
     request.url = CacheBustedAddress(uri, engine::Random::Range(0, MAX_CACHE_BUSTER + 1));
     request.timeoutSeconds = _downloadTimeout;
-    engine::HttpRequestHandle handle = engine::HttpClient::Instance().Send(std::move(request), [answer](const engine::HttpResponse& r) {
-        answer->response = r;
-        answer->done = true;
-    });
+    engine::HttpRequestHandle handle =
+        engine::HttpClient::Instance().Send(std::move(request), [answer](const engine::HttpResponse& r) {
+            answer->response = r;
+            answer->done = true;
+        });
     // A scene that goes while the request runs takes the request with it.
     struct AbortOnExit {
         engine::HttpRequestHandle& handle;

@@ -208,9 +208,12 @@ void ConfigManager::ParseConfig(const std::string& config) {
     int scriptLine = 0;
 
     auto addConfig = [&](std::shared_ptr<ConfigItem> item) {
-        if (currentPanel) currentPanel->Patches.push_back(std::move(item));
-        else if (currentSet) currentSet->Patches.push_back(std::move(item));
-        else globalSet->Patches.push_back(std::move(item));
+        if (currentPanel)
+            currentPanel->Patches.push_back(std::move(item));
+        else if (currentSet)
+            currentSet->Patches.push_back(std::move(item));
+        else
+            globalSet->Patches.push_back(std::move(item));
     };
 
     try {
@@ -252,11 +255,15 @@ void ConfigManager::ParseConfig(const std::string& config) {
                 scriptName = words.size() > 1 ? words[1] : std::string();
                 scriptLine = lineIdx;
             } else if (keyword == "run") {
-                if (words.size() < 2) ParseError("Missing script name", line, lineIdx);
-                else addConfig(std::make_shared<ConfigScriptRun>(words[1]));
+                if (words.size() < 2)
+                    ParseError("Missing script name", line, lineIdx);
+                else
+                    addConfig(std::make_shared<ConfigScriptRun>(words[1]));
             } else if (keyword == "#alias") {
-                if (words.size() != 3) ParseError("Syntax error", line, lineIdx);
-                else ReflectionPatcher::AddAlias(words[1], words[2]);
+                if (words.size() != 3)
+                    ParseError("Syntax error", line, lineIdx);
+                else
+                    ReflectionPatcher::AddAlias(words[1], words[2]);
             } else if (keyword == "set") {
                 if (words.size() != 2) {
                     ParseError("Syntax error", line, lineIdx);
@@ -267,7 +274,8 @@ void ConfigManager::ParseConfig(const std::string& config) {
                 // Applying a set that stands inside itself would never end.
                 else if (!currentPanel && currentSet && it->second->Includes(currentSet.get()))
                     ParseError("Config Set [" + words[1] + "] would include itself", line, lineIdx);
-                else addConfig(it->second);
+                else
+                    addConfig(it->second);
             } else if (keyword == "panel") {
                 if (words.size() < 2) {
                     ParseError("Syntax error", line, lineIdx);
@@ -278,11 +286,16 @@ void ConfigManager::ParseConfig(const std::string& config) {
                 for (size_t i = 2; i < words.size(); ++i) {
                     const std::string& tag = words[i];
                     float odds = 0;
-                    if (ReadFloat(tag, odds)) panel.Odds = odds;
-                    else if (StartsWithNoCase(tag, "platform-")) platform = PlatformFlag(tag);
-                    else if (StartsWithNoCase(tag, "minversion-")) version = version && ParseVersion(tag.substr(11)) <= appVer();
-                    else if (StartsWithNoCase(tag, "maxversion-")) version = version && ParseVersion(tag.substr(11)) >= appVer();
-                    else engine::Log::Warning("CFG> Unknown tag " + tag);
+                    if (ReadFloat(tag, odds))
+                        panel.Odds = odds;
+                    else if (StartsWithNoCase(tag, "platform-"))
+                        platform = PlatformFlag(tag);
+                    else if (StartsWithNoCase(tag, "minversion-"))
+                        version = version && ParseVersion(tag.substr(11)) <= appVer();
+                    else if (StartsWithNoCase(tag, "maxversion-"))
+                        version = version && ParseVersion(tag.substr(11)) >= appVer();
+                    else
+                        engine::Log::Warning("CFG> Unknown tag " + tag);
                 }
                 if (!platform || !version) panel.Odds = 0;
                 panels.push_back(std::move(panel));
@@ -295,13 +308,16 @@ void ConfigManager::ParseConfig(const std::string& config) {
                 }
                 bool platform = true;
                 for (size_t i = 2; i < words.size(); ++i) {
-                    if (StartsWithNoCase(words[i], "platform-")) platform = PlatformFlag(words[i]);
-                    else engine::Log::Warning("CFG> Unknown tag " + words[i]);
+                    if (StartsWithNoCase(words[i], "platform-"))
+                        platform = PlatformFlag(words[i]);
+                    else
+                        engine::Log::Warning("CFG> Unknown tag " + words[i]);
                 }
                 currentSet = std::make_shared<ConfigSet>(words[1]);
                 currentPanel = nullptr;
                 if (platform) {
-                    if (configSets.contains(words[1])) engine::Log::Warning("CFG> Duplicate config definition " + words[1]);
+                    if (configSets.contains(words[1]))
+                        engine::Log::Warning("CFG> Duplicate config definition " + words[1]);
                     configSets[words[1]] = currentSet;
                 }
             } else if (trimmed.find('=') != std::string::npos) {

@@ -37,7 +37,9 @@ const engine::Regex& Pattern() {
     return *AliasRegexp;
 }
 
-bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || (static_cast<unsigned char>(c) & 0x80); }
+bool IsWordChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || (static_cast<unsigned char>(c) & 0x80);
+}
 
 // Whether the match at `at` is a later segment of a scene path ("@World/Farm"): the path is one name
 // of the script language, and a substitute that holds a path ending in its own alias must not grow.
@@ -91,15 +93,17 @@ std::string ReflectionPatcher::SubstitutesAliases(const std::string& str, bool h
         const engine::Regex& regex = Pattern();
         for (int pass = 0; pass < MAX_PASSES; ++pass) {
             bool changed = false;
-            text = ReplaceOutsideStrings(text, regex, [](const std::string& m) { return *Find(m); }, changed, true);
+            text = ReplaceOutsideStrings(
+                text, regex, [](const std::string& m) { return *Find(m); }, changed, true);
             if (!changed) break;
         }
     }
     // Literals inside string literals are text, not numbers: they stay as written.
     if (hugeNumbersToCode) {
         bool changed = false;
-        text = ReplaceOutsideStrings(text, RegexHugeNumbers(),
-                                     [](const std::string& m) { return "HugeNumber.FromString(\"" + m + "\")"; }, changed);
+        text = ReplaceOutsideStrings(
+            text, RegexHugeNumbers(), [](const std::string& m) { return "HugeNumber.FromString(\"" + m + "\")"; },
+            changed);
     }
     return text;
 }

@@ -135,8 +135,10 @@ void VantryConfigMapper::Apply() {
             continue;
         }
         std::string code = expression;
-        if (code.find("$val") != std::string::npos) ReplaceAll(code, "$val", *literal);
-        else code += " = " + *literal;
+        if (code.find("$val") != std::string::npos)
+            ReplaceAll(code, "$val", *literal);
+        else
+            code += " = " + *literal;
         code = ReflectionPatcher::SubstitutesAliases(code, false);
         engine::Log::Message("Vantry binding > " + pref + " = " + value);
         try {
@@ -152,12 +154,12 @@ void VantryConfigMapper::Apply() {
 namespace {
 
 const auto VANTRY_TYPE = engine::reflect::Class<VantryConfigMapper>("VantryConfigMapper")
-    .Base<engine::Component>()
-    .Scriptable()
-    .StaticProperty("Instance", [] { return VantryConfigMapper::Instance(); })
-    .Method("Bind", &VantryConfigMapper::Bind)
-    .Method("Apply", &VantryConfigMapper::Apply)
-    .Field("AfterVantryApply", &VantryConfigMapper::AfterVantryApply);
+                             .Base<engine::Component>()
+                             .Scriptable()
+                             .StaticProperty("Instance", [] { return VantryConfigMapper::Instance(); })
+                             .Method("Bind", &VantryConfigMapper::Bind)
+                             .Method("Apply", &VantryConfigMapper::Apply)
+                             .Field("AfterVantryApply", &VantryConfigMapper::AfterVantryApply);
 
 }  // namespace
 

@@ -60,59 +60,63 @@ namespace {
 using namespace engine::reflect;
 
 const auto CROP_TYPE = Enum<CropType>("CropType")
-    .Value("Field", CropType::Field)
-    .Value("Animal", CropType::Animal)
-    .Value("Tree", CropType::Tree)
-    .Value("Fish", CropType::Fish);
+                           .Value("Field", CropType::Field)
+                           .Value("Animal", CropType::Animal)
+                           .Value("Tree", CropType::Tree)
+                           .Value("Fish", CropType::Fish);
 
 const auto HARVESTING_TOOL = Enum<HarvestingTool>("HarvestingTool")
-    .Value("Synthe", HarvestingTool::Synthe)
-    .Value("Sickle", HarvestingTool::Sickle)
-    .Value("Hand", HarvestingTool::Hand);
+                                 .Value("Synthe", HarvestingTool::Synthe)
+                                 .Value("Sickle", HarvestingTool::Sickle)
+                                 .Value("Hand", HarvestingTool::Hand);
 
-const auto CROP_DATA = Class<CropData>("CropData").Scriptable()
-    .Field("name", &CropData::name)
-    .Field("CropType", &CropData::CropType)
-    .Field("cropName", &CropData::cropName)
-    .Field("TrackingName", &CropData::TrackingName)
-    .Field("Icon", &CropData::Icon)
-    .Field("OutlinedIcon", &CropData::OutlinedIcon)
-    .Field("Prefabs", &CropData::Prefabs)
-    .Field("DestroyFX", &CropData::DestroyFX)
-    .Field("Timers", &CropData::Timers)
-    .Field("Drop", &CropData::Drop)
-    .Field("SpriteDrop", &CropData::SpriteDrop)
-    .Field("DropAmount", &CropData::DropAmount)
-    .Field("DropValue", &CropData::DropValue)
-    .Field("DropGenericTime", &CropData::DropGenericTime)
-    .Field("DropSpriteScale", &CropData::DropSpriteScale)
-    .Field("HarvestingTool", &CropData::HarvestingTool)
-    .Field("UpgradeBarColor", &CropData::UpgradeBarColor)
-    .Field("HasSpriteVersion", &CropData::HasSpriteVersion)
-    .Field("LevelExtraValue", &CropData::LevelExtraValue)
-    .Method("TimerOf", &CropData::TimerOf)
-    .Constructor<>();
+const auto CROP_DATA = Class<CropData>("CropData")
+                           .Scriptable()
+                           .Field("name", &CropData::name)
+                           .Field("CropType", &CropData::CropType)
+                           .Field("cropName", &CropData::cropName)
+                           .Field("TrackingName", &CropData::TrackingName)
+                           .Field("Icon", &CropData::Icon)
+                           .Field("OutlinedIcon", &CropData::OutlinedIcon)
+                           .Field("Prefabs", &CropData::Prefabs)
+                           .Field("DestroyFX", &CropData::DestroyFX)
+                           .Field("Timers", &CropData::Timers)
+                           .Field("Drop", &CropData::Drop)
+                           .Field("SpriteDrop", &CropData::SpriteDrop)
+                           .Field("DropAmount", &CropData::DropAmount)
+                           .Field("DropValue", &CropData::DropValue)
+                           .Field("DropGenericTime", &CropData::DropGenericTime)
+                           .Field("DropSpriteScale", &CropData::DropSpriteScale)
+                           .Field("HarvestingTool", &CropData::HarvestingTool)
+                           .Field("UpgradeBarColor", &CropData::UpgradeBarColor)
+                           .Field("HasSpriteVersion", &CropData::HasSpriteVersion)
+                           .Field("LevelExtraValue", &CropData::LevelExtraValue)
+                           .Method("TimerOf", &CropData::TimerOf)
+                           .Constructor<>();
 
-const auto CROP_DATA_VALUES = Class<CropDataValues>("CropDataValues").Scriptable()
-    .Field("Name", &CropDataValues::Name)
-    .Field("Crop", &CropDataValues::Crop)
-    .Field("DropValue", &CropDataValues::DropValue)
-    .Field("LevelExtraValue", &CropDataValues::LevelExtraValue)
-    .Field("DropGenericTime", &CropDataValues::DropGenericTime)
-    .Constructor<>();
+const auto CROP_DATA_VALUES = Class<CropDataValues>("CropDataValues")
+                                  .Scriptable()
+                                  .Field("Name", &CropDataValues::Name)
+                                  .Field("Crop", &CropDataValues::Crop)
+                                  .Field("DropValue", &CropDataValues::DropValue)
+                                  .Field("LevelExtraValue", &CropDataValues::LevelExtraValue)
+                                  .Field("DropGenericTime", &CropDataValues::DropGenericTime)
+                                  .Constructor<>();
 
-const auto RV_INTENSITY_DATA = Class<RVIntensityData>("RVIntensityData").Scriptable()
-    .Field("Values", &RVIntensityData::Values)
-    .Method("ValueFor", &RVIntensityData::ValueFor)
-    .Constructor<>();
+const auto RV_INTENSITY_DATA = Class<RVIntensityData>("RVIntensityData")
+                                   .Scriptable()
+                                   .Field("Values", &RVIntensityData::Values)
+                                   .Method("ValueFor", &RVIntensityData::ValueFor)
+                                   .Constructor<>();
 
-const auto ECONOMY_SETTINGS = Class<EconomySettings>("EconomySettings").Scriptable()
-    .Field("basePrice", &EconomySettings::basePrice)
-    .Field("multiplier", &EconomySettings::multiplier)
-    .Field("baseOffset", &EconomySettings::baseOffset)
-    .Field("nbUpgrades", &EconomySettings::nbUpgrades)
-    .Method("GetPrice", &EconomySettings::GetPrice)
-    .Constructor<>();
+const auto ECONOMY_SETTINGS = Class<EconomySettings>("EconomySettings")
+                                  .Scriptable()
+                                  .Field("basePrice", &EconomySettings::basePrice)
+                                  .Field("multiplier", &EconomySettings::multiplier)
+                                  .Field("baseOffset", &EconomySettings::baseOffset)
+                                  .Field("nbUpgrades", &EconomySettings::nbUpgrades)
+                                  .Method("GetPrice", &EconomySettings::GetPrice)
+                                  .Constructor<>();
 
 }  // namespace
 

@@ -198,7 +198,7 @@ WorldSave& FarmSave::LegacyWorld() {
 
 // The legacy top-level island keys: read into island 0, never written.
 struct FarmSaveRegistration {
-    template <class M> static void Legacy(const char* key, M WorldSave::* member) {
+    template <class M> static void Legacy(const char* key, M WorldSave::*member) {
         namespace r = engine::reflect;
         auto f = std::make_unique<r::Field>();
         f->name = key;
@@ -212,35 +212,42 @@ struct FarmSaveRegistration {
 
     static bool Register() {
         using namespace engine::reflect;
-        Struct<ParcelPosition>("ParcelPosition").Scriptable()
+        Struct<ParcelPosition>("ParcelPosition")
+            .Scriptable()
             .Field("x", &ParcelPosition::x)
             .Field("y", &ParcelPosition::y)
             .Constructor<>()
             .Constructor<int, int>();
         // Written Wallet, x, y.
-        Class<ParcelWallet>("ParcelWallet").Scriptable()
+        Class<ParcelWallet>("ParcelWallet")
+            .Scriptable()
             .Field("Wallet", &ParcelWallet::Wallet)
             .Field("x", &ParcelWallet::x)
             .Field("y", &ParcelWallet::y)
             .Constructor<>();
-        Class<CropSave>("CropSave").Scriptable()
+        Class<CropSave>("CropSave")
+            .Scriptable()
             .Field("Name", &CropSave::Name)
             .Field("Amount", &CropSave::Amount)
             .Constructor<>();
-        Class<TreeSave>("TreeSave").Scriptable()
+        Class<TreeSave>("TreeSave")
+            .Scriptable()
             .Field("Name", &TreeSave::Name)
             .Field("LastCheckinTime", &TreeSave::LastCheckinTime)
             .Field("LastCheckinRatio", &TreeSave::LastCheckinRatio)
             .Constructor<>();
-        Class<AnimalSave>("AnimalSave").Scriptable()
+        Class<AnimalSave>("AnimalSave")
+            .Scriptable()
             .Field("Name", &AnimalSave::Name)
             .Field("LastCollectTime", &AnimalSave::LastCollectTime)
             .Constructor<>();
-        Class<FieldSave>("FieldSave").Scriptable()
+        Class<FieldSave>("FieldSave")
+            .Scriptable()
             .Field("Name", &FieldSave::Name)
             .Field("State", &FieldSave::State)
             .Constructor<>();
-        Class<BarnSave>("BarnSave").Scriptable()
+        Class<BarnSave>("BarnSave")
+            .Scriptable()
             .Field("ID", &BarnSave::ID)
             .Field("WorkersUpgradesIndexes", &BarnSave::WorkersUpgradesIndexes)
             .Field("Crops", &BarnSave::Crops)
@@ -248,17 +255,21 @@ struct FarmSaveRegistration {
             .Field("BarnUpgrade", &BarnSave::BarnUpgrade)
             .Field("UpgradeIsAd", &BarnSave::UpgradeIsAd)
             .Constructor<>();
-        Class<AnimalTrialSave>("AnimalTrialSave").Scriptable()
+        Class<AnimalTrialSave>("AnimalTrialSave")
+            .Scriptable()
             .Field("AnimalTrialID", &AnimalTrialSave::AnimalTrialID)
             .Field("AnimalTrialCheckin", &AnimalTrialSave::AnimalTrialCheckin)
             .Field("AnimalTrialRemainingSeconds", &AnimalTrialSave::AnimalTrialRemainingSeconds)
-            .Property("IsAnimalTrialActive", &AnimalTrialSave::IsAnimalTrialActive).NotSerialized()
+            .Property("IsAnimalTrialActive", &AnimalTrialSave::IsAnimalTrialActive)
+            .NotSerialized()
             .Constructor<>();
-        Class<SuperFarmerSave>("SuperFarmerSave").Scriptable()
+        Class<SuperFarmerSave>("SuperFarmerSave")
+            .Scriptable()
             .Field("SuperFarmerStartTime", &SuperFarmerSave::SuperFarmerStartTime)
             .Field("SuperFarmerDuration", &SuperFarmerSave::SuperFarmerDuration)
             .Constructor<>();
-        Class<WorldSave>("WorldSave").Scriptable()
+        Class<WorldSave>("WorldSave")
+            .Scriptable()
             .Field("Balance", &WorldSave::Balance)
             .Field("Crops", &WorldSave::Crops)
             .Field("Trees", &WorldSave::Trees)
@@ -277,7 +288,8 @@ struct FarmSaveRegistration {
             .Value("Facebook", LoggingType::Facebook)
             .Value("Google", LoggingType::Google)
             .Value("Apple", LoggingType::Apple);
-        Class<FarmSave>("FarmSave").Scriptable()
+        Class<FarmSave>("FarmSave")
+            .Scriptable()
             .Field("LastFishingDT", &FarmSave::LastFishingDT)
             .Field("LastPiggyBankOpenDT", &FarmSave::LastPiggyBankOpenDT)
             .Field("LastUnlockSkinTutoShown", &FarmSave::LastUnlockSkinTutoShown)

@@ -111,7 +111,7 @@ public:
 
 class AnimalTrialSave {
 public:
-    std::string AnimalTrialID;  // "Cat", "Dog"...; empty once run out
+    std::string AnimalTrialID;            // "Cat", "Dog"...; empty once run out
     engine::DateTime AnimalTrialCheckin;  // local
     double AnimalTrialRemainingSeconds = 0;
 

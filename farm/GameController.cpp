@@ -86,7 +86,8 @@ float GameController::FieldOfViewFor(float screenWidth, float screenHeight) {
 
 void GameController::FindSceneReferences() {
     if (!Player.get())
-        if (PlayerController* player = GameObject::FindObjectOfType<PlayerController>(true)) Player = engine::Ref<PlayerController>(player);
+        if (PlayerController* player = GameObject::FindObjectOfType<PlayerController>(true))
+            Player = engine::Ref<PlayerController>(player);
     if (!GameCamera.get())
         if (CameraRig* rig = CameraRig::Instance(); rig && rig->Camera.get()) {
             GameCamera = rig->Camera;
@@ -96,7 +97,8 @@ void GameController::FindSceneReferences() {
 
 void GameController::ComputeFOV() {
     if (engine::Camera* camera = GameCamera.get())
-        camera->fieldOfView = FieldOfViewFor(static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::height()));
+        camera->fieldOfView =
+            FieldOfViewFor(static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::height()));
 }
 
 void GameController::RegisterCommands() {
@@ -116,7 +118,9 @@ void GameController::RegisterCommands() {
         .Params({"type", "amount", "hideZEroItems"})
         .Defaults(false)
         .Choices(0, [] { return AllCrops(); });
-    Console::Register(this, "GetCrop", &GameController::GetCrop).Params({"crop", "amount"}).Choices(0, [] { return AllCrops(); });
+    Console::Register(this, "GetCrop", &GameController::GetCrop).Params({"crop", "amount"}).Choices(0, [] {
+        return AllCrops();
+    });
     Console::Register(this, "UnlockAllSkins", &GameController::UnlockAllSkins);
     Console::Register(this, "TestSpawnDiamond", &GameController::TestSpawnDiamond).Params({"amount", "toPiggyBank"});
 }
@@ -157,8 +161,10 @@ void GameController::OnInitialized() {
     RunStartupStep(5, "LoadWorld", [&] {
         int last = std::max(0, static_cast<int>(save->WorldSaves.size()) - 1);
         int index = std::min(last, MaxAuthorizedLevel);
-        if (WorldController* wc = WorldController::Instance()) wc->LoadWorld(index);
-        else Log::Warning("GameController> No world controller in the scene");
+        if (WorldController* wc = WorldController::Instance())
+            wc->LoadWorld(index);
+        else
+            Log::Warning("GameController> No world controller in the scene");
     });
     // The island load may have replaced nothing of the record, but it may have made island 0.
     save = GameSave();
@@ -247,7 +253,8 @@ void GameController::OnInitialized() {
     });
     CompileISRegex();
     RunStartupStep(27, "notification message", [&] {
-        if (LocalizationManager* loc = LocalizationManager::Instance()) NotificationAskMessage = loc->Localize("NotifMsg");
+        if (LocalizationManager* loc = LocalizationManager::Instance())
+            NotificationAskMessage = loc->Localize("NotifMsg");
     });
     RunStartupStep(28, "old notifications", [] { NotificationManager::CleanOldNotifications(); });
     _sessionReady = true;
@@ -283,10 +290,14 @@ void GameController::CompensateHCForOldPlayers() {
 void GameController::CheckSettingsValue() {
     FarmSoundManager* sounds = FarmSoundManager::Instance();
     if (!Save || !sounds) return;
-    if (Save->SoundActive) sounds->UnmuteSound();
-    else sounds->MuteSound();
-    if (Save->MusicActive) sounds->UnmuteMusic();
-    else sounds->MuteMusic();
+    if (Save->SoundActive)
+        sounds->UnmuteSound();
+    else
+        sounds->MuteSound();
+    if (Save->MusicActive)
+        sounds->UnmuteMusic();
+    else
+        sounds->MuteMusic();
 }
 
 // ---- Load and save ----
@@ -295,7 +306,8 @@ void GameController::MigrateSave2() {
     std::optional<std::filesystem::path> savePath = JSONUtils::DataPath(SaveFile);
     std::optional<std::filesystem::path> oldPath = JSONUtils::DataPath("save2.json");
     std::error_code ec;
-    if (!savePath || !oldPath || std::filesystem::exists(*savePath, ec) || !std::filesystem::exists(*oldPath, ec)) return;
+    if (!savePath || !oldPath || std::filesystem::exists(*savePath, ec) || !std::filesystem::exists(*oldPath, ec))
+        return;
     std::optional<std::string> text = JSONUtils::ReadText("save2.json");
     if (!text) return;
     Document document = *NewDocument();

@@ -127,7 +127,9 @@ public:
     int SecondsBetweenChangingSpots = 20;
     float FishingCooldownFrequency = 1, AnimalSpawnCooldownFrequency = 1, UnicornMultiplier = 1,
           DropBonusMultiplier = 1, GoldenToolMultiplier = 1;
-    std::string _beforeTrialNotif = "\xF0\x9F\x94\xA5" "1 hour left!\xE2\x8F\xB2\xEF\xB8\x8F|Still time to enjoy your Super Bundle.\xF0\x9F\x92\xAA";
+    std::string _beforeTrialNotif =
+        "\xF0\x9F\x94\xA5"
+        "1 hour left!\xE2\x8F\xB2\xEF\xB8\x8F|Still time to enjoy your Super Bundle.\xF0\x9F\x92\xAA";
     int SecondsBeforeRequestingNotif = 300;
     float FieldLevelMutliplier = 1;
     float PigGainMinutesMin = 0.2f, PigGainMinutesMax = 0.5f;
@@ -154,8 +156,8 @@ public:
     std::vector<std::shared_ptr<engine::Material>> Mats;
     engine::Color ClearColorUnderWater{0, 0, 0, 1}, ClearColorAboveWater{0, 0, 0, 1};
     float FoamLineAboveWater = 0, DeapthEndAboveWater = 0, FoamLineUnderWater = 0, DeapthEndUnderWater = 0;
-    RVIntensityData FishRVIntensityData, AnimalDropRVIntensityData, UnicornRVIntensityData,
-        DropBonusRVIntensityData, GoldenToolRVIntensityData;
+    RVIntensityData FishRVIntensityData, AnimalDropRVIntensityData, UnicornRVIntensityData, DropBonusRVIntensityData,
+        GoldenToolRVIntensityData;
     std::string PrivacyURL, SubscriptionTermsURL;
 
     // ---- Run-time state ----
@@ -229,7 +231,8 @@ public:
     static HugeNumber CropPriceRule(int dropValue, float levelExtraValue, int levelZeroBased, double gainsMultiplier);
     static HugeNumber GetCropPriceAtLevel(CropData* crop, int levelZeroBased, World* world);
     static HugeNumber GetCropPrice(CropData* crop, const std::map<CropData*, int>* cropLevels, World* world);
-    static HugeNumber GetCropPriceWithInflation(CropData* crop, const std::map<CropData*, int>* cropLevels, World* world);
+    static HugeNumber GetCropPriceWithInflation(CropData* crop, const std::map<CropData*, int>* cropLevels,
+                                                World* world);
 
     // ---- Skins ----
     int GetSkinPrice(int skinUnlockedNb) const;

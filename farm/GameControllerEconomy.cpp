@@ -363,7 +363,8 @@ std::vector<std::string> GameController::AllCrops() {
 
 // ---- Prices ----
 
-HugeNumber GameController::CropPriceRule(int dropValue, float levelExtraValue, int levelZeroBased, double gainsMultiplier) {
+HugeNumber GameController::CropPriceRule(int dropValue, float levelExtraValue, int levelZeroBased,
+                                         double gainsMultiplier) {
     float extra = levelExtraValue * static_cast<float>(levelZeroBased);
     return ((HugeNumber(dropValue) + HugeNumber(extra)) * HugeNumber(gainsMultiplier)).Rounded();
 }
@@ -391,7 +392,8 @@ HugeNumber GameController::GetCropPrice(CropData* crop, const std::map<CropData*
     return GetCropPriceAtLevel(crop, level, world);
 }
 
-HugeNumber GameController::GetCropPriceWithInflation(CropData* crop, const std::map<CropData*, int>* cropLevels, World* world) {
+HugeNumber GameController::GetCropPriceWithInflation(CropData* crop, const std::map<CropData*, int>* cropLevels,
+                                                     World* world) {
     WorldController* wc = WorldController::Instance();
     int inflation = wc ? wc->EconomyInflation() : 1;
     return GetCropPrice(crop, cropLevels, world) * HugeNumber(inflation);
@@ -413,7 +415,8 @@ int GameController::Round(float source, float modulus) {
 }
 
 int GameController::GetSkinPrice(int skinUnlockedNb) const {
-    float price = std::min(SkinMaxPrice, static_cast<float>(SkinStartPrice) + SkinPriceMultiplier * static_cast<float>(skinUnlockedNb));
+    float price = std::min(
+        SkinMaxPrice, static_cast<float>(SkinStartPrice) + SkinPriceMultiplier * static_cast<float>(skinUnlockedNb));
     return Round(price, 5);
 }
 

@@ -85,17 +85,24 @@ HugeNumber GameController::Sell(Merchand* merchand, SellDelegate callback, engin
     Vector3 from = fromTransform ? fromTransform->position() : merchand->transform()->position();
     if (ui)
         ui->FlyCrop(product, from, 0.6f, 0, false, false, [] {
-            if (FarmSoundManager* sounds = FarmSoundManager::Instance()) sounds->PlayOnce("CropPlop", true, 1, 1, 0.001f);
+            if (FarmSoundManager* sounds = FarmSoundManager::Instance())
+                sounds->PlayOnce("CropPlop", true, 1, 1, 0.001f);
         });
     // The value comes back on real time, so an ad that stops the game does not hold it.
-    engine::Tweens::DelayedCall(0.6f, [callback = std::move(callback), value] {
-        if (callback) callback(value);
-    }, true);
+    engine::Tweens::DelayedCall(
+        0.6f,
+        [callback = std::move(callback), value] {
+            if (callback) callback(value);
+        },
+        true);
     if (left == 0) {
         Inventory.erase(product);
-        engine::Tweens::DelayedCall(0.2f, [product] {
-            if (UIController* hud = UIController::Instance()) hud->RemoveCell(product, true);
-        }, true);
+        engine::Tweens::DelayedCall(
+            0.2f,
+            [product] {
+                if (UIController* hud = UIController::Instance()) hud->RemoveCell(product, true);
+            },
+            true);
     }
     if (atMerchand && !merchand->CanSellToThisMerchand()) merchand->FlushSoldAmount();
     return value;
@@ -120,7 +127,8 @@ void GameController::GiveHCPack(int amount) {
     int gemValue = HCPackGemValue(amount);
     int gems = amount / gemValue;
     if (AnalyticsManager* analytics = AnalyticsManager::Instance())
-        analytics->TrackResourceEvent(ResourceFlowType::Source, ResourceEventType::Purchase, static_cast<float>(amount), "Shop");
+        analytics->TrackResourceEvent(ResourceFlowType::Source, ResourceEventType::Purchase, static_cast<float>(amount),
+                                      "Shop");
     SpawnHCDrop(gems, PlayerPosition(), false, gemValue);
 }
 
@@ -139,17 +147,22 @@ void GameController::SpawnHCDrop(int amount, const Vector3& startPos, bool toPig
         engine::Ref<farm::HCDrop> drop(gem->GetComponent<farm::HCDrop>());
         Hop(gem->transform(), landing)
             .OnStart([] {
-                if (FarmSoundManager* sounds = FarmSoundManager::Instance()) sounds->PlayOnce("ItemDropPlop", true, 1, 1, 0.0001f);
+                if (FarmSoundManager* sounds = FarmSoundManager::Instance())
+                    sounds->PlayOnce("ItemDropPlop", true, 1, 1, 0.0001f);
             })
             .OnComplete([drop, toPiggyBank, dropValue] {
                 farm::HCDrop* d = drop.get();
                 if (!d) return;
-                if (toPiggyBank) d->AddToPiggyBank();
-                else d->AddToHCBalance(dropValue);
+                if (toPiggyBank)
+                    d->AddToPiggyBank();
+                else
+                    d->AddToHCBalance(dropValue);
             });
     }
 }
 
-void GameController::TestSpawnDiamond(int amount, bool toPiggyBank) { SpawnHCDrop(amount, PlayerPosition(), toPiggyBank, 1); }
+void GameController::TestSpawnDiamond(int amount, bool toPiggyBank) {
+    SpawnHCDrop(amount, PlayerPosition(), toPiggyBank, 1);
+}
 
 }  // namespace farm

@@ -18,9 +18,12 @@ void DelayEnable::OnEnable() {
     float delay = Random::Range(std::min(MinDelayBeforeEnable, MaxDelayBeforeEnable),
                                 std::max(MinDelayBeforeEnable, MaxDelayBeforeEnable));
     Ref<Component> target = Behaviour;
-    _delayTween = Tweens::DelayedCall(delay, [target] {
-        if (target) target->SetEnabled(true);
-    }, true);
+    _delayTween = Tweens::DelayedCall(
+        delay,
+        [target] {
+            if (target) target->SetEnabled(true);
+        },
+        true);
     _delayTween.SetLink(gameObject());
 }
 
@@ -32,18 +35,19 @@ void DelayEnable::OnDisable() {
 void FixedWithOrtho::Start() {
     _cam = GetComponent<Camera>();
     if (!_cam) return;
-    _cam->orthographicSize = static_cast<float>(Screen::height()) / static_cast<float>(Screen::width()) * OthographicWidth;
+    _cam->orthographicSize =
+        static_cast<float>(Screen::height()) / static_cast<float>(Screen::width()) * OthographicWidth;
 }
 
 namespace {
 const auto DELAY_ENABLE = reflect::Class<DelayEnable>("DelayEnable")
-    .Base<Component>()
-    .Field("Behaviour", &DelayEnable::Behaviour)
-    .Field("MinDelayBeforeEnable", &DelayEnable::MinDelayBeforeEnable)
-    .Field("MaxDelayBeforeEnable", &DelayEnable::MaxDelayBeforeEnable);
+                              .Base<Component>()
+                              .Field("Behaviour", &DelayEnable::Behaviour)
+                              .Field("MinDelayBeforeEnable", &DelayEnable::MinDelayBeforeEnable)
+                              .Field("MaxDelayBeforeEnable", &DelayEnable::MaxDelayBeforeEnable);
 const auto FIXED_WITH_ORTHO = reflect::Class<FixedWithOrtho>("FixedWithOrtho")
-    .Base<Component>()
-    .Field("OthographicWidth", &FixedWithOrtho::OthographicWidth);
+                                  .Base<Component>()
+                                  .Field("OthographicWidth", &FixedWithOrtho::OthographicWidth);
 }  // namespace
 
 }  // namespace farm

@@ -113,7 +113,8 @@ Quaternion ExtensionMethods::RemoveJitters(Quaternion before, Quaternion after, 
     return RemoveJitters(before, after, maxAngularSpeed, Time::deltaTime());
 }
 
-Quaternion ExtensionMethods::RemoveJitters(Quaternion before, Quaternion after, float maxAngularSpeed, float deltaTime) {
+Quaternion ExtensionMethods::RemoveJitters(Quaternion before, Quaternion after, float maxAngularSpeed,
+                                           float deltaTime) {
     float angle = 0;
     Vector3 axis;
     (after * Quaternion::Inverse(before)).ToAngleAxis(angle, axis);
@@ -122,7 +123,8 @@ Quaternion ExtensionMethods::RemoveJitters(Quaternion before, Quaternion after, 
     return before * Quaternion::AngleAxis(angle < 0 ? -step : step, axis);
 }
 
-ExtensionMethods::RotationAngleData ExtensionMethods::GetRotationAngle(Vector3 forward, Vector3 normal, Vector3 target) {
+ExtensionMethods::RotationAngleData ExtensionMethods::GetRotationAngle(Vector3 forward, Vector3 normal,
+                                                                       Vector3 target) {
     RotationAngleData data;
     data.Angle = std::acos(Vector3::Dot(forward, target));
     data.Side = Vector3::Dot(normal, target);
@@ -272,14 +274,16 @@ Vector2 ExtensionMethods::SwitchToRectTransform(RectTransform* from, RectTransfo
     Rect fromRect = from->rect(), toRect = to->rect();
     // A screen-space canvas without a camera: world positions are screen pixels.
     Vector3 fromPosition = from->position();
-    Vector2 screen(fromPosition.x + fromRect.x + fromRect.width * 0.5f, fromPosition.y + fromRect.y + fromRect.height * 0.5f);
+    Vector2 screen(fromPosition.x + fromRect.x + fromRect.width * 0.5f,
+                   fromPosition.y + fromRect.y + fromRect.height * 0.5f);
     Vector2 local;
     to->ScreenPointToLocalPoint(screen, local);
     Vector2 toCentre(toRect.x + toRect.width * 0.5f, toRect.y + toRect.height * 0.5f);
     return local + to->anchoredPosition() - toCentre;
 }
 
-void ExtensionMethods::DOMakeAllChildrenAppear(Transform* t, float duration, Ease ease, std::function<void()> onComplete) {
+void ExtensionMethods::DOMakeAllChildrenAppear(Transform* t, float duration, Ease ease,
+                                               std::function<void()> onComplete) {
     if (!t) return;
     for (Graphic* g : t->gameObject()->GetComponentsInChildren<Graphic>(false)) {
         float alpha = g->alpha();
@@ -296,7 +300,8 @@ Tween ExtensionMethods::TweenPercentageText(Text* t, float startRatio, float end
     return Tweens::To<float>([value] { return *value; },
                              [value, text](const float& v) {
                                  *value = v;
-                                 if (text) text->SetText(std::to_string(static_cast<int>(std::nearbyint(v * 100))) + "%");
+                                 if (text)
+                                     text->SetText(std::to_string(static_cast<int>(std::nearbyint(v * 100))) + "%");
                              },
                              endRatio, duration)
         .SetLink(t->gameObject());

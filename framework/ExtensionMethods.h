@@ -51,11 +51,13 @@ public:
     static void SetTagRecursively(engine::GameObject* obj, const std::string& tag);
     // Depth-first, parent before children, in child order, starting at obj itself.
     static engine::Transform* GetTransformWithTagRecursively(engine::Transform* obj, std::string_view tag);
-    static std::vector<engine::Transform*> GetTransformsWithTagRecursively(engine::Transform* obj, std::string_view tag);
+    static std::vector<engine::Transform*> GetTransformsWithTagRecursively(engine::Transform* obj,
+                                                                           std::string_view tag);
 
     // Every renderer of the object and its active descendants by its first shared material, materials in
     // the order first met.
-    using SharedMaterialUsers = std::vector<std::pair<std::shared_ptr<engine::Material>, std::vector<engine::Renderer*>>>;
+    using SharedMaterialUsers =
+        std::vector<std::pair<std::shared_ptr<engine::Material>, std::vector<engine::Renderer*>>>;
     static SharedMaterialUsers ResolveSharedMaterials(engine::GameObject* go);
     // One copy per shared material, given to every renderer that used the original; the copies in order.
     static std::vector<std::shared_ptr<engine::Material>> InstantiateSharedMaterials(engine::GameObject* go);
@@ -134,7 +136,8 @@ public:
     static float RemoveJittersAngles(float before, float after, float maxAngularSpeed);
     static float RemoveJittersAngles(float before, float after, float maxAngularSpeed, float deltaTime);
     static engine::Vector2 RemoveJitters(engine::Vector2 before, engine::Vector2 after, float threshold);
-    static engine::Vector2 RemoveJitters(engine::Vector2 before, engine::Vector2 after, float threshold, float deltaTime);
+    static engine::Vector2 RemoveJitters(engine::Vector2 before, engine::Vector2 after, float threshold,
+                                         float deltaTime);
     static engine::Quaternion RemoveJitters(engine::Quaternion before, engine::Quaternion after, float maxAngularSpeed);
     static engine::Quaternion RemoveJitters(engine::Quaternion before, engine::Quaternion after, float maxAngularSpeed,
                                             float deltaTime);

@@ -54,7 +54,8 @@ void FarmSoundManager::Awake() {
     // Without a mixer set on the scene, the one the sources play through; else the engine's own.
     if (!Mixer)
         for (auto& [name, source] : _sources)
-            if (source && source->outputAudioMixerGroup() && (Mixer = source->outputAudioMixerGroup()->audioMixer())) break;
+            if (source && source->outputAudioMixerGroup() && (Mixer = source->outputAudioMixerGroup()->audioMixer()))
+                break;
     if (!Mixer) Mixer = AudioMixer::Default();
 }
 
@@ -90,9 +91,12 @@ AudioSource* FarmSoundManager::Play(std::string_view name, bool instance, float 
         }
         // The copy lives as long as its clip plays (length / pitch) on real time, like the sound itself.
         float life = 0.1f + copied->clipLength() / std::max(pitch, AudioSource::MIN_PITCH);
-        Tweens::DelayedCall(life, [ref = Ref<GameObject>(copy)] {
-            if (ref) Object::Destroy(ref.get());
-        }, true);
+        Tweens::DelayedCall(
+            life,
+            [ref = Ref<GameObject>(copy)] {
+                if (ref) Object::Destroy(ref.get());
+            },
+            true);
         source = copied;
     }
     source->Stop();
@@ -103,8 +107,8 @@ AudioSource* FarmSoundManager::Play(std::string_view name, bool instance, float 
     return source;
 }
 
-AudioSource* FarmSoundManager::PlayOnce(std::string_view name, bool instance, float volume, float pitch,
-                                        float minDelay, std::string_view alias) {
+AudioSource* FarmSoundManager::PlayOnce(std::string_view name, bool instance, float volume, float pitch, float minDelay,
+                                        std::string_view alias) {
     std::string key(alias.empty() ? name : alias);
     auto it = _lastPlayed.find(key);
     float last = it == _lastPlayed.end() ? NEVER_PLAYED : it->second;
@@ -127,12 +131,15 @@ void FarmSoundManager::SwitchTrack(bool music, std::string name, float volume, f
     current = Play(name, false, volume, pitch);
     if (!current) return;  // no such track: nothing follows it
     float gap = music ? SecondsBetweenMusics : SecondsBetweenAmbients;
-    next = Tweens::DelayedCall(current->clipLength() + gap, [this, music] {
-        if (music)
-            PlayRandomMusic();
-        else
-            PlayRandomAmbient();
-    }, true);
+    next = Tweens::DelayedCall(
+        current->clipLength() + gap,
+        [this, music] {
+            if (music)
+                PlayRandomMusic();
+            else
+                PlayRandomAmbient();
+        },
+        true);
     next.SetLink(gameObject());
 }
 
@@ -140,9 +147,9 @@ void FarmSoundManager::PlayMusic(std::string_view name, float volume, float pitc
     if (_musicTween.IsActive()) _musicTween.Kill();
     std::string track(name);
     if (AudioSource* current = _currentMusic.get()) {
-        _musicTween = DOFade(current, 0, 0.5f)
-                          .SetLink(gameObject())
-                          .OnComplete([this, track, volume, pitch] { SwitchTrack(true, track, volume, pitch); });
+        _musicTween = DOFade(current, 0, 0.5f).SetLink(gameObject()).OnComplete([this, track, volume, pitch] {
+            SwitchTrack(true, track, volume, pitch);
+        });
     } else {
         SwitchTrack(true, track, volume, pitch);
     }
@@ -152,9 +159,9 @@ void FarmSoundManager::PlayAmbient(std::string_view name, float volume, float pi
     if (_ambientTween.IsActive()) _ambientTween.Kill();
     std::string track(name);
     if (AudioSource* current = _currentAmbientSource.get()) {
-        _ambientTween = DOFade(current, 0, 0.5f)
-                            .SetLink(gameObject())
-                            .OnComplete([this, track, volume, pitch] { SwitchTrack(false, track, volume, pitch); });
+        _ambientTween = DOFade(current, 0, 0.5f).SetLink(gameObject()).OnComplete([this, track, volume, pitch] {
+            SwitchTrack(false, track, volume, pitch);
+        });
     } else {
         SwitchTrack(false, track, volume, pitch);
     }
@@ -172,8 +179,8 @@ void FarmSoundManager::Init() {
     // The first track plays directly, so it is not the current music and is not faded by the next one.
     if (AudioSource* first = Play("Music0", false, 0.15f)) {
         if (_musicTween.IsActive()) _musicTween.Kill();
-        _musicTween = Tweens::DelayedCall(first->clipLength() + SecondsBetweenMusics,
-                                          [this] { PlayMusic("Music1", 0.2f); }, true);
+        _musicTween = Tweens::DelayedCall(
+            first->clipLength() + SecondsBetweenMusics, [this] { PlayMusic("Music1", 0.2f); }, true);
         _musicTween.SetLink(gameObject());
     }
 }
@@ -211,9 +218,10 @@ Tween FarmSoundManager::DOFadeSound(std::string_view name, float endVal, float d
     AudioSource* source = Source(name);
     if (!source->isPlaying()) source->Play();
     Tween fade = DOFade(source, endVal, duration).SetLink(source->gameObject());
-    if (stopSourceAfter) fade.OnComplete([ref = Ref<AudioSource>(source)] {
-        if (ref) ref->Stop();
-    });
+    if (stopSourceAfter)
+        fade.OnComplete([ref = Ref<AudioSource>(source)] {
+            if (ref) ref->Stop();
+        });
     return fade;
 }
 
@@ -280,14 +288,16 @@ void FarmSoundManager::Update() {
 
 namespace {
 // The rotation gaps are tuned by the remote configuration; the mixer is set on the scene only.
-const auto FARM_SOUND_MANAGER = reflect::Class<FarmSoundManager>("FarmSoundManager")
-    .Base<Component>()
-    // A property: data hands over the mixer asset itself, and the manager shares its ownership.
-    .Property("Mixer", [](const FarmSoundManager& s) { return s.Mixer.get(); },
-              [](FarmSoundManager& s, AudioMixer* mixer) { s.Mixer = mixer ? mixer->shared_from_this() : nullptr; })
-    .Scriptable()
-    .Field("SecondsBetweenMusics", &FarmSoundManager::SecondsBetweenMusics)
-    .Field("SecondsBetweenAmbients", &FarmSoundManager::SecondsBetweenAmbients);
+const auto FARM_SOUND_MANAGER =
+    reflect::Class<FarmSoundManager>("FarmSoundManager")
+        .Base<Component>()
+        // A property: data hands over the mixer asset itself, and the manager shares its ownership.
+        .Property(
+            "Mixer", [](const FarmSoundManager& s) { return s.Mixer.get(); },
+            [](FarmSoundManager& s, AudioMixer* mixer) { s.Mixer = mixer ? mixer->shared_from_this() : nullptr; })
+        .Scriptable()
+        .Field("SecondsBetweenMusics", &FarmSoundManager::SecondsBetweenMusics)
+        .Field("SecondsBetweenAmbients", &FarmSoundManager::SecondsBetweenAmbients);
 }  // namespace
 
 }  // namespace farm

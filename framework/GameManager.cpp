@@ -40,14 +40,17 @@ bool SetAsideDamaged(const std::filesystem::path& path, bool move) {
         std::filesystem::path aside = path;
         aside += n == 0 ? std::string(".corrupt") : ".corrupt." + std::to_string(n);
         if (std::filesystem::exists(aside, ec) || std::filesystem::is_symlink(aside, ec)) continue;
-        if (move) std::filesystem::rename(path, aside, ec);
-        else std::filesystem::copy_file(path, aside, std::filesystem::copy_options::none, ec);
+        if (move)
+            std::filesystem::rename(path, aside, ec);
+        else
+            std::filesystem::copy_file(path, aside, std::filesystem::copy_options::none, ec);
         if (ec) {
             engine::Log::Error("JSON> Could not keep " + path.filename().string() + " as " + aside.filename().string() +
                                ": " + ec.message());
             return false;
         }
-        engine::Log::Warning("JSON> The damaged " + path.filename().string() + " was kept as " + aside.filename().string());
+        engine::Log::Warning("JSON> The damaged " + path.filename().string() + " was kept as " +
+                             aside.filename().string());
         return true;
     }
     engine::Log::Error("JSON> Could not keep " + path.filename().string() + ": " + std::to_string(MAX_DAMAGED_COPIES) +

@@ -206,7 +206,8 @@ private:
     bool WriteDocument() {
         if (!Save) return false;
         if (!SetAsidePending()) {
-            engine::Log::Error("JSON> " + SaveFile + " is damaged and could not be kept aside; the save is not written over it");
+            engine::Log::Error("JSON> " + SaveFile +
+                               " is damaged and could not be kept aside; the save is not written over it");
             return false;
         }
         bool keepBackup = _saveFileIsWhole && !IsPending(SaveFile + ".bak");
@@ -268,9 +269,15 @@ private:
 
     std::vector<std::string> OwnFileNames() const {
         // The configuration cache is the cache name with "r" appended.
-        return {SaveFile, ConfigCacheFile, ConfigCacheFile + "r", engine::PlayerPrefs::FILE_NAME, "farm.log",
-                platform::FileLocalNotifications::FILE_NAME, platform::FilePublisherSdk::VARIABLES_FILE,
-                platform::FilePublisherSdk::EVENTS_FILE, platform::FileAnalyticsSdk::EVENTS_FILE,
+        return {SaveFile,
+                ConfigCacheFile,
+                ConfigCacheFile + "r",
+                engine::PlayerPrefs::FILE_NAME,
+                "farm.log",
+                platform::FileLocalNotifications::FILE_NAME,
+                platform::FilePublisherSdk::VARIABLES_FILE,
+                platform::FilePublisherSdk::EVENTS_FILE,
+                platform::FileAnalyticsSdk::EVENTS_FILE,
                 platform::FileSocialSdk::EVENTS_FILE};
     }
 
@@ -298,11 +305,14 @@ private:
     void RegisterDebugCommands() {
         using engine::Console;
         using Self = GameManager<T>;
-        Console::Register(this, "SetPanel", &Self::SetPanel).Params({"panel"}).Defaults(std::string(GenericSaveBase::DEFAULT_PANEL));
+        Console::Register(this, "SetPanel", &Self::SetPanel)
+            .Params({"panel"})
+            .Defaults(std::string(GenericSaveBase::DEFAULT_PANEL));
         Console::Register(this, "DumpConfig", &Self::DumpConfig).Params({"allPanels"}).Defaults(false);
         Console::Register(this, "ResetSave", &Self::ResetSave);
         Console::Register(this, "DumpSave", &Self::DumpSave).Params({"file"}).Defaults(std::string());
-        Console::Register(this, "LoadSave", static_cast<void (Self::*)(const std::string&)>(&Self::LoadSave)).Params({"file"});
+        Console::Register(this, "LoadSave", static_cast<void (Self::*)(const std::string&)>(&Self::LoadSave))
+            .Params({"file"});
         Console::Register(this, "TryAskPushNotifications", &GameManagerBase::TryAskPushNotifications)
             .Params({"force"})
             .Defaults(false);

@@ -120,7 +120,8 @@ void GameManagerBase::SendAndForget(const std::string& url) {
     auto answered = std::make_shared<bool>(false);
     engine::HttpRequest request;
     request.url = url;
-    engine::HttpClient::Instance().Send(std::move(request), [answered](const engine::HttpResponse&) { *answered = true; });
+    engine::HttpClient::Instance().Send(std::move(request),
+                                        [answered](const engine::HttpResponse&) { *answered = true; });
     // The request lives with this component's routine, so it is released with the scene.
     engine::Routines::Start(this, WaitForAnswer(answered));
 }
@@ -195,35 +196,43 @@ namespace {
 
 // The settings as the scene and the remote configuration's patches set them. Addresses and file names
 // are set on the scene only: configuration scripts do not reach them.
-const auto GAME_MANAGER_BASE = engine::reflect::Class<GameManagerBase>("GameManagerBase")
-    .Base<engine::Component>()
-    .Scriptable()
-    .Field("ConfigUrl", &GameManagerBase::ConfigUrl).Scriptable(false)
-    .Field("ConfigUrlDevBuilds", &GameManagerBase::ConfigUrlDevBuilds).Scriptable(false)
-    .Field("ConfigCacheFile", &GameManagerBase::ConfigCacheFile).Scriptable(false)
-    .Field("SaveFile", &GameManagerBase::SaveFile).Scriptable(false)
-    .Field("AndroidPlayStoreURL", &GameManagerBase::AndroidPlayStoreURL).Scriptable(false)
-    .Field("TestConfig", &GameManagerBase::TestConfig).Scriptable(false)
-    .Field("IOSGameId", &GameManagerBase::IOSGameId).Scriptable(false)
-    .Field("NotificationAskLevel", &GameManagerBase::NotificationAskLevel)
-    .Field("NotificationAskIntervalHours", &GameManagerBase::NotificationAskIntervalHours)
-    .Field("NotificationAskMessage", &GameManagerBase::NotificationAskMessage)
-    .Field("RatingInitialMinutes", &GameManagerBase::RatingInitialMinutes)
-    .Field("RatingMinRuningMinutes", &GameManagerBase::RatingMinRuningMinutes)
-    .Field("RatingIntervalHours", &GameManagerBase::RatingIntervalHours)
-    .Field("UseAndroidNativeReview", &GameManagerBase::UseAndroidNativeReview)
-    .Field("AndroidNotifsColor", &GameManagerBase::AndroidNotifsColor)
-    .Field("UseRemoteNotifs", &GameManagerBase::UseRemoteNotifs)
-    .Field("ApplyConfigInKestrun", &GameManagerBase::ApplyConfigInKestrun)
-    .Field("UseBanners", &GameManagerBase::UseBanners)
-    .Field("ISRegexPattern", &GameManagerBase::ISRegexPattern)
-    .Field("SecondsBetweenInterstitials", &GameManagerBase::SecondsBetweenInterstitials)
-    .Field("SecondsBeforeFirstInterstitial", &GameManagerBase::SecondsBeforeFirstInterstitial)
-    .Field("InterstitalTimingMultiplier", &GameManagerBase::InterstitalTimingMultiplier)
-    .Field("LevelsBetweenInterstitials", &GameManagerBase::LevelsBetweenInterstitials)
-    .Field("LoadingBGColor", &GameManagerBase::LoadingBGColor)
-    .Field("AdditionalAdsTrackingHierarchy", &GameManagerBase::AdditionalAdsTrackingHierarchy)
-    .StaticProperty("IsGameInitialized", &GameManagerBase::IsGameInitialized);
+const auto GAME_MANAGER_BASE =
+    engine::reflect::Class<GameManagerBase>("GameManagerBase")
+        .Base<engine::Component>()
+        .Scriptable()
+        .Field("ConfigUrl", &GameManagerBase::ConfigUrl)
+        .Scriptable(false)
+        .Field("ConfigUrlDevBuilds", &GameManagerBase::ConfigUrlDevBuilds)
+        .Scriptable(false)
+        .Field("ConfigCacheFile", &GameManagerBase::ConfigCacheFile)
+        .Scriptable(false)
+        .Field("SaveFile", &GameManagerBase::SaveFile)
+        .Scriptable(false)
+        .Field("AndroidPlayStoreURL", &GameManagerBase::AndroidPlayStoreURL)
+        .Scriptable(false)
+        .Field("TestConfig", &GameManagerBase::TestConfig)
+        .Scriptable(false)
+        .Field("IOSGameId", &GameManagerBase::IOSGameId)
+        .Scriptable(false)
+        .Field("NotificationAskLevel", &GameManagerBase::NotificationAskLevel)
+        .Field("NotificationAskIntervalHours", &GameManagerBase::NotificationAskIntervalHours)
+        .Field("NotificationAskMessage", &GameManagerBase::NotificationAskMessage)
+        .Field("RatingInitialMinutes", &GameManagerBase::RatingInitialMinutes)
+        .Field("RatingMinRuningMinutes", &GameManagerBase::RatingMinRuningMinutes)
+        .Field("RatingIntervalHours", &GameManagerBase::RatingIntervalHours)
+        .Field("UseAndroidNativeReview", &GameManagerBase::UseAndroidNativeReview)
+        .Field("AndroidNotifsColor", &GameManagerBase::AndroidNotifsColor)
+        .Field("UseRemoteNotifs", &GameManagerBase::UseRemoteNotifs)
+        .Field("ApplyConfigInKestrun", &GameManagerBase::ApplyConfigInKestrun)
+        .Field("UseBanners", &GameManagerBase::UseBanners)
+        .Field("ISRegexPattern", &GameManagerBase::ISRegexPattern)
+        .Field("SecondsBetweenInterstitials", &GameManagerBase::SecondsBetweenInterstitials)
+        .Field("SecondsBeforeFirstInterstitial", &GameManagerBase::SecondsBeforeFirstInterstitial)
+        .Field("InterstitalTimingMultiplier", &GameManagerBase::InterstitalTimingMultiplier)
+        .Field("LevelsBetweenInterstitials", &GameManagerBase::LevelsBetweenInterstitials)
+        .Field("LoadingBGColor", &GameManagerBase::LoadingBGColor)
+        .Field("AdditionalAdsTrackingHierarchy", &GameManagerBase::AdditionalAdsTrackingHierarchy)
+        .StaticProperty("IsGameInitialized", &GameManagerBase::IsGameInitialized);
 
 }  // namespace
 

@@ -85,32 +85,32 @@ namespace {
 const auto GAME_SPECIFIC_SAVE = engine::reflect::Class<GameSpecificSave>("GameSpecificSave");
 
 const auto BUCKET = engine::reflect::Class<GenericSaveBase::Bucket>("GenericSaveBase.Bucket")
-    .Field("IVPlacement", &GenericSaveBase::Bucket::IVPlacement)
-    .Field("RVPlacement", &GenericSaveBase::Bucket::RVPlacement)
-    .Field("StartTime", &GenericSaveBase::Bucket::StartTime)
-    .Field("IVNoRV", &GenericSaveBase::Bucket::IVNoRV);
+                        .Field("IVPlacement", &GenericSaveBase::Bucket::IVPlacement)
+                        .Field("RVPlacement", &GenericSaveBase::Bucket::RVPlacement)
+                        .Field("StartTime", &GenericSaveBase::Bucket::StartTime)
+                        .Field("IVNoRV", &GenericSaveBase::Bucket::IVNoRV);
 
 const auto GENERIC_SAVE_BASE = engine::reflect::Class<GenericSaveBase>("GenericSaveBase")
-    .Field("LastReviewTime", &GenericSaveBase::LastReviewTime)
-    .Field("LastPushAskTime", &GenericSaveBase::LastPushAskTime)
-    .Field("InstallTime", &GenericSaveBase::InstallTime)
-    .Field("InstalledInternetTime", &GenericSaveBase::InstalledInternetTime)
-    .Field("LastReviewedVersion", &GenericSaveBase::LastReviewedVersion)
-    .Field("ShowAds", &GenericSaveBase::ShowAds)
-    .Field("ABTestPanel", &GenericSaveBase::ABTestPanel)
-    .Field("joinedABTestPanel", &GenericSaveBase::joinedABTestPanel)
-    .Field("SoundActive", &GenericSaveBase::SoundActive)
-    .Field("MusicActive", &GenericSaveBase::MusicActive)
-    .Field("RVState", &GenericSaveBase::RVState)
-    .Field("RVStatesTriggeres", &GenericSaveBase::RVStatesTriggeres)
-    .Field("IVnoRV", &GenericSaveBase::IVnoRV)
-    .Field("Buckets", &GenericSaveBase::Buckets)
-    .Field("RewardedAdSeen", &GenericSaveBase::RewardedAdSeen)
-    .Field("dolEstLTV", &GenericSaveBase::dolEstLTV)
-    .AfterRead([](GenericSaveBase& save) {
-        save.RVState = std::clamp(save.RVState, 0, 3);
-        save.IVnoRV = std::max(save.IVnoRV, 0);
-    });
+                                   .Field("LastReviewTime", &GenericSaveBase::LastReviewTime)
+                                   .Field("LastPushAskTime", &GenericSaveBase::LastPushAskTime)
+                                   .Field("InstallTime", &GenericSaveBase::InstallTime)
+                                   .Field("InstalledInternetTime", &GenericSaveBase::InstalledInternetTime)
+                                   .Field("LastReviewedVersion", &GenericSaveBase::LastReviewedVersion)
+                                   .Field("ShowAds", &GenericSaveBase::ShowAds)
+                                   .Field("ABTestPanel", &GenericSaveBase::ABTestPanel)
+                                   .Field("joinedABTestPanel", &GenericSaveBase::joinedABTestPanel)
+                                   .Field("SoundActive", &GenericSaveBase::SoundActive)
+                                   .Field("MusicActive", &GenericSaveBase::MusicActive)
+                                   .Field("RVState", &GenericSaveBase::RVState)
+                                   .Field("RVStatesTriggeres", &GenericSaveBase::RVStatesTriggeres)
+                                   .Field("IVnoRV", &GenericSaveBase::IVnoRV)
+                                   .Field("Buckets", &GenericSaveBase::Buckets)
+                                   .Field("RewardedAdSeen", &GenericSaveBase::RewardedAdSeen)
+                                   .Field("dolEstLTV", &GenericSaveBase::dolEstLTV)
+                                   .AfterRead([](GenericSaveBase& save) {
+                                       save.RVState = std::clamp(save.RVState, 0, 3);
+                                       save.IVnoRV = std::max(save.IVnoRV, 0);
+                                   });
 
 }  // namespace
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-
 #include "engine/services/Culture.h"
 
 namespace farm {

@@ -228,8 +228,11 @@ void IdleUI::PopText(const std::string& text, const Vector3& position, const Col
         shadow->SetEffectColor(start);
         DOFade(shadow, 0, 0.1f).SetDelay(0.3f).SetUpdate(true);
     }
-    DOFade(label, 0, 0.1f).SetDelay(0.4f).SetEase(Ease::InQuad).SetUpdate(true).OnComplete(
-        [owner = Ref<IdleUI>(this), text = Ref<GameObject>(go)] {
+    DOFade(label, 0, 0.1f)
+        .SetDelay(0.4f)
+        .SetEase(Ease::InQuad)
+        .SetUpdate(true)
+        .OnComplete([owner = Ref<IdleUI>(this), text = Ref<GameObject>(go)] {
             if (owner && text && owner->_poppingTextPool) owner->_poppingTextPool->Drop(text.get());
         });
 }
@@ -263,24 +266,24 @@ void IdleUI::ToggleUI() {
 
 namespace {
 const auto IDLE_UI = reflect::Class<IdleUI>("IdleUI")
-    .Base<Component>()
-    .Field("PopUpRoot", &IdleUI::PopUpRoot)
-    .Field("PopUpInfoRoot", &IdleUI::PopUpInfoRoot)
-    .Field("PopUpInfoPrefab", &IdleUI::PopUpInfoPrefab)
-    .Field("CustomRatingPopUp", &IdleUI::CustomRatingPopUp)
-    .Field("ParentPoppingTexts", &IdleUI::ParentPoppingTexts)
-    .Field("FXBack", &IdleUI::FXBack)
-    .Field("FXFront", &IdleUI::FXFront)
-    .Field("LoadingBGImage", &IdleUI::LoadingBGImage)
-    .Field("LoadingSplashImage", &IdleUI::LoadingSplashImage)
-    .Field("LoadingText", &IdleUI::LoadingText)
-    .Field("internetTime", &IdleUI::internetTime)
-    .Field("IphoneXHeaderOffset", &IdleUI::IphoneXHeaderOffset)
-    .Field("PoppingTextPrefab", &IdleUI::PoppingTextPrefab)
-    .Field("PoppingTextPoolAmountPrewarmed", &IdleUI::PoppingTextPoolAmountPrewarmed)
-    .Field("PoppingCoinsPoolAmountPrewarmed", &IdleUI::PoppingCoinsPoolAmountPrewarmed)
-    .Field("STRING_EXITMSG", &IdleUI::STRING_EXITMSG)
-    .Property("IsPopupOpened", &IdleUI::IsPopupOpened);
+                         .Base<Component>()
+                         .Field("PopUpRoot", &IdleUI::PopUpRoot)
+                         .Field("PopUpInfoRoot", &IdleUI::PopUpInfoRoot)
+                         .Field("PopUpInfoPrefab", &IdleUI::PopUpInfoPrefab)
+                         .Field("CustomRatingPopUp", &IdleUI::CustomRatingPopUp)
+                         .Field("ParentPoppingTexts", &IdleUI::ParentPoppingTexts)
+                         .Field("FXBack", &IdleUI::FXBack)
+                         .Field("FXFront", &IdleUI::FXFront)
+                         .Field("LoadingBGImage", &IdleUI::LoadingBGImage)
+                         .Field("LoadingSplashImage", &IdleUI::LoadingSplashImage)
+                         .Field("LoadingText", &IdleUI::LoadingText)
+                         .Field("internetTime", &IdleUI::internetTime)
+                         .Field("IphoneXHeaderOffset", &IdleUI::IphoneXHeaderOffset)
+                         .Field("PoppingTextPrefab", &IdleUI::PoppingTextPrefab)
+                         .Field("PoppingTextPoolAmountPrewarmed", &IdleUI::PoppingTextPoolAmountPrewarmed)
+                         .Field("PoppingCoinsPoolAmountPrewarmed", &IdleUI::PoppingCoinsPoolAmountPrewarmed)
+                         .Field("STRING_EXITMSG", &IdleUI::STRING_EXITMSG)
+                         .Property("IsPopupOpened", &IdleUI::IsPopupOpened);
 }  // namespace
 
 }  // namespace farm

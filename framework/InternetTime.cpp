@@ -20,9 +20,11 @@ InternetTime* InternetTime::_instance = nullptr;
 
 std::vector<std::string> InternetTime::DefaultSites() {
     return {
-        "https://www.google.com",  "https://www.bing.com",      "https://www.youtube.com",
-        "https://www.facebook.com", "https://www.instagram.com", "https://www.yahoo.com",
-        "https://www.twitter.com", "https://www.google-analytics.com", "https://www.google.com",
+        "https://www.google.com",    "https://www.bing.com",
+        "https://www.youtube.com",   "https://www.facebook.com",
+        "https://www.instagram.com", "https://www.yahoo.com",
+        "https://www.twitter.com",   "https://www.google-analytics.com",
+        "https://www.google.com",
     };
 }
 
@@ -67,7 +69,8 @@ void InternetTime::RefreshTime() {
 
 void InternetTime::TryAgainLater() {
     retryTween.Kill();
-    retryTween = Tweens::DelayedCall(RETRY_DELAY_SECONDS, [this] { RefreshTime(); }, true);
+    retryTween = Tweens::DelayedCall(
+        RETRY_DELAY_SECONDS, [this] { RefreshTime(); }, true);
     retryTween.SetLink(gameObject());
 }
 
@@ -133,9 +136,9 @@ void InternetTime::StampInstallTime(const DateTime& time) {
 
 namespace {
 const auto INTERNET_TIME = reflect::Class<InternetTime>("InternetTime")
-    .Base<Component>()
-    .Scriptable()
-    .Field("UseMachineTime", &InternetTime::UseMachineTime);
+                               .Base<Component>()
+                               .Scriptable()
+                               .Field("UseMachineTime", &InternetTime::UseMachineTime);
 }  // namespace
 
 }  // namespace farm

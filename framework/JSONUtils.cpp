@@ -12,8 +12,8 @@ namespace farm {
 std::optional<std::filesystem::path> JSONUtils::DataPath(std::string_view fileName) {
     const std::filesystem::path& dir = engine::Application::persistentDataPath();
     if (!engine::IsPlainFileName(fileName)) {
-        engine::Log::Error("JSON> Refused file name \"" + std::string(fileName) + "\": it must be a plain file name under " +
-                           dir.string());
+        engine::Log::Error("JSON> Refused file name \"" + std::string(fileName) +
+                           "\": it must be a plain file name under " + dir.string());
         return std::nullopt;
     }
     return dir / std::string(fileName);
@@ -31,7 +31,8 @@ bool JSONUtils::WriteText(std::string_view text, std::string_view filePath, bool
         std::error_code ec;
         uintmax_t size = std::filesystem::file_size(*path, ec);
         // A previous file above the limit is no document to go back to.
-        std::optional<std::string> previous = !ec && size <= MAX_DOCUMENT_BYTES ? engine::ReadFile(*path) : std::nullopt;
+        std::optional<std::string> previous =
+            !ec && size <= MAX_DOCUMENT_BYTES ? engine::ReadFile(*path) : std::nullopt;
         if (previous) {
             std::filesystem::path backup = *path;
             backup += ".bak";

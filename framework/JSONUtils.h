@@ -133,8 +133,10 @@ private:
     // use through DocumentType().
     template <class T> static const engine::reflect::Type* RecordType() {
         const engine::reflect::Type* type;
-        if constexpr (requires { T::DocumentType(); }) type = T::DocumentType();
-        else type = engine::reflect::TypeOf<T>();
+        if constexpr (requires { T::DocumentType(); })
+            type = T::DocumentType();
+        else
+            type = engine::reflect::TypeOf<T>();
         if (!type->registered()) NotRegistered(type);
         return type;
     }

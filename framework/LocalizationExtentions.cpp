@@ -28,8 +28,8 @@ void StaticLocalization::Refresh() {
 
 namespace {
 const auto STATIC_LOCALIZATION = engine::reflect::Class<StaticLocalization>("StaticLocalization")
-    .Base<engine::Component>()
-    .Field("Key", &StaticLocalization::Key);
+                                     .Base<engine::Component>()
+                                     .Field("Key", &StaticLocalization::Key);
 }  // namespace
 
 }  // namespace farm

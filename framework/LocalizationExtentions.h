@@ -14,7 +14,8 @@ class LocalizationExtentions {
 public:
     // With format values the text becomes Format(key, values), else Localize(key). Without a
     // localization manager the key itself shows.
-    static void SetLocText(engine::Text* text, const std::string& key, const std::vector<std::string>& formatvalues = {});
+    static void SetLocText(engine::Text* text, const std::string& key,
+                           const std::vector<std::string>& formatvalues = {});
 };
 
 // Gives the text on its object the localized text of Key when the scene starts and on every Refresh.

@@ -27,8 +27,9 @@ LocalizationManager* LocalizationManager::_instance = nullptr;
 namespace {
 
 constexpr std::string_view LANGUAGE_NAMES[] = {
-    "English", "French",     "German",        "Italian", "Spanish", "Spanish_MX", "Japanese",          "Korean",
-    "Portuguese", "Portuguese_BR", "Russian", "Turkish", "Vietnamese", "ChineseSimplified", "ChineseTraditional",
+    "English",    "French",   "German",     "Italian",           "Spanish",
+    "Spanish_MX", "Japanese", "Korean",     "Portuguese",        "Portuguese_BR",
+    "Russian",    "Turkish",  "Vietnamese", "ChineseSimplified", "ChineseTraditional",
     "Default"};
 
 std::string Lower(std::string_view s) {
@@ -384,8 +385,8 @@ std::string LocalizationManager::ReplaceFullWords(std::string_view text, std::st
 }
 
 namespace {
-const auto LOCALIZATION_MANAGER = engine::reflect::Class<LocalizationManager>("LocalizationManager")
-    .Base<engine::Component>();
+const auto LOCALIZATION_MANAGER =
+    engine::reflect::Class<LocalizationManager>("LocalizationManager").Base<engine::Component>();
 }  // namespace
 
 }  // namespace farm

@@ -16,8 +16,7 @@
 namespace farm {
 
 // T is a pointer-like type (a raw pointer or a handle) whose default value means "no object".
-template <class T>
-class Pool {
+template <class T> class Pool {
 public:
     using TConstructor = std::function<T()>;
 
@@ -25,8 +24,7 @@ public:
     class PoolEvent {
     public:
         PoolEvent() = default;
-        template <class F, class = std::enable_if_t<std::is_invocable_v<F&, T>>>
-        PoolEvent(F handler) {
+        template <class F, class = std::enable_if_t<std::is_invocable_v<F&, T>>> PoolEvent(F handler) {
             std::function<void(T)> f(std::move(handler));
             if (f) _handlers.push_back(std::move(f));
         }

@@ -82,19 +82,21 @@ void PopUpInfoVariant::ClosePopup(bool accepted) {
 namespace {
 const auto POPUP = reflect::Class<PopUp>("PopUp").Base<Component>().Property("IsOpened", &PopUp::IsOpened);
 const auto POPUP_INFO = reflect::Class<PopUpInfo>("PopUpInfo")
-    .Base<PopUp>()
-    .Field("TitleText", &PopUpInfo::TitleText)
-    .Field("Image", &PopUpInfo::Image)
-    .Field("DescriptionText", &PopUpInfo::DescriptionText)
-    .Field("DeclineButtonText", &PopUpInfo::DeclineButtonText)
-    .Field("AcceptButtonText", &PopUpInfo::AcceptButtonText)
-    .Field("DeclineButton", &PopUpInfo::DeclineButton)
-    .Field("AcceptButton", &PopUpInfo::AcceptButton)
-    .Field("BG", &PopUpInfo::BG);
-const auto POPUP_INFO_VARIANT = reflect::Class<PopUpInfoVariant>("PopUpInfoVariant")
-    .Base<PopUpInfo>()
-    .Property("DefaultSprite", [](const PopUpInfoVariant& p) { return p.DefaultSprite.get(); },
-              [](PopUpInfoVariant& p, Sprite* s) { p.DefaultSprite = s ? s->weak_from_this().lock() : nullptr; });
+                            .Base<PopUp>()
+                            .Field("TitleText", &PopUpInfo::TitleText)
+                            .Field("Image", &PopUpInfo::Image)
+                            .Field("DescriptionText", &PopUpInfo::DescriptionText)
+                            .Field("DeclineButtonText", &PopUpInfo::DeclineButtonText)
+                            .Field("AcceptButtonText", &PopUpInfo::AcceptButtonText)
+                            .Field("DeclineButton", &PopUpInfo::DeclineButton)
+                            .Field("AcceptButton", &PopUpInfo::AcceptButton)
+                            .Field("BG", &PopUpInfo::BG);
+const auto POPUP_INFO_VARIANT =
+    reflect::Class<PopUpInfoVariant>("PopUpInfoVariant")
+        .Base<PopUpInfo>()
+        .Property(
+            "DefaultSprite", [](const PopUpInfoVariant& p) { return p.DefaultSprite.get(); },
+            [](PopUpInfoVariant& p, Sprite* s) { p.DefaultSprite = s ? s->weak_from_this().lock() : nullptr; });
 }  // namespace
 
 }  // namespace farm

@@ -46,15 +46,17 @@ void SoundManager::UnmuteMusic() {
 }
 
 namespace {
-const auto SOUND_MANAGER = reflect::Class<SoundManager>("SoundManager")
-    .Base<Component>()
-    .Property("mixer", [](const SoundManager& s) { return s.mixer.get(); },
-              [](SoundManager& s, AudioMixer* mixer) { s.mixer = mixer ? mixer->shared_from_this() : nullptr; })
-    .Field("GPEAudioSource", &SoundManager::GPEAudioSource)
-    .Field("MusicMasterVolume", &SoundManager::MusicMasterVolume)
-    .Field("SFXMasterVolume", &SoundManager::SFXMasterVolume)
-    .Field("MusicActiveByDefault", &SoundManager::MusicActiveByDefault)
-    .Field("SoundActiveByDefault", &SoundManager::SoundActiveByDefault);
+const auto SOUND_MANAGER =
+    reflect::Class<SoundManager>("SoundManager")
+        .Base<Component>()
+        .Property(
+            "mixer", [](const SoundManager& s) { return s.mixer.get(); },
+            [](SoundManager& s, AudioMixer* mixer) { s.mixer = mixer ? mixer->shared_from_this() : nullptr; })
+        .Field("GPEAudioSource", &SoundManager::GPEAudioSource)
+        .Field("MusicMasterVolume", &SoundManager::MusicMasterVolume)
+        .Field("SFXMasterVolume", &SoundManager::SFXMasterVolume)
+        .Field("MusicActiveByDefault", &SoundManager::MusicActiveByDefault)
+        .Field("SoundActiveByDefault", &SoundManager::SoundActiveByDefault);
 }  // namespace
 
 }  // namespace farm

@@ -21,7 +21,8 @@ void UIFeedback::PopupShow() {
     if (PopupHook()) PopupHook()();
 }
 
-void UIFeedback::Install(std::function<void(engine::Transform*, bool)> onButtonClicked, std::function<void()> onPopupShow) {
+void UIFeedback::Install(std::function<void(engine::Transform*, bool)> onButtonClicked,
+                         std::function<void()> onPopupShow) {
     ButtonHook() = std::move(onButtonClicked);
     PopupHook() = std::move(onPopupShow);
 }

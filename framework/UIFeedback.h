@@ -17,7 +17,8 @@ public:
     static void PopupShow();
 
     // Installed by the UI layer when it loads.
-    static void Install(std::function<void(engine::Transform*, bool)> onButtonClicked, std::function<void()> onPopupShow);
+    static void Install(std::function<void(engine::Transform*, bool)> onButtonClicked,
+                        std::function<void()> onPopupShow);
 };
 
 }  // namespace farm

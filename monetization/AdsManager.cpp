@@ -31,9 +31,8 @@ void AdsManager::RefreshBannerDisplay() {
 }
 
 namespace {
-const auto ADS_MANAGER = engine::reflect::Class<AdsManager>("AdsManager")
-    .Base<engine::Component>()
-    .Property("IsInAd", &AdsManager::IsInAd);
+const auto ADS_MANAGER =
+    engine::reflect::Class<AdsManager>("AdsManager").Base<engine::Component>().Property("IsInAd", &AdsManager::IsInAd);
 }  // namespace
 
 }  // namespace farm

@@ -36,7 +36,8 @@ void AnalyticsManager::TrackDesignEvent(const std::string& eventName, float even
 
 void AnalyticsManager::TrackResourceEvent(ResourceFlowType flowType, ResourceEventType type, float amount,
                                           const std::string& placement) {
-    platform::PublisherSdk().TrackResourceEvent(static_cast<int>(flowType), "HC", amount, ResourceEventTypeName(type), placement);
+    platform::PublisherSdk().TrackResourceEvent(static_cast<int>(flowType), "HC", amount, ResourceEventTypeName(type),
+                                                placement);
 }
 
 void AnalyticsManager::TrackAttributionEvent(const std::string& eventName,
@@ -47,17 +48,17 @@ void AnalyticsManager::TrackAttributionEvent(const std::string& eventName,
 namespace {
 using namespace engine::reflect;
 const auto FLOW = Enum<ResourceFlowType>("ResourceFlowType")
-    .Value("Undefined", ResourceFlowType::Undefined)
-    .Value("Source", ResourceFlowType::Source)
-    .Value("Sink", ResourceFlowType::Sink);
+                      .Value("Undefined", ResourceFlowType::Undefined)
+                      .Value("Source", ResourceFlowType::Source)
+                      .Value("Sink", ResourceFlowType::Sink);
 const auto REASON = Enum<ResourceEventType>("ResourceEventType")
-    .Value("Unlock", ResourceEventType::Unlock)
-    .Value("PiggyBank", ResourceEventType::PiggyBank)
-    .Value("Purchase", ResourceEventType::Purchase)
-    .Value("Compensation", ResourceEventType::Compensation)
-    .Value("Gacha", ResourceEventType::Gacha)
-    .Value("SC", ResourceEventType::SC)
-    .Value("Trial", ResourceEventType::Trial);
+                        .Value("Unlock", ResourceEventType::Unlock)
+                        .Value("PiggyBank", ResourceEventType::PiggyBank)
+                        .Value("Purchase", ResourceEventType::Purchase)
+                        .Value("Compensation", ResourceEventType::Compensation)
+                        .Value("Gacha", ResourceEventType::Gacha)
+                        .Value("SC", ResourceEventType::SC)
+                        .Value("Trial", ResourceEventType::Trial);
 const auto ANALYTICS = Class<AnalyticsManager>("AnalyticsManager").Base<engine::Component>();
 }  // namespace
 

@@ -16,7 +16,15 @@ namespace farm {
 enum class ResourceFlowType { Undefined = 0, Source = 1, Sink = 2 };
 
 // Why hard currency moved; its name is what is sent.
-enum class ResourceEventType { Unlock = 0, PiggyBank = 1, Purchase = 2, Compensation = 3, Gacha = 4, SC = 5, Trial = 6 };
+enum class ResourceEventType {
+    Unlock = 0,
+    PiggyBank = 1,
+    Purchase = 2,
+    Compensation = 3,
+    Gacha = 4,
+    SC = 5,
+    Trial = 6
+};
 
 const char* ResourceEventTypeName(ResourceEventType type);
 
@@ -31,7 +39,8 @@ public:
 
     void TrackDesignEvent(const std::string& eventName, float eventValue);
     // Currency "HC"; the item type is the name of `type`, the item id the placement.
-    void TrackResourceEvent(ResourceFlowType flowType, ResourceEventType type, float amount, const std::string& placement);
+    void TrackResourceEvent(ResourceFlowType flowType, ResourceEventType type, float amount,
+                            const std::string& placement);
     void TrackAttributionEvent(const std::string& eventName,
                                const std::optional<platform::EventArguments>& arguments = std::nullopt);
 

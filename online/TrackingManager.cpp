@@ -71,8 +71,10 @@ void TrackingManager::Initialize() {
 void TrackingManager::OnApplicationPause(bool paused) {
     if (!_initialized || paused) return;
     platform::ISocialSdk& social = platform::SocialSdk();
-    if (social.IsInitialized()) social.ActivateApp();
-    else social.Init([] { platform::SocialSdk().ActivateApp(); });
+    if (social.IsInitialized())
+        social.ActivateApp();
+    else
+        social.Init([] { platform::SocialSdk().ActivateApp(); });
 }
 
 // ---- the static route ----
@@ -88,7 +90,9 @@ void TrackingManager::UnsubscribeLogAppEvent(int id) {
 }
 
 void TrackingManager::TrackStartLevelProgression(int level) { Progression(platform::ProgressionStatus::Start, level); }
-void TrackingManager::TrackCompleteLevelProgression(int level) { Progression(platform::ProgressionStatus::Complete, level); }
+void TrackingManager::TrackCompleteLevelProgression(int level) {
+    Progression(platform::ProgressionStatus::Complete, level);
+}
 void TrackingManager::TrackFailLevelProgression(int level) { Progression(platform::ProgressionStatus::Fail, level); }
 
 void TrackingManager::TrackCoinResourceEvent(ResourceFlowType flow, CoinResourcePlacement placement, int amount) {
@@ -158,8 +162,8 @@ std::map<std::string, std::string> TrackingManager::ConvertToDicoStringString(co
 }
 
 const char* CoinResourcePlacementName(CoinResourcePlacement placement) {
-    static const char* const NAMES[] = {"Offline",      "OfflineBonus", "Shop",         "ChestRoom",     "BonusLevel",
-                                        "Gameplay",     "GameplayBonus", "DailyReward", "DailyMission",  "Incremental1",
+    static const char* const NAMES[] = {"Offline",      "OfflineBonus",   "Shop",        "ChestRoom",    "BonusLevel",
+                                        "Gameplay",     "GameplayBonus",  "DailyReward", "DailyMission", "Incremental1",
                                         "Incremental2", "CharacterSkins", "RampSkins"};
     int i = static_cast<int>(placement);
     return i >= 0 && i < 13 ? NAMES[i] : "Unknown";

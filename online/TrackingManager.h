@@ -23,8 +23,19 @@ enum class TrackingChannel : int { Social = 1, Backend = 2, Attribution = 4, Def
 constexpr bool HasChannel(TrackingChannel set, TrackingChannel flag) { return (int(set) & int(flag)) != 0; }
 
 enum class CoinResourcePlacement {
-    Offline = 0, OfflineBonus = 1, Shop = 2, ChestRoom = 3, BonusLevel = 4, Gameplay = 5, GameplayBonus = 6,
-    DailyReward = 7, DailyMission = 8, Incremental1 = 9, Incremental2 = 10, CharacterSkins = 11, RampSkins = 12,
+    Offline = 0,
+    OfflineBonus = 1,
+    Shop = 2,
+    ChestRoom = 3,
+    BonusLevel = 4,
+    Gameplay = 5,
+    GameplayBonus = 6,
+    DailyReward = 7,
+    DailyMission = 8,
+    Incremental1 = 9,
+    Incremental2 = 10,
+    CharacterSkins = 11,
+    RampSkins = 12,
 };
 const char* CoinResourcePlacementName(CoinResourcePlacement placement);
 
@@ -38,7 +49,8 @@ public:
     // Dimensions of an app event: names to values of any kind.
     using Dimensions = std::map<std::string, nlohmann::json>;
     // Event name, optional value, the dimensions (absent when the caller gave none), the channel.
-    using LogAppEventDelegate = std::function<void(const std::string&, std::optional<float>, Dimensions*, TrackingChannel)>;
+    using LogAppEventDelegate =
+        std::function<void(const std::string&, std::optional<float>, Dimensions*, TrackingChannel)>;
 
     static TrackingManager* Instance() { return _instance; }
     static bool UseAnalytics;

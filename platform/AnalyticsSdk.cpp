@@ -48,8 +48,12 @@ void FileAnalyticsSdk::TrackProgression(ProgressionStatus status, const std::str
 
 void FileAnalyticsSdk::TrackResource(int flow, const std::string& currency, float amount, const std::string& itemType,
                                      const std::string& itemId) {
-    Append({{"type", "resource"}, {"flow", flow == 2 ? "sink" : "source"}, {"currency", currency}, {"amount", amount},
-            {"itemType", itemType}, {"itemId", itemId}});
+    Append({{"type", "resource"},
+            {"flow", flow == 2 ? "sink" : "source"},
+            {"currency", currency},
+            {"amount", amount},
+            {"itemType", itemType},
+            {"itemId", itemId}});
 }
 
 void FileAnalyticsSdk::TrackDesign(const std::string& eventName, std::optional<float> value) {

@@ -42,7 +42,9 @@ public:
                        const std::string& itemId) override {
         resources.push_back({flow, currency, amount, itemType, itemId});
     }
-    void TrackDesign(const std::string& eventName, std::optional<float> value) override { designs.emplace_back(eventName, value); }
+    void TrackDesign(const std::string& eventName, std::optional<float> value) override {
+        designs.emplace_back(eventName, value);
+    }
 
     struct Resource {
         int flow;

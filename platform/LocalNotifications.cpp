@@ -58,8 +58,8 @@ int32_t FileLocalNotifications::SendNotification(const LocalNotification& notifi
     ScheduledNotification s{_nextId++, channelId, notification};
     _scheduled.push_back(s);
     engine::Log::Message("[Notifications] Scheduled #" + std::to_string(s.Id) + " at " +
-                         notification.FireTime.ToIsoString() + ": " + notification.Title + " | " +
-                         notification.Text + " | " + notification.IntentData);
+                         notification.FireTime.ToIsoString() + ": " + notification.Title + " | " + notification.Text +
+                         " | " + notification.IntentData);
     Write();
     return s.Id;
 }

@@ -78,15 +78,20 @@ void FilePublisherSdk::TrackDesignEvent(const std::string& eventName, float even
     Append({{"type", "design"}, {"name", eventName}, {"value", eventValue}});
 }
 
-void FilePublisherSdk::TrackResourceEvent(int flow, const std::string& currency, float amount, const std::string& itemType,
-                                          const std::string& itemId) {
+void FilePublisherSdk::TrackResourceEvent(int flow, const std::string& currency, float amount,
+                                          const std::string& itemType, const std::string& itemId) {
     engine::Log::Message("[Publisher] Resource event " + std::string(flow == 2 ? "sink" : "source") + " " +
                          NumberText(amount) + " " + currency + " " + itemType + " " + itemId);
-    Append({{"type", "resource"}, {"flow", flow == 2 ? "sink" : "source"}, {"currency", currency}, {"amount", amount},
-            {"itemType", itemType}, {"itemId", itemId}});
+    Append({{"type", "resource"},
+            {"flow", flow == 2 ? "sink" : "source"},
+            {"currency", currency},
+            {"amount", amount},
+            {"itemType", itemType},
+            {"itemId", itemId}});
 }
 
-void FilePublisherSdk::TrackAttributionEvent(const std::string& eventName, const std::optional<EventArguments>& arguments) {
+void FilePublisherSdk::TrackAttributionEvent(const std::string& eventName,
+                                             const std::optional<EventArguments>& arguments) {
     engine::Log::Message("[Publisher] Attribution event " + eventName);
     nlohmann::json line = {{"type", "attribution"}, {"name", eventName}};
     if (arguments) line["arguments"] = nlohmann::json(*arguments);
@@ -97,7 +102,8 @@ void FilePublisherSdk::Append(const nlohmann::json& line) {
     std::string error;
     // Said once: the game goes on without the file rather than repeat the error at every event.
     static bool reported = false;
-    if (!engine::AppendToDataFile(engine::Application::persistentDataPath() / EVENTS_FILE, line.dump() + '\n', &error) &&
+    if (!engine::AppendToDataFile(engine::Application::persistentDataPath() / EVENTS_FILE, line.dump() + '\n',
+                                  &error) &&
         !reported) {
         reported = true;
         engine::Log::Error("[Publisher] cannot record events: " + error + "; going on without the events file");
@@ -109,12 +115,13 @@ std::optional<nlohmann::json> FilePublisherSdk::RemoteValue(std::string_view key
         _variables = nlohmann::json::object();
         auto path = engine::Application::persistentDataPath() / VARIABLES_FILE;
         if (std::optional<std::string> text = engine::ReadFile(path)) {
-            nlohmann::json parsed = engine::JsonDepthError(*text).empty() ? nlohmann::json::parse(*text, nullptr, false)
-                                                                          : nlohmann::json();
+            nlohmann::json parsed =
+                engine::JsonDepthError(*text).empty() ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
             if (parsed.is_object())
                 _variables = std::move(parsed);
             else
-                engine::Log::Warning(std::string("[Publisher] ") + VARIABLES_FILE + " is not a JSON object; using defaults");
+                engine::Log::Warning(std::string("[Publisher] ") + VARIABLES_FILE +
+                                     " is not a JSON object; using defaults");
         }
     }
     auto it = _variables->find(key);

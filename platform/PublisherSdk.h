@@ -29,7 +29,8 @@ public:
     virtual void TrackResourceEvent(int flow, const std::string& currency, float amount, const std::string& itemType,
                                     const std::string& itemId) = 0;
     // No arguments when absent.
-    virtual void TrackAttributionEvent(const std::string& eventName, const std::optional<EventArguments>& arguments) = 0;
+    virtual void TrackAttributionEvent(const std::string& eventName,
+                                       const std::optional<EventArguments>& arguments) = 0;
 
     // The variable's value when the publisher has one of that kind, else the default.
     bool GetBool(std::string_view key, bool defaultValue);

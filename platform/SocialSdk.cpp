@@ -32,7 +32,8 @@ void FileSocialSdk::LogAppEvent(const std::string& eventName, std::optional<floa
     if (value) line["value"] = *value;
     std::string error;
     static bool reported = false;
-    if (!engine::AppendToDataFile(engine::Application::persistentDataPath() / EVENTS_FILE, line.dump() + '\n', &error) &&
+    if (!engine::AppendToDataFile(engine::Application::persistentDataPath() / EVENTS_FILE, line.dump() + '\n',
+                                  &error) &&
         !reported) {
         reported = true;
         engine::Log::Error("[Social] cannot record events: " + error + "; going on without the events file");

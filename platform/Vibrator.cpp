@@ -64,9 +64,7 @@ void LoggingVibrator::Vibrate(int64_t milliseconds) {
 void LoggingVibrator::Vibrate(const std::vector<int64_t>& pattern, int repeat) {
     engine::Log::Message("[Vibrator] pattern " + JoinTimings(pattern) + " " + std::to_string(repeat));
 }
-void LoggingVibrator::Vibrate(const VibrationEffect& effect) {
-    engine::Log::Message("[Vibrator] " + Describe(effect));
-}
+void LoggingVibrator::Vibrate(const VibrationEffect& effect) { engine::Log::Message("[Vibrator] " + Describe(effect)); }
 void LoggingVibrator::Cancel() { engine::Log::Message("[Vibrator] cancel"); }
 
 void RecordingVibrator::Vibrate(int64_t milliseconds) { calls.push_back("vibrate " + std::to_string(milliseconds)); }

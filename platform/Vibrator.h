@@ -13,11 +13,11 @@ namespace farm::platform {
 struct VibrationEffect {
     enum class Kind { OneShot, Waveform };
     Kind kind = Kind::OneShot;
-    int64_t milliseconds = 0;        // one-shot
-    int amplitude = -1;              // one-shot; DEFAULT_AMPLITUDE for the device's strength
-    std::vector<int64_t> timings;    // waveform: off, on, off, on... in milliseconds
-    std::vector<int> amplitudes;     // waveform; empty for the default strength
-    int repeat = -1;                 // waveform: index to repeat from, -1 plays once
+    int64_t milliseconds = 0;      // one-shot
+    int amplitude = -1;            // one-shot; DEFAULT_AMPLITUDE for the device's strength
+    std::vector<int64_t> timings;  // waveform: off, on, off, on... in milliseconds
+    std::vector<int> amplitudes;   // waveform; empty for the default strength
+    int repeat = -1;               // waveform: index to repeat from, -1 plays once
 
     static constexpr int DEFAULT_AMPLITUDE = -1;
     static VibrationEffect CreateOneShot(int64_t milliseconds, int amplitude);

@@ -19,9 +19,8 @@ void CustomButton::Clicked() {
 }
 
 namespace {
-const auto CUSTOM_BUTTON = engine::reflect::Class<CustomButton>("CustomButton")
-    .Base<engine::Button>()
-    .Field("bump", &CustomButton::bump);
+const auto CUSTOM_BUTTON =
+    engine::reflect::Class<CustomButton>("CustomButton").Base<engine::Button>().Field("bump", &CustomButton::bump);
 }  // namespace
 
 }  // namespace farm

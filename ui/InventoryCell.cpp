@@ -71,14 +71,14 @@ void FlySprite::Hide() {
 
 namespace {
 const auto INVENTORY_CELL = reflect::Class<InventoryCell>("InventoryCell")
-    .Base<Component>()
-    .Field("BaseRoot", &InventoryCell::BaseRoot)
-    .Field("GainRoot", &InventoryCell::GainRoot)
-    .Field("Picto", &InventoryCell::Picto)
-    .Field("TotalBG", &InventoryCell::TotalBG)
-    .Field("AmountText", &InventoryCell::AmountText)
-    .Field("TotalGainText", &InventoryCell::TotalGainText)
-    .Field("UnitGainText", &InventoryCell::UnitGainText);
+                                .Base<Component>()
+                                .Field("BaseRoot", &InventoryCell::BaseRoot)
+                                .Field("GainRoot", &InventoryCell::GainRoot)
+                                .Field("Picto", &InventoryCell::Picto)
+                                .Field("TotalBG", &InventoryCell::TotalBG)
+                                .Field("AmountText", &InventoryCell::AmountText)
+                                .Field("TotalGainText", &InventoryCell::TotalGainText)
+                                .Field("UnitGainText", &InventoryCell::UnitGainText);
 const auto FLY_SPRITE = reflect::Class<FlySprite>("FlySprite").Base<Component>().Field("Image", &FlySprite::Image);
 }  // namespace
 

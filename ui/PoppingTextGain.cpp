@@ -75,23 +75,31 @@ void PoppingTextGain::Init(std::shared_ptr<Sprite> picto, const std::string& tex
     if (!rt) return;
     Tweens::Kill(rt);
     Ref<PoppingTextGain> me(this);
-    DOAnchorPos(rt, rt->anchoredPosition() + Vector2(0, 170), 0.4f).SetEase(Ease::OutQuint).SetLink(self).OnComplete([me, self, setAlpha] {
-        if (!me) return;
-        me->_fade = Tweens::To<float>([] { return 1.0f; }, setAlpha, 0.0f, 0.3f).SetDelay(0.4f).SetLink(self).OnComplete([me] {
-            GameController* gc = GameController::Instance();
-            if (me && gc && gc->GainPool) gc->GainPool->Drop(me.get());
-            else if (me) me->gameObject()->SetActive(false);
+    DOAnchorPos(rt, rt->anchoredPosition() + Vector2(0, 170), 0.4f)
+        .SetEase(Ease::OutQuint)
+        .SetLink(self)
+        .OnComplete([me, self, setAlpha] {
+            if (!me) return;
+            me->_fade = Tweens::To<float>([] { return 1.0f; }, setAlpha, 0.0f, 0.3f)
+                            .SetDelay(0.4f)
+                            .SetLink(self)
+                            .OnComplete([me] {
+                                GameController* gc = GameController::Instance();
+                                if (me && gc && gc->GainPool)
+                                    gc->GainPool->Drop(me.get());
+                                else if (me)
+                                    me->gameObject()->SetActive(false);
+                            });
         });
-    });
 }
 
 namespace {
 const auto POPPING_TEXT_GAIN = reflect::Class<PoppingTextGain>("PoppingTextGain")
-    .Base<Component>()
-    .Field("TextAmount", &PoppingTextGain::TextAmount)
-    .Field("Icon", &PoppingTextGain::Icon)
-    .Field("Group", &PoppingTextGain::Group)
-    .Field("CoinPicto", &PoppingTextGain::CoinPicto);
+                                   .Base<Component>()
+                                   .Field("TextAmount", &PoppingTextGain::TextAmount)
+                                   .Field("Icon", &PoppingTextGain::Icon)
+                                   .Field("Group", &PoppingTextGain::Group)
+                                   .Field("CoinPicto", &PoppingTextGain::CoinPicto);
 }  // namespace
 
 }  // namespace farm

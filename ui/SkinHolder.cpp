@@ -74,7 +74,8 @@ void SkinHolder::DisplaySetup() {
 void SkinHolder::RefreshLock() {
     if (Locker) Locker->gameObject()->SetActive(_locked);
     if (_skinInstance)
-        gameObject()->SetLayerRecursively(_locked ? SceneLayers::SKIN_PREVIEW_LOCKED : SceneLayers::SKIN_PREVIEW_UNLOCKED);
+        gameObject()->SetLayerRecursively(_locked ? SceneLayers::SKIN_PREVIEW_LOCKED
+                                                  : SceneLayers::SKIN_PREVIEW_UNLOCKED);
 }
 
 void SkinHolder::RefreshAnimation() {
@@ -92,12 +93,17 @@ void SkinHolder::RefreshAnimation() {
 }
 
 namespace {
-const auto SKIN_HOLDER = reflect::Class<SkinHolder>("SkinHolder").Base<Component>()
-    .Field("Locker", &SkinHolder::Locker)
-    .Property("IsCurrent", &SkinHolder::IsCurrent, &SkinHolder::SetIsCurrent).NotSerialized()
-    .Property("IsActive", &SkinHolder::IsActive, &SkinHolder::SetIsActive).NotSerialized()
-    .Property("Locked", &SkinHolder::Locked, &SkinHolder::SetLocked).NotSerialized()
-    .Property("SkinID", &SkinHolder::SkinID).NotSerialized();
+const auto SKIN_HOLDER = reflect::Class<SkinHolder>("SkinHolder")
+                             .Base<Component>()
+                             .Field("Locker", &SkinHolder::Locker)
+                             .Property("IsCurrent", &SkinHolder::IsCurrent, &SkinHolder::SetIsCurrent)
+                             .NotSerialized()
+                             .Property("IsActive", &SkinHolder::IsActive, &SkinHolder::SetIsActive)
+                             .NotSerialized()
+                             .Property("Locked", &SkinHolder::Locked, &SkinHolder::SetLocked)
+                             .NotSerialized()
+                             .Property("SkinID", &SkinHolder::SkinID)
+                             .NotSerialized();
 }  // namespace
 
 }  // namespace farm

@@ -78,7 +78,8 @@ void ToolBox::Show(InteractionButtonBase* button) {
 }
 
 bool ToolBox::IsShowing(const InteractionButtonBase* b) const {
-    return b && b->gameObject()->activeSelf() && std::find(InteractionButtons.begin(), InteractionButtons.end(), b) != InteractionButtons.end();
+    return b && b->gameObject()->activeSelf() &&
+           std::find(InteractionButtons.begin(), InteractionButtons.end(), b) != InteractionButtons.end();
 }
 
 // ---- proposals ----
@@ -161,7 +162,8 @@ void ToolBox::TryShowRVInteractionButton(std::shared_ptr<Sprite> sprite, std::fu
 void ToolBox::TryProposePNJButton(Component* character) {
     auto* pnj = dynamic_cast<ISpecialCharacter*>(character);
     if (!pnj || pnj->CharacterKind() == ISpecialCharacter::Kind::Other || !pnj->HasWork()) return;
-    TryShowRVInteractionButton(pnj->RVPicto(), [pnj] { pnj->OnRVWatched(); }, pnj->RVPlacement(), true);
+    TryShowRVInteractionButton(
+        pnj->RVPicto(), [pnj] { pnj->OnRVWatched(); }, pnj->RVPlacement(), true);
 }
 
 void ToolBox::TryShowHydravion(Component* detectable) {
@@ -316,16 +318,22 @@ void InteractionButtonRV::Init(int toolIndex) {
     ToolBox* box = ToolBox::Instance();
     if (box && ToolImage && toolIndex >= 0 && static_cast<size_t>(toolIndex) < box->GoldFieldToolSprites.size())
         ToolImage->SetSprite(box->GoldFieldToolSprites[toolIndex]);
-    Init(ToolImage ? ToolImage->sprite() : nullptr, [] {
-        // The boost's extra time; the super-farmer manager gives it when it exists.
-    }, "Field");
+    Init(
+        ToolImage ? ToolImage->sprite() : nullptr,
+        [] {
+            // The boost's extra time; the super-farmer manager gives it when it exists.
+        },
+        "Field");
 }
 
 void InteractionButtonRV::Init(IShakeableTree* tree) {
-    Init(tree->EmptySprite(), [tree] {
-        tree->GrowFruitAnimation();
-        if (GameController* gc = GameController::Instance()) gc->LastTreeGolded = DateTime::Now();
-    }, "Tree");
+    Init(
+        tree->EmptySprite(),
+        [tree] {
+            tree->GrowFruitAnimation();
+            if (GameController* gc = GameController::Instance()) gc->LastTreeGolded = DateTime::Now();
+        },
+        "Tree");
 }
 
 void InteractionButtonRV::Init(std::shared_ptr<Sprite> sprite, std::function<void()> onClickedDelegate,
@@ -360,26 +368,26 @@ void InteractionButtonRV::OnDown() {
 
 namespace {
 const auto INTERACTION_BUTTON_BASE = reflect::Class<InteractionButtonBase>("InteractionButtonBase")
-    .Base<Component>()
-    .Field("ToolImage", &InteractionButtonBase::ToolImage);
+                                         .Base<Component>()
+                                         .Field("ToolImage", &InteractionButtonBase::ToolImage);
 const auto INTERACTION_BUTTON = reflect::Class<InteractionButton>("InteractionButton")
-    .Base<InteractionButtonBase>()
-    .Field("CropImage", &InteractionButton::CropImage)
-    .Field("OfflineTextRoot", &InteractionButton::OfflineTextRoot)
-    .Field("OfflineText", &InteractionButton::OfflineText)
-    .Field("UnlimitedRoot", &InteractionButton::UnlimitedRoot);
+                                    .Base<InteractionButtonBase>()
+                                    .Field("CropImage", &InteractionButton::CropImage)
+                                    .Field("OfflineTextRoot", &InteractionButton::OfflineTextRoot)
+                                    .Field("OfflineText", &InteractionButton::OfflineText)
+                                    .Field("UnlimitedRoot", &InteractionButton::UnlimitedRoot);
 const auto INTERACTION_BUTTON_RV = reflect::Class<InteractionButtonRV>("InteractionButtonRV")
-    .Base<InteractionButtonBase>()
-    .Field("CropImage", &InteractionButtonRV::CropImage)
-    .Field("FreeRoot", &InteractionButtonRV::FreeRoot);
+                                       .Base<InteractionButtonBase>()
+                                       .Field("CropImage", &InteractionButtonRV::CropImage)
+                                       .Field("FreeRoot", &InteractionButtonRV::FreeRoot);
 const auto TOOL_BOX = reflect::Class<ToolBox>("ToolBox")
-    .Base<Component>()
-    .Field("InteractionButtonPrefab", &ToolBox::InteractionButtonPrefab)
-    .Field("InteractionButtonRVPrefab", &ToolBox::InteractionButtonRVPrefab)
-    .Field("FieldToolSprites", &ToolBox::FieldToolSprites)
-    .Field("GoldFieldToolSprites", &ToolBox::GoldFieldToolSprites)
-    .Field("InteractionButtonsRoot", &ToolBox::InteractionButtonsRoot)
-    .Field("SuperFarmerRoot", &ToolBox::SuperFarmerRoot);
+                          .Base<Component>()
+                          .Field("InteractionButtonPrefab", &ToolBox::InteractionButtonPrefab)
+                          .Field("InteractionButtonRVPrefab", &ToolBox::InteractionButtonRVPrefab)
+                          .Field("FieldToolSprites", &ToolBox::FieldToolSprites)
+                          .Field("GoldFieldToolSprites", &ToolBox::GoldFieldToolSprites)
+                          .Field("InteractionButtonsRoot", &ToolBox::InteractionButtonsRoot)
+                          .Field("SuperFarmerRoot", &ToolBox::SuperFarmerRoot);
 }  // namespace
 
 }  // namespace farm

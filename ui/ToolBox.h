@@ -111,7 +111,8 @@ public:
 
     void Init(int toolIndex);
     void Init(IShakeableTree* tree);
-    void Init(std::shared_ptr<engine::Sprite> sprite, std::function<void()> onClickedDelegate, const std::string& placement);
+    void Init(std::shared_ptr<engine::Sprite> sprite, std::function<void()> onClickedDelegate,
+              const std::string& placement);
     void OnDown();
     const std::string& Placement() const { return _placement; }
     bool IsFree() const { return _free; }

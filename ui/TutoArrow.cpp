@@ -65,15 +65,15 @@ void TutoArrow::Update() {
 
 namespace {
 const auto TUTO_ARROW = reflect::Class<TutoArrow>("TutoArrow")
-    .Base<Component>()
-    .Field("VisualRoot", &TutoArrow::VisualRoot)
-    .Field("ArrowRoot", &TutoArrow::ArrowRoot)
-    .Field("VisibilityTester", &TutoArrow::VisibilityTester)
-    .Field("PointingHeightMin", &TutoArrow::PointingHeightMin)
-    .Field("PointingHeightMax", &TutoArrow::PointingHeightMax)
-    .Field("TargetingDistance", &TutoArrow::TargetingDistance)
-    .Field("TargetingHeight", &TutoArrow::TargetingHeight)
-    .Field("AnimationSpeed", &TutoArrow::AnimationSpeed);
+                            .Base<Component>()
+                            .Field("VisualRoot", &TutoArrow::VisualRoot)
+                            .Field("ArrowRoot", &TutoArrow::ArrowRoot)
+                            .Field("VisibilityTester", &TutoArrow::VisibilityTester)
+                            .Field("PointingHeightMin", &TutoArrow::PointingHeightMin)
+                            .Field("PointingHeightMax", &TutoArrow::PointingHeightMax)
+                            .Field("TargetingDistance", &TutoArrow::TargetingDistance)
+                            .Field("TargetingHeight", &TutoArrow::TargetingHeight)
+                            .Field("AnimationSpeed", &TutoArrow::AnimationSpeed);
 }  // namespace
 
 }  // namespace farm

@@ -55,7 +55,8 @@ void TutoPlug::Resolve(World* world) {
     };
     resolve(TutoParcelIndices, TutoParcels);
     resolve(ResourceParcelIndices, ResourceParcels);
-    if (MerchantParcelIndex.size() >= 2) MerchantParcel = world->GetParcelAtIndex(MerchantParcelIndex[0], MerchantParcelIndex[1]);
+    if (MerchantParcelIndex.size() >= 2)
+        MerchantParcel = world->GetParcelAtIndex(MerchantParcelIndex[0], MerchantParcelIndex[1]);
 }
 
 // ---- life ----
@@ -93,8 +94,10 @@ void TutoManager::Update() {
             ChoseNextTarget();
     }
     if (_tutoPlug && !_tutoPlug->gameObject()->activeInHierarchy()) _target = nullptr;
-    if (_target) RefreshTarget();
-    else _arrowParcel = nullptr;
+    if (_target)
+        RefreshTarget();
+    else
+        _arrowParcel = nullptr;
     if (TutoArrow* arrow = Arrow.get()) {
         Parcel* p = _arrowParcel.get();
         arrow->SetTarget(p ? p->transform() : nullptr, _arrowOffset.x, _arrowOffset.y, _arrowOffset.z);
@@ -198,7 +201,8 @@ void TutoManager::RefreshTarget() {
             ResourceChoice();
             return;
         }
-        if (Field* f = _lastField.get(); f && f->FieldState() == Field::State::Seed) PointAt(plug->MerchantParcel.get());
+        if (Field* f = _lastField.get(); f && f->FieldState() == Field::State::Seed)
+            PointAt(plug->MerchantParcel.get());
         if (Tree* t = _lastTree.get(); t && FruitShare(t) < 0.1f) PointAt(plug->MerchantParcel.get());
         return;
     }
@@ -280,7 +284,9 @@ void TutoManager::ShowUIHand(const Vector3& position, float delay) {
         ShowUIHandNow(position);
         return;
     }
-    _delayTween = Tweens::DelayedCall(delay, [this, position] { ShowUIHandNow(position); }, true).SetLink(gameObject());
+    _delayTween = Tweens::DelayedCall(
+                      delay, [this, position] { ShowUIHandNow(position); }, true)
+                      .SetLink(gameObject());
 }
 
 void TutoManager::ShowUIHandNow(const Vector3& position) {
@@ -325,22 +331,22 @@ void TutoManager::AnimateHands() {
 
 namespace {
 const auto TUTO_PLUG = reflect::Class<TutoPlug>("TutoPlug")
-    .Base<Component>()
-    .Field("TutoParcels", &TutoPlug::TutoParcels)
-    .Field("ResourceParcels", &TutoPlug::ResourceParcels)
-    .Field("TutoTree", &TutoPlug::TutoTree)
-    .Field("TutoBarn", &TutoPlug::TutoBarn)
-    .Field("MerchantParcel", &TutoPlug::MerchantParcel)
-    .Field("CornData", &TutoPlug::CornData)
-    .Field("TutoParcelIndices", &TutoPlug::TutoParcelIndices)
-    .Field("ResourceParcelIndices", &TutoPlug::ResourceParcelIndices)
-    .Field("MerchantParcelIndex", &TutoPlug::MerchantParcelIndex);
+                           .Base<Component>()
+                           .Field("TutoParcels", &TutoPlug::TutoParcels)
+                           .Field("ResourceParcels", &TutoPlug::ResourceParcels)
+                           .Field("TutoTree", &TutoPlug::TutoTree)
+                           .Field("TutoBarn", &TutoPlug::TutoBarn)
+                           .Field("MerchantParcel", &TutoPlug::MerchantParcel)
+                           .Field("CornData", &TutoPlug::CornData)
+                           .Field("TutoParcelIndices", &TutoPlug::TutoParcelIndices)
+                           .Field("ResourceParcelIndices", &TutoPlug::ResourceParcelIndices)
+                           .Field("MerchantParcelIndex", &TutoPlug::MerchantParcelIndex);
 const auto TUTO_MANAGER = reflect::Class<TutoManager>("TutoManager")
-    .Base<Component>()
-    .Field("Arrow", &TutoManager::Arrow)
-    .Field("TutoHandRoot", &TutoManager::TutoHandRoot)
-    .Field("Hand", &TutoManager::Hand)
-    .Field("TapFeedback", &TutoManager::TapFeedback);
+                              .Base<Component>()
+                              .Field("Arrow", &TutoManager::Arrow)
+                              .Field("TutoHandRoot", &TutoManager::TutoHandRoot)
+                              .Field("Hand", &TutoManager::Hand)
+                              .Field("TapFeedback", &TutoManager::TapFeedback);
 }  // namespace
 
 }  // namespace farm

@@ -279,7 +279,9 @@ void UIController::TriggerRiddle(const Vector3& position) {
     Tweens::Kill(ripple);
     Tweens::Kill(ripple->transform());
     ripple->transform()->SetLocalScale(Vector3::one() * RiddleSizeMin);
-    DOScale(ripple->transform(), Vector3::one() * RiddleSizeMax, RiddleTime).SetUpdate(true).SetLink(ripple->gameObject());
+    DOScale(ripple->transform(), Vector3::one() * RiddleSizeMax, RiddleTime)
+        .SetUpdate(true)
+        .SetLink(ripple->gameObject());
     Color c = ripple->color();
     c.a = 1;
     ripple->SetColor(c);
@@ -292,16 +294,16 @@ void UIController::TriggerRiddle(const Vector3& position) {
 
 namespace {
 const auto UI_CONTROLLER = engine::reflect::Class<UIController>("UIController")
-    .Base<IdleUI>()
-    .Field("GameScreen", &UIController::GameScreen)
-    .Field("SpritesRoot", &UIController::SpritesRoot)
-    .Field("MarchandGainPrefab", &UIController::MarchandGainPrefab)
-    .Field("CoinText", &UIController::CoinText)
-    .Field("HCText", &UIController::HCText)
-    .Field("ParcelText", &UIController::ParcelText)
-    .Field("RiddleSizeMin", &UIController::RiddleSizeMin)
-    .Field("RiddleSizeMax", &UIController::RiddleSizeMax)
-    .Field("RiddleTime", &UIController::RiddleTime);
+                               .Base<IdleUI>()
+                               .Field("GameScreen", &UIController::GameScreen)
+                               .Field("SpritesRoot", &UIController::SpritesRoot)
+                               .Field("MarchandGainPrefab", &UIController::MarchandGainPrefab)
+                               .Field("CoinText", &UIController::CoinText)
+                               .Field("HCText", &UIController::HCText)
+                               .Field("ParcelText", &UIController::ParcelText)
+                               .Field("RiddleSizeMin", &UIController::RiddleSizeMin)
+                               .Field("RiddleSizeMax", &UIController::RiddleSizeMax)
+                               .Field("RiddleTime", &UIController::RiddleTime);
 }  // namespace
 
 }  // namespace farm

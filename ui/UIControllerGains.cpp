@@ -195,7 +195,8 @@ void UIController::FlySprite(const Vector3& startPosWorld, RectTransform* endPos
                 flight->end = switchToRectTransform(rt, screenRef.get());
             }
             if (tweenScaleToOne)
-                fly->transform()->SetLocalScale(Vector3::Lerp(flight->scale0, Vector3::one(), std::clamp(flight->f, 0.0f, 1.0f)));
+                fly->transform()->SetLocalScale(
+                    Vector3::Lerp(flight->scale0, Vector3::one(), std::clamp(flight->f, 0.0f, 1.0f)));
             rt->SetAnchoredPosition(FlightPoint(flight->start, flight->end, flight->f, flight->px, flight->py));
         })
         .OnComplete([this, fly, onComplete = std::move(onComplete)] {
@@ -213,8 +214,8 @@ void UIController::FlySprite(RectTransform* startRT, RectTransform* endPosRT, st
               std::move(onComplete));
 }
 
-void UIController::FlyCrop(CropData* type, const Vector3& startPosWorld, float duration, float delay,
-                           bool toInventory, bool tweenScale, std::function<void()> onComplete) {
+void UIController::FlyCrop(CropData* type, const Vector3& startPosWorld, float duration, float delay, bool toInventory,
+                           bool tweenScale, std::function<void()> onComplete) {
     if (!type) return;
     InventoryCell* cell = CellOf(type);
     RectTransform* target = cell && cell->Picto ? RectTransform::Of(cell->Picto->transform()) : InventoryContent.get();
@@ -256,8 +257,8 @@ void UIController::SpawnPoppingText(const std::string& amount, const Vector3& po
     if (PoppingTextGain* gain = GrabGain()) gain->Init(amount, position);
 }
 
-void UIController::SpawnPoppingText(const std::string& amount, const Vector3& position, const Color& color,
-                                    float scale, bool useCoinPicto) {
+void UIController::SpawnPoppingText(const std::string& amount, const Vector3& position, const Color& color, float scale,
+                                    bool useCoinPicto) {
     if (PoppingTextGain* gain = GrabGain()) gain->Init(amount, position, color, scale, useCoinPicto);
 }
 

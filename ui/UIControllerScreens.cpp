@@ -73,7 +73,8 @@ PopUpInfo* UIController::ShowLocMessage(const std::string& description, const st
 // ---- mini-game screen ----
 
 void UIController::HideAll() {
-    for (GameObject* go : {GameScreen.get(), MiniGameScreen.get(), MiniGameButtonsRoot.get(), CloseMiniGameButton.get()})
+    for (GameObject* go :
+         {GameScreen.get(), MiniGameScreen.get(), MiniGameButtonsRoot.get(), CloseMiniGameButton.get()})
         if (go) go->SetActive(false);
     if (SignRoot) SignRoot->gameObject()->SetActive(false);
 }

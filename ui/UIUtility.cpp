@@ -22,7 +22,8 @@ void UIUtility::OnButtonClicked(engine::Transform* buttonTransform, bool bump) {
     if (UIController* ui = UIController::Instance()) ui->TriggerRiddle();
     if (bump && buttonTransform) {
         engine::Vector3 scale = buttonTransform->localScale();
-        engine::DOPunchScale(buttonTransform, scale * PUNCH_FACTOR, PUNCH_DURATION).SetLink(buttonTransform->gameObject());
+        engine::DOPunchScale(buttonTransform, scale * PUNCH_FACTOR, PUNCH_DURATION)
+            .SetLink(buttonTransform->gameObject());
     }
 }
 

@@ -37,7 +37,8 @@ void UnlockSkinTuto::OnMessageClosed() {
     }
     // One looping hand at a time: a second launch replaces the first one's loop.
     if (_handTween.IsActive()) _handTween.Kill();
-    if (HandRT) _handTween = DOLocalMoveY(HandRT.get(), -250, 0.8f).SetEase(Ease::InQuad).SetLoops(-1).SetLink(gameObject());
+    if (HandRT)
+        _handTween = DOLocalMoveY(HandRT.get(), -250, 0.8f).SetEase(Ease::InQuad).SetLoops(-1).SetLink(gameObject());
     if (HandRootRT) HandRootRT->gameObject()->SetActive(true);
     if (ShopButton) ShopButton->SetActive(true);
 }
@@ -53,13 +54,13 @@ void UnlockSkinTuto::OnFakeShopButtonClicked() {
 
 namespace {
 const auto UNLOCK_SKIN_TUTO = reflect::Class<UnlockSkinTuto>("UnlockSkinTuto")
-    .Base<Component>()
-    .Field("ShopButton", &UnlockSkinTuto::ShopButton)
-    .Field("VisualRoot", &UnlockSkinTuto::VisualRoot)
-    .Field("HandRootRT", &UnlockSkinTuto::HandRootRT)
-    .Field("HandRT", &UnlockSkinTuto::HandRT)
-    .Field("PopupSprite", &UnlockSkinTuto::PopupSprite)
-    .Field("MesssageLoc", &UnlockSkinTuto::MesssageLoc);
+                                  .Base<Component>()
+                                  .Field("ShopButton", &UnlockSkinTuto::ShopButton)
+                                  .Field("VisualRoot", &UnlockSkinTuto::VisualRoot)
+                                  .Field("HandRootRT", &UnlockSkinTuto::HandRootRT)
+                                  .Field("HandRT", &UnlockSkinTuto::HandRT)
+                                  .Field("PopupSprite", &UnlockSkinTuto::PopupSprite)
+                                  .Field("MesssageLoc", &UnlockSkinTuto::MesssageLoc);
 }  // namespace
 
 }  // namespace farm

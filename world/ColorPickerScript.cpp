@@ -117,10 +117,12 @@ void ColorPickerScript::BindIslandMaterials() {
         if (e.path().extension() == ".json") names.push_back(e.path().stem().string());
     std::sort(names.begin(), names.end());
     for (const std::string& n : names) {
-        auto mat = std::static_pointer_cast<Material>(Resources::SharedOwner("Materials/Island/" + n, reflect::TypeOf<Material>()));
+        auto mat = std::static_pointer_cast<Material>(
+            Resources::SharedOwner("Materials/Island/" + n, reflect::TypeOf<Material>()));
         if (!mat) {
             Resources::Load<Material>("Materials/Island/" + n);
-            mat = std::static_pointer_cast<Material>(Resources::SharedOwner("Materials/Island/" + n, reflect::TypeOf<Material>()));
+            mat = std::static_pointer_cast<Material>(
+                Resources::SharedOwner("Materials/Island/" + n, reflect::TypeOf<Material>()));
         }
         if (mat) Bindings.push_back({n, mat, {"_Color"}});
     }
@@ -146,7 +148,8 @@ void ColorPickerScript::SetColorByName(const std::string& name, int colorIndex, 
 
 engine::Color ColorPickerScript::GetColorByName(const std::string& name, int colorIndex) const {
     const ColorPickerBinding* b = GetBindingByName(name);
-    if (!b || !b->Mat || colorIndex < 0 || colorIndex >= static_cast<int>(b->Colors.size())) return engine::Color::white();
+    if (!b || !b->Mat || colorIndex < 0 || colorIndex >= static_cast<int>(b->Colors.size()))
+        return engine::Color::white();
     return b->Mat->GetColor(b->Colors[colorIndex]);
 }
 
@@ -206,9 +209,12 @@ void ColorPickerScript::OpenUAConsole() {
     _open = true;
     if (_drawHandler < 0) {
         Ref<ColorPickerScript> self(this);
-        _drawHandler = Engine::AddPhaseHandler(FramePhase::Draw, [self] {
-            if (self) self->DrawConsole();
-        }, 50);
+        _drawHandler = Engine::AddPhaseHandler(
+            FramePhase::Draw,
+            [self] {
+                if (self) self->DrawConsole();
+            },
+            50);
     }
 }
 
@@ -222,7 +228,8 @@ void ColorPickerScript::DrawConsole() {
         ImGui::BeginChild("bindings", ImVec2(160, -ImGui::GetFrameHeightWithSpacing() * 2), true);
         for (const auto& b : Bindings) {
             engine::Color c = GetColorByName(b.Name, 0);
-            ImGui::ColorButton(("##" + b.Name).c_str(), ImVec4(c.r, c.g, c.b, c.a), ImGuiColorEditFlags_NoTooltip, ImVec2(14, 14));
+            ImGui::ColorButton(("##" + b.Name).c_str(), ImVec4(c.r, c.g, c.b, c.a), ImGuiColorEditFlags_NoTooltip,
+                               ImVec2(14, 14));
             ImGui::SameLine();
             if (ImGui::Selectable(b.Name.c_str(), b.Name == _currentBinding)) SetCurrentColorBinding(b.Name);
         }
@@ -248,7 +255,8 @@ void ColorPickerScript::DrawConsole() {
             ImGui::SetNextItemWidth(160);
             if (ImGui::BeginCombo("##preset", PresetNames[_presetChoice].c_str())) {
                 for (size_t i = 0; i < PresetNames.size(); ++i)
-                    if (ImGui::Selectable(PresetNames[i].c_str(), static_cast<int>(i) == _presetChoice)) _presetChoice = static_cast<int>(i);
+                    if (ImGui::Selectable(PresetNames[i].c_str(), static_cast<int>(i) == _presetChoice))
+                        _presetChoice = static_cast<int>(i);
                 ImGui::EndCombo();
             }
             ImGui::SameLine();

@@ -42,14 +42,15 @@ void Drop::Attract(Transform* target, std::function<void()> onDropReachedTargetE
     Ref<Drop> self(this);
     Ref<Transform> to(target);
     Vector3 start = transform()->position();
-    Tweens::To<float>([] { return 0.0f; },
-                      [self, to, start](const float& v) {
-                          if (!self || !to) return;
-                          float t = std::clamp(v, 0.0f, 1.0f);
-                          float arc = 1.0f - (2.0f * v - 1.0f) * (2.0f * v - 1.0f);
-                          self->transform()->SetPosition(start + (to->position() - start) * t + Vector3::up() * 2.0f * arc);
-                      },
-                      1.0f, 0.5f)
+    Tweens::To<float>(
+        [] { return 0.0f; },
+        [self, to, start](const float& v) {
+            if (!self || !to) return;
+            float t = std::clamp(v, 0.0f, 1.0f);
+            float arc = 1.0f - (2.0f * v - 1.0f) * (2.0f * v - 1.0f);
+            self->transform()->SetPosition(start + (to->position() - start) * t + Vector3::up() * 2.0f * arc);
+        },
+        1.0f, 0.5f)
         .SetEase(Ease::InQuad)
         .SetLink(gameObject())
         .OnComplete([self, done = std::move(onDropReachedTargetEvent)] {
@@ -92,8 +93,10 @@ Drop* MakeCropDrop(CropData* crop) {
 
 void ThrowDrop(GameObject* drop, const Vector3& origin, std::function<void()> onLanded, float minDist, float maxDist,
                float up) {
-    Vector3 p = origin + Quaternion::Euler(0, Random::Range(0.0f, 360.0f), 0) * Vector3::forward() * Random::Range(minDist, maxDist) +
-                Vector3(0, up, 0);
+    Vector3 p =
+        origin +
+        Quaternion::Euler(0, Random::Range(0.0f, 360.0f), 0) * Vector3::forward() * Random::Range(minDist, maxDist) +
+        Vector3(0, up, 0);
     Transform* t = drop->transform();
     Sequence s = Tweens::NewSequence();
     s.Append(DOMoveY(t, p.y + 2, 0.3f).SetEase(Ease::OutQuad));
@@ -146,8 +149,8 @@ void BonusItemDrop::Start() {
         if (!self) return;
         self->_isCollectible = true;
         self->AutodestructTween = Tweens::DelayedCall(27.0f, [self] {
-            if (self) self->Shrink();
-        }).SetLink(self->gameObject());
+                                      if (self) self->Shrink();
+                                  }).SetLink(self->gameObject());
     }).SetLink(gameObject());
 }
 

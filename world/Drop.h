@@ -49,10 +49,10 @@ public:
 };
 
 // One 3D drop class per product, put on that product's drop template.
-#define FARM_PRODUCT_DROP(Name)          \
-    class Name : public Drop {           \
-    public:                              \
-        ENGINE_COMPONENT(Name)           \
+#define FARM_PRODUCT_DROP(Name) \
+    class Name : public Drop {  \
+    public:                     \
+        ENGINE_COMPONENT(Name)  \
     };
 FARM_PRODUCT_DROP(AppleDrop)
 FARM_PRODUCT_DROP(CornDrop)

@@ -79,8 +79,7 @@ void Field::InitCells(bool fromInit) {
     }
     Vector3 c = transform()->position();
     for (int i = 0; i < NB_FIELD_CELLS_SIDE; ++i)
-        for (int j = 0; j < NB_FIELD_CELLS_SIDE; ++j)
-            master->SpawnCell(Vector3(c.x - 2 + i, 0, c.z - 2 + j), fromInit);
+        for (int j = 0; j < NB_FIELD_CELLS_SIDE; ++j) master->SpawnCell(Vector3(c.x - 2 + i, 0, c.z - 2 + j), fromInit);
     for (Field* n : _connectedFields) {
         if (!n->_parentParcel || n->_parentParcel->IsLocked) continue;
         if (std::find(n->_connectedTo.begin(), n->_connectedTo.end(), this) != n->_connectedTo.end()) continue;

@@ -52,7 +52,6 @@ public:
     engine::Vector3 GetSignPosition() const;
     int GetIncompleteCells() const;
 
-
 private:
     void ConnectField(Parcel* other);
     FieldSave* ThisFieldSave();

@@ -44,7 +44,8 @@ FieldCell::FieldCell(const FieldCell& other)
       DryingDuration(other.DryingDuration) {}
 
 void FieldCell::Interact(Component* sender) {
-    if (_field && _state == _field->FieldState() && _field->Crop && _timer >= _field->Crop->TimerOf(static_cast<int>(_state)))
+    if (_field && _state == _field->FieldState() && _field->Crop &&
+        _timer >= _field->Crop->TimerOf(static_cast<int>(_state)))
         Upgrade(sender);
     _timer += Time::deltaTime();
 }
@@ -150,7 +151,9 @@ void FieldCell::ChangeState(Field::State newState, bool playParticles, bool spaw
                                   .SetDelay(1.0f)
                                   .SetLink(fieldRootObject);
             if (playParticles && crop && crop->DestroyFX && PlantRoot)
-                GameObject::Instantiate(crop->DestroyFX.get(), PlantRoot.get())->transform()->SetLocalPosition(Vector3::zero());
+                GameObject::Instantiate(crop->DestroyFX.get(), PlantRoot.get())
+                    ->transform()
+                    ->SetLocalPosition(Vector3::zero());
         }
         if (!init) {
             if (spawn) {

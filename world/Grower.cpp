@@ -66,14 +66,14 @@ void GrapeGrower::Grow(bool instant) {
 }
 
 void PineappleGrower::Grow(bool instant) {
-    transform()->SetLocalEulerAngles(Vector3(Random::Range(-1.0f, 1.0f) * RandomRotMultiplier, 0,
-                                             Random::Range(-1.0f, 1.0f) * RandomRotMultiplier));
+    transform()->SetLocalEulerAngles(
+        Vector3(Random::Range(-1.0f, 1.0f) * RandomRotMultiplier, 0, Random::Range(-1.0f, 1.0f) * RandomRotMultiplier));
     Grower::Grow(instant);
 }
 
 void PumpkinGrower::Grow(bool instant) {
-    transform()->SetLocalEulerAngles(Vector3(Random::Range(-1.0f, 1.0f) * RandomRotMultiplier, 0,
-                                             Random::Range(-1.0f, 1.0f) * RandomRotMultiplier));
+    transform()->SetLocalEulerAngles(
+        Vector3(Random::Range(-1.0f, 1.0f) * RandomRotMultiplier, 0, Random::Range(-1.0f, 1.0f) * RandomRotMultiplier));
     float t = std::clamp(std::pow(Random::value(), ScalePower), 0.0f, 1.0f);
     EndScale = MinEndScale + (MaxEndScale - MinEndScale) * t;
     Grower::Grow(instant);
@@ -101,7 +101,8 @@ void WheatGrower::Grow(bool instant) {
                       [self, c0, e0, set](const float& v) {
                           if (!self || !self->Renderer) return;
                           float t = std::clamp(v, 0.0f, 1.0f);
-                          set(self->Renderer.get(), Color::Lerp(c0, self->GrownColor, t), Color::Lerp(e0, self->GrownColorEmissive, t));
+                          set(self->Renderer.get(), Color::Lerp(c0, self->GrownColor, t),
+                              Color::Lerp(e0, self->GrownColorEmissive, t));
                       },
                       1.0f, StartPhaseTime + EndPhaseTime)
         .SetDelay(Delay)
@@ -122,7 +123,8 @@ void CropMover::OnTriggerStay(Collider* other) {
     float s = d.sqrMagnitude();
     float target = (_contactDist - s) * mult;
     float step = 80.0f * Time::fixedDeltaTime();
-    float angle = std::fabs(target - _oldIntensity) <= step ? target : _oldIntensity + (target > _oldIntensity ? step : -step);
+    float angle =
+        std::fabs(target - _oldIntensity) <= step ? target : _oldIntensity + (target > _oldIntensity ? step : -step);
     Quaternion tilt = Quaternion::AngleAxis(angle, Vector3(-d.z, 0, d.x));
     v->SetRotation(ExtensionMethods::RemoveJitters(v->rotation(), tilt, 50));
     _oldIntensity = angle;

@@ -54,9 +54,12 @@ HugeNumber Merchand::SellFrame(Component* sender, Transform* fromTransform, floa
         _danceStart = now;
         Ref<Merchand> self(this);
         Ref<Transform> from(fromTransform);
-        return gc->Sell(this, [self, from](const HugeNumber& money) {
-            if (self) self->SpawnCoin(money, from ? from.get() : self->transform());
-        }, fromTransform, speedMultiplier);
+        return gc->Sell(
+            this,
+            [self, from](const HugeNumber& money) {
+                if (self) self->SpawnCoin(money, from ? from.get() : self->transform());
+            },
+            fromTransform, speedMultiplier);
     }
     if (now > _dontShowBubbleBefore) {
         _hideBubbleAfter = ownPlace ? now + 1.0f : now - 1.0f;
@@ -144,8 +147,10 @@ void Merchand::SetIsShowingBubble(bool v) {
         return;
     }
     b->Desactive();
-    if (_isInterracting) SetSignIsVisible(false);
-    else if (CanSellToThisMerchand()) SetSignIsVisible(true);
+    if (_isInterracting)
+        SetSignIsVisible(false);
+    else if (CanSellToThisMerchand())
+        SetSignIsVisible(true);
 }
 
 void Merchand::Start() {

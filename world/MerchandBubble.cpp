@@ -65,7 +65,8 @@ void MerchandBubble::Active(const std::vector<CropData*>& crops, Transform* targ
         if (Image* bg = cell->BG.get()) bg->SetColor(crop->UpgradeBarColor);
         if (Image* icon = cell->Icon.get()) icon->SetSprite(crop->OutlinedIcon);
         if (Text* price = cell->Text.get())
-            price->SetText(GameController::GetCropPriceWithInflation(crop, nullptr, wc ? wc->CurrentWorld() : nullptr).ToString(1, true));
+            price->SetText(GameController::GetCropPriceWithInflation(crop, nullptr, wc ? wc->CurrentWorld() : nullptr)
+                               .ToString(1, true));
         int level = wc ? wc->GetCropLevel(crop) : 0;
         if (Text* lt = cell->CropLevelText.get()) lt->SetText(std::to_string(level));
         if (Image* lr = cell->CropLevelRoot.get()) {

@@ -19,18 +19,45 @@ using namespace engine;
 
 Parcel::Parcel(const Parcel& other)
     : Component(other),
-      ShowSectionIndex(other.ShowSectionIndex), ShowCropPrices(other.ShowCropPrices), SectionIndex(other.SectionIndex),
-      ParcelDependencies(other.ParcelDependencies), IsLocked(other.IsLocked), IsBridge(other.IsBridge),
-      IsDock(other.IsDock), IsPNJ(other.IsPNJ), IsPier(other.IsPier), AddPointWhenUnlock(other.AddPointWhenUnlock),
-      ParcelDropTemplate(other.ParcelDropTemplate), VisualRoot(other.VisualRoot), GroundRoot(other.GroundRoot),
-      AssetRooot(other.AssetRooot), LockedSprite(other.LockedSprite), Bound(other.Bound), Neighbors(other.Neighbors),
-      AmountToUnlockText(other.AmountToUnlockText), Picto(other.Picto), CoinSprite(other.CoinSprite),
-      LandSprite(other.LandSprite), UnlockPrice(other.UnlockPrice), OverrideCost(other.OverrideCost),
-      LandUnlockPrice(other.LandUnlockPrice), OverrideLandUnlockPrice(other.OverrideLandUnlockPrice),
-      Field(other.Field), Animal(other.Animal), Tree(other.Tree), Barn(other.Barn), Merchant(other.Merchant),
-      Dock(other.Dock), SpecialPNJ(other.SpecialPNJ), Fisheman(other.Fisheman), MiniMapCell(other.MiniMapCell),
-      BoxCastExtend(other.BoxCastExtend), Padding(other.Padding), TrackingID(other.TrackingID),
-      MinimapPOI(other.MinimapPOI), pathfindingWeight(other.pathfindingWeight) {}
+      ShowSectionIndex(other.ShowSectionIndex),
+      ShowCropPrices(other.ShowCropPrices),
+      SectionIndex(other.SectionIndex),
+      ParcelDependencies(other.ParcelDependencies),
+      IsLocked(other.IsLocked),
+      IsBridge(other.IsBridge),
+      IsDock(other.IsDock),
+      IsPNJ(other.IsPNJ),
+      IsPier(other.IsPier),
+      AddPointWhenUnlock(other.AddPointWhenUnlock),
+      ParcelDropTemplate(other.ParcelDropTemplate),
+      VisualRoot(other.VisualRoot),
+      GroundRoot(other.GroundRoot),
+      AssetRooot(other.AssetRooot),
+      LockedSprite(other.LockedSprite),
+      Bound(other.Bound),
+      Neighbors(other.Neighbors),
+      AmountToUnlockText(other.AmountToUnlockText),
+      Picto(other.Picto),
+      CoinSprite(other.CoinSprite),
+      LandSprite(other.LandSprite),
+      UnlockPrice(other.UnlockPrice),
+      OverrideCost(other.OverrideCost),
+      LandUnlockPrice(other.LandUnlockPrice),
+      OverrideLandUnlockPrice(other.OverrideLandUnlockPrice),
+      Field(other.Field),
+      Animal(other.Animal),
+      Tree(other.Tree),
+      Barn(other.Barn),
+      Merchant(other.Merchant),
+      Dock(other.Dock),
+      SpecialPNJ(other.SpecialPNJ),
+      Fisheman(other.Fisheman),
+      MiniMapCell(other.MiniMapCell),
+      BoxCastExtend(other.BoxCastExtend),
+      Padding(other.Padding),
+      TrackingID(other.TrackingID),
+      MinimapPOI(other.MinimapPOI),
+      pathfindingWeight(other.pathfindingWeight) {}
 
 Vector2Int Parcel::Index() {
     if (!_hasIndex) {
@@ -204,7 +231,8 @@ HugeNumber Parcel::GetAverageGainPerMinute(const std::map<CropData*, int>* cropL
     return GameController::GetCropPrice(crop, cropLevels, world) * HugeNumber(rate);
 }
 
-HugeNumber Parcel::GetAverageGainPerMinuteWithInflation(const std::map<CropData*, int>* cropLevels, World* world) const {
+HugeNumber Parcel::GetAverageGainPerMinuteWithInflation(const std::map<CropData*, int>* cropLevels,
+                                                        World* world) const {
     WorldController* wc = WorldController::Instance();
     return GetAverageGainPerMinute(cropLevels, world) * HugeNumber(wc ? wc->EconomyInflation() : 1);
 }

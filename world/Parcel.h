@@ -137,7 +137,8 @@ public:
     // Production.
     CropData* GetCrop() const;
     int GetUnlockOrder() const;
-    HugeNumber GetAverageGainPerMinute(const std::map<CropData*, int>* cropLevels = nullptr, World* world = nullptr) const;
+    HugeNumber GetAverageGainPerMinute(const std::map<CropData*, int>* cropLevels = nullptr,
+                                       World* world = nullptr) const;
     HugeNumber GetAverageGainPerMinuteWithInflation(const std::map<CropData*, int>* cropLevels = nullptr,
                                                     World* world = nullptr) const;
 

@@ -67,11 +67,13 @@ bool Parcel::InInteraction() const { return _lastFrameDonated == Time::frameCoun
 void Parcel::Init(bool fromInit) {
     AwakeInit();
     if (OverrideLandUnlockPrice > 0)
-        LandUnlockPrice = Mathf::FloorToInt(static_cast<float>(LandUnlockPrice) * static_cast<float>(GameController::ParcelCostMultiplier));
+        LandUnlockPrice = Mathf::FloorToInt(static_cast<float>(LandUnlockPrice) *
+                                            static_cast<float>(GameController::ParcelCostMultiplier));
     if (IsLocked) {
         // The price sign is seen through the game's camera (the scene may hold other cameras).
         if (GameController* gc = GameController::Instance(); gc && gc->GameCamera && LockedSprite)
-            if (auto* sign = LockedSprite->GetComponentInChildren<Canvas>(true)) sign->SetWorldCamera(gc->GameCamera.get());
+            if (auto* sign = LockedSprite->GetComponentInChildren<Canvas>(true))
+                sign->SetWorldCamera(gc->GameCamera.get());
         Refresh();
         RefreshUI(true);
         return;
@@ -104,7 +106,10 @@ void Parcel::LateUpdate() {
                 Tweens::Kill(lock->transform());
                 lock->SetActive(true);
                 lock->transform()->SetLocalScale(Vector3::one() * 0.3f);
-                DOScale(lock->transform(), 1.0f, 0.3f).SetEase(Ease::OutBack).SetLink(lock).SetTarget(lock->transform());
+                DOScale(lock->transform(), 1.0f, 0.3f)
+                    .SetEase(Ease::OutBack)
+                    .SetLink(lock)
+                    .SetTarget(lock->transform());
             }
             if (GameObject* poi = MinimapPOI.get()) poi->SetActive(true);
         }
@@ -114,9 +119,13 @@ void Parcel::LateUpdate() {
         if (GameObject* lock = LockedSprite.get()) {
             Tweens::Kill(lock->transform());
             Ref<GameObject> ref(lock);
-            DOScale(lock->transform(), 0.3f, 0.3f).SetEase(Ease::InBack).SetLink(lock).SetTarget(lock->transform()).OnComplete([ref] {
-                if (ref) ref->SetActive(false);
-            });
+            DOScale(lock->transform(), 0.3f, 0.3f)
+                .SetEase(Ease::InBack)
+                .SetLink(lock)
+                .SetTarget(lock->transform())
+                .OnComplete([ref] {
+                    if (ref) ref->SetActive(false);
+                });
         }
         if (GameObject* poi = MinimapPOI.get()) poi->SetActive(false);
     }
@@ -246,14 +255,21 @@ void Parcel::Unlock(bool fromInit) {
                 d->gameObject()->SetActive(false);
                 float delay = 0.35f + 0.05f * static_cast<float>(k);
                 float pitch = 0.8f + 0.1f * static_cast<float>(k);
-                Tweens::DelayedCall(delay, [d, pitch] {
-                    if (!d) return;
-                    PopTween(d.get(), [d] {
-                        if (d)
-                            if (auto* mover = d->gameObject()->GetComponent<StuffMover>()) mover->Init();
-                    }, 1.0f);
-                    PlaySound("Plop", true, 1, pitch);
-                }, false).SetLink(gameObject());
+                Tweens::DelayedCall(
+                    delay,
+                    [d, pitch] {
+                        if (!d) return;
+                        PopTween(
+                            d.get(),
+                            [d] {
+                                if (d)
+                                    if (auto* mover = d->gameObject()->GetComponent<StuffMover>()) mover->Init();
+                            },
+                            1.0f);
+                        PlaySound("Plop", true, 1, pitch);
+                    },
+                    false)
+                    .SetLink(gameObject());
                 ++k;
             }
         }
@@ -312,7 +328,8 @@ void Parcel::SpawnParcelIcon() {
     if (!tpl) return;
     Vector3 p = transform()->position();
     GameObject* icon = GameObject::Instantiate(tpl, p, Quaternion::identity());
-    Vector3 offset = Quaternion::Euler(0, Random::Range(0.0f, 360.0f), 0) * Vector3::forward() * Random::Range(1.0f, 2.0f);
+    Vector3 offset =
+        Quaternion::Euler(0, Random::Range(0.0f, 360.0f), 0) * Vector3::forward() * Random::Range(1.0f, 2.0f);
     Vector3 full = icon->transform()->localScale();
     icon->transform()->SetLocalScale(full * 0.2f);
     DOScale(icon->transform(), full, 0.2f).SetEase(Ease::OutBack).SetLink(icon);

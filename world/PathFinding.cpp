@@ -151,7 +151,8 @@ void DijkstraAlgorithm::Relax(std::vector<int>& pi, PathNode* u, PathNode* v) {
     long long alt = static_cast<long long>(u->PathFindingDistance) + v->pathfindingWeight + STEP_COST;
     if (alt < v->PathFindingDistance) {
         v->PathFindingDistance = static_cast<int>(alt);
-        if (v->PathFindingId >= 0 && v->PathFindingId < static_cast<int>(pi.size())) pi[v->PathFindingId] = u->PathFindingId;
+        if (v->PathFindingId >= 0 && v->PathFindingId < static_cast<int>(pi.size()))
+            pi[v->PathFindingId] = u->PathFindingId;
     }
 }
 

@@ -60,8 +60,10 @@ void TriggerReceiver::RemoveExitHandler(int id) {
 }
 
 void TriggerReceiver::Start() {
-    if (Collider* c = GetComponent<Collider>()) c->SetIsTrigger(true);
-    else Log::Error("Trigger Receiver on object " + gameObject()->name() + " doesn't have a Collider. Pls fix it");
+    if (Collider* c = GetComponent<Collider>())
+        c->SetIsTrigger(true);
+    else
+        Log::Error("Trigger Receiver on object " + gameObject()->name() + " doesn't have a Collider. Pls fix it");
 }
 
 void TriggerReceiver::OnTriggerExit(Collider* other) {

@@ -216,7 +216,8 @@ std::string CheckIslandTemplate(World& w, const std::string& file) {
         if (!s) return fail(root, "SectionsInGameplayOrder[" + std::to_string(i) + "] names no section");
         if (std::find(w.Sections.begin(), w.Sections.end(), w.SectionsInGameplayOrder[i]) == w.Sections.end())
             return fail(s->gameObject(), "a section in gameplay order must also be in Sections");
-        if (i < PLAYED && !s->SectionBarn()) return fail(s->gameObject(), "each of the first seven sections in gameplay order needs a barn");
+        if (i < PLAYED && !s->SectionBarn())
+            return fail(s->gameObject(), "each of the first seven sections in gameplay order needs a barn");
     }
 
     // The final bridge.
@@ -240,7 +241,8 @@ std::string CheckIslandTemplate(World& w, const std::string& file) {
     }
     auto needs = [&](const CropData* crop, const GameObject* where, const char* what) -> std::string {
         if (!crop) return fail(where, std::string(what) + " has no product");
-        if (!listed.count(crop)) return fail(where, "the crop value table lacks " + crop->cropName + ", which " + what + " uses");
+        if (!listed.count(crop))
+            return fail(where, "the crop value table lacks " + crop->cropName + ", which " + what + " uses");
         return {};
     };
 
@@ -257,7 +259,8 @@ std::string CheckIslandTemplate(World& w, const std::string& file) {
         Vector3 pos = p->transform()->position();
         auto idx = p->Index();
         if (!cells.insert(GridKey(idx.x, idx.y)).second)
-            return fail(go, "a second parcel on grid cell (" + std::to_string(idx.x) + ", " + std::to_string(idx.y) + ")");
+            return fail(go,
+                        "a second parcel on grid cell (" + std::to_string(idx.x) + ", " + std::to_string(idx.y) + ")");
         WorldSection* under = go->GetComponentInParent<WorldSection>(true);
         if (!under) return fail(go, "a parcel must lie under a section");
         if (under != w.GetSectionForX(pos.x))
@@ -270,8 +273,9 @@ std::string CheckIslandTemplate(World& w, const std::string& file) {
                 return fail(c->gameObject(), "producer names must be unique on the island");
             return {};
         };
-        for (const Component* c : {static_cast<const Component*>(p->Field.get()), static_cast<const Component*>(p->Tree.get()),
-                                   static_cast<const Component*>(p->Barn.get())})
+        for (const Component* c :
+             {static_cast<const Component*>(p->Field.get()), static_cast<const Component*>(p->Tree.get()),
+              static_cast<const Component*>(p->Barn.get())})
             if (auto e = unique(c); !e.empty()) return e;
         if (Field* f = p->Field.get())
             if (auto e = needs(f->Crop, f->gameObject(), "this field"); !e.empty()) return e;
@@ -282,7 +286,8 @@ std::string CheckIslandTemplate(World& w, const std::string& file) {
                 if (auto e = needs(c, m->gameObject(), "this merchant"); !e.empty()) return e;
     }
     for (Parcel* p : root->GetComponentsInChildren<Parcel>(true))
-        if (!listedParcels.count(p)) return fail(p->gameObject(), "every parcel of the island must be listed in Parcels");
+        if (!listedParcels.count(p))
+            return fail(p->gameObject(), "every parcel of the island must be listed in Parcels");
     for (auto& m : w.Merchants)
         if (m)
             for (CropData* c : m->Crops)
@@ -314,8 +319,10 @@ World* WorldDescription::Template() {
     }
     if (root && _error.empty()) {
         World* w = root->GetComponent<World>();
-        if (!w) _error = file + ": " + root->name() + ": an island template's root needs a World";
-        else _error = CheckIslandTemplate(*w, file);
+        if (!w)
+            _error = file + ": " + root->name() + ": an island template's root needs a World";
+        else
+            _error = CheckIslandTemplate(*w, file);
         if (_error.empty()) _template = w;
     }
     if (!_error.empty()) Log::Error(_error);

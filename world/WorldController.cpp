@@ -70,7 +70,6 @@ void WorldController::Update() {
     Transform* farmer = FarmerRoot.get();
     if (!farmer) {
         if (auto* gc = GameController::Instance(); gc && gc->Player) FarmerRoot = farmer = gc->Player->transform();
-
     }
     if (!farmer) return;
     TrackSection(farmer->position().x);
@@ -130,7 +129,8 @@ bool WorldController::Init() {
     if (!t) return false;
     InitWithWorld(t);
     World* w = CurrentWorld();
-    WorldSave* save = GameController::GameSave() ? GameController::GameSave()->GetWorldSave(CurrentWorldIndex, true) : nullptr;
+    WorldSave* save =
+        GameController::GameSave() ? GameController::GameSave()->GetWorldSave(CurrentWorldIndex, true) : nullptr;
     if (save)
         for (Parcel* p : Parcels) {
             auto idx = p->Index();
@@ -199,15 +199,21 @@ void WorldController::TrackSection(float x) {
 
 // ------------------------------------------------------------------------------------------- 4. lookups
 
-int WorldController::GetIndexComponent(float posComponent) { return static_cast<int>(std::floor(posComponent / GRID_SIZE)); }
+int WorldController::GetIndexComponent(float posComponent) {
+    return static_cast<int>(std::floor(posComponent / GRID_SIZE));
+}
 
 Parcel* WorldController::GetParcelAtPosition(float x, float z) const {
     return _curWorld ? _curWorld->GetParcelAtPosition(x, z) : nullptr;
 }
 
-Parcel* WorldController::GetParcelAtIndex(int x, int z) const { return _curWorld ? _curWorld->GetParcelAtIndex(x, z) : nullptr; }
+Parcel* WorldController::GetParcelAtIndex(int x, int z) const {
+    return _curWorld ? _curWorld->GetParcelAtIndex(x, z) : nullptr;
+}
 
-WorldSection* WorldController::GetSectionForX(float x) const { return _curWorld ? _curWorld->GetSectionForX(x) : nullptr; }
+WorldSection* WorldController::GetSectionForX(float x) const {
+    return _curWorld ? _curWorld->GetSectionForX(x) : nullptr;
+}
 
 int WorldController::GetSectionIndexForX(float x) const { return _curWorld ? _curWorld->GetSectionIndexForX(x) : -1; }
 
@@ -219,9 +225,12 @@ void WorldController::RefreshCropLevels() {
     for (WorldSection* s : Sections)
         for (Parcel* p : s->UnlockedParcels()) {
             CropData* crop = nullptr;
-            if (Field* f = p->Field.get()) crop = f->Crop;
-            else if (Tree* t = p->Tree.get()) crop = t->Data;
-            else if (p->IsBridge) ++_fishLevel;
+            if (Field* f = p->Field.get())
+                crop = f->Crop;
+            else if (Tree* t = p->Tree.get())
+                crop = t->Data;
+            else if (p->IsBridge)
+                ++_fishLevel;
             if (crop) ++_cropsLevel[crop];
         }
     CropsLevelNeedRefresh = false;
@@ -255,7 +264,8 @@ HugeNumber WorldController::GetOfflineGain() {
         for (Parcel* p : s->UnlockedParcels()) {
             if (Barn* b = p->Barn.get())
                 for (auto& [crop, amount] : b->PurseDico())
-                    total += GameController::GetCropPriceWithInflation(crop, nullptr, CurrentWorld()) * HugeNumber(amount);
+                    total +=
+                        GameController::GetCropPriceWithInflation(crop, nullptr, CurrentWorld()) * HugeNumber(amount);
             if (Tree* t = p->Tree.get(); t && t->IsShakeable())
                 total += GameController::GetCropPriceWithInflation(t->Data, nullptr, CurrentWorld()) *
                          HugeNumber(t->Fillratio * static_cast<float>(t->Fruits.size()));

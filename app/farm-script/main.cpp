@@ -62,24 +62,25 @@ std::string Quoted(std::u16string_view text) {
     std::string out = "'";
     for (char c : script::Utf16ToUtf8(text)) {
         switch (c) {
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\\': out += "\\\\"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char buffer[8];
-                std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
-                out += buffer;
-            } else {
-                out += c;
-            }
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\\': out += "\\\\"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char buffer[8];
+                    std::snprintf(buffer, sizeof buffer, "\\x%02X",
+                                  static_cast<unsigned>(static_cast<unsigned char>(c)));
+                    out += buffer;
+                } else {
+                    out += c;
+                }
         }
     }
     return out + "'";
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     bool tokens = false;
@@ -136,8 +137,7 @@ int main(int argc, char** argv) {
         }
         bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
-    if (run)
-        return RunScript(bytes, frames);
+    if (run) return RunScript(bytes, frames);
     std::u16string text = script::Utf8ToUtf16(bytes);
 
     if (tokens) {
@@ -146,8 +146,7 @@ int main(int argc, char** argv) {
             script::Token t = lexer.NextToken();
             std::cout << t.tokenIndex << ' ' << t.line << ':' << t.column << " ch" << t.channel << ' '
                       << script::SymbolicName(t.type) << ' ' << Quoted(t.text) << '\n';
-            if (t.type == script::tok::TOKEN_EOF)
-                break;
+            if (t.type == script::tok::TOKEN_EOF) break;
         }
         return 0;
     }

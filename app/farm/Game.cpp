@@ -68,8 +68,7 @@ constexpr const char* RESOURCE_MARKERS[] = {"Loc", "Prefabs"};
 // Why the folder is not the game's packaged data; empty when it is.
 std::string CheckResourcesRoot(const std::filesystem::path& root) {
     std::error_code ec;
-    if (!std::filesystem::is_directory(root, ec))
-        return "the resources folder " + root.string() + " is not a folder";
+    if (!std::filesystem::is_directory(root, ec)) return "the resources folder " + root.string() + " is not a folder";
     for (const char* marker : RESOURCE_MARKERS)
         if (!std::filesystem::is_directory(root / marker, ec))
             return "the resources folder " + root.string() + " holds no game data (no " + marker + "/ folder)";
@@ -110,7 +109,8 @@ int RunGame(const GameOptions& options) {
     if (options.dataDir)
         Application::SetPersistentDataPath(*options.dataDir);
     else if (!Application::DefaultDataPath())
-        return Fail("no data directory: HOME is not set and the account has no home folder (give one with --data-dir DIR)");
+        return Fail(
+            "no data directory: HOME is not set and the account has no home folder (give one with --data-dir DIR)");
     ApplyTimeSites();
     std::error_code ec;
     std::filesystem::create_directories(Application::persistentDataPath(), ec);

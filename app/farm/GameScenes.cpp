@@ -35,7 +35,8 @@ namespace {
 const char* const GAME_SCENE_PREFABS[] = {
     "Prefabs/GameController",
     "Prefabs/WorldController",
-    "Prefabs/CameraRig", "Prefabs/Player",
+    "Prefabs/CameraRig",
+    "Prefabs/Player",
 };
 
 // Stretches a UI object over its parent.
@@ -129,7 +130,8 @@ void RegisterGameScenes() {
         GameObject::Create("ConfigManager")->AddComponent<ConfigManager>();
         GameObject::Create("VantryConfigMapper")->AddComponent<VantryConfigMapper>();
         for (const char* path : GAME_SCENE_PREFABS)
-            if (GameObject* prefab = Resources::Load<GameObject>(path)) GameObject::Instantiate(prefab)->SetName(prefab->name());
+            if (GameObject* prefab = Resources::Load<GameObject>(path))
+                GameObject::Instantiate(prefab)->SetName(prefab->name());
         if (GameController* controller = GameController::Instance()) controller->LoadingSplashImage = MakeSplash();
     });
 }

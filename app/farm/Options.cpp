@@ -15,15 +15,15 @@ namespace {
 
 // ---- value checks ----
 
-template <class T>
-bool ParseNumber(const std::string& text, T& out) {
+template <class T> bool ParseNumber(const std::string& text, T& out) {
     const char* end = text.data() + text.size();
     auto [p, ec] = std::from_chars(text.data(), end, out);
     return ec == std::errc() && p == end;
 }
 
 // A folder or file name given on the command line: not empty.
-bool PathValue(const char* option, const std::string& v, std::optional<std::filesystem::path>& out, std::string& error) {
+bool PathValue(const char* option, const std::string& v, std::optional<std::filesystem::path>& out,
+               std::string& error) {
     if (v.empty()) {
         error = std::string(option) + " needs a name, not an empty text";
         return false;
@@ -67,7 +67,9 @@ constexpr OptionSpec OPTIONS[] = {
          return true;
      }},
     {"--data-dir", "DIR", "where the save, preferences and log are written",
-     [](GameOptions& o, const std::string& v, std::string& error) { return PathValue("--data-dir", v, o.dataDir, error); }},
+     [](GameOptions& o, const std::string& v, std::string& error) {
+         return PathValue("--data-dir", v, o.dataDir, error);
+     }},
     {"--resources", "DIR", "the packaged resources folder to read",
      [](GameOptions& o, const std::string& v, std::string& error) {
          return PathValue("--resources", v, o.resourcesDir, error);
@@ -76,15 +78,18 @@ constexpr OptionSpec OPTIONS[] = {
      [](GameOptions& o, const std::string& v, std::string& error) {
          // The address is not repeated: it may hold a password or a line break.
          if (!engine::Application::IsValidHttpsUrl(v)) {
-             error = "--config-url needs a well-formed https address (no user name or password, no spaces or "
-                     "control characters)";
+             error =
+                 "--config-url needs a well-formed https address (no user name or password, no spaces or "
+                 "control characters)";
              return false;
          }
          o.configUrl = v;
          return true;
      }},
     {"--ca-file", "FILE", "PEM certificates trusted for https besides the system's",
-     [](GameOptions& o, const std::string& v, std::string& error) { return PathValue("--ca-file", v, o.caFile, error); }},
+     [](GameOptions& o, const std::string& v, std::string& error) {
+         return PathValue("--ca-file", v, o.caFile, error);
+     }},
     {"--seed", "N", "seed of the random number sources",
      [](GameOptions& o, const std::string& v, std::string& error) {
          int n = 0;

@@ -10,8 +10,8 @@ namespace farm {
 
 struct GameOptions {
     bool headless = false;
-    std::optional<long> frames;      // quit after this many frames
-    std::optional<double> seconds;   // quit after this much game time
+    std::optional<long> frames;     // quit after this many frames
+    std::optional<double> seconds;  // quit after this much game time
     std::optional<std::filesystem::path> dataDir;
     std::optional<std::filesystem::path> resourcesDir;
     std::optional<std::string> configUrl;

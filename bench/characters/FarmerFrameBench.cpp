@@ -65,7 +65,8 @@ void BuildIsland() {
                 for (int i = 0; i < 25; ++i) {
                     GameObject* cell = GameObject::Create("Cell");
                     cell->SetLayer(SceneLayers::DETECTION);
-                    cell->transform()->SetPosition(c + Vector3(static_cast<float>(i % 5) - 2, 0.1f, static_cast<float>(i / 5) - 2));
+                    cell->transform()->SetPosition(
+                        c + Vector3(static_cast<float>(i % 5) - 2, 0.1f, static_cast<float>(i / 5) - 2));
                     auto* box = cell->AddComponent<BoxCollider>();
                     box->SetSize({1, 0.2f, 1});
                     box->SetIsTrigger(true);

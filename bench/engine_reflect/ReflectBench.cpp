@@ -23,14 +23,18 @@ struct Farm {
     std::vector<Crop> Crops;
 };
 
-const auto CROP = Class<Crop>("Bench.Crop").Field("Name", &Crop::Name).Field("Level", &Crop::Level)
-                      .Field("Price", &Crop::Price).Field("Growth", &Crop::Growth)
-                      .Field("Unlocked", &Crop::Unlocked).Field("Stages", &Crop::Stages);
+const auto CROP = Class<Crop>("Bench.Crop")
+                      .Field("Name", &Crop::Name)
+                      .Field("Level", &Crop::Level)
+                      .Field("Price", &Crop::Price)
+                      .Field("Growth", &Crop::Growth)
+                      .Field("Unlocked", &Crop::Unlocked)
+                      .Field("Stages", &Crop::Stages);
 const auto FARM = Class<Farm>("Bench.Farm").Field("Crops", &Farm::Crops);
 
 void to_json(nlohmann::json& j, const Crop& c) {
-    j = nlohmann::json{{"Name", c.Name}, {"Level", c.Level}, {"Price", c.Price}, {"Growth", c.Growth},
-                       {"Unlocked", c.Unlocked}, {"Stages", c.Stages}};
+    j = nlohmann::json{{"Name", c.Name},     {"Level", c.Level},       {"Price", c.Price},
+                       {"Growth", c.Growth}, {"Unlocked", c.Unlocked}, {"Stages", c.Stages}};
 }
 void from_json(const nlohmann::json& j, Crop& c) {
     j.at("Name").get_to(c.Name);
@@ -44,7 +48,8 @@ void from_json(const nlohmann::json& j, Crop& c) {
 Farm MakeFarm() {
     Farm f;
     for (int i = 0; i < 10000; ++i)
-        f.Crops.push_back({"Crop" + std::to_string(i), i % 50, i * 1.25 + 0.1, static_cast<float>(i) * 0.5f, i % 2 == 0, {1, 2, 3}});
+        f.Crops.push_back(
+            {"Crop" + std::to_string(i), i % 50, i * 1.25 + 0.1, static_cast<float>(i) * 0.5f, i % 2 == 0, {1, 2, 3}});
     return f;
 }
 

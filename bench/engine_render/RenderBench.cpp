@@ -26,9 +26,11 @@ Camera* BuildFarm(int count) {
     camGo->transform()->SetEulerAngles({40, 0, 0});
     Camera* cam = camGo->AddComponent<Camera>();
     GameObject::Create("Sun")->AddComponent<Light>()->transform()->SetEulerAngles({50, -30, 0});
-    const PrimitiveType types[] = {PrimitiveType::Cube, PrimitiveType::Sphere, PrimitiveType::Cylinder, PrimitiveType::Capsule};
+    const PrimitiveType types[] = {PrimitiveType::Cube, PrimitiveType::Sphere, PrimitiveType::Cylinder,
+                                   PrimitiveType::Capsule};
     std::vector<std::shared_ptr<Material>> mats;
-    for (int i = 0; i < 8; ++i) mats.push_back(Material::Create(ShaderKind::Lit, Color::HSVToRGB(i / 8.0f, 0.6f, 0.9f)));
+    for (int i = 0; i < 8; ++i)
+        mats.push_back(Material::Create(ShaderKind::Lit, Color::HSVToRGB(i / 8.0f, 0.6f, 0.9f)));
     int side = 1;
     while (side * side < count) ++side;
     for (int i = 0; i < count; ++i) {
@@ -84,6 +86,11 @@ void BM_DrawnFrame(benchmark::State& state) {
     Window::Close();
 }
 // Second argument: shadows on (1) or off (0).
-BENCHMARK(BM_DrawnFrame)->Args({500, 1})->Args({500, 0})->Args({2000, 1})->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_DrawnFrame)
+    ->Args({500, 1})
+    ->Args({500, 0})
+    ->Args({2000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
 
 }  // namespace

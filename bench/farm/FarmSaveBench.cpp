@@ -36,7 +36,8 @@ Document FullSave() {
         farm::WorldSave& w = *save.GetWorldSave(island, true);
         w.Balance = farm::HugeNumber(123.456, static_cast<uint64_t>(island + 1));
         for (int i = 0; i < 24; ++i) w.Crops.emplace_back("Product" + std::to_string(i), 100 + i);
-        for (int i = 0; i < 80; ++i) w.Fields.emplace_back("Field_" + std::to_string(i % 12) + "_" + std::to_string(i / 12), i % 3);
+        for (int i = 0; i < 80; ++i)
+            w.Fields.emplace_back("Field_" + std::to_string(i % 12) + "_" + std::to_string(i / 12), i % 3);
         for (int i = 0; i < 40; ++i) w.Trees.emplace_back("Tree_" + std::to_string(i), 0.5f, now);
         for (int i = 0; i < 30; ++i) w.Animals.emplace_back("Animal_" + std::to_string(i), now);
         for (int i = 0; i < 7; ++i) {

@@ -31,23 +31,20 @@ namespace {
 std::atomic<int64_t> g_live{0};
 std::atomic<int64_t> g_peak{0};
 
-constexpr size_t HEADER = 16; // keeps the block 16-byte aligned and holds its size
+constexpr size_t HEADER = 16;  // keeps the block 16-byte aligned and holds its size
 
 void* CountedAllocate(size_t size) {
     auto* block = static_cast<unsigned char*>(std::malloc(size + HEADER));
-    if (!block)
-        throw std::bad_alloc();
+    if (!block) throw std::bad_alloc();
     *reinterpret_cast<size_t*>(block) = size;
     int64_t live = g_live.fetch_add(static_cast<int64_t>(size)) + static_cast<int64_t>(size);
     int64_t peak = g_peak.load();
-    while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
-    }
+    while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {}
     return block + HEADER;
 }
 
 void CountedFree(void* p) {
-    if (!p)
-        return;
+    if (!p) return;
     auto* block = static_cast<unsigned char*>(p) - HEADER;
     g_live.fetch_sub(static_cast<int64_t>(*reinterpret_cast<size_t*>(block)));
     std::free(block);
@@ -57,27 +54,24 @@ void* CountedAllocateAligned(size_t size, std::align_val_t alignment) {
     size_t align = std::max(static_cast<size_t>(alignment), sizeof(void*));
     // The block's size and its start sit in the word pair just before the aligned pointer.
     auto* raw = static_cast<unsigned char*>(std::malloc(size + align + HEADER));
-    if (!raw)
-        throw std::bad_alloc();
+    if (!raw) throw std::bad_alloc();
     uintptr_t start = reinterpret_cast<uintptr_t>(raw) + HEADER;
     uintptr_t aligned = (start + align - 1) & ~(static_cast<uintptr_t>(align) - 1);
     reinterpret_cast<size_t*>(aligned)[-1] = size;
     reinterpret_cast<void**>(aligned)[-2] = raw;
     int64_t live = g_live.fetch_add(static_cast<int64_t>(size)) + static_cast<int64_t>(size);
     int64_t peak = g_peak.load();
-    while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
-    }
+    while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {}
     return reinterpret_cast<void*>(aligned);
 }
 
 void CountedFreeAligned(void* p) {
-    if (!p)
-        return;
+    if (!p) return;
     g_live.fetch_sub(static_cast<int64_t>(static_cast<size_t*>(p)[-1]));
     std::free(static_cast<void**>(p)[-2]);
 }
 
-} // namespace
+}  // namespace
 
 void* operator new(size_t size) { return CountedAllocate(size); }
 void* operator new[](size_t size) { return CountedAllocate(size); }
@@ -151,8 +145,7 @@ const char* const LUA_BLOCK =
 std::string Repeat(const char* block, size_t bytes) {
     std::string text;
     text.reserve(bytes + 1024);
-    while (text.size() < bytes)
-        text += block;
+    while (text.size() < bytes) text += block;
     return text;
 }
 
@@ -179,8 +172,7 @@ double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::dura
 double LuacSeconds(int runs) {
     char path[] = "/tmp/farm-bench-luaXXXXXX";
     int fd = mkstemp(path);
-    if (fd < 0)
-        return -1;
+    if (fd < 0) return -1;
     std::string lua = Repeat(LUA_BLOCK, ScriptText(1 << 20).size());
     bool written = write(fd, lua.data(), lua.size()) == static_cast<ssize_t>(lua.size());
     close(fd);
@@ -218,8 +210,7 @@ void BM_ParseNextToLuac(benchmark::State& state) {
             benchmark::DoNotOptimize(parsed.Root());
             double seconds = Seconds(std::chrono::steady_clock::now() - start);
             best = best < 0 ? seconds : std::min(best, seconds);
-            if (!parsed.SyntaxErrors().empty())
-                state.SkipWithError("the benchmark script has syntax errors");
+            if (!parsed.SyntaxErrors().empty()) state.SkipWithError("the benchmark script has syntax errors");
         }
         peak = std::max(peak, g_peak.load() - before);
     }
@@ -228,8 +219,7 @@ void BM_ParseNextToLuac(benchmark::State& state) {
     state.counters["luac_ms"] = luac * 1000;
     state.counters["ratio"] = luac > 0 ? best / luac : -1;
     state.counters["peak_bytes_per_source_byte"] = static_cast<double>(peak) / sourceBytes;
-    if (luac < 0)
-        state.SkipWithError("luac5.4 is not installed (apt-get install lua5.4)");
+    if (luac < 0) state.SkipWithError("luac5.4 is not installed (apt-get install lua5.4)");
 }
 BENCHMARK(BM_ParseNextToLuac)->Iterations(10)->Unit(benchmark::kMillisecond);
 
@@ -241,8 +231,7 @@ void BM_Lex(benchmark::State& state) {
     for (auto _ : state) {
         script::CorvelLexer lexer(text, nullptr);
         int count = 0;
-        while (lexer.NextToken().type != script::tok::TOKEN_EOF)
-            ++count;
+        while (lexer.NextToken().type != script::tok::TOKEN_EOF) ++count;
         benchmark::DoNotOptimize(count);
     }
     // Bytes of the script as stored (UTF-8; the text is ASCII, so one byte per character).
@@ -254,12 +243,11 @@ void BM_LexAndParse(benchmark::State& state) {
     const std::u16string& text = Text(state.range(0));
     for (auto _ : state) {
         script::ParsedScript parsed(text, script::EntryRule::StatementList, nullptr);
-        if (!parsed.SyntaxErrors().empty())
-            state.SkipWithError("the benchmark script has syntax errors");
+        if (!parsed.SyntaxErrors().empty()) state.SkipWithError("the benchmark script has syntax errors");
         benchmark::DoNotOptimize(parsed.Root());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_LexAndParse)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace

@@ -17,12 +17,10 @@ struct Program {
     const char* lua;
 };
 
-const Program FIB = {
-    "int fib(int n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); } $result = fib(30);",
-    "function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end result = fib(30)"};
-const Program LOOP = {
-    "long s = 0; for (int i = 0; i < 10000000; i++) { s = s + i % 7; } $result = s;",
-    "local s = 0 for i = 0, 9999999 do s = s + i % 7 end result = s"};
+const Program FIB = {"int fib(int n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); } $result = fib(30);",
+                     "function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end result = fib(30)"};
+const Program LOOP = {"long s = 0; for (int i = 0; i < 10000000; i++) { s = s + i % 7; } $result = s;",
+                      "local s = 0 for i = 0, 9999999 do s = s + i % 7 end result = s"};
 const Program FIELD = {
     "Vector3 v = new Vector3(0, 0, 0); for (int i = 0; i < 3000000; i++) { v.x = i; } $result = v.x;",
     "local v = {x = 0, y = 0, z = 0} for i = 0, 2999999 do v.x = i end result = v.x"};
@@ -51,7 +49,7 @@ void RunLua(benchmark::State& state, const Program& p) {
     }
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK_CAPTURE(RunScript, Script_Fib30, FIB)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(RunLua, Lua_Fib30, FIB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();

@@ -44,10 +44,14 @@ bool CallThroughRegistry(Component& c, const AnimationEvent& e) {
         if (m->parameters.size() == 1) {
             const reflect::Type* p = m->parameters[0].type;
             if (!p) continue;
-            if (p->kind() == reflect::Kind::String) args.emplace_back(e.stringParameter);
-            else if (p->kind() == reflect::Kind::Float || p->kind() == reflect::Kind::Double) args.emplace_back(e.floatParameter);
-            else if (p->IsInteger()) args.emplace_back(e.intParameter);
-            else continue;
+            if (p->kind() == reflect::Kind::String)
+                args.emplace_back(e.stringParameter);
+            else if (p->kind() == reflect::Kind::Float || p->kind() == reflect::Kind::Double)
+                args.emplace_back(e.floatParameter);
+            else if (p->IsInteger())
+                args.emplace_back(e.intParameter);
+            else
+                continue;
         } else if (!m->parameters.empty()) {
             continue;
         }
@@ -92,7 +96,8 @@ int AnimationEvents::Dispatch(GameObject& target, const AnimationEvent& event) {
             for (auto& handler : *handlers) {
                 // A receiver that throws was still the receiver: the call counts.
                 bool matched = true;
-                CallGuarded([&] { return "Animation event " + event.functionName; }, [&] { matched = handler(*c, event); });
+                CallGuarded([&] { return "Animation event " + event.functionName; },
+                            [&] { matched = handler(*c, event); });
                 if (matched) {
                     done = true;
                     break;  // one call per component, even when a base and a derived type both registered

@@ -34,24 +34,28 @@ public:
     // Registers T::method under `name`, from the receiver's own source file:
     //   static const bool reg = AnimationEvents::Register("FootStep", &PlayerSoundController::FootStep);
     // The method takes nothing, the event, its string, float or int parameter.
-    template <class T, class Arg>
-    static bool Register(std::string name, void (T::*method)(Arg)) {
+    template <class T, class Arg> static bool Register(std::string name, void (T::*method)(Arg)) {
         static_assert(std::is_base_of_v<Component, T>);
         using A = std::remove_cvref_t<Arg>;
         return Add(std::move(name), [method](Component& c, const AnimationEvent& e) {
             T* t = dynamic_cast<T*>(&c);
             if (!t) return false;
-            if constexpr (std::is_same_v<A, AnimationEvent>) (t->*method)(e);
-            else if constexpr (std::is_same_v<A, std::string>) (t->*method)(e.stringParameter);
-            else if constexpr (std::is_same_v<A, std::string_view>) (t->*method)(e.stringParameter);
-            else if constexpr (std::is_floating_point_v<A>) (t->*method)(static_cast<A>(e.floatParameter));
-            else if constexpr (std::is_integral_v<A>) (t->*method)(static_cast<A>(e.intParameter));
-            else static_assert(sizeof(A) == 0, "an event method takes nothing, the event, a string, a float or an int");
+            if constexpr (std::is_same_v<A, AnimationEvent>)
+                (t->*method)(e);
+            else if constexpr (std::is_same_v<A, std::string>)
+                (t->*method)(e.stringParameter);
+            else if constexpr (std::is_same_v<A, std::string_view>)
+                (t->*method)(e.stringParameter);
+            else if constexpr (std::is_floating_point_v<A>)
+                (t->*method)(static_cast<A>(e.floatParameter));
+            else if constexpr (std::is_integral_v<A>)
+                (t->*method)(static_cast<A>(e.intParameter));
+            else
+                static_assert(sizeof(A) == 0, "an event method takes nothing, the event, a string, a float or an int");
             return true;
         });
     }
-    template <class T>
-    static bool Register(std::string name, void (T::*method)()) {
+    template <class T> static bool Register(std::string name, void (T::*method)()) {
         static_assert(std::is_base_of_v<Component, T>);
         return Add(std::move(name), [method](Component& c, const AnimationEvent&) {
             T* t = dynamic_cast<T*>(&c);

@@ -93,7 +93,8 @@ void Animator::Warn(std::string_view key, const std::string& text) const {
 
 // ---- parameters ----
 
-int Animator::Parameter(int32_t id, AnimatorControllerParameterType type, std::string_view name, bool triggerOrBool) const {
+int Animator::Parameter(int32_t id, AnimatorControllerParameterType type, std::string_view name,
+                        bool triggerOrBool) const {
     std::string label = name.empty() ? std::to_string(id) : std::string(name);
     if (!_controller) {
         Warn("no controller", "no controller is set");
@@ -304,7 +305,8 @@ void Animator::Play(int32_t stateHash, int layer, float normalizedTime, std::str
     ls.current = StateTime{state, std::isfinite(normalizedTime) ? normalizedTime : 0.0, true};
 }
 
-void Animator::CrossFade(int32_t stateHash, float duration, bool fixed, int layer, float offset, std::string_view name) {
+void Animator::CrossFade(int32_t stateHash, float duration, bool fixed, int layer, float offset,
+                         std::string_view name) {
     int state = -1;
     if (!ResolveState(stateHash, layer, state, name, fixed ? "CrossFadeInFixedTime" : "CrossFade")) return;
     LayerState& ls = _layers[static_cast<size_t>(layer)];
@@ -353,7 +355,8 @@ AnimatorStateInfo Animator::Info(int layer, const StateTime& st) const {
     info.normalizedTime = static_cast<float>(st.normalizedTime);
     info.length = s.length;
     info.speed = s.speed;
-    info.speedMultiplier = s.speedParameter >= 0 ? static_cast<float>(_values[static_cast<size_t>(s.speedParameter)]) : 1.0f;
+    info.speedMultiplier =
+        s.speedParameter >= 0 ? static_cast<float>(_values[static_cast<size_t>(s.speedParameter)]) : 1.0f;
     info.loop = s.loop;
     return info;
 }
@@ -449,16 +452,19 @@ void Animator::EvaluateTransitions(int layer, double previousTime) {
         }
         if (!ConditionsHold(t)) continue;
         for (const auto& c : t.conditions)
-            if (_controller->parameters()[static_cast<size_t>(c.parameter)].type == AnimatorControllerParameterType::Trigger)
+            if (_controller->parameters()[static_cast<size_t>(c.parameter)].type ==
+                AnimatorControllerParameterType::Trigger)
                 _values[static_cast<size_t>(c.parameter)] = 0.0;
         const auto& states = desc.states;
-        double seconds = t.fixedDuration ? t.duration : t.duration * states[static_cast<size_t>(ls.current.state)].length;
+        double seconds =
+            t.fixedDuration ? t.duration : t.duration * states[static_cast<size_t>(ls.current.state)].length;
         StartTransition(layer, t.to, seconds, t.offset);
         return;
     }
 }
 
-void Animator::CollectEvents(int layer, const StateTime& st, double from, double to, std::vector<PendingEvent>& out) const {
+void Animator::CollectEvents(int layer, const StateTime& st, double from, double to,
+                             std::vector<PendingEvent>& out) const {
     const auto& s = _controller->layers()[static_cast<size_t>(layer)].states[static_cast<size_t>(st.state)];
     double lo = std::min(from, to), hi = std::max(from, to);
     for (size_t e = 0; e < s.events.size(); ++e) {
@@ -517,9 +523,11 @@ void Animator::Advance(float deltaTime) {
         if (!self || !target) return;
         const auto& s = controller->layers()[static_cast<size_t>(p.layer)].states[static_cast<size_t>(p.state)];
         const auto& d = s.events[static_cast<size_t>(p.event)];
-        AnimationEvent e{d.functionName, d.stringParameter, d.floatParameter, d.intParameter, d.time, this, s.name, p.layer};
+        AnimationEvent e{d.functionName, d.stringParameter, d.floatParameter, d.intParameter, d.time, this, s.name,
+                         p.layer};
         if (AnimationEvents::Dispatch(*target, e) == 0 && self)
-            Warn("event " + d.functionName, "animation event '" + d.functionName + "' of state '" + s.name + "' has no receiver");
+            Warn("event " + d.functionName,
+                 "animation event '" + d.functionName + "' of state '" + s.name + "' has no receiver");
     }
 }
 
@@ -548,7 +556,9 @@ void Animator::EvaluateMotion(int layer, int state, double normalizedTime, std::
                     b |= ROTATION;
                     break;
                 case MotionChannel::Kind::Turn:
-                    o.rotation = o.rotation * Quaternion::AngleAxis(static_cast<float>(std::fmod(ch.degreesPerSecond * t, 360.0)), ch.axis);
+                    o.rotation =
+                        o.rotation *
+                        Quaternion::AngleAxis(static_cast<float>(std::fmod(ch.degreesPerSecond * t, 360.0)), ch.axis);
                     b |= ROTATION;
                     break;
                 case MotionChannel::Kind::ScalePulse:
@@ -622,7 +632,8 @@ void Animator::ApplyMotion() {
             uint8_t bits = _layerMask[i];
             if (!bits) continue;
             if (bits & POSITION) _pose[i].position = LerpV(_pose[i].position, _layerPose[i].position, weight);
-            if (bits & ROTATION) _pose[i].rotation = Quaternion::Slerp(_pose[i].rotation, _layerPose[i].rotation, weight);
+            if (bits & ROTATION)
+                _pose[i].rotation = Quaternion::Slerp(_pose[i].rotation, _layerPose[i].rotation, weight);
             if (bits & SCALE) _pose[i].scale = LerpV(_pose[i].scale, _layerPose[i].scale, weight);
             _mask[i] |= bits;
         }

@@ -24,10 +24,10 @@ namespace engine {
 struct AnimatorStateInfo {
     int32_t fullPathHash = 0;
     int32_t shortNameHash = 0;
-    float normalizedTime = 0.0f;  // whole part: loops completed
-    float length = 0.0f;          // seconds of one loop at speed 1
-    float speed = 0.0f;           // the state's speed
-    float speedMultiplier = 1.0f; // its speed parameter's value (1 without one)
+    float normalizedTime = 0.0f;   // whole part: loops completed
+    float length = 0.0f;           // seconds of one loop at speed 1
+    float speed = 0.0f;            // the state's speed
+    float speedMultiplier = 1.0f;  // its speed parameter's value (1 without one)
     bool loop = false;
 
     // True for the state's short name or "<layer>.<state>".
@@ -86,7 +86,9 @@ public:
     void Play(std::string_view stateName, int layer = -1, float normalizedTime = KEEP_TIME) {
         Play(StringToHash(stateName), layer, normalizedTime, stateName);
     }
-    void Play(int32_t stateHash, int layer = -1, float normalizedTime = KEEP_TIME) { Play(stateHash, layer, normalizedTime, {}); }
+    void Play(int32_t stateHash, int layer = -1, float normalizedTime = KEEP_TIME) {
+        Play(stateHash, layer, normalizedTime, {});
+    }
     // Blends into a state over a fraction of the current state's length...
     void CrossFade(std::string_view stateName, float normalizedTransitionDuration, int layer = -1,
                    float normalizedTimeOffset = KEEP_TIME) {
@@ -168,7 +170,8 @@ private:
     void Play(int32_t stateHash, int layer, float normalizedTime, std::string_view name);
     void CrossFade(int32_t stateHash, float duration, bool fixed, int layer, float offset, std::string_view name);
 
-    int Parameter(int32_t id, AnimatorControllerParameterType type, std::string_view name, bool triggerOrBool = false) const;
+    int Parameter(int32_t id, AnimatorControllerParameterType type, std::string_view name,
+                  bool triggerOrBool = false) const;
     bool ResolveState(int32_t hash, int& layer, int& state, std::string_view name, const char* what);
     void StartTransition(int layer, int state, double duration, double offset);
     void EnsureInitialised();

@@ -49,9 +49,12 @@ using Json = nlohmann::json;
 std::string Escape(std::string_view key) {
     std::string out;
     for (char c : key) {
-        if (c == '~') out += "~0";
-        else if (c == '/') out += "~1";
-        else out += c;
+        if (c == '~')
+            out += "~0";
+        else if (c == '/')
+            out += "~1";
+        else
+            out += c;
     }
     return out;
 }
@@ -73,7 +76,8 @@ struct ControllerParser {
     static float Number(const Json& obj, const std::string& where, const char* key, float fallback) {
         auto it = obj.find(key);
         if (it == obj.end()) return fallback;
-        if (!it->is_number() || !std::isfinite(it->get<double>())) throw ParseError(At(where, key), "a number is expected");
+        if (!it->is_number() || !std::isfinite(it->get<double>()))
+            throw ParseError(At(where, key), "a number is expected");
         return it->get<float>();
     }
     static bool Bool(const Json& obj, const std::string& where, const char* key, bool fallback) {
@@ -95,7 +99,8 @@ struct ControllerParser {
     static Vector3 Vec(const Json& obj, const std::string& where, const char* key, Vector3 fallback) {
         auto it = obj.find(key);
         if (it == obj.end()) return fallback;
-        if (!it->is_array() || it->size() != 3 || !std::all_of(it->begin(), it->end(), [](const Json& v) { return v.is_number(); }))
+        if (!it->is_array() || it->size() != 3 ||
+            !std::all_of(it->begin(), it->end(), [](const Json& v) { return v.is_number(); }))
             throw ParseError(At(where, key), "an array of three numbers is expected");
         return Vector3((*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>());
     }
@@ -115,7 +120,8 @@ struct ControllerParser {
             param.name = String(p, where, "name", true);
             if (param.name.empty()) throw ParseError(At(where, "name"), "a parameter needs a name");
             param.nameHash = AnimatorStringToHash(param.name);
-            if (c.FindParameter(param.nameHash) >= 0) throw ParseError(At(where, "name"), "\"" + param.name + "\" is used twice");
+            if (c.FindParameter(param.nameHash) >= 0)
+                throw ParseError(At(where, "name"), "\"" + param.name + "\" is used twice");
             std::string type = String(p, where, "type", false, "float");
             if (type == "float") {
                 param.type = AnimatorControllerParameterType::Float;
@@ -123,7 +129,8 @@ struct ControllerParser {
             } else if (type == "int") {
                 param.type = AnimatorControllerParameterType::Int;
                 auto d = p.find("default");
-                if (d != p.end() && !d->is_number_integer()) throw ParseError(At(where, "default"), "an integer is expected");
+                if (d != p.end() && !d->is_number_integer())
+                    throw ParseError(At(where, "default"), "an integer is expected");
                 param.defaultInt = d == p.end() ? 0 : d->get<int32_t>();
             } else if (type == "bool") {
                 param.type = AnimatorControllerParameterType::Bool;
@@ -154,7 +161,8 @@ struct ControllerParser {
         return static_cast<int>(paths.size() - 1);
     }
 
-    void Channels(const Json& motion, const std::string& where, const char* key, MotionChannel::Kind kind, Motion& out) {
+    void Channels(const Json& motion, const std::string& where, const char* key, MotionChannel::Kind kind,
+                  Motion& out) {
         auto it = motion.find(key);
         if (it == motion.end()) return;
         std::vector<std::pair<const Json*, std::string>> items;
@@ -186,7 +194,8 @@ struct ControllerParser {
                     break;
                 case MotionChannel::Kind::ScalePulse:
                     ch.amplitude = Number(*j, at, "amplitude", 0.1f);
-                    if (std::fabs(ch.amplitude) >= 1.0f) throw ParseError(At(at, "amplitude"), "a fraction below 1 is expected");
+                    if (std::fabs(ch.amplitude) >= 1.0f)
+                        throw ParseError(At(at, "amplitude"), "a fraction below 1 is expected");
                     break;
                 case MotionChannel::Kind::Pose:
                     ch.position = Vec(*j, at, "position", Vector3::zero());
@@ -229,7 +238,8 @@ struct ControllerParser {
         st.loop = Bool(s, where, "loop", true);
         st.speed = Number(s, where, "speed", 1.0f);
         if (s.contains("speedParameter")) st.speedParameter = ParameterIndex(s, where, "speedParameter", true);
-        if (s.contains("motion") && s.contains("blend")) throw ParseError(At(where, "blend"), "a state has a motion or a blend, not both");
+        if (s.contains("motion") && s.contains("blend"))
+            throw ParseError(At(where, "blend"), "a state has a motion or a blend, not both");
         if (s.contains("motion")) st.motion.entries.push_back({0.0f, ParseMotion(s["motion"], At(where, "motion"))});
         if (s.contains("blend")) {
             const Json& b = s["blend"];
@@ -237,14 +247,16 @@ struct ControllerParser {
             Object(b, bw);
             st.motion.blendParameter = ParameterIndex(b, bw, "parameter", true);
             const Json& motions = Require(b, bw, "motions");
-            if (!motions.is_array() || motions.empty()) throw ParseError(At(bw, "motions"), "a non-empty array is expected");
+            if (!motions.is_array() || motions.empty())
+                throw ParseError(At(bw, "motions"), "a non-empty array is expected");
             for (size_t i = 0; i < motions.size(); ++i) {
                 std::string mw = At(At(bw, "motions"), i);
                 Object(motions[i], mw);
                 float threshold = Number(motions[i], mw, "threshold", 0.0f);
                 if (!st.motion.entries.empty() && threshold <= st.motion.entries.back().threshold)
                     throw ParseError(At(mw, "threshold"), "thresholds must rise");
-                st.motion.entries.push_back({threshold, ParseMotion(Require(motions[i], mw, "motion"), At(mw, "motion"))});
+                st.motion.entries.push_back(
+                    {threshold, ParseMotion(Require(motions[i], mw, "motion"), At(mw, "motion"))});
             }
         }
         if (auto ev = s.find("events"); ev != s.end()) {
@@ -255,7 +267,8 @@ struct ControllerParser {
                 Object(e, ew);
                 AnimationEventDescription d;
                 d.time = Number(e, ew, "time", 0.0f);
-                if (d.time < 0.0f || d.time > 1.0f) throw ParseError(At(ew, "time"), "a normalised time in 0..1 is expected");
+                if (d.time < 0.0f || d.time > 1.0f)
+                    throw ParseError(At(ew, "time"), "a normalised time in 0..1 is expected");
                 d.functionName = String(e, ew, "function", true);
                 if (d.functionName.empty()) throw ParseError(At(ew, "function"), "an event needs a function name");
                 d.stringParameter = String(e, ew, "string", false);
@@ -272,7 +285,8 @@ struct ControllerParser {
         return st;
     }
 
-    int StateIndex(const AnimatorControllerLayerDescription& layer, const Json& obj, const std::string& where, const char* key) {
+    int StateIndex(const AnimatorControllerLayerDescription& layer, const Json& obj, const std::string& where,
+                   const char* key) {
         std::string name = String(obj, where, key, true);
         int index = c.FindState(static_cast<int>(&layer - c._layers.data()), AnimatorStringToHash(name));
         if (index < 0) throw ParseError(At(where, key), "no state \"" + name + "\" in this layer");
@@ -310,14 +324,22 @@ struct ControllerParser {
                     cond.parameter = ParameterIndex(cj, cw, "parameter", false);
                     auto type = c._parameters[static_cast<size_t>(cond.parameter)].type;
                     std::string mode = String(cj, cw, "mode", false, "if");
-                    bool numeric = type == AnimatorControllerParameterType::Float || type == AnimatorControllerParameterType::Int;
-                    if (mode == "if") cond.mode = AnimatorConditionMode::If;
-                    else if (mode == "ifNot") cond.mode = AnimatorConditionMode::IfNot;
-                    else if (mode == "greater") cond.mode = AnimatorConditionMode::Greater;
-                    else if (mode == "less") cond.mode = AnimatorConditionMode::Less;
-                    else if (mode == "equals") cond.mode = AnimatorConditionMode::Equals;
-                    else if (mode == "notEqual") cond.mode = AnimatorConditionMode::NotEqual;
-                    else throw ParseError(At(cw, "mode"), "if, ifNot, greater, less, equals or notEqual is expected");
+                    bool numeric =
+                        type == AnimatorControllerParameterType::Float || type == AnimatorControllerParameterType::Int;
+                    if (mode == "if")
+                        cond.mode = AnimatorConditionMode::If;
+                    else if (mode == "ifNot")
+                        cond.mode = AnimatorConditionMode::IfNot;
+                    else if (mode == "greater")
+                        cond.mode = AnimatorConditionMode::Greater;
+                    else if (mode == "less")
+                        cond.mode = AnimatorConditionMode::Less;
+                    else if (mode == "equals")
+                        cond.mode = AnimatorConditionMode::Equals;
+                    else if (mode == "notEqual")
+                        cond.mode = AnimatorConditionMode::NotEqual;
+                    else
+                        throw ParseError(At(cw, "mode"), "if, ifNot, greater, less, equals or notEqual is expected");
                     bool isTest = cond.mode == AnimatorConditionMode::If || cond.mode == AnimatorConditionMode::IfNot;
                     bool fits = isTest ? !numeric
                                        : numeric && (type == AnimatorControllerParameterType::Int ||
@@ -347,7 +369,8 @@ struct ControllerParser {
             auto& layer = c._layers.emplace_back();
             layer.name = String(l, where, "name", false, i == 0 ? "Base Layer" : "Layer " + std::to_string(i));
             for (size_t k = 0; k < i; ++k)
-                if (c._layers[k].name == layer.name) throw ParseError(At(where, "name"), "\"" + layer.name + "\" is used twice");
+                if (c._layers[k].name == layer.name)
+                    throw ParseError(At(where, "name"), "\"" + layer.name + "\" is used twice");
             layer.defaultWeight = std::clamp(Number(l, where, "weight", 1.0f), 0.0f, 1.0f);
             const Json& states = Require(l, where, "states");
             if (!states.is_array()) throw ParseError(At(where, "states"), "an array is expected");

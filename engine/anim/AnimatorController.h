@@ -45,12 +45,12 @@ struct MotionChannel {
     Kind kind = Kind::Bob;
     int target = 0;
     Vector3 axis = Vector3::up();
-    float amplitude = 0.0f;  // bob: units; swing: degrees; scale pulse: fraction of the size
-    float frequency = 1.0f;  // waves per second
-    float phase = 0.0f;      // degrees
-    bool bounce = false;     // bob: |sin|, a step-like hop
+    float amplitude = 0.0f;         // bob: units; swing: degrees; scale pulse: fraction of the size
+    float frequency = 1.0f;         // waves per second
+    float phase = 0.0f;             // degrees
+    bool bounce = false;            // bob: |sin|, a step-like hop
     float degreesPerSecond = 0.0f;  // turn
-    Vector3 position;        // pose
+    Vector3 position;               // pose
     Quaternion rotation = Quaternion::identity();
     Vector3 scale = Vector3::one();
 };
@@ -84,7 +84,7 @@ struct AnimatorStateDescription {
     float length = 1.0f;       // seconds at speed 1
     bool loop = true;
     float speed = 1.0f;
-    int speedParameter = -1;   // a float parameter multiplying the speed, or -1
+    int speedParameter = -1;  // a float parameter multiplying the speed, or -1
     StateMotion motion;
     std::vector<AnimationEventDescription> events;  // by time
 };
@@ -94,10 +94,10 @@ struct AnimatorTransitionDescription {
     int to = 0;
     std::vector<AnimatorCondition> conditions;
     bool hasExitTime = false;
-    float exitTime = 1.0f;     // normalised
+    float exitTime = 1.0f;  // normalised
     float duration = 0.25f;
     bool fixedDuration = true;  // seconds; else a fraction of the source state's length
-    float offset = 0.0f;       // normalised start time in the destination
+    float offset = 0.0f;        // normalised start time in the destination
     bool canTransitionToSelf = true;
 };
 

@@ -53,7 +53,8 @@ static std::shared_ptr<AudioClip> Decode(SNDFILE* file, const SF_INFO& info, std
         error = "unsupported channel count or sample rate";
     else if (info.frames < 0 || values > MAX_SAMPLE_VALUES)
         error = "sound is too long";
-    else if (!(clip = AudioClip::Create(std::move(name), static_cast<int32_t>(info.frames), info.channels, info.samplerate)))
+    else if (!(clip = AudioClip::Create(std::move(name), static_cast<int32_t>(info.frames), info.channels,
+                                        info.samplerate)))
         error = "unsupported sound format";
     if (clip) {
         std::vector<float> data(static_cast<size_t>(values));

@@ -47,7 +47,8 @@ bool AudioMixer::Owns(const std::shared_ptr<AudioMixerGroup>& group) const {
     return group && std::find(_groups.begin(), _groups.end(), group) != _groups.end();
 }
 
-std::shared_ptr<AudioMixerGroup> AudioMixer::AddGroup(std::string name, const std::shared_ptr<AudioMixerGroup>& parent) {
+std::shared_ptr<AudioMixerGroup> AudioMixer::AddGroup(std::string name,
+                                                      const std::shared_ptr<AudioMixerGroup>& parent) {
     if (name.empty() || FindGroup(name)) return nullptr;
     if (parent && !Owns(parent)) return nullptr;
     auto group = std::make_shared<AudioMixerGroup>();

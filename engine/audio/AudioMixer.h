@@ -58,7 +58,8 @@ public:
     const std::vector<std::shared_ptr<AudioMixerGroup>>& groups() const { return _groups; }
     // A new group under `parent` (the master when null); null when the name is taken or the parent
     // belongs to another mixer.
-    std::shared_ptr<AudioMixerGroup> AddGroup(std::string name, const std::shared_ptr<AudioMixerGroup>& parent = nullptr);
+    std::shared_ptr<AudioMixerGroup> AddGroup(std::string name,
+                                              const std::shared_ptr<AudioMixerGroup>& parent = nullptr);
     std::shared_ptr<AudioMixerGroup> FindGroup(std::string_view name) const;
     // Groups whose path contains `subPath` ("" matches all), in creation order.
     std::vector<std::shared_ptr<AudioMixerGroup>> FindMatchingGroups(std::string_view subPath) const;

@@ -35,16 +35,19 @@ const bool REGISTERED = [] {
         if (!mixer) throw ResourceError(error);
         return mixer;
     });
-    Resources::RegisterLoader<AudioMixerGroup>({".group.json"}, [](const std::filesystem::path& file, const std::string&) {
-        nlohmann::json j = ReadJson(file);
-        if (!j.is_object() || !j.contains("mixer") || !j["mixer"].is_string())
-            throw ResourceError("/mixer: the resource path of a mixer is expected");
-        if (!j.contains("group") || !j["group"].is_string()) throw ResourceError("/group: a group name is expected");
-        auto* mixer = static_cast<AudioMixer*>(Resources::LoadOrThrow(j["mixer"].get<std::string>(), reflect::TypeOf<AudioMixer>()));
-        auto group = mixer->FindGroup(j["group"].get<std::string>());
-        if (!group) throw ResourceError("/group: the mixer has no group \"" + j["group"].get<std::string>() + "\"");
-        return group;
-    });
+    Resources::RegisterLoader<AudioMixerGroup>(
+        {".group.json"}, [](const std::filesystem::path& file, const std::string&) {
+            nlohmann::json j = ReadJson(file);
+            if (!j.is_object() || !j.contains("mixer") || !j["mixer"].is_string())
+                throw ResourceError("/mixer: the resource path of a mixer is expected");
+            if (!j.contains("group") || !j["group"].is_string())
+                throw ResourceError("/group: a group name is expected");
+            auto* mixer = static_cast<AudioMixer*>(
+                Resources::LoadOrThrow(j["mixer"].get<std::string>(), reflect::TypeOf<AudioMixer>()));
+            auto group = mixer->FindGroup(j["group"].get<std::string>());
+            if (!group) throw ResourceError("/group: the mixer has no group \"" + j["group"].get<std::string>() + "\"");
+            return group;
+        });
     return true;
 }();
 

@@ -74,7 +74,9 @@ float AudioSource::outputGain() const {
     return _volume * (_group ? _group->Gain() : 1.0f);
 }
 
-bool AudioSource::isPlaying() const { return _state == State::Playing || (_state != State::Paused && !_oneShots.empty()); }
+bool AudioSource::isPlaying() const {
+    return _state == State::Playing || (_state != State::Paused && !_oneShots.empty());
+}
 
 void AudioSource::Play() {
     if (!_clip) return;

@@ -27,13 +27,25 @@ public:
         return id;
     }
     void DestroyVoice(VoiceId voice) override { _voices.erase(voice); }
-    void SetGain(VoiceId voice, float gain) override { With(voice, [&](VoiceInfo& v) { v.gain = gain; }); }
-    void SetPitch(VoiceId voice, float pitch) override { With(voice, [&](VoiceInfo& v) { v.pitch = pitch; }); }
-    void SetLooping(VoiceId voice, bool looping) override { With(voice, [&](VoiceInfo& v) { v.looping = looping; }); }
-    void SetGainHF(VoiceId voice, float gainHF) override { With(voice, [&](VoiceInfo& v) { v.gainHF = gainHF; }); }
+    void SetGain(VoiceId voice, float gain) override {
+        With(voice, [&](VoiceInfo& v) { v.gain = gain; });
+    }
+    void SetPitch(VoiceId voice, float pitch) override {
+        With(voice, [&](VoiceInfo& v) { v.pitch = pitch; });
+    }
+    void SetLooping(VoiceId voice, bool looping) override {
+        With(voice, [&](VoiceInfo& v) { v.looping = looping; });
+    }
+    void SetGainHF(VoiceId voice, float gainHF) override {
+        With(voice, [&](VoiceInfo& v) { v.gainHF = gainHF; });
+    }
     void SetOffset(VoiceId, float) override {}
-    void Play(VoiceId voice) override { With(voice, [](VoiceInfo& v) { v.playing = true; }); }
-    void Pause(VoiceId voice) override { With(voice, [](VoiceInfo& v) { v.playing = false; }); }
+    void Play(VoiceId voice) override {
+        With(voice, [](VoiceInfo& v) { v.playing = true; });
+    }
+    void Pause(VoiceId voice) override {
+        With(voice, [](VoiceInfo& v) { v.playing = false; });
+    }
     bool GetVoice(VoiceId voice, VoiceInfo& info) const override {
         auto it = _voices.find(voice);
         if (it == _voices.end()) return false;
@@ -140,7 +152,8 @@ void AudioSystem::Internal::AddSource(AudioSource* source) {
     if (s.phaseHandler < 0)
         // At the start of the frame, so a sound that ended during the last frame reads as stopped in
         // this frame's updates.
-        s.phaseHandler = Engine::AddPhaseHandler(FramePhase::PollInput, [] { Update(Time::unscaledDeltaTime()); }, -100);
+        s.phaseHandler = Engine::AddPhaseHandler(
+            FramePhase::PollInput, [] { Update(Time::unscaledDeltaTime()); }, -100);
     s.sources.push_back(source);
 }
 
@@ -154,8 +167,9 @@ void AudioSystem::Internal::AddListener(AudioListener* listener) {
     if (std::find(v.begin(), v.end(), listener) != v.end()) return;
     v.push_back(listener);
     if (v.size() > 1)
-        Log::Warning("There are " + std::to_string(v.size()) +
-                     " audio listeners in the scene. Please ensure there is always exactly one audio listener in the scene.");
+        Log::Warning(
+            "There are " + std::to_string(v.size()) +
+            " audio listeners in the scene. Please ensure there is always exactly one audio listener in the scene.");
 }
 
 void AudioSystem::Internal::RemoveListener(AudioListener* listener) {

@@ -176,7 +176,8 @@ private:
             mixed.resize(static_cast<size_t>(clip.samples()));
             for (size_t f = 0; f < mixed.size(); ++f) {
                 float sum = 0.0f;
-                for (int c = 0; c < channels; ++c) sum += data[f * static_cast<size_t>(channels) + static_cast<size_t>(c)];
+                for (int c = 0; c < channels; ++c)
+                    sum += data[f * static_cast<size_t>(channels) + static_cast<size_t>(c)];
                 mixed[f] = sum / static_cast<float>(channels);
             }
             samples = mixed.data();

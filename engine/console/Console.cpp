@@ -123,22 +123,33 @@ Value Parse(std::string_view word, const Type* type) {
     auto bad = [&]() -> Value { throw reflect::Error("\"" + std::string(word) + "\" is not a " + type->fullName()); };
     switch (type->kind()) {
         case Kind::Bool:
-            if (EqualsIgnoreCase(word, "true") || word == "1" || EqualsIgnoreCase(word, "on") || EqualsIgnoreCase(word, "yes")) return Value(true);
-            if (EqualsIgnoreCase(word, "false") || word == "0" || EqualsIgnoreCase(word, "off") || EqualsIgnoreCase(word, "no")) return Value(false);
+            if (EqualsIgnoreCase(word, "true") || word == "1" || EqualsIgnoreCase(word, "on") ||
+                EqualsIgnoreCase(word, "yes"))
+                return Value(true);
+            if (EqualsIgnoreCase(word, "false") || word == "0" || EqualsIgnoreCase(word, "off") ||
+                EqualsIgnoreCase(word, "no"))
+                return Value(false);
             return bad();
-        case Kind::Int8: case Kind::Int16: case Kind::Int32: case Kind::Int64: {
+        case Kind::Int8:
+        case Kind::Int16:
+        case Kind::Int32:
+        case Kind::Int64: {
             int64_t n = 0;
             auto r = std::from_chars(word.data(), word.data() + word.size(), n);
             if (r.ec != std::errc() || r.ptr != word.data() + word.size()) return bad();
             return Value(n);
         }
-        case Kind::UInt8: case Kind::UInt16: case Kind::UInt32: case Kind::UInt64: {
+        case Kind::UInt8:
+        case Kind::UInt16:
+        case Kind::UInt32:
+        case Kind::UInt64: {
             uint64_t n = 0;
             auto r = std::from_chars(word.data(), word.data() + word.size(), n);
             if (r.ec != std::errc() || r.ptr != word.data() + word.size()) return bad();
             return Value(n);
         }
-        case Kind::Float: case Kind::Double: {
+        case Kind::Float:
+        case Kind::Double: {
             double d = 0;
             auto r = std::from_chars(word.data(), word.data() + word.size(), d);
             if (r.ec != std::errc() || r.ptr != word.data() + word.size()) return bad();
@@ -147,8 +158,8 @@ Value Parse(std::string_view word, const Type* type) {
         case Kind::Char:
             if (word.size() != 1) return bad();
             return Value(static_cast<char16_t>(static_cast<unsigned char>(word[0])));
-        case Kind::String: case Kind::Object:
-            return Value(std::string(word));
+        case Kind::String:
+        case Kind::Object: return Value(std::string(word));
         case Kind::Enum: {
             int64_t n = 0;
             if (!type->ParseEnum(word, n)) return bad();
@@ -200,7 +211,8 @@ std::string Run(std::string_view line) {
     for (const auto& p : params)
         if (!p.hasDefault) ++required;
     if (given > params.size() || given < required)
-        return "Usage: " + Usage(*cmd) + " (" + std::to_string(given) + " argument" + (given == 1 ? "" : "s") + " given)";
+        return "Usage: " + Usage(*cmd) + " (" + std::to_string(given) + " argument" + (given == 1 ? "" : "s") +
+               " given)";
     std::vector<Value> args;
     for (size_t i = 0; i < params.size(); ++i) {
         if (i < given) {
@@ -215,7 +227,9 @@ std::string Run(std::string_view line) {
     }
     try {
         Value result = cmd->method->invoker(const_cast<void*>(cmd->owner), args);
-        return result.tag() == Value::Tag::Null && cmd->method->returnType == reflect::Registry::Instance().Void() ? "" : result.ToString();
+        return result.tag() == Value::Tag::Null && cmd->method->returnType == reflect::Registry::Instance().Void()
+                   ? ""
+                   : result.ToString();
     } catch (const reflect::Error& e) {
         return "Usage: " + Usage(*cmd) + " (" + e.what() + ")";
     } catch (const std::exception& e) {
@@ -287,7 +301,8 @@ Console::CommandBuilder& Console::CommandBuilder::Help(std::string text) {
     return *this;
 }
 
-Console::CommandBuilder& Console::CommandBuilder::Choices(size_t parameter, std::function<std::vector<std::string>()> choices) {
+Console::CommandBuilder& Console::CommandBuilder::Choices(size_t parameter,
+                                                          std::function<std::vector<std::string>()> choices) {
     if (Command* c = FindById(_id)) c->choices[parameter] = std::move(choices);
     return *this;
 }
@@ -316,7 +331,8 @@ void Console::UnregisterAll(const void* owner) {
 
 void Console::Unregister(const void* owner, std::string_view name) {
     auto& cs = S().commands;
-    cs.erase(std::remove_if(cs.begin(), cs.end(), [&](const auto& c) { return c->owner == owner && c->name == name; }), cs.end());
+    cs.erase(std::remove_if(cs.begin(), cs.end(), [&](const auto& c) { return c->owner == owner && c->name == name; }),
+             cs.end());
 }
 
 void Console::SetParser(const Type* type, std::function<Value(std::string_view)> parser) {

@@ -85,13 +85,13 @@ private:
 };
 
 // Declares the type name and the copy used by Instantiate; put it in the public part of a component.
-#define ENGINE_COMPONENT(Type)                                                                   \
-    const char* TypeName() const override { return #Type; }                                      \
+#define ENGINE_COMPONENT(Type)                              \
+    const char* TypeName() const override { return #Type; } \
     std::unique_ptr<::engine::Component> Clone() const override { return std::make_unique<Type>(*this); }
 
 // For components whose state cannot be copied (they own a device resource, say).
-#define ENGINE_COMPONENT_NOCOPY(Type)                                                            \
-    const char* TypeName() const override { return #Type; }                                      \
+#define ENGINE_COMPONENT_NOCOPY(Type)                       \
+    const char* TypeName() const override { return #Type; } \
     std::unique_ptr<::engine::Component> Clone() const override { return nullptr; }
 
 }  // namespace engine

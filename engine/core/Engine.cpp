@@ -146,7 +146,8 @@ void Engine::Reset() {
 
 int Engine::AddReset(std::function<void()> part, int order) {
     auto& parts = ResetParts();
-    auto pos = std::upper_bound(parts.begin(), parts.end(), order, [](int o, const ResetPart& p) { return o < p.order; });
+    auto pos =
+        std::upper_bound(parts.begin(), parts.end(), order, [](int o, const ResetPart& p) { return o < p.order; });
     parts.insert(pos, ResetPart{order, std::move(part)});
     return static_cast<int>(parts.size());
 }
@@ -163,10 +164,12 @@ const int g_loopReset = Engine::AddReset([] {
     MainThreadDispatcher::BindToCurrentThread();
     Application::ClearQuitRequest();
 });
-const int g_clockReset = Engine::AddReset([] {
-    Time::Internal::Reset();
-    Clock::SetOverride(std::nullopt);
-}, Engine::RESET_CLOCKS);
+const int g_clockReset = Engine::AddReset(
+    [] {
+        Time::Internal::Reset();
+        Clock::SetOverride(std::nullopt);
+    },
+    Engine::RESET_CLOCKS);
 }  // namespace
 
 int Engine::fixedStepsLastFrame() { return Loop().fixedStepsLastFrame; }

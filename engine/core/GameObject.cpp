@@ -9,8 +9,7 @@ namespace engine {
 
 namespace {
 // Handles to a list's items, so that hooks run over it may change the list.
-template <class T>
-std::vector<Ref<T>> RefsOf(const std::vector<std::unique_ptr<T>>& items) {
+template <class T> std::vector<Ref<T>> RefsOf(const std::vector<std::unique_ptr<T>>& items) {
     std::vector<Ref<T>> out;
     out.reserve(items.size());
     for (auto& i : items) out.emplace_back(i.get());
@@ -32,7 +31,8 @@ GameObject::~GameObject() {
 }
 
 GameObject* GameObject::Create(std::string name, Transform* parent, Scene* scene) {
-    if (!scene) scene = parent && parent->gameObject() ? parent->gameObject()->scene() : &SceneManager::GetActiveScene();
+    if (!scene)
+        scene = parent && parent->gameObject() ? parent->gameObject()->scene() : &SceneManager::GetActiveScene();
     std::unique_ptr<GameObject> go(new GameObject(std::move(name), scene));
     GameObject* raw = go.get();
     if (parent && parent->gameObject()) {
@@ -175,8 +175,8 @@ void GameObject::SetParentObject(GameObject* newParent, bool worldPositionStays)
         _transform->SetRotation(rot);
         Vector3 parentScale = newParent ? newParent->_transform->lossyScale() : Vector3::one();
         auto safeDiv = [](float a, float b) { return b == 0.0f ? a : a / b; };
-        _transform->SetLocalScale({safeDiv(scale.x, parentScale.x), safeDiv(scale.y, parentScale.y),
-                                   safeDiv(scale.z, parentScale.z)});
+        _transform->SetLocalScale(
+            {safeDiv(scale.x, parentScale.x), safeDiv(scale.y, parentScale.y), safeDiv(scale.z, parentScale.z)});
     }
     Ref<GameObject> self(this);
     for (auto& c : RefsOf(_components))
@@ -204,9 +204,7 @@ bool GameObject::VisitSubtree(bool includeInactive, const std::function<bool(con
     return true;
 }
 
-std::string GameObject::path() const {
-    return _parent ? _parent->path() + "/" + name() : name();
-}
+std::string GameObject::path() const { return _parent ? _parent->path() + "/" + name() : name(); }
 
 GameObject* GameObject::Find(std::string_view nameOrPath) {
     Scene& scene = SceneManager::GetActiveScene();
@@ -261,7 +259,8 @@ std::unique_ptr<GameObject> GameObject::CopyShell(Scene* scene) const {
     for (auto& c : _components) {
         std::unique_ptr<Component> cc = c->Clone();
         if (!cc) {
-            Log::Error(std::string("Instantiate: a ") + c->TypeName() + " component cannot be copied (on " + name() + ")");
+            Log::Error(std::string("Instantiate: a ") + c->TypeName() + " component cannot be copied (on " + name() +
+                       ")");
             continue;
         }
         cc->_gameObject = copy.get();

@@ -38,8 +38,7 @@ public:
     void SetLayer(int layer);
     void SetLayerRecursively(int layer);
 
-    template <class T, class... Args>
-    T* AddComponent(Args&&... args) {
+    template <class T, class... Args> T* AddComponent(Args&&... args) {
         static_assert(std::is_base_of_v<Component, T>);
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = c.get();
@@ -123,8 +122,8 @@ public:
     // The copy is named like the original plus "(Clone)".
     static GameObject* Instantiate(const GameObject* original, Transform* parent = nullptr,
                                    bool worldPositionStays = false);
-    static GameObject* Instantiate(const GameObject* original, const Vector3& position,
-                                   const Quaternion& rotation, Transform* parent = nullptr);
+    static GameObject* Instantiate(const GameObject* original, const Vector3& position, const Quaternion& rotation,
+                                   Transform* parent = nullptr);
     template <class T> static T* Instantiate(const T* original, Transform* parent = nullptr) {
         static_assert(std::is_base_of_v<Component, T>);
         CloneResult r = CloneTree(original->gameObject(), parent, false, nullptr, nullptr, original);

@@ -121,14 +121,12 @@ private:
 };
 
 // A handle to an object or component that reads as null once its target is destroyed.
-template <class T>
-class Ref : public RefBase {
+template <class T> class Ref : public RefBase {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* p) : RefBase(p ? HandleOf(p) : nullptr) {}
-    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    Ref(const Ref<U>& o) : RefBase(o) {}
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>> Ref(const Ref<U>& o) : RefBase(o) {}
 
     T* get() const {
         Object* o = object();
@@ -148,8 +146,7 @@ public:
     friend bool operator==(const Ref& a, std::nullptr_t) { return a.get() == nullptr; }
 
 private:
-    template <class U>
-    static std::shared_ptr<ObjectHandle> HandleOf(U* p) {
+    template <class U> static std::shared_ptr<ObjectHandle> HandleOf(U* p) {
         if constexpr (std::is_base_of_v<Object, U>)
             return p->handle();
         else

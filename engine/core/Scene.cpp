@@ -286,8 +286,7 @@ void Scene::Clear() {
     _delayedDestroy.clear();
 }
 
-template <class F>
-static void Broadcast(Scene& scene, const char* hook, F&& f) {
+template <class F> static void Broadcast(Scene& scene, const char* hook, F&& f) {
     std::vector<Ref<Component>> targets;
     scene.Visit(false, [&](const GameObject& go) {
         for (auto& c : go.components())
@@ -296,8 +295,11 @@ static void Broadcast(Scene& scene, const char* hook, F&& f) {
     });
     for (auto& t : targets)
         if (Component* c = t.get())
-            CallGuarded([&] { return std::string(hook) + " of " + (t ? Describe(t.get()) : std::string("a destroyed component")); },
-                        [&] { f(c); });
+            CallGuarded(
+                [&] {
+                    return std::string(hook) + " of " + (t ? Describe(t.get()) : std::string("a destroyed component"));
+                },
+                [&] { f(c); });
 }
 
 void Scene::BroadcastApplicationPause(bool paused) {
@@ -327,13 +329,15 @@ SceneState& State() {
 }
 
 // Scenes, and what tests and the game registered to build them, go with a reset.
-const int g_reset = Engine::AddReset([] {
-    SceneManager::Shutdown();
-    SceneState& s = State();
-    s.builders.clear();
-    s.loaded.clear();
-    s.pending.clear();
-}, Engine::RESET_SCENES);
+const int g_reset = Engine::AddReset(
+    [] {
+        SceneManager::Shutdown();
+        SceneState& s = State();
+        s.builders.clear();
+        s.loaded.clear();
+        s.pending.clear();
+    },
+    Engine::RESET_SCENES);
 }  // namespace
 
 Scene& SceneManager::GetActiveScene() {
@@ -348,7 +352,9 @@ Scene& SceneManager::TemplateScene() {
     return *s.templates;
 }
 
-void SceneManager::RegisterScene(const std::string& name, Builder builder) { State().builders[name] = std::move(builder); }
+void SceneManager::RegisterScene(const std::string& name, Builder builder) {
+    State().builders[name] = std::move(builder);
+}
 bool SceneManager::HasScene(const std::string& name) { return State().builders.count(name) != 0; }
 
 void SceneManager::LoadScene(const std::string& name) {

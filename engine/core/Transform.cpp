@@ -180,7 +180,6 @@ Transform* Transform::Find(std::string_view path) const {
     return const_cast<Transform*>(t == this ? nullptr : t);
 }
 
-
 int Transform::GetSiblingIndex() const {
     GameObject* go = gameObject();
     if (!go) return 0;

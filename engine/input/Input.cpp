@@ -19,12 +19,28 @@ constexpr int BUTTON_COUNT = 3;
 constexpr float MULTI_TAP_SECONDS = 0.5f;
 constexpr float MULTI_TAP_INCHES = 0.25f;
 
-struct KeyEvent { KeyCode key; bool down; };
-struct MoveEvent { Vector2 position; };
-struct ButtonEvent { int button; bool down; };
-struct ScrollEvent { Vector2 delta; };
-struct TouchEvent { int fingerId; TouchPhase phase; Vector2 position; };
-struct TextEvent { std::string text; };
+struct KeyEvent {
+    KeyCode key;
+    bool down;
+};
+struct MoveEvent {
+    Vector2 position;
+};
+struct ButtonEvent {
+    int button;
+    bool down;
+};
+struct ScrollEvent {
+    Vector2 delta;
+};
+struct TouchEvent {
+    int fingerId;
+    TouchPhase phase;
+    Vector2 position;
+};
+struct TextEvent {
+    std::string text;
+};
 using Event = std::variant<KeyEvent, MoveEvent, ButtonEvent, ScrollEvent, TouchEvent, TextEvent>;
 
 struct Pressable {
@@ -81,7 +97,8 @@ void ApplyTouch(const TouchEvent& e) {
             fresh.phase = TouchPhase::Began;
             fresh.deltaTime = frameDelta;
             float near = MULTI_TAP_INCHES * Screen::dpi();
-            bool again = now - s.lastTapTime <= MULTI_TAP_SECONDS && Vector2::Distance(e.position, s.lastTapPosition) <= near;
+            bool again =
+                now - s.lastTapTime <= MULTI_TAP_SECONDS && Vector2::Distance(e.position, s.lastTapPosition) <= near;
             fresh.tapCount = again ? s.lastTapCount + 1 : 1;
             if (t)
                 *t = fresh;  // the same finger again without an end: start over
@@ -96,8 +113,7 @@ void ApplyTouch(const TouchEvent& e) {
             if (t->phase != TouchPhase::Began) t->phase = TouchPhase::Moved;
             t->deltaTime = frameDelta;
             break;
-        case TouchPhase::Stationary:
-            break;
+        case TouchPhase::Stationary: break;
         case TouchPhase::Ended:
         case TouchPhase::Canceled:
             if (!t) return;
@@ -126,8 +142,8 @@ struct Apply {
     void operator()(const TextEvent& e) const { S().text += e.text; }
 };
 
-[[maybe_unused]] const int g_pollHandler = Engine::AddPhaseHandler(FramePhase::PollInput, [] { Input::BeginFrame(); },
-                                                  Input::INPUT_POLL_ORDER);
+[[maybe_unused]] const int g_pollHandler = Engine::AddPhaseHandler(
+    FramePhase::PollInput, [] { Input::BeginFrame(); }, Input::INPUT_POLL_ORDER);
 
 }  // namespace
 
@@ -137,7 +153,8 @@ void Input::BeginFrame() {
     for (auto& b : s.buttons) b.down = b.up = false;
     s.scroll = Vector2::zero();
     s.text.clear();
-    std::erase_if(s.touches, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
+    std::erase_if(s.touches,
+                  [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
     for (auto& t : s.touches) {
         t.phase = TouchPhase::Stationary;
         t.deltaPosition = Vector2::zero();
@@ -206,8 +223,10 @@ std::string Input::inputString() { return S().text; }
 
 Vector2 Input::stick() {
     auto held = [](KeyCode a, KeyCode b) { return GetKey(a) || GetKey(b); };
-    Vector2 v(static_cast<float>(held(KeyCode::RightArrow, KeyCode::D)) - static_cast<float>(held(KeyCode::LeftArrow, KeyCode::A)),
-              static_cast<float>(held(KeyCode::UpArrow, KeyCode::W)) - static_cast<float>(held(KeyCode::DownArrow, KeyCode::S)));
+    Vector2 v(static_cast<float>(held(KeyCode::RightArrow, KeyCode::D)) -
+                  static_cast<float>(held(KeyCode::LeftArrow, KeyCode::A)),
+              static_cast<float>(held(KeyCode::UpArrow, KeyCode::W)) -
+                  static_cast<float>(held(KeyCode::DownArrow, KeyCode::S)));
     float len = v.magnitude();
     return len > 1.0f ? v / len : v;
 }
@@ -228,7 +247,8 @@ void Input::Inject::Scroll(Vector2 delta) {
     if (std::isfinite(delta.x) && std::isfinite(delta.y)) S().queue.emplace_back(ScrollEvent{delta});
 }
 void Input::Inject::Touch(int fingerId, TouchPhase phase, Vector2 position) {
-    if (std::isfinite(position.x) && std::isfinite(position.y)) S().queue.emplace_back(TouchEvent{fingerId, phase, position});
+    if (std::isfinite(position.x) && std::isfinite(position.y))
+        S().queue.emplace_back(TouchEvent{fingerId, phase, position});
 }
 void Input::Inject::Text(std::string text) {
     if (!text.empty()) S().queue.emplace_back(TextEvent{std::move(text)});

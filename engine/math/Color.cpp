@@ -23,14 +23,12 @@ struct NamedColor {
 };
 
 constexpr NamedColor NAMED_COLORS[] = {
-    {"red", {255, 0, 0}},         {"cyan", {0, 255, 255}},      {"blue", {0, 0, 255}},
-    {"darkblue", {0, 0, 160}},    {"lightblue", {173, 216, 230}}, {"purple", {128, 0, 128}},
-    {"yellow", {255, 255, 0}},    {"lime", {0, 255, 0}},        {"fuchsia", {255, 0, 255}},
-    {"white", {255, 255, 255}},   {"silver", {192, 192, 192}},  {"grey", {128, 128, 128}},
-    {"black", {0, 0, 0}},         {"orange", {255, 165, 0}},    {"brown", {165, 42, 42}},
-    {"maroon", {128, 0, 0}},      {"green", {0, 128, 0}},       {"olive", {128, 128, 0}},
-    {"navy", {0, 0, 128}},        {"teal", {0, 128, 128}},      {"aqua", {0, 255, 255}},
-    {"magenta", {255, 0, 255}},
+    {"red", {255, 0, 0}},           {"cyan", {0, 255, 255}},    {"blue", {0, 0, 255}},       {"darkblue", {0, 0, 160}},
+    {"lightblue", {173, 216, 230}}, {"purple", {128, 0, 128}},  {"yellow", {255, 255, 0}},   {"lime", {0, 255, 0}},
+    {"fuchsia", {255, 0, 255}},     {"white", {255, 255, 255}}, {"silver", {192, 192, 192}}, {"grey", {128, 128, 128}},
+    {"black", {0, 0, 0}},           {"orange", {255, 165, 0}},  {"brown", {165, 42, 42}},    {"maroon", {128, 0, 0}},
+    {"green", {0, 128, 0}},         {"olive", {128, 128, 0}},   {"navy", {0, 0, 128}},       {"teal", {0, 128, 128}},
+    {"aqua", {0, 255, 255}},        {"magenta", {255, 0, 255}},
 };
 
 std::string Hex(std::initializer_list<uint8_t> bytes) {
@@ -123,7 +121,8 @@ bool ColorUtility::TryParseHtmlString(std::string_view text, Color& out) {
         // Short forms repeat each digit: "#F80" is "#FF8800".
         for (size_t i = 0; i < hex.size(); ++i) ch[i] = static_cast<uint8_t>(digits[i] * 17);
     } else {
-        for (size_t i = 0; i < hex.size() / 2; ++i) ch[i] = static_cast<uint8_t>(digits[2 * i] * 16 + digits[2 * i + 1]);
+        for (size_t i = 0; i < hex.size() / 2; ++i)
+            ch[i] = static_cast<uint8_t>(digits[2 * i] * 16 + digits[2 * i + 1]);
     }
     out = Color32(ch[0], ch[1], ch[2], ch[3]).ToColor();
     return true;

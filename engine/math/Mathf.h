@@ -28,9 +28,7 @@ struct Mathf {
     static constexpr float Clamp(float value, float min, float max) {
         return value < min ? min : (value > max ? max : value);
     }
-    static constexpr int Clamp(int value, int min, int max) {
-        return value < min ? min : (value > max ? max : value);
-    }
+    static constexpr int Clamp(int value, int min, int max) { return value < min ? min : (value > max ? max : value); }
     static constexpr float Clamp01(float value) { return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value); }
 
     static float Floor(float f) { return std::floor(f); }

@@ -10,13 +10,12 @@ constexpr double RAD2DEG = 180.0 / 3.14159265358979323846;
 Quaternion FromDouble(double x, double y, double z, double w) {
     double n = std::sqrt(x * x + y * y + z * z + w * w);
     if (n < 1e-12) return Quaternion::identity();
-    return {static_cast<float>(x / n), static_cast<float>(y / n), static_cast<float>(z / n),
-            static_cast<float>(w / n)};
+    return {static_cast<float>(x / n), static_cast<float>(y / n), static_cast<float>(z / n), static_cast<float>(w / n)};
 }
 
 // Rotation matrix, given as m<row><col>, to quaternion (Shepperd's method).
-Quaternion FromMatrix(double m00, double m01, double m02, double m10, double m11, double m12, double m20,
-                      double m21, double m22) {
+Quaternion FromMatrix(double m00, double m01, double m02, double m10, double m11, double m12, double m20, double m21,
+                      double m22) {
     double trace = m00 + m11 + m22;
     if (trace > 0.0) {
         double s = std::sqrt(trace + 1.0) * 2.0;

@@ -47,7 +47,9 @@ struct Vector3Int {
     constexpr int sqrMagnitude() const { return x * x + y * y + z * z; }
     float magnitude() const { return std::sqrt(static_cast<float>(sqrMagnitude())); }
 
-    static float Distance(Vector3Int a, Vector3Int b) { return Vector3Int(a.x - b.x, a.y - b.y, a.z - b.z).magnitude(); }
+    static float Distance(Vector3Int a, Vector3Int b) {
+        return Vector3Int(a.x - b.x, a.y - b.y, a.z - b.z).magnitude();
+    }
     static constexpr Vector3Int Min(Vector3Int a, Vector3Int b) {
         return {Mathf::Min(a.x, b.x), Mathf::Min(a.y, b.y), Mathf::Min(a.z, b.z)};
     }

@@ -232,7 +232,8 @@ std::unique_ptr<btCollisionShape> MeshCollider::BuildShape(const Vector3& scale)
     if (_convex) {
         if (_vertices.empty()) return nullptr;
         auto hull = std::make_unique<btConvexHullShape>();
-        for (const Vector3& v : _vertices) hull->addPoint(btVector3(v.x * scale.x, v.y * scale.y, v.z * scale.z), false);
+        for (const Vector3& v : _vertices)
+            hull->addPoint(btVector3(v.x * scale.x, v.y * scale.y, v.z * scale.z), false);
         hull->recalcLocalAabb();
         hull->setMargin(0.001f);
         return hull;

@@ -30,7 +30,8 @@ int CopyOut(const std::vector<Collider*>& found, std::span<Collider*> results) {
 }
 
 // The frame loop runs one physics step in each fixed step, after the components' FixedUpdate.
-const int g_physicsStep = Engine::AddPhaseHandler(FramePhase::Physics, [] { Physics::Simulate(Time::fixedDeltaTime()); });
+const int g_physicsStep =
+    Engine::AddPhaseHandler(FramePhase::Physics, [] { Physics::Simulate(Time::fixedDeltaTime()); });
 
 // Settings back to their defaults; the scenes, and so every collider, are gone already.
 const int g_reset = Engine::AddReset([] {
@@ -44,7 +45,8 @@ const int g_reset = Engine::AddReset([] {
 bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, uint32_t layerMask,
                       QueryTriggerInteraction triggers) {
     if (!ValidVector(ray.origin) || !ValidVector(ray.direction)) return false;
-    auto hits = PhysicsWorld::Get().Cast(ray.origin, ray.direction, maxDistance, 0.0f, MakeFilter(layerMask, triggers), false);
+    auto hits =
+        PhysicsWorld::Get().Cast(ray.origin, ray.direction, maxDistance, 0.0f, MakeFilter(layerMask, triggers), false);
     if (hits.empty()) return false;
     hit = hits.front();
     return true;
@@ -62,7 +64,8 @@ bool Physics::Raycast(const Vector3& origin, const Vector3& direction, RaycastHi
 std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, uint32_t layerMask,
                                             QueryTriggerInteraction triggers) {
     if (!ValidVector(ray.origin) || !ValidVector(ray.direction)) return {};
-    return PhysicsWorld::Get().Cast(ray.origin, ray.direction, maxDistance, 0.0f, MakeFilter(layerMask, triggers), true);
+    return PhysicsWorld::Get().Cast(ray.origin, ray.direction, maxDistance, 0.0f, MakeFilter(layerMask, triggers),
+                                    true);
 }
 
 bool Physics::SphereCast(const Ray& ray, float radius, RaycastHit& hit, float maxDistance, uint32_t layerMask,
@@ -73,7 +76,8 @@ bool Physics::SphereCast(const Ray& ray, float radius, RaycastHit& hit, float ma
 bool Physics::SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit,
                          float maxDistance, uint32_t layerMask, QueryTriggerInteraction triggers) {
     if (!ValidVector(origin) || !ValidVector(direction)) return false;
-    auto hits = PhysicsWorld::Get().Cast(origin, direction, maxDistance, radius, MakeFilter(layerMask, triggers), false);
+    auto hits =
+        PhysicsWorld::Get().Cast(origin, direction, maxDistance, radius, MakeFilter(layerMask, triggers), false);
     if (hits.empty()) return false;
     hit = hits.front();
     return true;
@@ -82,7 +86,8 @@ bool Physics::SphereCast(const Vector3& origin, float radius, const Vector3& dir
 std::vector<RaycastHit> Physics::SphereCastAll(const Ray& ray, float radius, float maxDistance, uint32_t layerMask,
                                                QueryTriggerInteraction triggers) {
     if (!ValidVector(ray.origin) || !ValidVector(ray.direction)) return {};
-    return PhysicsWorld::Get().Cast(ray.origin, ray.direction, maxDistance, radius, MakeFilter(layerMask, triggers), true);
+    return PhysicsWorld::Get().Cast(ray.origin, ray.direction, maxDistance, radius, MakeFilter(layerMask, triggers),
+                                    true);
 }
 
 std::vector<Collider*> Physics::OverlapSphere(const Vector3& center, float radius, uint32_t layerMask,
@@ -132,7 +137,8 @@ std::vector<Collider*> Physics::OverlapCapsule(const Vector3& point0, const Vect
 }
 
 int Physics::OverlapCapsuleNonAlloc(const Vector3& point0, const Vector3& point1, float radius,
-                                    std::span<Collider*> results, uint32_t layerMask, QueryTriggerInteraction triggers) {
+                                    std::span<Collider*> results, uint32_t layerMask,
+                                    QueryTriggerInteraction triggers) {
     return CopyOut(OverlapCapsule(point0, point1, radius, layerMask, triggers), results);
 }
 

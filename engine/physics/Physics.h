@@ -45,8 +45,8 @@ public:
     static bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = Infinity,
                         uint32_t layerMask = DefaultRaycastLayers,
                         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-    static bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
-                        float maxDistance = Infinity, uint32_t layerMask = DefaultRaycastLayers,
+    static bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance = Infinity,
+                        uint32_t layerMask = DefaultRaycastLayers,
                         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     static std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance = Infinity,
                                               uint32_t layerMask = DefaultRaycastLayers,

@@ -109,7 +109,8 @@ void PhysicsWorld::CollectTouches() {
         if (!ClosedFormPair(o0, o1) || !PairAllowed(o0, o1)) continue;
         if (o0->getCollisionShape()->getShapeType() != SPHERE_SHAPE_PROXYTYPE) std::swap(o0, o1);
         float r = static_cast<const btSphereShape*>(o0->getCollisionShape())->getRadius();
-        if (PrimitiveDistance(*o1->getCollisionShape(), o1->getWorldTransform(), o0->getWorldTransform().getOrigin()) > r)
+        if (PrimitiveDistance(*o1->getCollisionShape(), o1->getWorldTransform(), o0->getWorldTransform().getOrigin()) >
+            r)
             continue;
         AddTouch(EntryOf(o0), EntryOf(o1), true, o0, o1, nullptr);
     }
@@ -189,7 +190,8 @@ void PhysicsWorld::DispatchPairsOf(Collider* c) {
         Collider* other = rec.key.a == id ? rec.b.get() : rec.a.get();
         if (other && other->_entry) --other->_entry->pairCount;
         // A pair that ends before its enter went out (both in one step's callbacks) ends silently.
-        if (rec.entered) exits.push_back(PairRecord{rec.key, rec.a, rec.b, rec.contacts, rec.relativeVelocity, false, true});
+        if (rec.entered)
+            exits.push_back(PairRecord{rec.key, rec.a, rec.b, rec.contacts, rec.relativeVelocity, false, true});
     }
     for (PairRecord& ex : exits) Dispatch(Phase::Exit, ex);
 }
@@ -205,8 +207,7 @@ struct Listeners {
     }
 };
 
-template <class F>
-void CallAll(Listeners& listeners, const char* hook, F&& f) {
+template <class F> void CallAll(Listeners& listeners, const char* hook, F&& f) {
     for (Alive<GameObject>* ref : {&listeners.own, &listeners.body}) {
         // By index, with the bounds read again after every call: components may come and go.
         for (size_t i = 0; *ref && i < (*ref)->components().size(); ++i) {
@@ -218,7 +219,8 @@ void CallAll(Listeners& listeners, const char* hook, F&& f) {
 }
 
 // Fills `col` with the other side of a contact; its contact list keeps its room between calls.
-void Describe(Collision& col, Collider* other, const Vector3& relativeVelocity, const std::vector<ContactPoint>& contacts) {
+void Describe(Collision& col, Collider* other, const Vector3& relativeVelocity,
+              const std::vector<ContactPoint>& contacts) {
     col.collider = other;
     col.rigidbody = other->attachedRigidbody();
     col.gameObject = other->gameObject();
@@ -240,16 +242,28 @@ void PhysicsWorld::Dispatch(Phase phase, const PairRecord& ev) {
     if (ev.key.trigger) {
         switch (phase) {
             case Phase::Enter:
-                CallAll(la, "OnTriggerEnter", [&](Component* c) { if (ev.b) c->OnTriggerEnter(b); });
-                CallAll(lb, "OnTriggerEnter", [&](Component* c) { if (ev.a) c->OnTriggerEnter(a); });
+                CallAll(la, "OnTriggerEnter", [&](Component* c) {
+                    if (ev.b) c->OnTriggerEnter(b);
+                });
+                CallAll(lb, "OnTriggerEnter", [&](Component* c) {
+                    if (ev.a) c->OnTriggerEnter(a);
+                });
                 break;
             case Phase::Stay:
-                CallAll(la, "OnTriggerStay", [&](Component* c) { if (ev.b) c->OnTriggerStay(b); });
-                CallAll(lb, "OnTriggerStay", [&](Component* c) { if (ev.a) c->OnTriggerStay(a); });
+                CallAll(la, "OnTriggerStay", [&](Component* c) {
+                    if (ev.b) c->OnTriggerStay(b);
+                });
+                CallAll(lb, "OnTriggerStay", [&](Component* c) {
+                    if (ev.a) c->OnTriggerStay(a);
+                });
                 break;
             case Phase::Exit:
-                CallAll(la, "OnTriggerExit", [&](Component* c) { if (ev.b) c->OnTriggerExit(b); });
-                CallAll(lb, "OnTriggerExit", [&](Component* c) { if (ev.a) c->OnTriggerExit(a); });
+                CallAll(la, "OnTriggerExit", [&](Component* c) {
+                    if (ev.b) c->OnTriggerExit(b);
+                });
+                CallAll(lb, "OnTriggerExit", [&](Component* c) {
+                    if (ev.a) c->OnTriggerExit(a);
+                });
                 break;
         }
         return;
@@ -265,8 +279,12 @@ void PhysicsWorld::Dispatch(Phase phase, const PairRecord& ev) {
         std::swap(p.thisCollider, p.otherCollider);
     }
     auto callBoth = [&](void (Component::*hook)(const Collision&), const char* name) {
-        CallAll(la, name, [&](Component* c) { if (ev.b) (c->*hook)(views.forA); });
-        CallAll(lb, name, [&](Component* c) { if (ev.a) (c->*hook)(views.forB); });
+        CallAll(la, name, [&](Component* c) {
+            if (ev.b) (c->*hook)(views.forA);
+        });
+        CallAll(lb, name, [&](Component* c) {
+            if (ev.a) (c->*hook)(views.forB);
+        });
     };
     switch (phase) {
         case Phase::Enter: callBoth(&Component::OnCollisionEnter, "OnCollisionEnter"); break;

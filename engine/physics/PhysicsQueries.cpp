@@ -68,9 +68,8 @@ struct SweepCollector : btCollisionWorld::ConvexResultCallback {
         int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         ColliderEntry* e = PhysicsWorld::ColliderAt(r.m_hitCollisionObject, child);
         if (!e || !PhysicsWorld::PassesFilter(*e, filter)) return m_closestHitFraction;
-        btVector3 n = normalInWorldSpace
-                          ? r.m_hitNormalLocal
-                          : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                         : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         KeepNearest(hits, Hit{e, r.m_hitFraction, r.m_hitPointLocal, n});
         return m_closestHitFraction;
     }
@@ -85,8 +84,8 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
                              const btCollisionObjectWrapper* w1, int, int i1) override {
         if (cp.getDistance() > 0.0f) return 0;
         bool first = w0->getCollisionObject() != self;
-        ColliderEntry* e = PhysicsWorld::ColliderAt(first ? w0->getCollisionObject() : w1->getCollisionObject(),
-                                                    first ? i0 : i1);
+        ColliderEntry* e =
+            PhysicsWorld::ColliderAt(first ? w0->getCollisionObject() : w1->getCollisionObject(), first ? i0 : i1);
         if (!e || !PhysicsWorld::PassesFilter(*e, filter)) return 0;
         if (std::find(found.begin(), found.end(), e) == found.end()) found.push_back(e);
         return 0;
@@ -265,8 +264,7 @@ std::vector<RaycastHit> PhysicsWorld::Cast(const Vector3& origin, const Vector3&
                 btCollisionWorld::rayTestSingle(tf, tt, o, o->getCollisionShape(), o->getWorldTransform(), rc);
             // A ray that starts inside a solid collider does not hit it.
             std::erase_if(rc.hits, [&](const Hit& h) {
-                return IsConvex(*h.entry) &&
-                       (h.entry->collider->ClosestPoint(origin) - origin).sqrMagnitude() < 1e-10f;
+                return IsConvex(*h.entry) && (h.entry->collider->ClosestPoint(origin) - origin).sqrMagnitude() < 1e-10f;
             });
             for (const Hit& h : rc.hits) KeepNearest(hits, h);
         }
@@ -286,7 +284,7 @@ std::vector<RaycastHit> PhysicsWorld::Cast(const Vector3& origin, const Vector3&
             oc.filter = filter;
             oc.self = &start;
             for (const Hit& h : hits) {
-                btCollisionObject* target = h.entry->object ? h.entry->object.get()
+                btCollisionObject* target = h.entry->object  ? h.entry->object.get()
                                             : h.entry->owner ? h.entry->owner->body.get()
                                                              : nullptr;
                 if (target) _world->contactPairTest(&start, target, oc);
@@ -316,7 +314,5 @@ std::vector<RaycastHit> PhysicsWorld::Cast(const Vector3& origin, const Vector3&
     }
     return out;
 }
-
-
 
 }  // namespace engine

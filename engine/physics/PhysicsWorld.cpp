@@ -37,7 +37,6 @@ Vector3 AbsScale(const Transform& t) {
 
 // ---- Bullet hooks ----
 
-
 // Applies the layer matrix every step, so that layer changes take effect without rebuilding pairs.
 class PhysicsWorld::Dispatcher : public btCollisionDispatcher {
 public:
@@ -103,8 +102,8 @@ PhysicsWorld::PhysicsWorld() {
     _broadphaseFilter = std::make_unique<BroadphaseFilter>();
     _broadphase->getOverlappingPairCache()->setOverlapFilterCallback(_broadphaseFilter.get());
     _solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    _world = std::make_unique<btDiscreteDynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(),
-                                                       _config.get());
+    _world =
+        std::make_unique<btDiscreteDynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(), _config.get());
     // Static colliders only get new boxes when they move; Sync does that.
     _world->setForceUpdateAllAabbs(false);
     _appliedGravity = Physics::gravity;
@@ -167,8 +166,8 @@ void PhysicsWorld::SetIgnoreLayers(int a, int b, bool ignore) {
         _layerMatrix[a] |= 1u << b;
         _layerMatrix[b] |= 1u << a;
     }
-    _allLayersCollide = std::all_of(std::begin(_layerMatrix), std::end(_layerMatrix),
-                                    [](uint32_t row) { return row == 0xFFFFFFFFu; });
+    _allLayersCollide =
+        std::all_of(std::begin(_layerMatrix), std::end(_layerMatrix), [](uint32_t row) { return row == 0xFFFFFFFFu; });
 }
 
 void PhysicsWorld::Reset() {
@@ -233,7 +232,8 @@ void PhysicsWorld::RemoveCollider(Collider* c) {
         att.erase(std::remove(att.begin(), att.end(), e), att.end());
         e->owner = nullptr;
     }
-    for (ColliderEntry** link = &_watchSlots[static_cast<size_t>(e->watchSlot)].colliders; *link; link = &(*link)->nextWatcher)
+    for (ColliderEntry** link = &_watchSlots[static_cast<size_t>(e->watchSlot)].colliders; *link;
+         link = &(*link)->nextWatcher)
         if (*link == e) {
             *link = e->nextWatcher;
             break;
@@ -521,7 +521,6 @@ void PhysicsWorld::RebuildBody(BodyEntry& b) {
     b.body->setAngularVelocity(ang);
 }
 
-
 // ---- joints ----
 
 void PhysicsWorld::AddJoint(ConfigurableJoint* j) {
@@ -622,7 +621,6 @@ void PhysicsWorld::ProcessDirty() {
     }
     _structureDirty = false;
 }
-
 
 // ---- sync ----
 
@@ -738,6 +736,5 @@ void PhysicsWorld::WriteBack() {
         for (ColliderEntry* e : b->children) e->syncedVersion = e->transform->version();
     }
 }
-
 
 }  // namespace engine

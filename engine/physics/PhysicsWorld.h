@@ -66,18 +66,18 @@ struct ColliderEntry {
     GameObject* gameObject = nullptr;
     Transform* transform = nullptr;
     bool trigger = false;  // the collider's flag as last attached
-    Vector3 scale;             // absolute world scale the shape was built for
+    Vector3 scale;         // absolute world scale the shape was built for
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btCollisionObject> object;  // own Bullet object, when not a compound child
     BodyEntry* owner = nullptr;                 // the rigid body the collider belongs to
     int childIndex = -1;                        // in the owner's compound
     BodyKind kind = BodyKind::Static;
-    bool dirty = true;       // attachment must be worked out again
-    bool shapeDirty = true;  // shape must be rebuilt
-    size_t index = 0;        // in PhysicsWorld::_colliders
-    int pairCount = 0;       // pairs in the contact table that name this collider
-    uint64_t syncedVersion = ~0ull;  // transform version last pushed to Bullet
-    int32_t watchSlot = -1;          // in PhysicsWorld::_watchSlots
+    bool dirty = true;                     // attachment must be worked out again
+    bool shapeDirty = true;                // shape must be rebuilt
+    size_t index = 0;                      // in PhysicsWorld::_colliders
+    int pairCount = 0;                     // pairs in the contact table that name this collider
+    uint64_t syncedVersion = ~0ull;        // transform version last pushed to Bullet
+    int32_t watchSlot = -1;                // in PhysicsWorld::_watchSlots
     ColliderEntry* nextWatcher = nullptr;  // of the same transform
 };
 
@@ -293,13 +293,15 @@ private:
 // The closed forms of Bullet's primitive shapes, inline: they run for every candidate of a query and every
 // trigger pair of a step.
 
-inline float PhysicsWorld::PrimitiveDistance(const btCollisionShape& shape, const btTransform& pose, const btVector3& p) {
+inline float PhysicsWorld::PrimitiveDistance(const btCollisionShape& shape, const btTransform& pose,
+                                             const btVector3& p) {
     Vector3 local = FromBt(pose.invXform(p));
     switch (shape.getShapeType()) {
         case SPHERE_SHAPE_PROXYTYPE:
             return geometry::DistanceToSphere(local, static_cast<const btSphereShape&>(shape).getRadius());
         case BOX_SHAPE_PROXYTYPE:
-            return geometry::DistanceToBox(local, FromBt(static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin()));
+            return geometry::DistanceToBox(local,
+                                           FromBt(static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin()));
         case CAPSULE_SHAPE_PROXYTYPE: {
             const auto& cap = static_cast<const btCapsuleShape&>(shape);
             return geometry::DistanceToCapsule(local, cap.getUpAxis(), cap.getHalfHeight(), cap.getRadius());
@@ -309,13 +311,15 @@ inline float PhysicsWorld::PrimitiveDistance(const btCollisionShape& shape, cons
 }
 
 inline int PhysicsWorld::PrimitiveRay(const btCollisionShape& shape, const btTransform& pose, const btVector3& from,
-                               const btVector3& to, float& t, btVector3& normal) {
+                                      const btVector3& to, float& t, btVector3& normal) {
     const btMatrix3x3& basis = pose.getBasis();
     Vector3 o = FromBt(pose.invXform(from));
     Vector3 d = FromBt((to - from) * basis);  // the inverse rotation: basis transposed
     std::optional<geometry::RayHit> hit;
     switch (shape.getShapeType()) {
-        case SPHERE_SHAPE_PROXYTYPE: hit = geometry::RaySphere(o, d, static_cast<const btSphereShape&>(shape).getRadius()); break;
+        case SPHERE_SHAPE_PROXYTYPE:
+            hit = geometry::RaySphere(o, d, static_cast<const btSphereShape&>(shape).getRadius());
+            break;
         case BOX_SHAPE_PROXYTYPE:
             hit = geometry::RayBox(o, d, FromBt(static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin()));
             break;

@@ -39,7 +39,8 @@ struct RayHit {
 };
 std::optional<RayHit> RaySphere(const Vector3& origin, const Vector3& delta, float radius);
 std::optional<RayHit> RayBox(const Vector3& origin, const Vector3& delta, const Vector3& half);
-std::optional<RayHit> RayCapsule(const Vector3& origin, const Vector3& delta, int axis, float halfSegment, float radius);
+std::optional<RayHit> RayCapsule(const Vector3& origin, const Vector3& delta, int axis, float halfSegment,
+                                 float radius);
 
 // ---- definitions: small, and on every query's and step's path, so inline ----
 

@@ -152,7 +152,9 @@ void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
         case ForceMode::Force: body.applyCentralForce(f); break;
         case ForceMode::Acceleration: body.applyCentralForce(f * _mass); break;
         case ForceMode::Impulse: body.applyCentralImpulse(f); break;
-        case ForceMode::VelocityChange: body.setLinearVelocity(body.getLinearVelocity() + f * body.getLinearFactor()); break;
+        case ForceMode::VelocityChange:
+            body.setLinearVelocity(body.getLinearVelocity() + f * body.getLinearFactor());
+            break;
     }
     WakeUp();
 }

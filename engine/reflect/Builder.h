@@ -33,9 +33,13 @@ template <class E, size_t N> struct IsStdArray<std::array<E, N>> : std::true_typ
     static constexpr size_t LENGTH = N;
 };
 template <class T> struct IsStringMap : std::false_type {};
-template <class V, class C, class A> struct IsStringMap<std::map<std::string, V, C, A>> : std::true_type { using Elem = V; };
+template <class V, class C, class A> struct IsStringMap<std::map<std::string, V, C, A>> : std::true_type {
+    using Elem = V;
+};
 template <class V, class H, class E, class A>
-struct IsStringMap<std::unordered_map<std::string, V, H, E, A>> : std::true_type { using Elem = V; };
+struct IsStringMap<std::unordered_map<std::string, V, H, E, A>> : std::true_type {
+    using Elem = V;
+};
 template <class T> struct IsOptional : std::false_type {};
 template <class E> struct IsOptional<std::optional<E>> : std::true_type { using Elem = E; };
 template <class T> struct IsRef : std::false_type {};
@@ -45,15 +49,16 @@ template <class E> struct IsShared<std::shared_ptr<E>> : std::true_type { using 
 
 template <class T> struct ElemOf { using type = typename T::value_type; };
 template <class V, class C, class A> struct ElemOf<std::map<std::string, V, C, A>> { using type = V; };
-template <class V, class H, class E, class A> struct ElemOf<std::unordered_map<std::string, V, H, E, A>> { using type = V; };
+template <class V, class H, class E, class A> struct ElemOf<std::unordered_map<std::string, V, H, E, A>> {
+    using type = V;
+};
 
 // A C++ type that a Value refers to rather than holds: pointers, engine handles, shared pointers.
 template <class T>
-constexpr bool IS_REFERENCE_LIKE = (std::is_pointer_v<T> && std::is_class_v<std::remove_pointer_t<T>>) ||
-                                   IsRef<T>::value ||
-                                   (IsShared<T>::value && !std::is_same_v<T, std::shared_ptr<Callable>> &&
-                                    !std::is_same_v<T, std::shared_ptr<ValueList>> &&
-                                    !std::is_same_v<T, std::shared_ptr<ValueMap>>);
+constexpr bool IS_REFERENCE_LIKE =
+    (std::is_pointer_v<T> && std::is_class_v<std::remove_pointer_t<T>>) || IsRef<T>::value ||
+    (IsShared<T>::value && !std::is_same_v<T, std::shared_ptr<Callable>> &&
+     !std::is_same_v<T, std::shared_ptr<ValueList>> && !std::is_same_v<T, std::shared_ptr<ValueMap>>);
 
 template <size_t S, bool SIGNED> struct SizedInt;
 template <> struct SizedInt<1, true> { using type = int8_t; };
@@ -118,22 +123,28 @@ template <class T> Value ToValue(const T& v, bool borrow = false) {
     if constexpr (std::is_same_v<D, Value>) {
         return v;
     } else if constexpr (std::is_same_v<D, bool> || std::is_same_v<D, char16_t> || std::is_same_v<D, float> ||
-                         std::is_same_v<D, double> || std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view>) {
+                         std::is_same_v<D, double> || std::is_same_v<D, std::string> ||
+                         std::is_same_v<D, std::string_view>) {
         return Value(v);
     } else if constexpr (std::is_same_v<D, char>) {
         return Value(static_cast<char16_t>(static_cast<unsigned char>(v)));
     } else if constexpr (std::is_same_v<D, const char*> || std::is_same_v<D, char*>) {
         return v ? Value(std::string(v)) : Value();
     } else if constexpr (std::is_integral_v<D>) {
-        if constexpr (sizeof(D) == 1) return std::is_signed_v<D> ? Value(static_cast<int8_t>(v)) : Value(static_cast<uint8_t>(v));
-        else if constexpr (sizeof(D) == 2) return std::is_signed_v<D> ? Value(static_cast<int16_t>(v)) : Value(static_cast<uint16_t>(v));
-        else if constexpr (sizeof(D) == 4) return std::is_signed_v<D> ? Value(static_cast<int32_t>(v)) : Value(static_cast<uint32_t>(v));
-        else return std::is_signed_v<D> ? Value(static_cast<int64_t>(v)) : Value(static_cast<uint64_t>(v));
+        if constexpr (sizeof(D) == 1)
+            return std::is_signed_v<D> ? Value(static_cast<int8_t>(v)) : Value(static_cast<uint8_t>(v));
+        else if constexpr (sizeof(D) == 2)
+            return std::is_signed_v<D> ? Value(static_cast<int16_t>(v)) : Value(static_cast<uint16_t>(v));
+        else if constexpr (sizeof(D) == 4)
+            return std::is_signed_v<D> ? Value(static_cast<int32_t>(v)) : Value(static_cast<uint32_t>(v));
+        else
+            return std::is_signed_v<D> ? Value(static_cast<int64_t>(v)) : Value(static_cast<uint64_t>(v));
     } else if constexpr (std::is_enum_v<D>) {
         return Value(EnumValue{TypeOf<D>(), static_cast<int64_t>(v)});
     } else if constexpr (std::is_same_v<D, const Type*>) {
         return Value(TypeValue{v});
-    } else if constexpr (std::is_same_v<D, std::shared_ptr<Callable>> || std::is_same_v<D, std::shared_ptr<ValueList>> ||
+    } else if constexpr (std::is_same_v<D, std::shared_ptr<Callable>> ||
+                         std::is_same_v<D, std::shared_ptr<ValueList>> ||
                          std::is_same_v<D, std::shared_ptr<ValueMap>>) {
         return v ? Value(v) : Value();
     } else if constexpr (std::is_pointer_v<D>) {
@@ -197,7 +208,8 @@ template <class T> T FromValue(const Value& v) {
     } else if constexpr (std::is_integral_v<D>) {
         if (auto* x = v.TryGet<D>()) return *x;
         if constexpr (std::is_signed_v<D>)
-            return static_cast<D>(detail::IntegerOf(v, TypeOf<D>(), std::numeric_limits<D>::min(), std::numeric_limits<D>::max()));
+            return static_cast<D>(
+                detail::IntegerOf(v, TypeOf<D>(), std::numeric_limits<D>::min(), std::numeric_limits<D>::max()));
         else
             return static_cast<D>(detail::UnsignedOf(v, TypeOf<D>(), std::numeric_limits<D>::max()));
     } else if constexpr (std::is_floating_point_v<D>) {
@@ -228,7 +240,8 @@ template <class T> T FromValue(const Value& v) {
         if (auto* t = v.TryGet<TypeValue>()) return t->type;
         if (v.tag() == Value::Tag::Null) return nullptr;
         detail::ThrowConvert(v, Registry::Instance().TypeType());
-    } else if constexpr (std::is_same_v<D, std::shared_ptr<Callable>> || std::is_same_v<D, std::shared_ptr<ValueList>> ||
+    } else if constexpr (std::is_same_v<D, std::shared_ptr<Callable>> ||
+                         std::is_same_v<D, std::shared_ptr<ValueList>> ||
                          std::is_same_v<D, std::shared_ptr<ValueMap>>) {
         if (auto* f = v.TryGet<D>()) return *f;
         if (v.tag() == Value::Tag::Null) return nullptr;
@@ -299,9 +312,14 @@ template <class T> TypeOps MakeOps() {
     if constexpr (VALUE_LIKE && std::is_move_assignable_v<T>)
         ops.moveAssign = [](void* d, void* s) { *static_cast<T*>(d) = std::move(*static_cast<T*>(s)); };
     // Containers declare == whether or not their elements have one, so they are left out.
-    constexpr bool CONTAINER = IsVector<T>::value || IsStdArray<T>::value || IsStringMap<T>::value || IsOptional<T>::value;
-    if constexpr (VALUE_LIKE && !CONTAINER && requires(const T& a, const T& b) { { a == b } -> std::convertible_to<bool>; })
-        ops.equals = [](const void* a, const void* b) { return *static_cast<const T*>(a) == *static_cast<const T*>(b); };
+    constexpr bool CONTAINER =
+        IsVector<T>::value || IsStdArray<T>::value || IsStringMap<T>::value || IsOptional<T>::value;
+    if constexpr (VALUE_LIKE && !CONTAINER && requires(const T& a, const T& b) {
+                      { a == b } -> std::convertible_to<bool>;
+                  })
+        ops.equals = [](const void* a, const void* b) {
+            return *static_cast<const T*>(a) == *static_cast<const T*>(b);
+        };
     ops.load = [](const Type*, const void* p) { return ToValue(*static_cast<const T*>(p), true); };
     if constexpr (VALUE_LIKE && std::is_copy_assignable_v<T> && !std::is_abstract_v<T>)
         ops.store = [](const Type*, void* p, const Value& v) { *static_cast<T*>(p) = FromValue<T>(v); };
@@ -334,7 +352,9 @@ template <class T> ContainerOps MakeContainerOps() {
     } else if constexpr (IsStdArray<T>::value) {
         c.size = [](const void*) { return IsStdArray<T>::LENGTH; };
         c.loadAt = [](const void* p, size_t i) { return ToValue((*static_cast<const T*>(p))[i], true); };
-        c.storeAt = [](void* p, size_t i, const Value& v) { (*static_cast<T*>(p))[i] = FromValue<typename T::value_type>(v); };
+        c.storeAt = [](void* p, size_t i, const Value& v) {
+            (*static_cast<T*>(p))[i] = FromValue<typename T::value_type>(v);
+        };
         c.at = [](void* p, size_t i) -> void* { return &(*static_cast<T*>(p))[i]; };
     } else if constexpr (IsStringMap<T>::value) {
         c.size = [](const void* p) { return static_cast<const T*>(p)->size(); };
@@ -383,15 +403,21 @@ template <class T> const Type* MakeType() {
         } else if constexpr (std::is_enum_v<T>) {
             s.SetKind(Kind::Enum);
             s.SetUnderlying(TypeOf<std::underlying_type_t<T>>());
-        } else if constexpr (IsVector<T>::value || IsStdArray<T>::value || IsStringMap<T>::value || IsOptional<T>::value) {
+        } else if constexpr (IsVector<T>::value || IsStdArray<T>::value || IsStringMap<T>::value ||
+                             IsOptional<T>::value) {
             s.Container() = MakeContainerOps<T>();
             using E = typename ElemOf<T>::type;
             const Type* e = TypeOf<typename Pointee<E>::type>();
-            if constexpr (IsVector<T>::value) s.SetKind(Kind::List), s.SetElement(e, 1);
-            else if constexpr (IsStdArray<T>::value) s.SetKind(Kind::Array), s.SetElement(e, 1, int(IsStdArray<T>::LENGTH));
-            else if constexpr (IsStringMap<T>::value) s.SetKind(Kind::Map), s.SetElement(e, 1);
-            else s.SetKind(Kind::Nullable), s.SetElement(e, 0);
-            if constexpr (!INLINE_ELEMENT<E> || std::is_same_v<T, std::vector<bool>>) s.Container().inlineElements = false;
+            if constexpr (IsVector<T>::value)
+                s.SetKind(Kind::List), s.SetElement(e, 1);
+            else if constexpr (IsStdArray<T>::value)
+                s.SetKind(Kind::Array), s.SetElement(e, 1, int(IsStdArray<T>::LENGTH));
+            else if constexpr (IsStringMap<T>::value)
+                s.SetKind(Kind::Map), s.SetElement(e, 1);
+            else
+                s.SetKind(Kind::Nullable), s.SetElement(e, 0);
+            if constexpr (!INLINE_ELEMENT<E> || std::is_same_v<T, std::vector<bool>>)
+                s.Container().inlineElements = false;
             reg.NoteContainer(t);
         } else if constexpr (std::is_class_v<T>) {
             // Filled in by the type's registrar; until then an unnamed class.
@@ -415,7 +441,8 @@ template <class T> const Type* TypeOf() {
         return Registry::Instance().ObjectRoot();
     } else if constexpr (std::is_same_v<T, const Type*>) {
         return Registry::Instance().TypeType();
-    } else if constexpr (std::is_same_v<T, std::string_view> || std::is_same_v<T, const char*> || std::is_same_v<T, char*>) {
+    } else if constexpr (std::is_same_v<T, std::string_view> || std::is_same_v<T, const char*> ||
+                         std::is_same_v<T, char*>) {
         return Registry::Instance().String();
     } else if constexpr (std::is_same_v<T, std::shared_ptr<Callable>>) {
         return Registry::Instance().FunctionType();
@@ -472,15 +499,18 @@ template <class A> decltype(auto) Arg(const Value& v) {
 }
 
 template <class R> Value Return(R&& r) {
-    if constexpr (std::is_lvalue_reference_v<R>) return ToValue(r, true);
-    else return ToValue(r);
+    if constexpr (std::is_lvalue_reference_v<R>)
+        return ToValue(r, true);
+    else
+        return ToValue(r);
 }
 
 template <class Args> std::vector<Parameter> ParametersOf(size_t skip) {
     std::vector<Parameter> out;
     [&]<size_t... I>(std::index_sequence<I...>) {
         (out.push_back(Parameter{"arg" + std::to_string(I), TypeOf<std::tuple_element_t<I, Args>>(), false, {}}), ...);
-    }(std::make_index_sequence<std::tuple_size_v<Args>>{});
+    }
+    (std::make_index_sequence<std::tuple_size_v<Args>>{});
     out.erase(out.begin(), out.begin() + static_cast<long>(std::min(skip, out.size())));
     for (size_t i = 0; i < out.size(); ++i) out[i].name = "arg" + std::to_string(i);
     return out;
@@ -496,14 +526,15 @@ template <class T, bool INSTANCE, class F> Method::Invoker MakeInvoker(F f) {
         using C = typename Tr::Class;
         return [f](void* target, std::span<const Value> a) -> Value {
             C* self = static_cast<C*>(static_cast<T*>(target));
-            return [&]<size_t... I>(std::index_sequence<I...>) -> Value {
+            return [&]<size_t... I>(std::index_sequence<I...>)->Value {
                 if constexpr (std::is_void_v<R>) {
                     (self->*f)(Arg<std::tuple_element_t<I, Args>>(a[I])...);
                     return Value();
                 } else {
                     return Return<R>((self->*f)(Arg<std::tuple_element_t<I, Args>>(a[I])...));
                 }
-            }(std::make_index_sequence<N>{});
+            }
+            (std::make_index_sequence<N>{});
         };
     } else if constexpr (INSTANCE) {
         static_assert(N >= 1, "an instance method needs the instance as its first parameter");
@@ -511,10 +542,12 @@ template <class T, bool INSTANCE, class F> Method::Invoker MakeInvoker(F f) {
             using Self = std::tuple_element_t<0, Args>;
             return [f](void* target, std::span<const Value> a) -> Value {
                 T* self = static_cast<T*>(target);
-                return [&]<size_t... I>(std::index_sequence<I...>) -> Value {
+                return [&]<size_t... I>(std::index_sequence<I...>)->Value {
                     auto call = [&]() -> decltype(auto) {
-                        if constexpr (std::is_pointer_v<Self>) return f(self, Arg<std::tuple_element_t<I + 1, Args>>(a[I])...);
-                        else return f(*self, Arg<std::tuple_element_t<I + 1, Args>>(a[I])...);
+                        if constexpr (std::is_pointer_v<Self>)
+                            return f(self, Arg<std::tuple_element_t<I + 1, Args>>(a[I])...);
+                        else
+                            return f(*self, Arg<std::tuple_element_t<I + 1, Args>>(a[I])...);
                     };
                     if constexpr (std::is_void_v<R>) {
                         call();
@@ -522,19 +555,21 @@ template <class T, bool INSTANCE, class F> Method::Invoker MakeInvoker(F f) {
                     } else {
                         return Return<R>(call());
                     }
-                }(std::make_index_sequence<N - 1>{});
+                }
+                (std::make_index_sequence<N - 1>{});
             };
         }
     } else {
         return [f](void*, std::span<const Value> a) -> Value {
-            return [&]<size_t... I>(std::index_sequence<I...>) -> Value {
+            return [&]<size_t... I>(std::index_sequence<I...>)->Value {
                 if constexpr (std::is_void_v<R>) {
                     f(Arg<std::tuple_element_t<I, Args>>(a[I])...);
                     return Value();
                 } else {
                     return Return<R>(f(Arg<std::tuple_element_t<I, Args>>(a[I])...));
                 }
-            }(std::make_index_sequence<N>{});
+            }
+            (std::make_index_sequence<N>{});
         };
     }
 }
@@ -542,7 +577,9 @@ template <class T, bool INSTANCE, class F> Method::Invoker MakeInvoker(F f) {
 template <class T> void SetUpClassOps(Type& t) {
     Type::Setup s{t};
     s.Ops() = MakeOps<T>();
-    if constexpr (requires(const T& v) { { v.ToString() } -> std::convertible_to<std::string>; })
+    if constexpr (requires(const T& v) {
+                      { v.ToString() } -> std::convertible_to<std::string>;
+                  })
         s.SetToText([](const void* p) { return static_cast<const T*>(p)->ToString(); });
 }
 
@@ -597,7 +634,7 @@ public:
     }
 
     // Instance data member (possibly of a base) or static data member.
-    template <class M, class C> Class& Field(std::string name, M C::* pm) {
+    template <class M, class C> Class& Field(std::string name, M C::*pm) {
         static_assert(std::is_base_of_v<C, T> || std::is_same_v<C, T>);
         auto f = NewField(std::move(name), TypeOf<M>(), false, false);
         f->get = [pm](const void* t) { return ToValue(static_cast<const T*>(t)->*pm, true); };
@@ -606,7 +643,9 @@ public:
         // Direct access only where the registry's type is exactly the member's C++ type.
         if constexpr (detail::INLINE_ELEMENT<M>)
             if (TypeOf<M>()->native() == typeid(std::remove_cv_t<M>))
-                f->address = [pm](void* t) -> void* { return const_cast<std::remove_const_t<M>*>(&(static_cast<T*>(t)->*pm)); };
+                f->address = [pm](void* t) -> void* {
+                    return const_cast<std::remove_const_t<M>*>(&(static_cast<T*>(t)->*pm));
+                };
         return AddField(std::move(f));
     }
     template <class M> Class& Field(std::string name, M* p) {
@@ -622,12 +661,16 @@ public:
 
     // Instance property: a const member getter or a lambda (const T&) -> R; an optional setter, a member
     // function or a lambda (T&, V).
-    template <class G> Class& Property(std::string name, G getter) { return Prop(std::move(name), getter, nullptr, false); }
+    template <class G> Class& Property(std::string name, G getter) {
+        return Prop(std::move(name), getter, nullptr, false);
+    }
     template <class G, class S> Class& Property(std::string name, G getter, S setter) {
         return Prop(std::move(name), getter, setter, false);
     }
     // Static property: getter () -> R and optional setter (V).
-    template <class G> Class& StaticProperty(std::string name, G getter) { return Prop(std::move(name), getter, nullptr, true); }
+    template <class G> Class& StaticProperty(std::string name, G getter) {
+        return Prop(std::move(name), getter, nullptr, true);
+    }
     template <class G, class S> Class& StaticProperty(std::string name, G getter, S setter) {
         return Prop(std::move(name), getter, setter, true);
     }
@@ -639,14 +682,15 @@ public:
         return AddMethod<INSTANCE>(std::move(name), f, INSTANCE && !detail::IS_MEMBER_FN<F> ? 1 : 0);
     }
     // A member function picked by signature among overloads: Overload<void(const Vector3&, Space)>("Translate", &T::Translate).
-    template <class Sig, class C> Class& Overload(std::string name, Sig C::* f) { return Method(std::move(name), f); }
+    template <class Sig, class C> Class& Overload(std::string name, Sig C::*f) { return Method(std::move(name), f); }
     template <class Sig> Class& Overload(std::string name, Sig* f) { return Method(std::move(name), f); }
     // Any callable as a static method (operators such as "op_Addition", casts "op_Implicit"/"op_Explicit").
     template <class F> Class& StaticMethod(std::string name, F f) { return AddMethod<false>(std::move(name), f, 0); }
     // A generic method definition: `make` gets the type arguments and returns the invoker, or null when
     // they do not fit. Parameters are given as types.
     Class& GenericMethod(std::string name, int arity, const Type* returnType, std::vector<const Type*> params,
-                         std::function<reflect::Method::Invoker(std::span<const Type* const>)> make, bool isStatic = false);
+                         std::function<reflect::Method::Invoker(std::span<const Type* const>)> make,
+                         bool isStatic = false);
 
     // Indexed access: a getter (member function or lambda (const T&, I...) -> R) and an optional setter
     // (lambda (T&, I..., V)).
@@ -665,9 +709,10 @@ public:
         m->parameters = detail::ParametersOf<std::tuple<A...>>(0);
         const Type* self = &_t;
         m->invoker = [self](void*, std::span<const Value> a) -> Value {
-            return [&]<size_t... I>(std::index_sequence<I...>) -> Value {
+            return [&]<size_t... I>(std::index_sequence<I...>)->Value {
                 return Construct(self, new T(detail::Arg<A>(a[I])...));
-            }(std::index_sequence_for<A...>{});
+            }
+            (std::index_sequence_for<A...>{});
         };
         Last(&Type::Setup{_t}.AddConstructor(std::move(m)));
         return *this;
@@ -772,7 +817,8 @@ private:
         f->get = [getter](const void* t) -> Value {
             if constexpr (detail::IS_MEMBER_FN<G>) {
                 using C = typename detail::Fn<G>::Class;
-                return detail::Return<typename detail::Fn<G>::Ret>((static_cast<C*>(static_cast<T*>(const_cast<void*>(t)))->*getter)());
+                return detail::Return<typename detail::Fn<G>::Ret>(
+                    (static_cast<C*>(static_cast<T*>(const_cast<void*>(t)))->*getter)());
             } else if constexpr (std::tuple_size_v<typename detail::Fn<G>::Args> == 0) {
                 return detail::Return<typename detail::Fn<G>::Ret>(getter());
             } else {
@@ -784,7 +830,8 @@ private:
                 using SArgs = typename detail::Fn<S>::Args;
                 if constexpr (detail::IS_MEMBER_FN<S>) {
                     using C = typename detail::Fn<S>::Class;
-                    (static_cast<C*>(static_cast<T*>(t))->*setter)(FromValue<std::decay_t<std::tuple_element_t<0, SArgs>>>(v));
+                    (static_cast<C*>(static_cast<T*>(t))->*setter)(
+                        FromValue<std::decay_t<std::tuple_element_t<0, SArgs>>>(v));
                 } else if constexpr (std::tuple_size_v<SArgs> == 1) {
                     setter(FromValue<std::decay_t<std::tuple_element_t<0, SArgs>>>(v));
                 } else {
@@ -872,7 +919,8 @@ template <class E> Enum<E>& Enum<E>::Value(std::string name, E v) {
 
 template <class T>
 Class<T>& Class<T>::GenericMethod(std::string name, int arity, const Type* returnType, std::vector<const Type*> params,
-                                  std::function<reflect::Method::Invoker(std::span<const Type* const>)> make, bool isStatic) {
+                                  std::function<reflect::Method::Invoker(std::span<const Type* const>)> make,
+                                  bool isStatic) {
     auto m = std::make_unique<reflect::Method>();
     m->name = std::move(name);
     m->declaringType = &_t;
@@ -880,7 +928,8 @@ Class<T>& Class<T>::GenericMethod(std::string name, int arity, const Type* retur
     m->isStatic = isStatic;
     m->scriptable = _defaultScriptable;
     m->genericArity = arity;
-    for (size_t i = 0; i < params.size(); ++i) m->parameters.push_back({"arg" + std::to_string(i), params[i], false, {}});
+    for (size_t i = 0; i < params.size(); ++i)
+        m->parameters.push_back({"arg" + std::to_string(i), params[i], false, {}});
     reflect::Method* def = m.get();
     // Made methods are kept for the life of the process, one per list of type arguments.
     auto made = std::make_shared<std::vector<std::pair<std::vector<const Type*>, std::unique_ptr<reflect::Method>>>>();

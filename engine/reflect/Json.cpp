@@ -44,9 +44,12 @@ void AssignPointer(std::string& out, const std::string& base, std::string_view k
         return;
     }
     for (char c : key) {
-        if (c == '~') out += "~0";
-        else if (c == '/') out += "~1";
-        else out += c;
+        if (c == '~')
+            out += "~0";
+        else if (c == '/')
+            out += "~1";
+        else
+            out += c;
     }
 }
 
@@ -114,15 +117,20 @@ public:
         switch (type->kind()) {
             case Kind::String: AppendString(out, *static_cast<const std::string*>(p)); return;
             case Kind::Object: WriteDynamic(*static_cast<const Value*>(p), depth); return;
-            case Kind::Struct: case Kind::Class: case Kind::Interface: WriteRecord(type, p, depth); return;
-            case Kind::List: case Kind::Array: {
+            case Kind::Struct:
+            case Kind::Class:
+            case Kind::Interface: WriteRecord(type, p, depth); return;
+            case Kind::List:
+            case Kind::Array: {
                 const auto& c = type->containerOps();
                 out += '[';
                 size_t n = c.size(p);
                 for (size_t i = 0; i < n; ++i) {
                     if (i) out += ',';
-                    if (c.inlineElements) WriteTyped(type->elementType(), c.at(const_cast<void*>(p), i), depth + 1);
-                    else WriteDynamic(c.loadAt(p, i), depth + 1);
+                    if (c.inlineElements)
+                        WriteTyped(type->elementType(), c.at(const_cast<void*>(p), i), depth + 1);
+                    else
+                        WriteDynamic(c.loadAt(p, i), depth + 1);
                 }
                 out += ']';
                 return;
@@ -153,13 +161,15 @@ public:
             }
             case Kind::Nullable: {
                 const auto& c = type->containerOps();
-                if (!c.hasValue(p)) out += "null";
-                else if (c.inlineElements) WriteTyped(type->elementType(), c.at(const_cast<void*>(p), 0), depth + 1);
-                else WriteDynamic(type->Load(p), depth + 1);
+                if (!c.hasValue(p))
+                    out += "null";
+                else if (c.inlineElements)
+                    WriteTyped(type->elementType(), c.at(const_cast<void*>(p), 0), depth + 1);
+                else
+                    WriteDynamic(type->Load(p), depth + 1);
                 return;
             }
-            default:
-                WriteDynamic(type->Load(p), depth);
+            default: WriteDynamic(type->Load(p), depth);
         }
     }
 
@@ -186,8 +196,10 @@ public:
             AppendString(out, f->name);
             out += ':';
             void* base = type->Upcast(const_cast<void*>(p), f->declaringType);
-            if (f->address) WriteTyped(f->type, f->address(base), depth + 1);
-            else WriteDynamic(f->get(base), depth + 1);
+            if (f->address)
+                WriteTyped(f->type, f->address(base), depth + 1);
+            else
+                WriteDynamic(f->get(base), depth + 1);
         }
     }
 
@@ -201,10 +213,13 @@ public:
                 AppendString(out, s);
                 return;
             }
-            case Tag::Int8: case Tag::Int16: case Tag::Int32: case Tag::Int64: case Tag::UInt8: case Tag::UInt16:
-            case Tag::UInt32:
-                AppendInt(out, v.AsInt64());
-                return;
+            case Tag::Int8:
+            case Tag::Int16:
+            case Tag::Int32:
+            case Tag::Int64:
+            case Tag::UInt8:
+            case Tag::UInt16:
+            case Tag::UInt32: AppendInt(out, v.AsInt64()); return;
             case Tag::UInt64: AppendInt(out, v.Get<uint64_t>()); return;
             case Tag::Float: AppendFloat(out, v.Get<float>()); return;
             case Tag::Double: AppendDouble(out, v.Get<double>()); return;
@@ -213,8 +228,10 @@ public:
             case Tag::Object: {
                 const auto& r = v.Get<reflect::ObjectRef>();
                 void* p = r.get();
-                if (!p || r.type->IsEngineObject()) out += "null";
-                else WriteTyped(r.type, p, depth + 1);
+                if (!p || r.type->IsEngineObject())
+                    out += "null";
+                else
+                    WriteTyped(r.type, p, depth + 1);
                 return;
             }
             case Tag::Struct: WriteTyped(v.type(), v.Address(), depth + 1); return;
@@ -303,7 +320,8 @@ size_t FieldCount(const Type* type) {
 
 // Byte order, as std::string orders keys; most keys differ in their first letter.
 inline bool KeyLess(std::string_view a, std::string_view b) {
-    if (!a.empty() && !b.empty() && a[0] != b[0]) return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+    if (!a.empty() && !b.empty() && a[0] != b[0])
+        return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
     return a < b;
 }
 
@@ -393,8 +411,10 @@ template <class J> void ReadRecord(const J& j, const Type* type, void* p, const 
             void* base = type->Upcast(p, fields[i]->declaringType);
             std::string at = Pointer(pointer, i);
             ReadSlot(at, [&] {
-                if (fields[i]->address) ReadValueOf(j[i], fields[i]->type, fields[i]->address(base), at);
-                else fields[i]->set(base, ToValueOf(j[i], fields[i]->type, at));
+                if (fields[i]->address)
+                    ReadValueOf(j[i], fields[i]->type, fields[i]->address(base), at);
+                else
+                    fields[i]->set(base, ToValueOf(j[i], fields[i]->type, at));
             });
         }
         RunAfterRead(type, p, pointer);
@@ -409,8 +429,8 @@ template <class J> void ReadRecord(const J& j, const Type* type, void* p, const 
         // Keys come in byte order: the member table is walked alongside; other keys are looked up.
         std::string_view key = it.key();
         while (next < members.size() && KeyLess(members[next].first, key)) ++next;
-        const Field* f = next < members.size() && members[next].first == key ? members[next].second
-                                                                              : FindMember(type, it.key());
+        const Field* f =
+            next < members.size() && members[next].first == key ? members[next].second : FindMember(type, it.key());
         if (!f || !f->canWrite()) continue;
         void* base = type->Upcast(p, f->declaringType);
         if (f->address && IsLeaf(f->type)) {
@@ -458,9 +478,12 @@ template <class J> Value NewRecord(const J& j, const Type* type, const std::stri
             auto arg = j.end();
             for (auto it = j.begin(); it != j.end(); ++it)
                 if (EqualsIgnoreCase(it.key(), param.name)) arg = it;
-            if (arg != j.end()) args.push_back(ToValueOf(arg.value(), param.type, Pointer(pointer, param.name)));
-            else if (param.hasDefault) args.push_back(param.defaultValue);
-            else args.push_back(param.type->CreateDefault());
+            if (arg != j.end())
+                args.push_back(ToValueOf(arg.value(), param.type, Pointer(pointer, param.name)));
+            else if (param.hasDefault)
+                args.push_back(param.defaultValue);
+            else
+                args.push_back(param.type->CreateDefault());
         }
         try {
             made = ctor->InvokeStatic(args);
@@ -476,7 +499,8 @@ thread_local const ScopedReferenceResolver::Resolve* g_resolver = nullptr;
 
 }  // namespace
 
-ScopedReferenceResolver::ScopedReferenceResolver(Resolve resolve) : _resolve(std::move(resolve)), _previous(g_resolver) {
+ScopedReferenceResolver::ScopedReferenceResolver(Resolve resolve)
+    : _resolve(std::move(resolve)), _previous(g_resolver) {
     g_resolver = &_resolve;
 }
 ScopedReferenceResolver::~ScopedReferenceResolver() { g_resolver = _previous; }
@@ -489,9 +513,12 @@ std::string Pointer(const std::string& base, std::string_view key) {
     std::string out = base;
     out += '/';
     for (char c : key) {
-        if (c == '~') out += "~0";
-        else if (c == '/') out += "~1";
-        else out += c;
+        if (c == '~')
+            out += "~0";
+        else if (c == '/')
+            out += "~1";
+        else
+            out += c;
     }
     return out;
 }
@@ -563,14 +590,21 @@ template <class J> void ReadValueOf(const J& j, const Type* type, void* p, const
             else
                 Expected(pointer, "a character", j);
             return;
-        case Kind::Int8: case Kind::UInt8: case Kind::Int16: case Kind::UInt16: case Kind::Int32:
-        case Kind::UInt32: case Kind::Int64: case Kind::UInt64:
+        case Kind::Int8:
+        case Kind::UInt8:
+        case Kind::Int16:
+        case Kind::UInt16:
+        case Kind::Int32:
+        case Kind::UInt32:
+        case Kind::Int64:
+        case Kind::UInt64:
             if (!j.is_number()) Expected(pointer, "an integer", j);
             // The common widths directly; the others (and fractions that are whole) through the registry's
             // conversions, which check the range.
             if (type->kind() == Kind::Int32 && j.is_number_integer()) {
-                bool fits = j.is_number_unsigned() ? j.template get<uint64_t>() <= uint64_t{INT32_MAX}
-                                                   : j.template get<int64_t>() >= INT32_MIN && j.template get<int64_t>() <= INT32_MAX;
+                bool fits = j.is_number_unsigned()
+                                ? j.template get<uint64_t>() <= uint64_t{INT32_MAX}
+                                : j.template get<int64_t>() >= INT32_MIN && j.template get<int64_t>() <= INT32_MAX;
                 if (fits) {
                     *static_cast<int32_t*>(p) = static_cast<int32_t>(j.template get<int64_t>());
                     return;
@@ -578,10 +612,14 @@ template <class J> void ReadValueOf(const J& j, const Type* type, void* p, const
             }
             StoreChecked(type, p, NumberValue(j), pointer);
             return;
-        case Kind::Float: case Kind::Double:
+        case Kind::Float:
+        case Kind::Double:
             if (j.is_string()) {
                 std::string_view s = Str(j);
-                double special = s == "NaN" ? std::nan("") : s == "Infinity" ? HUGE_VAL : s == "-Infinity" ? -HUGE_VAL : 0;
+                double special = s == "NaN"         ? std::nan("")
+                                 : s == "Infinity"  ? HUGE_VAL
+                                 : s == "-Infinity" ? -HUGE_VAL
+                                                    : 0;
                 if (special == 0) Expected(pointer, "a number", j);
                 StoreChecked(type, p, Value(special), pointer);
                 return;
@@ -590,9 +628,12 @@ template <class J> void ReadValueOf(const J& j, const Type* type, void* p, const
             StoreChecked(type, p, Value(j.template get<double>()), pointer);
             return;
         case Kind::String:
-            if (j.is_null()) static_cast<std::string*>(p)->clear();
-            else if (j.is_string()) *static_cast<std::string*>(p) = Str(j);
-            else Expected(pointer, "a string", j);
+            if (j.is_null())
+                static_cast<std::string*>(p)->clear();
+            else if (j.is_string())
+                *static_cast<std::string*>(p) = Str(j);
+            else
+                Expected(pointer, "a string", j);
             return;
         case Kind::Enum: {
             int64_t n = 0;
@@ -600,17 +641,18 @@ template <class J> void ReadValueOf(const J& j, const Type* type, void* p, const
                 n = j.template get<int64_t>();
             } else if (j.is_string()) {
                 if (!type->ParseEnum(Str(j), n))
-                    throw JsonError(pointer, "\"" + j.template get<std::string>() + "\" is no member of " + type->fullName());
+                    throw JsonError(pointer,
+                                    "\"" + j.template get<std::string>() + "\" is no member of " + type->fullName());
             } else {
                 Expected(pointer, "a member of " + type->fullName(), j);
             }
             StoreChecked(type, p, Value(reflect::EnumValue{type, n}), pointer);
             return;
         }
-        case Kind::Object:
-            *static_cast<Value*>(p) = DynamicValueOf(j);
-            return;
-        case Kind::Struct: case Kind::Class: case Kind::Interface: {
+        case Kind::Object: *static_cast<Value*>(p) = DynamicValueOf(j); return;
+        case Kind::Struct:
+        case Kind::Class:
+        case Kind::Interface: {
             const auto& ops = type->ops();
             if (type->kind() == Kind::Struct && ops.newCopy && ops.copyAssign && HasAfterRead(type)) {
                 // A value its check may refuse is read into a copy, so that refusing it changes nothing.
@@ -635,7 +677,8 @@ template <class J> void ReadValueOf(const J& j, const Type* type, void* p, const
                 // An element refused while skipping bad values is left out.
                 std::vector<std::pair<size_t, Value>> items;
                 for (size_t i = 0; i < j.size(); ++i)
-                    ReadSlot(Pointer(pointer, i), [&] { items.emplace_back(i, ToValueOf(j[i], e, Pointer(pointer, i))); });
+                    ReadSlot(Pointer(pointer, i),
+                             [&] { items.emplace_back(i, ToValueOf(j[i], e, Pointer(pointer, i))); });
                 c.clear(p);
                 for (auto& [i, item] : items) {
                     ReadSlot(Pointer(pointer, i), [&] {
@@ -695,13 +738,15 @@ template <class J> void ReadValueOf(const J& j, const Type* type, void* p, const
                 return;
             }
             if (!j.is_object()) Expected(pointer, "an object", j);
-            if (!c.insert || !c.inlineElements) throw JsonError(pointer, type->fullName() + " cannot be read from JSON");
+            if (!c.insert || !c.inlineElements)
+                throw JsonError(pointer, type->fullName() + " cannot be read from JSON");
             c.clear(p);
             PointerBuffer buffer;
             std::string& at = buffer.text;
             for (auto it = j.begin(); it != j.end(); ++it) {
                 AssignPointer(at, pointer, it.key());
-                ReadSlot(at, [&] { ReadValueOf(it.value(), type->elementType(), c.insert(p, KeyString(it.key())), at); });
+                ReadSlot(at,
+                         [&] { ReadValueOf(it.value(), type->elementType(), c.insert(p, KeyString(it.key())), at); });
             }
             return;
         }
@@ -711,25 +756,24 @@ template <class J> void ReadValueOf(const J& j, const Type* type, void* p, const
                 c.reset(p);
                 return;
             }
-            if (!c.emplace || !c.inlineElements) throw JsonError(pointer, type->fullName() + " cannot be read from JSON");
+            if (!c.emplace || !c.inlineElements)
+                throw JsonError(pointer, type->fullName() + " cannot be read from JSON");
             // Read into a fresh value so that a failure leaves the old one.
             Value v = ToValueOf(j, type->elementType(), pointer);
             void* slot = c.emplace(p);
             type->elementType()->Store(slot, v);
             return;
         }
-        default:
-            throw JsonError(pointer, type->fullName() + " cannot be read from JSON");
+        default: throw JsonError(pointer, type->fullName() + " cannot be read from JSON");
     }
 }
 
 template <class J> Value ToValueOf(const J& j, const Type* type, const std::string& pointer) {
     switch (type->kind()) {
-        case Kind::Nullable:
-            return j.is_null() ? Value() : ToValueOf(j, type->elementType(), pointer);
-        case Kind::Object:
-            return DynamicValueOf(j);
-        case Kind::Class: case Kind::Interface:
+        case Kind::Nullable: return j.is_null() ? Value() : ToValueOf(j, type->elementType(), pointer);
+        case Kind::Object: return DynamicValueOf(j);
+        case Kind::Class:
+        case Kind::Interface:
             if (j.is_null()) return Value();
             if (j.is_string() && g_resolver) return (*g_resolver)(j.template get<std::string>(), type, pointer);
             if (type->IsEngineObject() || type->kind() == Kind::Interface)
@@ -738,8 +782,7 @@ template <class J> Value ToValueOf(const J& j, const Type* type, const std::stri
         case Kind::Struct:
             if (!type->HasDefaultConstructor()) return NewRecord(j, type, pointer);
             break;
-        default:
-            break;
+        default: break;
     }
     const auto& ops = type->ops();
     if (!ops.newDefault) throw JsonError(pointer, type->fullName() + " cannot be read from JSON");
@@ -771,7 +814,8 @@ template <class J> Value DynamicValueOf(const J& j) {
         case nlohmann::json::value_t::object: {
             auto m = std::make_shared<reflect::ValueMap>();
             m->type = reflect::Registry::Instance().MapOf(reflect::Registry::Instance().ObjectRoot());
-            for (auto it = j.begin(); it != j.end(); ++it) m->items.emplace_back(std::string(it.key()), DynamicValueOf(it.value()));
+            for (auto it = j.begin(); it != j.end(); ++it)
+                m->items.emplace_back(std::string(it.key()), DynamicValueOf(it.value()));
             return Value(std::move(m));
         }
         default: return Value();
@@ -783,7 +827,9 @@ template <class J> Value DynamicValueOf(const J& j) {
 void ReadValue(const nlohmann::json& j, const Type* type, void* p, const std::string& pointer) {
     ReadValueOf(j, type, p, pointer);
 }
-Value ToValue(const nlohmann::json& j, const Type* type, const std::string& pointer) { return ToValueOf(j, type, pointer); }
+Value ToValue(const nlohmann::json& j, const Type* type, const std::string& pointer) {
+    return ToValueOf(j, type, pointer);
+}
 Value DynamicValue(const nlohmann::json& j) { return DynamicValueOf(j); }
 
 struct FlatTape : tape::Tape {};
@@ -835,8 +881,10 @@ void ReadInto(std::string_view text, const Type* type, void* instance) {
         void* copy = ops.newCopy(instance);
         std::unique_ptr<void, void (*)(void*)> guard(copy, ops.destroy);
         ReadValue(j, type, copy, "");
-        if (ops.moveAssign) ops.moveAssign(instance, copy);
-        else ops.copyAssign(instance, copy);
+        if (ops.moveAssign)
+            ops.moveAssign(instance, copy);
+        else
+            ops.copyAssign(instance, copy);
     } else {
         ReadValue(j, type, instance, "");
     }
@@ -845,4 +893,3 @@ void ReadInto(std::string_view text, const Type* type, void* instance) {
 Value Read(std::string_view text, const Type* type) { return ToValue(Parse(text), type, ""); }
 
 }  // namespace engine::json
-

@@ -19,14 +19,17 @@
 
 namespace engine::json {
 
-namespace tape { class Value; }
+namespace tape {
+class Value;
+}
 
 // A text that does not parse or does not fit the record; says where ("/Buckets/0/StartTime: ...").
 class JsonError : public std::runtime_error {
 public:
     JsonError(std::string pointer, std::string message)
         : std::runtime_error(pointer.empty() ? message : pointer + ": " + message),
-          _pointer(std::move(pointer)), _message(std::move(message)) {}
+          _pointer(std::move(pointer)),
+          _message(std::move(message)) {}
     const std::string& pointer() const { return _pointer; }
     const std::string& message() const { return _message; }
 
@@ -38,8 +41,10 @@ private:
 std::string Write(const reflect::Type* type, const void* instance);
 std::string Write(const reflect::Value& value);
 template <class T> std::string ToJson(const T& value) {
-    if constexpr (std::is_same_v<T, reflect::Value>) return Write(value);
-    else return Write(reflect::TypeOf<T>(), &value);
+    if constexpr (std::is_same_v<T, reflect::Value>)
+        return Write(value);
+    else
+        return Write(reflect::TypeOf<T>(), &value);
 }
 
 // Reading. Each throws JsonError and leaves its target unchanged on any error.
@@ -92,7 +97,8 @@ private:
 // (prefab and asset loaders turn "#Path" and "@Sprites/coin" into references). Nests.
 class ScopedReferenceResolver {
 public:
-    using Resolve = std::function<reflect::Value(const std::string& text, const reflect::Type* type, const std::string& pointer)>;
+    using Resolve =
+        std::function<reflect::Value(const std::string& text, const reflect::Type* type, const std::string& pointer)>;
     explicit ScopedReferenceResolver(Resolve resolve);
     ~ScopedReferenceResolver();
     ScopedReferenceResolver(const ScopedReferenceResolver&) = delete;

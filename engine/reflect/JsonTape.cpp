@@ -15,7 +15,8 @@ namespace {
 
 class Reader {
 public:
-    Reader(std::string_view text, Tape& out) : _p(text.data()), _end(text.data() + text.size()), _t(out), _size(text.size()) {}
+    Reader(std::string_view text, Tape& out)
+        : _p(text.data()), _end(text.data() + text.size()), _t(out), _size(text.size()) {}
 
     // text = ws value ws
     bool Document() {
@@ -85,8 +86,10 @@ private:
         auto digit = [this] { return _p < _end && *_p >= '0' && *_p <= '9'; };
         if (_p < _end && *_p == '-') ++_p;
         if (!digit()) return false;
-        if (*_p == '0') ++_p;
-        else while (digit()) ++_p;
+        if (*_p == '0')
+            ++_p;
+        else
+            while (digit()) ++_p;
         bool whole = true;
         if (_p < _end && *_p == '.') {
             whole = false;
@@ -152,13 +155,20 @@ private:
         };
         unsigned c = static_cast<unsigned char>(*_p);
         int len = 0;
-        if (c >= 0xC2 && c <= 0xDF) len = cont(1, 0x80, 0xBF) ? 2 : 0;
-        else if (c == 0xE0) len = cont(1, 0xA0, 0xBF) && cont(2, 0x80, 0xBF) ? 3 : 0;
-        else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) len = cont(1, 0x80, 0xBF) && cont(2, 0x80, 0xBF) ? 3 : 0;
-        else if (c == 0xED) len = cont(1, 0x80, 0x9F) && cont(2, 0x80, 0xBF) ? 3 : 0;
-        else if (c == 0xF0) len = cont(1, 0x90, 0xBF) && cont(2, 0x80, 0xBF) && cont(3, 0x80, 0xBF) ? 4 : 0;
-        else if (c >= 0xF1 && c <= 0xF3) len = cont(1, 0x80, 0xBF) && cont(2, 0x80, 0xBF) && cont(3, 0x80, 0xBF) ? 4 : 0;
-        else if (c == 0xF4) len = cont(1, 0x80, 0x8F) && cont(2, 0x80, 0xBF) && cont(3, 0x80, 0xBF) ? 4 : 0;
+        if (c >= 0xC2 && c <= 0xDF)
+            len = cont(1, 0x80, 0xBF) ? 2 : 0;
+        else if (c == 0xE0)
+            len = cont(1, 0xA0, 0xBF) && cont(2, 0x80, 0xBF) ? 3 : 0;
+        else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF)
+            len = cont(1, 0x80, 0xBF) && cont(2, 0x80, 0xBF) ? 3 : 0;
+        else if (c == 0xED)
+            len = cont(1, 0x80, 0x9F) && cont(2, 0x80, 0xBF) ? 3 : 0;
+        else if (c == 0xF0)
+            len = cont(1, 0x90, 0xBF) && cont(2, 0x80, 0xBF) && cont(3, 0x80, 0xBF) ? 4 : 0;
+        else if (c >= 0xF1 && c <= 0xF3)
+            len = cont(1, 0x80, 0xBF) && cont(2, 0x80, 0xBF) && cont(3, 0x80, 0xBF) ? 4 : 0;
+        else if (c == 0xF4)
+            len = cont(1, 0x80, 0x8F) && cont(2, 0x80, 0xBF) && cont(3, 0x80, 0xBF) ? 4 : 0;
         _p += len;
         return len > 0;
     }
@@ -195,8 +205,10 @@ private:
             }
             if (c == '\\') return ReadEscapedString(start, out);
             if (c < 0x20) return false;
-            if (c < 0x80) ++_p;
-            else if (!Utf8()) return false;
+            if (c < 0x80)
+                ++_p;
+            else if (!Utf8())
+                return false;
         }
         return false;
     }

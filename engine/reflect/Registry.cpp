@@ -17,9 +17,10 @@ std::string_view Trim(std::string_view s) {
 }  // namespace
 
 const char* KindName(Kind kind) {
-    static const char* const NAMES[] = {"void", "bool", "char", "sbyte", "byte", "short", "ushort", "int", "uint",
-                                        "long", "ulong", "float", "double", "string", "object", "enum", "struct",
-                                        "class", "interface", "array", "list", "map", "nullable", "function", "type"};
+    static const char* const NAMES[] = {"void",   "bool",     "char",     "sbyte", "byte",      "short",  "ushort",
+                                        "int",    "uint",     "long",     "ulong", "float",     "double", "string",
+                                        "object", "enum",     "struct",   "class", "interface", "array",  "list",
+                                        "map",    "nullable", "function", "type"};
     return NAMES[static_cast<int>(kind)];
 }
 
@@ -29,7 +30,9 @@ const std::string& Type::fullName() const {
     if (!_fullName.empty() || !_element) return _fullName;
     std::string name;
     switch (_kind) {
-        case Kind::Array: name = _element->fullName() + "[" + std::string(static_cast<size_t>(std::max(0, _rank - 1)), ',') + "]"; break;
+        case Kind::Array:
+            name = _element->fullName() + "[" + std::string(static_cast<size_t>(std::max(0, _rank - 1)), ',') + "]";
+            break;
         case Kind::List: name = "List<" + _element->fullName() + ">"; break;
         case Kind::Map: name = "Dictionary<string," + _element->fullName() + ">"; break;
         case Kind::Nullable: name = _element->fullName() + "?"; break;
@@ -48,11 +51,15 @@ const std::string& Type::fullName() const {
 
 bool Type::IsClass() const {
     switch (_kind) {
-        case Kind::String: case Kind::Object: case Kind::Class: case Kind::Array: case Kind::List: case Kind::Map:
-        case Kind::Function: case Kind::TypeKind:
-            return true;
-        default:
-            return false;
+        case Kind::String:
+        case Kind::Object:
+        case Kind::Class:
+        case Kind::Array:
+        case Kind::List:
+        case Kind::Map:
+        case Kind::Function:
+        case Kind::TypeKind: return true;
+        default: return false;
     }
 }
 
@@ -250,7 +257,8 @@ Value Type::CreateDefault() const {
             if (_isEngineObject) r.handle = ToObject(p)->handle();
             return Value(std::move(r));
         }
-        case Kind::List: case Kind::Array: {
+        case Kind::List:
+        case Kind::Array: {
             auto l = std::make_shared<ValueList>();
             l->type = this;
             return Value(std::move(l));
@@ -260,8 +268,7 @@ Value Type::CreateDefault() const {
             m->type = this;
             return Value(std::move(m));
         }
-        default:
-            return Value();
+        default: return Value();
     }
 }
 
@@ -285,7 +292,9 @@ std::vector<const Indexer*> Type::GetIndexers() const {
 }
 
 Value Indexer::Get(const Value& target, std::span<const Value> indices) const {
-    if (indices.size() != parameters.size()) throw Error("the indexer of " + declaringType->fullName() + " takes " + std::to_string(parameters.size()) + " indices");
+    if (indices.size() != parameters.size())
+        throw Error("the indexer of " + declaringType->fullName() + " takes " + std::to_string(parameters.size()) +
+                    " indices");
     void* p = target.Address(declaringType);
     if (!p) throw Error("cannot index null");
     return get(p, indices);
@@ -293,7 +302,9 @@ Value Indexer::Get(const Value& target, std::span<const Value> indices) const {
 
 void Indexer::Set(const Value& target, std::span<const Value> indices, const Value& v) const {
     if (!set) throw Error("the indexer of " + declaringType->fullName() + " is read-only");
-    if (indices.size() != parameters.size()) throw Error("the indexer of " + declaringType->fullName() + " takes " + std::to_string(parameters.size()) + " indices");
+    if (indices.size() != parameters.size())
+        throw Error("the indexer of " + declaringType->fullName() + " takes " + std::to_string(parameters.size()) +
+                    " indices");
     void* p = target.Address(declaringType);
     if (!p) throw Error("cannot index null");
     std::vector<Value> args(indices.begin(), indices.end());
@@ -321,7 +332,9 @@ Value Field::GetValue(const Value& target) const {
     if (!get) throw Error(declaringType->fullName() + "." + name + " cannot be read");
     if (isStatic) return get(nullptr);
     void* p = target.Address(declaringType);
-    if (!p) throw Error("cannot read " + declaringType->fullName() + "." + name + " of " + (target.IsNull() ? "null" : target.type()->fullName()));
+    if (!p)
+        throw Error("cannot read " + declaringType->fullName() + "." + name + " of " +
+                    (target.IsNull() ? "null" : target.type()->fullName()));
     return get(p);
 }
 
@@ -329,7 +342,9 @@ void Field::SetValue(const Value& target, const Value& v) const {
     if (!set) throw Error(declaringType->fullName() + "." + name + " cannot be written");
     if (isStatic) return set(nullptr, v);
     void* p = target.Address(declaringType);
-    if (!p) throw Error("cannot write " + declaringType->fullName() + "." + name + " of " + (target.IsNull() ? "null" : target.type()->fullName()));
+    if (!p)
+        throw Error("cannot write " + declaringType->fullName() + "." + name + " of " +
+                    (target.IsNull() ? "null" : target.type()->fullName()));
     set(p, v);
 }
 
@@ -352,7 +367,8 @@ Value Method::Invoke(const Value& target, std::span<const Value> args) const {
 }
 
 std::string Method::Signature() const {
-    std::string s = isConstructor ? declaringType->fullName() : (returnType ? returnType->fullName() : "void") + " " + name;
+    std::string s =
+        isConstructor ? declaringType->fullName() : (returnType ? returnType->fullName() : "void") + " " + name;
     s += "(";
     for (size_t i = 0; i < parameters.size(); ++i) {
         if (i) s += ", ";
@@ -524,9 +540,11 @@ void ThrowConvert(const Value& v, const Type* to) {
 int64_t IntegerOf(const Value& v, const Type* to, int64_t min, int64_t max) {
     int64_t n = 0;
     switch (v.tag()) {
-        case Value::Tag::Float: case Value::Tag::Double: {
+        case Value::Tag::Float:
+        case Value::Tag::Double: {
             double d = v.AsDouble();
-            if (!(d == static_cast<double>(static_cast<int64_t>(d))) || d < -9.2233720368547758e18 || d >= 9.2233720368547758e18)
+            if (!(d == static_cast<double>(static_cast<int64_t>(d))) || d < -9.2233720368547758e18 ||
+                d >= 9.2233720368547758e18)
                 ThrowConvert(v, to);
             n = static_cast<int64_t>(d);
             break;
@@ -535,13 +553,16 @@ int64_t IntegerOf(const Value& v, const Type* to, int64_t min, int64_t max) {
             if (v.Get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) ThrowConvert(v, to);
             n = static_cast<int64_t>(v.Get<uint64_t>());
             break;
-        case Value::Tag::Int8: case Value::Tag::UInt8: case Value::Tag::Int16: case Value::Tag::UInt16:
-        case Value::Tag::Int32: case Value::Tag::UInt32: case Value::Tag::Int64: case Value::Tag::Char:
-        case Value::Tag::Enum:
-            n = v.AsInt64();
-            break;
-        default:
-            ThrowConvert(v, to);
+        case Value::Tag::Int8:
+        case Value::Tag::UInt8:
+        case Value::Tag::Int16:
+        case Value::Tag::UInt16:
+        case Value::Tag::Int32:
+        case Value::Tag::UInt32:
+        case Value::Tag::Int64:
+        case Value::Tag::Char:
+        case Value::Tag::Enum: n = v.AsInt64(); break;
+        default: ThrowConvert(v, to);
     }
     if (n < min || n > max) ThrowConvert(v, to);
     return n;
@@ -554,7 +575,8 @@ uint64_t UnsignedOf(const Value& v, const Type* to, uint64_t max) {
     }
     if (v.tag() == Value::Tag::Double || v.tag() == Value::Tag::Float) {
         double d = v.AsDouble();
-        if (!(d >= 0 && d < 1.8446744073709552e19 && d == static_cast<double>(static_cast<uint64_t>(d)))) ThrowConvert(v, to);
+        if (!(d >= 0 && d < 1.8446744073709552e19 && d == static_cast<double>(static_cast<uint64_t>(d))))
+            ThrowConvert(v, to);
         uint64_t n = static_cast<uint64_t>(d);
         if (n > max) ThrowConvert(v, to);
         return n;

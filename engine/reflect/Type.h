@@ -17,11 +17,31 @@
 namespace engine::reflect {
 
 enum class Kind : uint8_t {
-    Void, Bool, Char, Int8, UInt8, Int16, UInt16, Int32, UInt32, Int64, UInt64, Float, Double, String,
+    Void,
+    Bool,
+    Char,
+    Int8,
+    UInt8,
+    Int16,
+    UInt16,
+    Int32,
+    UInt32,
+    Int64,
+    UInt64,
+    Float,
+    Double,
+    String,
     Object,  // the root of every reference (a value of any type may stand for it)
-    Enum, Struct, Class, Interface, Array, List, Map,
+    Enum,
+    Struct,
+    Class,
+    Interface,
+    Array,
+    List,
+    Map,
     Nullable,  // an optional value: null or a value of the element type
-    Function, TypeKind
+    Function,
+    TypeKind
 };
 
 const char* KindName(Kind kind);
@@ -40,12 +60,12 @@ struct Field {
     const Type* type = nullptr;
     bool isStatic = false;
     bool isProperty = false;
-    bool isPublic = true;      // non-public members are never listed for scripts
-    bool scriptable = false;   // on the script allow-list
-    bool serialized = true;    // written to and read from JSON records
-    std::function<Value(const void* target)> get;               // null when write-only
-    std::function<void(void* target, const Value& v)> set;      // null when read-only
-    std::function<void*(void* target)> address;                 // data fields only
+    bool isPublic = true;                                   // non-public members are never listed for scripts
+    bool scriptable = false;                                // on the script allow-list
+    bool serialized = true;                                 // written to and read from JSON records
+    std::function<Value(const void* target)> get;           // null when write-only
+    std::function<void(void* target, const Value& v)> set;  // null when read-only
+    std::function<void*(void* target)> address;             // data fields only
 
     bool canRead() const { return static_cast<bool>(get); }
     bool canWrite() const { return static_cast<bool>(set); }
@@ -122,17 +142,17 @@ struct TypeOps {
 // Access to a native container (std::vector, std::array, string-keyed maps, std::optional).
 struct ContainerOps {
     size_t (*size)(const void*) = nullptr;
-    void* (*at)(void*, size_t) = nullptr;           // lists and arrays
+    void* (*at)(void*, size_t) = nullptr;  // lists and arrays
     void (*clear)(void*) = nullptr;
-    void* (*appendDefault)(void*) = nullptr;        // lists: a new default element, null when impossible
-    void (*appendMove)(void*, void* elem) = nullptr;  // lists: moves an element in
+    void* (*appendDefault)(void*) = nullptr;                  // lists: a new default element, null when impossible
+    void (*appendMove)(void*, void* elem) = nullptr;          // lists: moves an element in
     void (*appendValue)(void*, const Value& elem) = nullptr;  // lists: converts and appends
     void (*forEach)(const void*, const std::function<void(const std::string&, const void*)>&) = nullptr;  // maps
     void* (*insert)(void*, const std::string& key) = nullptr;  // maps: the slot of key, made if absent
-    bool (*hasValue)(const void*) = nullptr;  // nullable
-    void* (*emplace)(void*) = nullptr;        // nullable: makes the value, returns it
-    void (*reset)(void*) = nullptr;           // nullable
-    Value (*loadAt)(const void*, size_t) = nullptr;              // lists and arrays, any element kind
+    bool (*hasValue)(const void*) = nullptr;                   // nullable
+    void* (*emplace)(void*) = nullptr;                         // nullable: makes the value, returns it
+    void (*reset)(void*) = nullptr;                            // nullable
+    Value (*loadAt)(const void*, size_t) = nullptr;            // lists and arrays, any element kind
     void (*storeAt)(void*, size_t, const Value&) = nullptr;
     // Maps: every entry as a Value (for elements that are pointers or handles).
     void (*forEachValue)(const void*, const std::function<void(const std::string&, const Value&)>&) = nullptr;
@@ -293,7 +313,9 @@ struct Type::Setup {
         t._isEngineObject = true, t._fromObject = from, t._toObject = to;
     }
     void SetFlags(bool v) { t._flags = v; }
-    void SetElement(const Type* e, int rank, int fixedLength = -1) { t._element = e, t._rank = rank, t._fixedLength = fixedLength; }
+    void SetElement(const Type* e, int rank, int fixedLength = -1) {
+        t._element = e, t._rank = rank, t._fixedLength = fixedLength;
+    }
     void SetUnderlying(const Type* u) { t._underlying = u; }
     void AddEnumMember(std::string name, int64_t number) { t._enumMembers.push_back({std::move(name), number}); }
     Field& AddField(std::unique_ptr<Field> f);

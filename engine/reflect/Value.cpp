@@ -142,9 +142,14 @@ double Value::AsDouble() const {
         case Tag::Float: return Get<float>();
         case Tag::Double: return Get<double>();
         case Tag::UInt64: return static_cast<double>(Get<uint64_t>());
-        case Tag::Int8: case Tag::UInt8: case Tag::Int16: case Tag::UInt16: case Tag::Int32: case Tag::UInt32:
-        case Tag::Int64: case Tag::Enum:
-            return static_cast<double>(AsInt64());
+        case Tag::Int8:
+        case Tag::UInt8:
+        case Tag::Int16:
+        case Tag::UInt16:
+        case Tag::Int32:
+        case Tag::UInt32:
+        case Tag::Int64:
+        case Tag::Enum: return static_cast<double>(AsInt64());
         default: throw Error("a number was expected, got " + (type() ? type()->fullName() : std::string("null")));
     }
 }
@@ -200,9 +205,13 @@ std::string Value::ToString() const {
             return s;
         }
         case Tag::UInt64: return std::to_string(Get<uint64_t>());
-        case Tag::Int8: case Tag::UInt8: case Tag::Int16: case Tag::UInt16: case Tag::Int32: case Tag::UInt32:
-        case Tag::Int64:
-            return std::to_string(AsInt64());
+        case Tag::Int8:
+        case Tag::UInt8:
+        case Tag::Int16:
+        case Tag::UInt16:
+        case Tag::Int32:
+        case Tag::UInt32:
+        case Tag::Int64: return std::to_string(AsInt64());
         case Tag::Float: return NumberText(Get<float>());
         case Tag::Double: return NumberText(Get<double>());
         case Tag::String: return AsString();
@@ -213,8 +222,10 @@ std::string Value::ToString() const {
             return p ? r.type->InstanceText(p) : "null";
         }
         case Tag::Struct: return Get<StructBox>().type()->InstanceText(Get<StructBox>().data());
-        case Tag::List: case Tag::Map: return type() ? type()->fullName() : "null";
-        case Tag::Function: return Get<std::shared_ptr<Callable>>() ? Get<std::shared_ptr<Callable>>()->ToString() : "null";
+        case Tag::List:
+        case Tag::Map: return type() ? type()->fullName() : "null";
+        case Tag::Function:
+            return Get<std::shared_ptr<Callable>>() ? Get<std::shared_ptr<Callable>>()->ToString() : "null";
         case Tag::Type: return Get<TypeValue>().type ? Get<TypeValue>().type->fullName() : "null";
     }
     return {};
@@ -223,7 +234,9 @@ std::string Value::ToString() const {
 bool Value::operator==(const Value& o) const {
     if (tag() != o.tag()) return false;
     switch (tag()) {
-        case Tag::Enum: return Get<EnumValue>().type == o.Get<EnumValue>().type && Get<EnumValue>().number == o.Get<EnumValue>().number;
+        case Tag::Enum:
+            return Get<EnumValue>().type == o.Get<EnumValue>().type &&
+                   Get<EnumValue>().number == o.Get<EnumValue>().number;
         case Tag::Object: return Get<ObjectRef>().get() == o.Get<ObjectRef>().get();
         case Tag::Struct: {
             const StructBox &a = Get<StructBox>(), &b = o.Get<StructBox>();
@@ -238,8 +251,10 @@ bool Value::operator==(const Value& o) const {
             return std::visit(
                 [&](const auto& a) -> bool {
                     using A = std::decay_t<decltype(a)>;
-                    if constexpr (std::equality_comparable<A>) return a == std::get<A>(o._v);
-                    else return false;
+                    if constexpr (std::equality_comparable<A>)
+                        return a == std::get<A>(o._v);
+                    else
+                        return false;
                 },
                 _v);
     }

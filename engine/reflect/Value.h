@@ -95,8 +95,27 @@ class Value {
 public:
     // The order follows the variant's alternatives.
     enum class Tag : uint8_t {
-        Null, Bool, Char, Int8, UInt8, Int16, UInt16, Int32, UInt32, Int64, UInt64, Float, Double, String,
-        Enum, Object, Struct, List, Map, Function, Type
+        Null,
+        Bool,
+        Char,
+        Int8,
+        UInt8,
+        Int16,
+        UInt16,
+        Int32,
+        UInt32,
+        Int64,
+        UInt64,
+        Float,
+        Double,
+        String,
+        Enum,
+        Object,
+        Struct,
+        List,
+        Map,
+        Function,
+        Type
     };
 
     Value() = default;
@@ -162,10 +181,10 @@ public:
     // fields, objects by identity).
     bool operator==(const Value& other) const;
 
-    using Storage = std::variant<std::monostate, bool, char16_t, int8_t, uint8_t, int16_t, uint16_t, int32_t,
-                                 uint32_t, int64_t, uint64_t, float, double, std::string, EnumValue, ObjectRef,
-                                 StructBox, std::shared_ptr<ValueList>, std::shared_ptr<ValueMap>,
-                                 std::shared_ptr<Callable>, TypeValue>;
+    using Storage =
+        std::variant<std::monostate, bool, char16_t, int8_t, uint8_t, int16_t, uint16_t, int32_t, uint32_t, int64_t,
+                     uint64_t, float, double, std::string, EnumValue, ObjectRef, StructBox, std::shared_ptr<ValueList>,
+                     std::shared_ptr<ValueMap>, std::shared_ptr<Callable>, TypeValue>;
     const Storage& storage() const { return _v; }
 
 private:

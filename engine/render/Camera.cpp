@@ -113,7 +113,9 @@ Vector3 Camera::ScreenToViewportPoint(const Vector3& s) const {
     return {(s.x - r.x) / w, (s.y - r.y) / h, s.z};
 }
 
-Vector3 Camera::WorldToScreenPoint(const Vector3& world) const { return ViewportToScreenPoint(WorldToViewportPoint(world)); }
+Vector3 Camera::WorldToScreenPoint(const Vector3& world) const {
+    return ViewportToScreenPoint(WorldToViewportPoint(world));
+}
 
 Vector3 Camera::ViewportToWorldPoint(const Vector3& v) const {
     float nx = v.x * 2.0f - 1.0f, ny = v.y * 2.0f - 1.0f;

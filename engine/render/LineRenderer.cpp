@@ -22,11 +22,19 @@ LineRenderer::LineRenderer() {
 }
 
 LineRenderer::LineRenderer(const LineRenderer& other)
-    : Renderer(other), startWidth(other.startWidth), endWidth(other.endWidth), widthMultiplier(other.widthMultiplier),
-      startColor(other.startColor), endColor(other.endColor), loop(other.loop), useWorldSpace(other.useWorldSpace),
+    : Renderer(other),
+      startWidth(other.startWidth),
+      endWidth(other.endWidth),
+      widthMultiplier(other.widthMultiplier),
+      startColor(other.startColor),
+      endColor(other.endColor),
+      loop(other.loop),
+      useWorldSpace(other.useWorldSpace),
       _positions(other._positions) {}
 
-void LineRenderer::SetPositionCount(int count) { _positions.resize(static_cast<size_t>(std::max(0, count)), Vector3::zero()); }
+void LineRenderer::SetPositionCount(int count) {
+    _positions.resize(static_cast<size_t>(std::max(0, count)), Vector3::zero());
+}
 
 void LineRenderer::SetPosition(int index, const Vector3& position) {
     if (index >= 0 && index < positionCount()) _positions[index] = position;

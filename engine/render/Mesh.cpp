@@ -153,9 +153,12 @@ void Revolve(Builder& b, const std::vector<std::pair<float, float>>& profile, in
         auto [radius, y] = profile[r];
         // Normal from the profile's slope, so spheres and capsules shade smoothly.
         float dr, dy;
-        if (r == 0) dr = profile[1].first - radius, dy = profile[1].second - y;
-        else if (r == rings - 1) dr = radius - profile[r - 1].first, dy = y - profile[r - 1].second;
-        else dr = profile[r + 1].first - profile[r - 1].first, dy = profile[r + 1].second - profile[r - 1].second;
+        if (r == 0)
+            dr = profile[1].first - radius, dy = profile[1].second - y;
+        else if (r == rings - 1)
+            dr = radius - profile[r - 1].first, dy = y - profile[r - 1].second;
+        else
+            dr = profile[r + 1].first - profile[r - 1].first, dy = profile[r + 1].second - profile[r - 1].second;
         for (int s = 0; s <= segments; ++s) {
             float a = Mathf::PI * 2.0f * s / segments;
             Vector3 dir(std::cos(a), 0, std::sin(a));
@@ -205,11 +208,14 @@ void Disc(Builder& b, float y, Vector3 normal, int segments) {
     int first = static_cast<int>(b.v.size());
     for (int s = 0; s <= segments; ++s) {
         float a = Mathf::PI * 2.0f * s / segments;
-        b.Add({0.5f * std::cos(a), y, 0.5f * std::sin(a)}, normal, {0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
+        b.Add({0.5f * std::cos(a), y, 0.5f * std::sin(a)}, normal,
+              {0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
     }
     for (int s = 0; s < segments; ++s) {
-        if (normal.y > 0) b.Tri(centre, first + s + 1, first + s);
-        else b.Tri(centre, first + s, first + s + 1);
+        if (normal.y > 0)
+            b.Tri(centre, first + s + 1, first + s);
+        else
+            b.Tri(centre, first + s, first + s + 1);
     }
 }
 
@@ -221,7 +227,8 @@ std::shared_ptr<Mesh> MakeCylinder() {
         for (int s = 0; s <= segments; ++s) {
             float a = Mathf::PI * 2.0f * s / segments;
             Vector3 dir(std::cos(a), 0, std::sin(a));
-            b.Add(Vector3(dir.x * 0.5f, r == 0 ? -1.0f : 1.0f, dir.z * 0.5f), dir, {static_cast<float>(s) / segments, static_cast<float>(r)});
+            b.Add(Vector3(dir.x * 0.5f, r == 0 ? -1.0f : 1.0f, dir.z * 0.5f), dir,
+                  {static_cast<float>(s) / segments, static_cast<float>(r)});
         }
     for (int s = 0; s < segments; ++s) {
         int a = base + s, c = base + segments + 1 + s;
@@ -237,7 +244,8 @@ std::shared_ptr<Mesh> MakePlane() {
     const int cells = 10;
     for (int z = 0; z <= cells; ++z)
         for (int x = 0; x <= cells; ++x)
-            b.Add({-5.0f + x, 0, -5.0f + z}, Vector3::up(), {static_cast<float>(x) / cells, static_cast<float>(z) / cells});
+            b.Add({-5.0f + x, 0, -5.0f + z}, Vector3::up(),
+                  {static_cast<float>(x) / cells, static_cast<float>(z) / cells});
     for (int z = 0; z < cells; ++z)
         for (int x = 0; x < cells; ++x) {
             int a = z * (cells + 1) + x, c = a + cells + 1;

@@ -49,11 +49,22 @@ ParticleSystem::ParticleSystem() {
 }
 
 ParticleSystem::ParticleSystem(const ParticleSystem& other)
-    : Renderer(other), duration(other.duration), looping(other.looping), playOnAwake(other.playOnAwake),
-      startLifetime(other.startLifetime), startSpeed(other.startSpeed), startSize(other.startSize),
-      startColor(other.startColor), gravityModifier(other.gravityModifier), rateOverTime(other.rateOverTime),
-      bursts(other.bursts), shape(other.shape), shapeAngle(other.shapeAngle), shapeRadius(other.shapeRadius),
-      maxParticles(other.maxParticles), simulationSpace(other.simulationSpace) {
+    : Renderer(other),
+      duration(other.duration),
+      looping(other.looping),
+      playOnAwake(other.playOnAwake),
+      startLifetime(other.startLifetime),
+      startSpeed(other.startSpeed),
+      startSize(other.startSize),
+      startColor(other.startColor),
+      gravityModifier(other.gravityModifier),
+      rateOverTime(other.rateOverTime),
+      bursts(other.bursts),
+      shape(other.shape),
+      shapeAngle(other.shapeAngle),
+      shapeRadius(other.shapeRadius),
+      maxParticles(other.maxParticles),
+      simulationSpace(other.simulationSpace) {
     // A copy starts fresh: no particles, not playing, its own random sequence.
     _random.seed(static_cast<uint32_t>(GetInstanceID()) * 2654435761u + 1u);
 }
@@ -79,7 +90,8 @@ void ParticleSystem::Play() {
     _time = 0;
     _emitDebt = 0;
     _nextBurst = 0;
-    std::stable_sort(bursts.begin(), bursts.end(), [](const ParticleBurst& a, const ParticleBurst& b) { return a.time < b.time; });
+    std::stable_sort(bursts.begin(), bursts.end(),
+                     [](const ParticleBurst& a, const ParticleBurst& b) { return a.time < b.time; });
 }
 
 void ParticleSystem::Stop(bool clear) {
@@ -136,7 +148,8 @@ void ParticleSystem::Simulate(float dt) {
         float emitDt = dt;
         for (;;) {
             float cycleEnd = std::min(_time, duration);
-            while (_nextBurst < bursts.size() && bursts[_nextBurst].time <= cycleEnd + EPS) Emit(bursts[_nextBurst++].count);
+            while (_nextBurst < bursts.size() && bursts[_nextBurst].time <= cycleEnd + EPS)
+                Emit(bursts[_nextBurst++].count);
             if (_time + EPS < duration) break;
             if (!looping) {
                 _emitting = false;
@@ -202,7 +215,8 @@ void ParticleSystem::CollectDraws(const Camera& camera, std::vector<DrawItem>& o
         Vector3 c = ToWorld(p.position);
         float h = p.size * 0.5f;
         int base = static_cast<int>(verts.size());
-        verts.insert(verts.end(), {c - right * h - up * h, c - right * h + up * h, c + right * h + up * h, c + right * h - up * h});
+        verts.insert(verts.end(),
+                     {c - right * h - up * h, c - right * h + up * h, c + right * h + up * h, c + right * h - up * h});
         float life = p.age / p.lifetime;
         Color col = p.color;
         if (life > 1 - FADE_PART) col.a *= Mathf::Clamp01((1 - life) / FADE_PART);

@@ -25,15 +25,19 @@ Tween ComponentTween(C* c, T (*get)(C&), void (*set)(C&, const T&), const T& to,
 }
 
 template <class T>
-Tween MaterialTween(const std::shared_ptr<Material>& m, std::function<T(Material&)> get, std::function<void(Material&, const T&)> set,
-                    const T& to, float duration) {
+Tween MaterialTween(const std::shared_ptr<Material>& m, std::function<T(Material&)> get,
+                    std::function<void(Material&, const T&)> set, const T& to, float duration) {
     if (!m) return Tween();
     std::weak_ptr<Material> weak = m;
-    Tween tw = Tweens::To<T>([weak, get]() -> T { auto p = weak.lock(); return p ? get(*p) : T{}; },
-                             [weak, set](const T& v) {
-                                 if (auto p = weak.lock()) set(*p, v);
-                             },
-                             to, duration);
+    Tween tw = Tweens::To<T>(
+        [weak, get]() -> T {
+            auto p = weak.lock();
+            return p ? get(*p) : T{};
+        },
+        [weak, set](const T& v) {
+            if (auto p = weak.lock()) set(*p, v);
+        },
+        to, duration);
     tw.SetId(MaterialTweenId(m.get()));
     return tw;
 }
@@ -41,13 +45,14 @@ Tween MaterialTween(const std::shared_ptr<Material>& m, std::function<T(Material
 
 Tween DOFieldOfView(Camera* camera, float to, float duration) {
     return ComponentTween<Camera, float>(
-        camera, [](Camera& c) { return c.fieldOfView; }, [](Camera& c, const float& v) { c.fieldOfView = v; }, to, duration);
+        camera, [](Camera& c) { return c.fieldOfView; }, [](Camera& c, const float& v) { c.fieldOfView = v; }, to,
+        duration);
 }
 
 Tween DOOrthoSize(Camera* camera, float to, float duration) {
     return ComponentTween<Camera, float>(
-        camera, [](Camera& c) { return c.orthographicSize; }, [](Camera& c, const float& v) { c.orthographicSize = v; }, to,
-        duration);
+        camera, [](Camera& c) { return c.orthographicSize; }, [](Camera& c, const float& v) { c.orthographicSize = v; },
+        to, duration);
 }
 
 Tween DOIntensity(Light* light, float to, float duration) {
@@ -57,13 +62,14 @@ Tween DOIntensity(Light* light, float to, float duration) {
 
 Tween DOColor(SpriteRenderer* sprite, const Color& to, float duration) {
     return ComponentTween<SpriteRenderer, Color>(
-        sprite, [](SpriteRenderer& s) { return s.color; }, [](SpriteRenderer& s, const Color& v) { s.color = v; }, to, duration);
+        sprite, [](SpriteRenderer& s) { return s.color; }, [](SpriteRenderer& s, const Color& v) { s.color = v; }, to,
+        duration);
 }
 
 Tween DOFade(SpriteRenderer* sprite, float to, float duration) {
     return ComponentTween<SpriteRenderer, float>(
-        sprite, [](SpriteRenderer& s) { return s.color.a; }, [](SpriteRenderer& s, const float& v) { s.color.a = v; }, to,
-        duration);
+        sprite, [](SpriteRenderer& s) { return s.color.a; }, [](SpriteRenderer& s, const float& v) { s.color.a = v; },
+        to, duration);
 }
 
 Tween DOColor(const std::shared_ptr<Material>& material, const Color& to, float duration, std::string property) {
@@ -95,11 +101,13 @@ std::string MaterialTweenId(const Material* material) {
     return buf;
 }
 
-int KillMaterialTweens(const Material* material, bool complete) { return Tweens::KillById(MaterialTweenId(material), complete); }
+int KillMaterialTweens(const Material* material, bool complete) {
+    return Tweens::KillById(MaterialTweenId(material), complete);
+}
 
 Tween DOShadowDistance(float to, float duration) {
-    return Tweens::To<float>([] { return RenderSettings::shadowDistance; }, [](const float& v) { RenderSettings::shadowDistance = v; },
-                             to, duration);
+    return Tweens::To<float>([] { return RenderSettings::shadowDistance; },
+                             [](const float& v) { RenderSettings::shadowDistance = v; }, to, duration);
 }
 
 }  // namespace engine

@@ -23,7 +23,8 @@ Tween DOFade(SpriteRenderer* sprite, float to, float duration);
 
 // Material tweens hold the material weakly (a material that goes away ends its tween's effect) and carry
 // the material's tween id, so KillMaterialTweens stops them all.
-Tween DOColor(const std::shared_ptr<Material>& material, const Color& to, float duration, std::string property = "_Color");
+Tween DOColor(const std::shared_ptr<Material>& material, const Color& to, float duration,
+              std::string property = "_Color");
 Tween DOFade(const std::shared_ptr<Material>& material, float to, float duration, std::string property = "_Color");
 Tween DOFloat(const std::shared_ptr<Material>& material, float to, std::string property, float duration);
 int KillMaterialTweens(const Material* material, bool complete = false);

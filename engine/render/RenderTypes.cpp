@@ -23,184 +23,241 @@ namespace {
 template <class T> std::shared_ptr<T> Shared(T* p) { return p ? p->weak_from_this().lock() : nullptr; }
 
 const auto PRIMITIVE_TYPE = Enum<PrimitiveType>("PrimitiveType")
-    .Value("Sphere", PrimitiveType::Sphere).Value("Capsule", PrimitiveType::Capsule)
-    .Value("Cylinder", PrimitiveType::Cylinder).Value("Cube", PrimitiveType::Cube)
-    .Value("Plane", PrimitiveType::Plane).Value("Quad", PrimitiveType::Quad).Scriptable();
+                                .Value("Sphere", PrimitiveType::Sphere)
+                                .Value("Capsule", PrimitiveType::Capsule)
+                                .Value("Cylinder", PrimitiveType::Cylinder)
+                                .Value("Cube", PrimitiveType::Cube)
+                                .Value("Plane", PrimitiveType::Plane)
+                                .Value("Quad", PrimitiveType::Quad)
+                                .Scriptable();
 const auto SHADER_KIND = Enum<ShaderKind>("ShaderKind")
-    .Value("Lit", ShaderKind::Lit).Value("Unlit", ShaderKind::Unlit).Value("Sprite", ShaderKind::Sprite)
-    .Value("VertexColor", ShaderKind::VertexColor);
+                             .Value("Lit", ShaderKind::Lit)
+                             .Value("Unlit", ShaderKind::Unlit)
+                             .Value("Sprite", ShaderKind::Sprite)
+                             .Value("VertexColor", ShaderKind::VertexColor);
 const auto CLEAR_FLAGS = Enum<CameraClearFlags>("CameraClearFlags")
-    .Value("Skybox", CameraClearFlags::Skybox).Value("SolidColor", CameraClearFlags::SolidColor)
-    .Value("Depth", CameraClearFlags::Depth).Value("Nothing", CameraClearFlags::Nothing);
+                             .Value("Skybox", CameraClearFlags::Skybox)
+                             .Value("SolidColor", CameraClearFlags::SolidColor)
+                             .Value("Depth", CameraClearFlags::Depth)
+                             .Value("Nothing", CameraClearFlags::Nothing);
 const auto LIGHT_SHADOWS = Enum<LightShadows>("LightShadows")
-    .Value("None", LightShadows::None).Value("Hard", LightShadows::Hard).Value("Soft", LightShadows::Soft).Scriptable();
+                               .Value("None", LightShadows::None)
+                               .Value("Hard", LightShadows::Hard)
+                               .Value("Soft", LightShadows::Soft)
+                               .Scriptable();
 const auto FOG_MODE = Enum<FogMode>("FogMode")
-    .Value("Linear", FogMode::Linear).Value("Exponential", FogMode::Exponential)
-    .Value("ExponentialSquared", FogMode::ExponentialSquared);
-const auto FILTER_MODE = Enum<FilterMode>("FilterMode").Value("Point", FilterMode::Point).Value("Bilinear", FilterMode::Bilinear);
+                          .Value("Linear", FogMode::Linear)
+                          .Value("Exponential", FogMode::Exponential)
+                          .Value("ExponentialSquared", FogMode::ExponentialSquared);
+const auto FILTER_MODE =
+    Enum<FilterMode>("FilterMode").Value("Point", FilterMode::Point).Value("Bilinear", FilterMode::Bilinear);
 const auto WRAP_MODE = Enum<TextureWrapMode>("TextureWrapMode")
-    .Value("Clamp", TextureWrapMode::Clamp).Value("Repeat", TextureWrapMode::Repeat);
-const auto PARTICLE_SHAPE = Enum<ParticleShape>("ParticleShape").Value("Cone", ParticleShape::Cone).Value("Sphere", ParticleShape::Sphere);
+                           .Value("Clamp", TextureWrapMode::Clamp)
+                           .Value("Repeat", TextureWrapMode::Repeat);
+const auto PARTICLE_SHAPE =
+    Enum<ParticleShape>("ParticleShape").Value("Cone", ParticleShape::Cone).Value("Sphere", ParticleShape::Sphere);
 const auto SIM_SPACE = Enum<ParticleSimulationSpace>("ParticleSimulationSpace")
-    .Value("Local", ParticleSimulationSpace::Local).Value("World", ParticleSimulationSpace::World);
+                           .Value("Local", ParticleSimulationSpace::Local)
+                           .Value("World", ParticleSimulationSpace::World);
 
 const auto TEXTURE = Class<Texture2D>("Texture2D")
-    .Property("name", &Texture2D::name, &Texture2D::SetName)
-    .Property("width", &Texture2D::width)
-    .Property("height", &Texture2D::height)
-    .Field("filterMode", &Texture2D::filterMode)
-    .Field("wrapMode", &Texture2D::wrapMode)
-    .Method("GetPixel", &Texture2D::GetPixel).Params({"x", "y"})
-    .Method("SetPixel", &Texture2D::SetPixel).Params({"x", "y", "color"})
-    .Method("Apply", &Texture2D::Apply);
+                         .Property("name", &Texture2D::name, &Texture2D::SetName)
+                         .Property("width", &Texture2D::width)
+                         .Property("height", &Texture2D::height)
+                         .Field("filterMode", &Texture2D::filterMode)
+                         .Field("wrapMode", &Texture2D::wrapMode)
+                         .Method("GetPixel", &Texture2D::GetPixel)
+                         .Params({"x", "y"})
+                         .Method("SetPixel", &Texture2D::SetPixel)
+                         .Params({"x", "y", "color"})
+                         .Method("Apply", &Texture2D::Apply);
 
 const auto SPRITE = Class<Sprite>("Sprite")
-    .Property("name", &Sprite::name, &Sprite::SetName)
-    .Property("texture", [](const Sprite& s) { return s.texture().get(); })
-    .Property("rect", &Sprite::rect)
-    .Property("pivot", &Sprite::pivot)
-    .Property("pixelsPerUnit", &Sprite::pixelsPerUnit)
-    .Property("border", &Sprite::border);
+                        .Property("name", &Sprite::name, &Sprite::SetName)
+                        .Property("texture", [](const Sprite& s) { return s.texture().get(); })
+                        .Property("rect", &Sprite::rect)
+                        .Property("pivot", &Sprite::pivot)
+                        .Property("pixelsPerUnit", &Sprite::pixelsPerUnit)
+                        .Property("border", &Sprite::border);
 
-const auto MATERIAL = Class<Material>("Material")
-    .Property("name", &Material::name, &Material::SetName)
-    .Property("shader", &Material::shader, &Material::SetShader)
-    .Property("color", [](const Material& m) { return m.color(); }, [](Material& m, Color c) { m.SetColor(c); })
-    .Property("mainTexture", [](const Material& m) { return m.mainTexture().get(); },
-              [](Material& m, Texture2D* t) { m.SetMainTexture(Shared(t)); })
-    // Named parameters as maps, so a material asset can list them: "floats": {"_FoamLine": 0.4}.
-    .Property("floats", [](const Material& m) { return std::map<std::string, float>(m.floats().begin(), m.floats().end()); },
-              [](Material& m, const std::map<std::string, float>& v) {
-                  for (auto& [k, x] : v) m.SetFloat(k, x);
-              })
-    .Property("colors", [](const Material& m) { return std::map<std::string, Color>(m.colors().begin(), m.colors().end()); },
-              [](Material& m, const std::map<std::string, Color>& v) {
-                  for (auto& [k, x] : v) m.SetColor(k, x);
-              })
-    .Method("SetFloat", [](Material& m, const std::string& n, float v) { m.SetFloat(n, v); }).Params({"name", "value"})
-    .Method("GetFloat", [](const Material& m, const std::string& n) { return m.GetFloat(n); }).Params({"name"})
-    .Method("SetColor", [](Material& m, const std::string& n, Color v) { m.SetColor(n, v); }).Params({"name", "value"})
-    .Method("GetColor", [](const Material& m, const std::string& n) { return m.GetColor(n); }).Params({"name"})
-    .Method("HasProperty", [](const Material& m, const std::string& n) { return m.HasProperty(n); }).Params({"name"});
+const auto MATERIAL =
+    Class<Material>("Material")
+        .Property("name", &Material::name, &Material::SetName)
+        .Property("shader", &Material::shader, &Material::SetShader)
+        .Property(
+            "color", [](const Material& m) { return m.color(); }, [](Material& m, Color c) { m.SetColor(c); })
+        .Property(
+            "mainTexture", [](const Material& m) { return m.mainTexture().get(); },
+            [](Material& m, Texture2D* t) { m.SetMainTexture(Shared(t)); })
+        // Named parameters as maps, so a material asset can list them: "floats": {"_FoamLine": 0.4}.
+        .Property(
+            "floats",
+            [](const Material& m) { return std::map<std::string, float>(m.floats().begin(), m.floats().end()); },
+            [](Material& m, const std::map<std::string, float>& v) {
+                for (auto& [k, x] : v) m.SetFloat(k, x);
+            })
+        .Property(
+            "colors",
+            [](const Material& m) { return std::map<std::string, Color>(m.colors().begin(), m.colors().end()); },
+            [](Material& m, const std::map<std::string, Color>& v) {
+                for (auto& [k, x] : v) m.SetColor(k, x);
+            })
+        .Method("SetFloat", [](Material& m, const std::string& n, float v) { m.SetFloat(n, v); })
+        .Params({"name", "value"})
+        .Method("GetFloat", [](const Material& m, const std::string& n) { return m.GetFloat(n); })
+        .Params({"name"})
+        .Method("SetColor", [](Material& m, const std::string& n, Color v) { m.SetColor(n, v); })
+        .Params({"name", "value"})
+        .Method("GetColor", [](const Material& m, const std::string& n) { return m.GetColor(n); })
+        .Params({"name"})
+        .Method("HasProperty", [](const Material& m, const std::string& n) { return m.HasProperty(n); })
+        .Params({"name"});
 
 const auto MESH = Class<Mesh>("Mesh")
-    .Property("name", &Mesh::name, &Mesh::SetName)
-    .Property("vertices", &Mesh::vertices, &Mesh::SetVertices)
-    .Property("normals", &Mesh::normals, &Mesh::SetNormals)
-    .Property("colors", &Mesh::colors, &Mesh::SetColors)
-    .Property("uv", &Mesh::uv, &Mesh::SetUVs)
-    .Property("triangles", &Mesh::triangles, &Mesh::SetTriangles)
-    .Property("vertexCount", &Mesh::vertexCount)
-    .Property("bounds", &Mesh::bounds)
-    .Method("RecalculateNormals", &Mesh::RecalculateNormals)
-    .Method("RecalculateBounds", &Mesh::RecalculateBounds);
+                      .Property("name", &Mesh::name, &Mesh::SetName)
+                      .Property("vertices", &Mesh::vertices, &Mesh::SetVertices)
+                      .Property("normals", &Mesh::normals, &Mesh::SetNormals)
+                      .Property("colors", &Mesh::colors, &Mesh::SetColors)
+                      .Property("uv", &Mesh::uv, &Mesh::SetUVs)
+                      .Property("triangles", &Mesh::triangles, &Mesh::SetTriangles)
+                      .Property("vertexCount", &Mesh::vertexCount)
+                      .Property("bounds", &Mesh::bounds)
+                      .Method("RecalculateNormals", &Mesh::RecalculateNormals)
+                      .Method("RecalculateBounds", &Mesh::RecalculateBounds);
 
-const auto CAMERA = Class<Camera>("Camera").Base<Component>()
-    .Field("fieldOfView", &Camera::fieldOfView)
-    .Field("orthographic", &Camera::orthographic)
-    .Field("orthographicSize", &Camera::orthographicSize)
-    .Field("nearClipPlane", &Camera::nearClipPlane)
-    .Field("farClipPlane", &Camera::farClipPlane)
-    .Field("cullingMask", &Camera::cullingMask)
-    .Field("depth", &Camera::depth)
-    .Field("rect", &Camera::rect)
-    .Field("backgroundColor", &Camera::backgroundColor)
-    .Field("clearFlags", &Camera::clearFlags)
-    .Property("pixelWidth", &Camera::pixelWidth)
-    .Property("pixelHeight", &Camera::pixelHeight)
-    .StaticProperty("main", &Camera::main)
-    .Method("WorldToScreenPoint", &Camera::WorldToScreenPoint).Params({"position"})
-    .Method("ScreenToWorldPoint", &Camera::ScreenToWorldPoint).Params({"position"})
-    .Method("WorldToViewportPoint", &Camera::WorldToViewportPoint).Params({"position"})
-    .Method("ViewportToWorldPoint", &Camera::ViewportToWorldPoint).Params({"position"});
+const auto CAMERA = Class<Camera>("Camera")
+                        .Base<Component>()
+                        .Field("fieldOfView", &Camera::fieldOfView)
+                        .Field("orthographic", &Camera::orthographic)
+                        .Field("orthographicSize", &Camera::orthographicSize)
+                        .Field("nearClipPlane", &Camera::nearClipPlane)
+                        .Field("farClipPlane", &Camera::farClipPlane)
+                        .Field("cullingMask", &Camera::cullingMask)
+                        .Field("depth", &Camera::depth)
+                        .Field("rect", &Camera::rect)
+                        .Field("backgroundColor", &Camera::backgroundColor)
+                        .Field("clearFlags", &Camera::clearFlags)
+                        .Property("pixelWidth", &Camera::pixelWidth)
+                        .Property("pixelHeight", &Camera::pixelHeight)
+                        .StaticProperty("main", &Camera::main)
+                        .Method("WorldToScreenPoint", &Camera::WorldToScreenPoint)
+                        .Params({"position"})
+                        .Method("ScreenToWorldPoint", &Camera::ScreenToWorldPoint)
+                        .Params({"position"})
+                        .Method("WorldToViewportPoint", &Camera::WorldToViewportPoint)
+                        .Params({"position"})
+                        .Method("ViewportToWorldPoint", &Camera::ViewportToWorldPoint)
+                        .Params({"position"});
 
-const auto LIGHT = Class<Light>("Light").Base<Component>()
-    .Field("color", &Light::color)
-    .Field("intensity", &Light::intensity)
-    .Field("shadows", &Light::shadows)
-    .Field("shadowStrength", &Light::shadowStrength)
-    .Property("cookie", [](const Light& l) { return l.cookie.get(); }, [](Light& l, Texture2D* t) { l.cookie = Shared(t); })
-    .Field("cookieSize", &Light::cookieSize);
+const auto LIGHT = Class<Light>("Light")
+                       .Base<Component>()
+                       .Field("color", &Light::color)
+                       .Field("intensity", &Light::intensity)
+                       .Field("shadows", &Light::shadows)
+                       .Field("shadowStrength", &Light::shadowStrength)
+                       .Property(
+                           "cookie", [](const Light& l) { return l.cookie.get(); },
+                           [](Light& l, Texture2D* t) { l.cookie = Shared(t); })
+                       .Field("cookieSize", &Light::cookieSize);
 
 struct RenderSettingsTag {};
 const auto RENDER_SETTINGS = Class<RenderSettingsTag>("RenderSettings")
-    .Field("fog", &RenderSettings::fog)
-    .Field("fogColor", &RenderSettings::fogColor)
-    .Field("fogMode", &RenderSettings::fogMode)
-    .Field("fogDensity", &RenderSettings::fogDensity)
-    .Field("fogStartDistance", &RenderSettings::fogStartDistance)
-    .Field("fogEndDistance", &RenderSettings::fogEndDistance)
-    .Field("ambientLight", &RenderSettings::ambientLight)
-    .Field("shadowDistance", &RenderSettings::shadowDistance);
+                                 .Field("fog", &RenderSettings::fog)
+                                 .Field("fogColor", &RenderSettings::fogColor)
+                                 .Field("fogMode", &RenderSettings::fogMode)
+                                 .Field("fogDensity", &RenderSettings::fogDensity)
+                                 .Field("fogStartDistance", &RenderSettings::fogStartDistance)
+                                 .Field("fogEndDistance", &RenderSettings::fogEndDistance)
+                                 .Field("ambientLight", &RenderSettings::ambientLight)
+                                 .Field("shadowDistance", &RenderSettings::shadowDistance);
 
-const auto RENDERER = Class<Renderer>("Renderer").Base<Component>()
-    .Field("castShadows", &Renderer::castShadows)
-    .Field("receiveShadows", &Renderer::receiveShadows)
-    .Field("sortingOrder", &Renderer::sortingOrder)
-    .Property("sharedMaterial", [](const Renderer& r) { return r.sharedMaterial().get(); },
-              [](Renderer& r, Material* m) { r.SetSharedMaterial(Shared(m)); })
-    // Reading it makes the renderer's own copy, as in game code.
-    .Property("material", [](const Renderer& r) { return const_cast<Renderer&>(r).material().get(); }).NotSerialized()
-    .Property("isVisible", &Renderer::isVisible)
-    .Property("bounds", &Renderer::bounds);
+const auto RENDERER =
+    Class<Renderer>("Renderer")
+        .Base<Component>()
+        .Field("castShadows", &Renderer::castShadows)
+        .Field("receiveShadows", &Renderer::receiveShadows)
+        .Field("sortingOrder", &Renderer::sortingOrder)
+        .Property(
+            "sharedMaterial", [](const Renderer& r) { return r.sharedMaterial().get(); },
+            [](Renderer& r, Material* m) { r.SetSharedMaterial(Shared(m)); })
+        // Reading it makes the renderer's own copy, as in game code.
+        .Property("material", [](const Renderer& r) { return const_cast<Renderer&>(r).material().get(); })
+        .NotSerialized()
+        .Property("isVisible", &Renderer::isVisible)
+        .Property("bounds", &Renderer::bounds);
 
-const auto MESH_FILTER = Class<MeshFilter>("MeshFilter").Base<Component>()
-    .Property("sharedMesh", [](const MeshFilter& f) { return f.sharedMesh().get(); },
-              [](MeshFilter& f, Mesh* m) { f.SetSharedMesh(Shared(m)); })
-    // Prefabs name a built-in shape: "primitive": "Cube".
-    .Property("primitive", [](const MeshFilter&) { return PrimitiveType::Cube; },
-              [](MeshFilter& f, PrimitiveType t) { f.SetSharedMesh(Mesh::Primitive(t)); }).NotSerialized()
-    .Property("mesh", [](const MeshFilter& f) { return const_cast<MeshFilter&>(f).mesh().get(); }).NotSerialized();
+const auto MESH_FILTER =
+    Class<MeshFilter>("MeshFilter")
+        .Base<Component>()
+        .Property(
+            "sharedMesh", [](const MeshFilter& f) { return f.sharedMesh().get(); },
+            [](MeshFilter& f, Mesh* m) { f.SetSharedMesh(Shared(m)); })
+        // Prefabs name a built-in shape: "primitive": "Cube".
+        .Property(
+            "primitive", [](const MeshFilter&) { return PrimitiveType::Cube; },
+            [](MeshFilter& f, PrimitiveType t) { f.SetSharedMesh(Mesh::Primitive(t)); })
+        .NotSerialized()
+        .Property("mesh", [](const MeshFilter& f) { return const_cast<MeshFilter&>(f).mesh().get(); })
+        .NotSerialized();
 
 const auto MESH_RENDERER = Class<MeshRenderer>("MeshRenderer").Base<Renderer>();
 
-const auto SPRITE_RENDERER = Class<SpriteRenderer>("SpriteRenderer").Base<Renderer>()
-    .Property("sprite", [](const SpriteRenderer& s) { return s.sprite().get(); },
-              [](SpriteRenderer& s, Sprite* p) { s.SetSprite(Shared(p)); })
-    .Field("color", &SpriteRenderer::color)
-    .Field("flipX", &SpriteRenderer::flipX)
-    .Field("flipY", &SpriteRenderer::flipY)
-    .Field("billboard", &SpriteRenderer::billboard);
+const auto SPRITE_RENDERER = Class<SpriteRenderer>("SpriteRenderer")
+                                 .Base<Renderer>()
+                                 .Property(
+                                     "sprite", [](const SpriteRenderer& s) { return s.sprite().get(); },
+                                     [](SpriteRenderer& s, Sprite* p) { s.SetSprite(Shared(p)); })
+                                 .Field("color", &SpriteRenderer::color)
+                                 .Field("flipX", &SpriteRenderer::flipX)
+                                 .Field("flipY", &SpriteRenderer::flipY)
+                                 .Field("billboard", &SpriteRenderer::billboard);
 
-const auto LINE_RENDERER = Class<LineRenderer>("LineRenderer").Base<Renderer>()
-    .Property("positions", &LineRenderer::positions, &LineRenderer::SetPositions)
-    .Property("positionCount", &LineRenderer::positionCount, &LineRenderer::SetPositionCount).NotSerialized()
-    .Field("startWidth", &LineRenderer::startWidth)
-    .Field("endWidth", &LineRenderer::endWidth)
-    .Field("widthMultiplier", &LineRenderer::widthMultiplier)
-    .Field("startColor", &LineRenderer::startColor)
-    .Field("endColor", &LineRenderer::endColor)
-    .Field("loop", &LineRenderer::loop)
-    .Field("useWorldSpace", &LineRenderer::useWorldSpace)
-    .Method("SetPosition", &LineRenderer::SetPosition).Params({"index", "position"})
-    .Method("GetPosition", &LineRenderer::GetPosition).Params({"index"});
+const auto LINE_RENDERER = Class<LineRenderer>("LineRenderer")
+                               .Base<Renderer>()
+                               .Property("positions", &LineRenderer::positions, &LineRenderer::SetPositions)
+                               .Property("positionCount", &LineRenderer::positionCount, &LineRenderer::SetPositionCount)
+                               .NotSerialized()
+                               .Field("startWidth", &LineRenderer::startWidth)
+                               .Field("endWidth", &LineRenderer::endWidth)
+                               .Field("widthMultiplier", &LineRenderer::widthMultiplier)
+                               .Field("startColor", &LineRenderer::startColor)
+                               .Field("endColor", &LineRenderer::endColor)
+                               .Field("loop", &LineRenderer::loop)
+                               .Field("useWorldSpace", &LineRenderer::useWorldSpace)
+                               .Method("SetPosition", &LineRenderer::SetPosition)
+                               .Params({"index", "position"})
+                               .Method("GetPosition", &LineRenderer::GetPosition)
+                               .Params({"index"});
 
-const auto BURST = Struct<ParticleBurst>("ParticleBurst").Field("time", &ParticleBurst::time).Field("count", &ParticleBurst::count);
+const auto BURST =
+    Struct<ParticleBurst>("ParticleBurst").Field("time", &ParticleBurst::time).Field("count", &ParticleBurst::count);
 
-const auto PARTICLES = Class<ParticleSystem>("ParticleSystem").Base<Renderer>()
-    .Field("duration", &ParticleSystem::duration)
-    .Field("looping", &ParticleSystem::looping)
-    .Field("playOnAwake", &ParticleSystem::playOnAwake)
-    .Field("startLifetime", &ParticleSystem::startLifetime)
-    .Field("startSpeed", &ParticleSystem::startSpeed)
-    .Field("startSize", &ParticleSystem::startSize)
-    .Field("startColor", &ParticleSystem::startColor)
-    .Field("gravityModifier", &ParticleSystem::gravityModifier)
-    .Field("rateOverTime", &ParticleSystem::rateOverTime)
-    .Field("bursts", &ParticleSystem::bursts)
-    .Field("shape", &ParticleSystem::shape)
-    .Field("shapeAngle", &ParticleSystem::shapeAngle)
-    .Field("shapeRadius", &ParticleSystem::shapeRadius)
-    .Field("maxParticles", &ParticleSystem::maxParticles)
-    .Field("simulationSpace", &ParticleSystem::simulationSpace)
-    .Property("isPlaying", &ParticleSystem::isPlaying)
-    .Property("isEmitting", &ParticleSystem::isEmitting)
-    .Property("particleCount", &ParticleSystem::particleCount)
-    .Method("Play", &ParticleSystem::Play)
-    .Method("Stop", [](ParticleSystem& p) { p.Stop(); })
-    .Method("Pause", &ParticleSystem::Pause)
-    .Method("Clear", &ParticleSystem::Clear)
-    .Method("Emit", &ParticleSystem::Emit).Params({"count"});
+const auto PARTICLES = Class<ParticleSystem>("ParticleSystem")
+                           .Base<Renderer>()
+                           .Field("duration", &ParticleSystem::duration)
+                           .Field("looping", &ParticleSystem::looping)
+                           .Field("playOnAwake", &ParticleSystem::playOnAwake)
+                           .Field("startLifetime", &ParticleSystem::startLifetime)
+                           .Field("startSpeed", &ParticleSystem::startSpeed)
+                           .Field("startSize", &ParticleSystem::startSize)
+                           .Field("startColor", &ParticleSystem::startColor)
+                           .Field("gravityModifier", &ParticleSystem::gravityModifier)
+                           .Field("rateOverTime", &ParticleSystem::rateOverTime)
+                           .Field("bursts", &ParticleSystem::bursts)
+                           .Field("shape", &ParticleSystem::shape)
+                           .Field("shapeAngle", &ParticleSystem::shapeAngle)
+                           .Field("shapeRadius", &ParticleSystem::shapeRadius)
+                           .Field("maxParticles", &ParticleSystem::maxParticles)
+                           .Field("simulationSpace", &ParticleSystem::simulationSpace)
+                           .Property("isPlaying", &ParticleSystem::isPlaying)
+                           .Property("isEmitting", &ParticleSystem::isEmitting)
+                           .Property("particleCount", &ParticleSystem::particleCount)
+                           .Method("Play", &ParticleSystem::Play)
+                           .Method("Stop", [](ParticleSystem& p) { p.Stop(); })
+                           .Method("Pause", &ParticleSystem::Pause)
+                           .Method("Clear", &ParticleSystem::Clear)
+                           .Method("Emit", &ParticleSystem::Emit)
+                           .Params({"count"});
 
 // PNG files are textures, and sprites of the whole texture (100 pixels per unit, pivot at the centre).
 std::shared_ptr<Texture2D> LoadTexture(const std::filesystem::path& file, const std::string&) {
@@ -252,7 +309,8 @@ Color ColorOf(const json& j, const std::string& where) {
         return c;
     }
     if (!j.is_array() || (j.size() != 3 && j.size() != 4)) Bad(where, "expected [r, g, b(, a)] or \"#RRGGBB\"");
-    c = Color(Number(j[0], where), Number(j[1], where), Number(j[2], where), j.size() == 4 ? Number(j[3], where) : 1.0f);
+    c = Color(Number(j[0], where), Number(j[1], where), Number(j[2], where),
+              j.size() == 4 ? Number(j[3], where) : 1.0f);
     return c;
 }
 
@@ -303,8 +361,10 @@ std::shared_ptr<Material> LoadMaterial(const std::filesystem::path& file, const 
         } else if (key == "floats" || key == "colors") {
             if (!v.is_object()) Bad(at, "expected an object of named values");
             for (auto& [name, x] : v.items()) {
-                if (key == "floats") m->SetFloat(name, Number(x, at + "/" + name));
-                else m->SetColor(name, ColorOf(x, at + "/" + name));
+                if (key == "floats")
+                    m->SetFloat(name, Number(x, at + "/" + name));
+                else
+                    m->SetColor(name, ColorOf(x, at + "/" + name));
             }
         } else {
             Bad(at, "unknown key");
@@ -319,11 +379,13 @@ std::shared_ptr<Mesh> LoadMesh(const std::filesystem::path& file, const std::str
     std::vector<int> triangles;
     bool hasNormals = false;
     for (auto& [key, v] : j.items())
-        if (key != "name" && key != "vertices" && key != "triangles" && key != "colors" && key != "normals" && key != "uv")
+        if (key != "name" && key != "vertices" && key != "triangles" && key != "colors" && key != "normals" &&
+            key != "uv")
             Bad("/" + key, "unknown key");
     if (auto it = j.find("name"); it != j.end() && it->is_string()) m->SetName(it->get<std::string>());
     if (auto it = j.find("vertices"); it != j.end()) m->SetVertices(Vectors<Vector3, 3>(*it, "/vertices"));
-    if (auto it = j.find("normals"); it != j.end()) m->SetNormals(Vectors<Vector3, 3>(*it, "/normals")), hasNormals = true;
+    if (auto it = j.find("normals"); it != j.end())
+        m->SetNormals(Vectors<Vector3, 3>(*it, "/normals")), hasNormals = true;
     if (auto it = j.find("uv"); it != j.end()) m->SetUVs(Vectors<Vector2, 2>(*it, "/uv"));
     if (auto it = j.find("colors"); it != j.end()) {
         if (!it->is_array()) Bad("/colors", "expected a list");

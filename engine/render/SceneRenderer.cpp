@@ -179,9 +179,8 @@ struct GpuTarget {
 };
 
 struct Uniforms {
-    GLint viewProj, lightViewProj, lit, useTex, tex, lightDir, lightColor,
-        ambient, shadows, shadowStrength, shadowMap, cameraPos, useCookie, cookie, lightRight, lightUp, cookieSize, fogMode,
-        fogParams, fogColor;
+    GLint viewProj, lightViewProj, lit, useTex, tex, lightDir, lightColor, ambient, shadows, shadowStrength, shadowMap,
+        cameraPos, useCookie, cookie, lightRight, lightUp, cookieSize, fogMode, fogParams, fogColor;
 };
 
 struct State {
@@ -316,7 +315,8 @@ const GpuTarget& Target(const Texture2D& tex) {
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depth);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) Log::Error("Render: a render texture cannot be made");
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        Log::Error("Render: a render texture cannot be made");
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return t;
 }
@@ -376,13 +376,15 @@ const GpuMesh& Upload(const Mesh& mesh) {
     glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(), GL_DYNAMIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
+                 GL_DYNAMIC_DRAW);
     const GLsizei stride = 12 * sizeof(float);
     const GLint sizes[] = {3, 3, 4, 2};
     size_t offset = 0;
     for (GLuint a = 0; a < 4; ++a) {
         glEnableVertexAttribArray(a);
-        glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset * sizeof(float)));
+        glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(offset * sizeof(float)));
         offset += sizes[a];
     }
     glBindVertexArray(0);
@@ -403,7 +405,8 @@ GLuint Upload(const Texture2D& tex) {
     glBindTexture(GL_TEXTURE_2D, t.tex);
     if (fresh || t.version != tex.version()) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex.width(), tex.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, tex.pixels32().data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex.width(), tex.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     tex.pixels32().data());
         // Mipmaps keep icons and sprites drawn smaller than their pixels from shimmering.
         glGenerateMipmap(GL_TEXTURE_2D);
         t.version = tex.version();
@@ -411,7 +414,8 @@ GLuint Upload(const Texture2D& tex) {
     if (fresh || t.filter != tex.filterMode || t.wrap != tex.wrapMode) {
         GLint f = tex.filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
         GLint w = tex.wrapMode == TextureWrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, tex.filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                        tex.filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, w);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, w);
@@ -445,7 +449,8 @@ void ShadowPass(const Camera& cam, const Light& light) {
 
     std::vector<DrawItem> items;
     for (const Renderer* r : Renderer::enabledRenderers())
-        if (Relevant(r, cam) && r->castShadows && BoundsInFrustum(g->lightViewProj, r->bounds())) r->CollectDraws(cam, items);
+        if (Relevant(r, cam) && r->castShadows && BoundsInFrustum(g->lightViewProj, r->bounds()))
+            r->CollectDraws(cam, items);
 
     glBindFramebuffer(GL_FRAMEBUFFER, g->shadowFbo);
     glViewport(0, 0, SHADOW_MAP_SIZE, SHADOW_MAP_SIZE);
@@ -487,7 +492,8 @@ void BindInstances(size_t firstInstance) {
     glBindBuffer(GL_ARRAY_BUFFER, g->instanceVbo);
     for (GLuint c = 0; c < 4; ++c) {
         glEnableVertexAttribArray(4 + c);
-        glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(base + c * 4 * sizeof(float)));
+        glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(base + c * 4 * sizeof(float)));
         glVertexAttribDivisor(4 + c, 1);
     }
     glEnableVertexAttribArray(8);
@@ -498,7 +504,8 @@ void BindInstances(size_t firstInstance) {
     glVertexAttribDivisor(9, 1);
     for (GLuint c = 0; c < 3; ++c) {
         glEnableVertexAttribArray(10 + c);
-        glVertexAttribPointer(10 + c, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(base + (23 + c * 3) * sizeof(float)));
+        glVertexAttribPointer(10 + c, 3, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(base + (23 + c * 3) * sizeof(float)));
         glVertexAttribDivisor(10 + c, 1);
     }
 }
@@ -512,8 +519,8 @@ void DrawBatched(const std::vector<const DrawItem*>& items, bool shade) {
     g->instanceData.reserve(items.size() * INSTANCE_FLOATS);
     for (const DrawItem* it : items) WriteInstance(*it);
     glBindBuffer(GL_ARRAY_BUFFER, g->instanceVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g->instanceData.size() * sizeof(float)), g->instanceData.data(),
-                 GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g->instanceData.size() * sizeof(float)),
+                 g->instanceData.data(), GL_STREAM_DRAW);
     const Uniforms& u = g->u;
     for (size_t start = 0; start < items.size();) {
         size_t end = start + 1;
@@ -536,7 +543,8 @@ void DrawBatched(const std::vector<const DrawItem*>& items, bool shade) {
             }
             glBindVertexArray(m.vao);
             BindInstances(start);
-            glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(end - start));
+            glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
+                                    static_cast<GLsizei>(end - start));
         }
         start = end;
     }
@@ -557,8 +565,10 @@ void DrawCamera(const Camera& cam, const Light* light, GLuint targetFbo) {
         r->CollectDraws(cam, items);
     }
 
-    if (light) ShadowPass(cam, *light);
-    else g->shadowsOn = false;
+    if (light)
+        ShadowPass(cam, *light);
+    else
+        g->shadowsOn = false;
 
     glBindFramebuffer(GL_FRAMEBUFFER, targetFbo);
     glViewport(x, y, w, h);
@@ -605,10 +615,13 @@ void DrawCamera(const Camera& cam, const Light* light, GLuint targetFbo) {
     }
     Color amb = RenderSettings::ambientLight;
     glUniform3f(u.ambient, amb.r, amb.g, amb.b);
-    int fogMode = !RenderSettings::fog ? 0 : RenderSettings::fogMode == FogMode::Linear ? 1
-                                         : RenderSettings::fogMode == FogMode::Exponential ? 2 : 3;
+    int fogMode = !RenderSettings::fog                              ? 0
+                  : RenderSettings::fogMode == FogMode::Linear      ? 1
+                  : RenderSettings::fogMode == FogMode::Exponential ? 2
+                                                                    : 3;
     glUniform1i(u.fogMode, fogMode);
-    glUniform3f(u.fogParams, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance, RenderSettings::fogDensity);
+    glUniform3f(u.fogParams, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance,
+                RenderSettings::fogDensity);
     Color fc = RenderSettings::fogColor;
     glUniform3f(u.fogColor, fc.r, fc.g, fc.b);
     glUniform1i(u.tex, 0);
@@ -660,15 +673,17 @@ bool SceneRenderer::Init() {
         return false;
     }
     auto U = [](const char* name) { return glGetUniformLocation(g->program, name); };
-    g->u = {U("uViewProj"), U("uLightViewProj"), U("uLit"), U("uUseTex"), U("uTex"), U("uLightDir"), U("uLightColor"), U("uAmbient"), U("uShadows"),
-            U("uShadowStrength"), U("uShadowMap"), U("uCameraPos"), U("uUseCookie"), U("uCookie"), U("uLightRight"),
-            U("uLightUp"), U("uCookieSize"), U("uFogMode"), U("uFogParams"), U("uFogColor")};
+    g->u = {U("uViewProj"),  U("uLightViewProj"), U("uLit"),       U("uUseTex"),    U("uTex"),
+            U("uLightDir"),  U("uLightColor"),    U("uAmbient"),   U("uShadows"),   U("uShadowStrength"),
+            U("uShadowMap"), U("uCameraPos"),     U("uUseCookie"), U("uCookie"),    U("uLightRight"),
+            U("uLightUp"),   U("uCookieSize"),    U("uFogMode"),   U("uFogParams"), U("uFogColor")};
     glGenBuffers(1, &g->instanceVbo);
     g->shadowLightViewProj = glGetUniformLocation(g->shadowProgram, "uLightViewProj");
 
     glGenTextures(1, &g->shadowTex);
     glBindTexture(GL_TEXTURE_2D, g->shadowTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, SHADOW_MAP_SIZE, SHADOW_MAP_SIZE, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, SHADOW_MAP_SIZE, SHADOW_MAP_SIZE, 0, GL_DEPTH_COMPONENT,
+                 GL_FLOAT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -764,7 +779,8 @@ bool SceneRenderer::ReadLastFrame(std::vector<uint8_t>& rgba, int& width, int& h
     // GL rows start at the bottom; image files start at the top.
     rgba.resize(raw.size());
     size_t row = static_cast<size_t>(width) * 4;
-    for (int y = 0; y < height; ++y) std::copy_n(&raw[static_cast<size_t>(height - 1 - y) * row], row, &rgba[static_cast<size_t>(y) * row]);
+    for (int y = 0; y < height; ++y)
+        std::copy_n(&raw[static_cast<size_t>(height - 1 - y) * row], row, &rgba[static_cast<size_t>(y) * row]);
     for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;  // the window is opaque
     return true;
 }

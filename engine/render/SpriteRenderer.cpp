@@ -18,7 +18,11 @@ const std::shared_ptr<Material>& SpriteMaterial() {
 }  // namespace
 
 SpriteRenderer::SpriteRenderer(const SpriteRenderer& other)
-    : Renderer(other), color(other.color), flipX(other.flipX), flipY(other.flipY), billboard(other.billboard),
+    : Renderer(other),
+      color(other.color),
+      flipX(other.flipX),
+      flipY(other.flipY),
+      billboard(other.billboard),
       _sprite(other._sprite) {}
 
 void SpriteRenderer::RebuildQuad() const {

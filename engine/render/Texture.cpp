@@ -12,12 +12,20 @@
 namespace engine {
 
 Texture2D::Texture2D(int width, int height)
-    : _width(std::max(1, width)), _height(std::max(1, height)), _pixels(static_cast<size_t>(_width) * _height, Color32(0, 0, 0, 0)),
+    : _width(std::max(1, width)),
+      _height(std::max(1, height)),
+      _pixels(static_cast<size_t>(_width) * _height, Color32(0, 0, 0, 0)),
       _id(gpu::NextResourceId()) {}
 
 Texture2D::Texture2D(const Texture2D& other)
-    : std::enable_shared_from_this<Texture2D>(), filterMode(other.filterMode), wrapMode(other.wrapMode), _name(other._name), _width(other._width),
-      _height(other._height), _pixels(other._pixels), _id(gpu::NextResourceId()) {}
+    : std::enable_shared_from_this<Texture2D>(),
+      filterMode(other.filterMode),
+      wrapMode(other.wrapMode),
+      _name(other._name),
+      _width(other._width),
+      _height(other._height),
+      _pixels(other._pixels),
+      _id(gpu::NextResourceId()) {}
 
 Texture2D::~Texture2D() { gpu::ReleaseTexture(_id); }
 
@@ -52,20 +60,23 @@ void BleedTransparentColour(std::vector<Color32>& px, int w, int h) {
                         r += px[j].r, g += px[j].g, b += px[j].b, ++n;
                     }
                 if (n == 0) continue;
-                px[i] = Color32(static_cast<uint8_t>(r / n), static_cast<uint8_t>(g / n), static_cast<uint8_t>(b / n), 0);
+                px[i] =
+                    Color32(static_cast<uint8_t>(r / n), static_cast<uint8_t>(g / n), static_cast<uint8_t>(b / n), 0);
                 grown.push_back(i);
             }
         if (grown.empty()) break;
         for (size_t i : grown) known[i] = 1;
     }
-    Color32 mean(static_cast<uint8_t>(sum[0] / count), static_cast<uint8_t>(sum[1] / count), static_cast<uint8_t>(sum[2] / count), 0);
+    Color32 mean(static_cast<uint8_t>(sum[0] / count), static_cast<uint8_t>(sum[1] / count),
+                 static_cast<uint8_t>(sum[2] / count), 0);
     for (size_t i = 0; i < px.size(); ++i)
         if (!known[i]) px[i] = mean;
 }
 
 }  // namespace
 
-std::shared_ptr<Texture2D> Texture2D::DecodePng(const void* data, size_t size, const std::string& name, std::string& error) {
+std::shared_ptr<Texture2D> Texture2D::DecodePng(const void* data, size_t size, const std::string& name,
+                                                std::string& error) {
     if (size > static_cast<size_t>(INT32_MAX)) {
         error = "too large to read";
         return nullptr;
@@ -77,16 +88,19 @@ std::shared_ptr<Texture2D> Texture2D::DecodePng(const void* data, size_t size, c
                 std::to_string(MAX_TEXTURE_SIZE) + " pixels on a side";
         return nullptr;
     }
-    unsigned char* pixels = stbi_load_from_memory(static_cast<const unsigned char*>(data), static_cast<int>(size), &w, &h, &channels, 4);
+    unsigned char* pixels =
+        stbi_load_from_memory(static_cast<const unsigned char*>(data), static_cast<int>(size), &w, &h, &channels, 4);
     if (!pixels) {
-        error = std::string("not a readable image (") + (stbi_failure_reason() ? stbi_failure_reason() : "unknown") + ")";
+        error =
+            std::string("not a readable image (") + (stbi_failure_reason() ? stbi_failure_reason() : "unknown") + ")";
         return nullptr;
     }
     auto tex = std::make_shared<Texture2D>(w, h);
     tex->_name = name;
     // Images are stored from the top row; textures count rows from the bottom.
     for (int y = 0; y < h; ++y)
-        std::memcpy(&tex->_pixels[static_cast<size_t>(y) * w], pixels + static_cast<size_t>(h - 1 - y) * w * 4, static_cast<size_t>(w) * 4);
+        std::memcpy(&tex->_pixels[static_cast<size_t>(y) * w], pixels + static_cast<size_t>(h - 1 - y) * w * 4,
+                    static_cast<size_t>(w) * 4);
     stbi_image_free(pixels);
     BleedTransparentColour(tex->_pixels, w, h);
     return tex;
@@ -133,13 +147,15 @@ void Texture2D::SetPixel(int x, int y, Color c) {
 
 void Texture2D::SetPixels32(std::vector<Color32> pixels) {
     if (pixels.size() != _pixels.size()) {
-        Log::Warning("Texture: SetPixels32 needs " + std::to_string(_pixels.size()) + " pixels, got " + std::to_string(pixels.size()));
+        Log::Warning("Texture: SetPixels32 needs " + std::to_string(_pixels.size()) + " pixels, got " +
+                     std::to_string(pixels.size()));
         return;
     }
     _pixels = std::move(pixels);
 }
 
-std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture2D> texture, Rect rect, Vector2 pivot, float pixelsPerUnit, Vector4 border) {
+std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture2D> texture, Rect rect, Vector2 pivot,
+                                       float pixelsPerUnit, Vector4 border) {
     auto s = std::make_shared<Sprite>();
     if (!texture) texture = Texture2D::whiteTexture();
     s->_name = texture->name();

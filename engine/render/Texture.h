@@ -38,7 +38,8 @@ public:
     static std::shared_ptr<Texture2D> LoadPng(const std::filesystem::path& path);
     static std::shared_ptr<Texture2D> LoadPngFromMemory(const void* data, size_t size, const std::string& name = {});
     // The same without logging: null and the reason in `error`.
-    static std::shared_ptr<Texture2D> DecodePng(const void* data, size_t size, const std::string& name, std::string& error);
+    static std::shared_ptr<Texture2D> DecodePng(const void* data, size_t size, const std::string& name,
+                                                std::string& error);
     // One white pixel: the texture of untextured sprites.
     static const std::shared_ptr<Texture2D>& whiteTexture();
 
@@ -75,7 +76,9 @@ private:
 class RenderTexture : public Texture2D {
 public:
     RenderTexture(int width, int height) : Texture2D(width, height) {}
-    static std::shared_ptr<RenderTexture> Create(int width, int height) { return std::make_shared<RenderTexture>(width, height); }
+    static std::shared_ptr<RenderTexture> Create(int width, int height) {
+        return std::make_shared<RenderTexture>(width, height);
+    }
     bool isRenderTexture() const override { return true; }
 };
 

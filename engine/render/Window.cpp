@@ -39,7 +39,8 @@ KeyCode MapKey(SDL_Keycode k) {
     if (k >= SDLK_0 && k <= SDLK_9) return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (k - SDLK_0));
     if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (k - SDLK_F1));
     switch (k) {
-        case SDLK_ESCAPE: case SDLK_AC_BACK: return KeyCode::Escape;
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK: return KeyCode::Escape;
         case SDLK_SPACE: return KeyCode::Space;
         case SDLK_RETURN: return KeyCode::Return;
         case SDLK_KP_ENTER: return KeyCode::KeypadEnter;
@@ -143,7 +144,8 @@ void PumpEvents() {
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
                 Input::Inject::MouseMove(ToScreen(e.button.x, e.button.y));
-                if (int b = MapButton(e.button.button); b >= 0) Input::Inject::MouseButton(b, e.type == SDL_MOUSEBUTTONDOWN);
+                if (int b = MapButton(e.button.button); b >= 0)
+                    Input::Inject::MouseButton(b, e.type == SDL_MOUSEBUTTONDOWN);
                 break;
             case SDL_MOUSEWHEEL: {
                 float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
@@ -154,7 +156,8 @@ void PumpEvents() {
             case SDL_FINGERMOTION:
             case SDL_FINGERUP: {
                 TouchPhase phase = e.type == SDL_FINGERDOWN ? TouchPhase::Began
-                                   : e.type == SDL_FINGERUP ? TouchPhase::Ended : TouchPhase::Moved;
+                                   : e.type == SDL_FINGERUP ? TouchPhase::Ended
+                                                            : TouchPhase::Moved;
                 Vector2 p(e.tfinger.x * Screen::width(), (1.0f - e.tfinger.y) * Screen::height());
                 Input::Inject::Touch(static_cast<int>(e.tfinger.fingerId), phase, p);
                 break;
@@ -247,7 +250,8 @@ bool Window::Open(const WindowOptions& options) {
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;  // no layout file in the working directory
     ImGui::StyleColorsDark();
-    if (!ImGui_ImplSDL2_InitForOpenGL(g_state.window, g_state.context) || !ImGui_ImplOpenGL3_Init("#version 330 core")) {
+    if (!ImGui_ImplSDL2_InitForOpenGL(g_state.window, g_state.context) ||
+        !ImGui_ImplOpenGL3_Init("#version 330 core")) {
         Log::Error("Window: Dear ImGui cannot start");
         Teardown();
         return false;
@@ -273,8 +277,10 @@ bool Window::Open(const WindowOptions& options) {
         [](const std::string& s) { SDL_SetClipboardText(s.c_str()); });
     SDL_StartTextInput();
     // The farm runs idle for long stretches; the screen stays on unless a sleep timeout is set.
-    if (Screen::sleepTimeout == Screen::NEVER_SLEEP) SDL_DisableScreenSaver();
-    else SDL_EnableScreenSaver();
+    if (Screen::sleepTimeout == Screen::NEVER_SLEEP)
+        SDL_DisableScreenSaver();
+    else
+        SDL_EnableScreenSaver();
 
     g_state.handlers.push_back(Engine::AddPhaseHandler(FramePhase::PollInput, PumpEvents, EVENT_PUMP_ORDER));
     g_state.handlers.push_back(Engine::AddPhaseHandler(FramePhase::Draw, DrawBegin, DRAW_BEGIN_ORDER));

@@ -134,15 +134,18 @@ private:
             if (key == "name") {
                 if (!v.is_string()) Fail(at, "expected a name");
                 std::string name = v.get<std::string>();
-                if (name.empty() || name.find('/') != std::string::npos) Fail(at, "a name must be non-empty and hold no '/'");
+                if (name.empty() || name.find('/') != std::string::npos)
+                    Fail(at, "a name must be non-empty and hold no '/'");
                 go->SetName(name);
             } else if (key == "active") {
                 if (!v.is_boolean()) Fail(at, "expected true or false");
                 go->SetActive(v.get<bool>());
             } else if (key == "layer") {
                 int layer = -1;
-                if (v.is_number_integer()) layer = v.get<int>();
-                else if (v.is_string()) layer = LayerMask::NameToLayer(v.get<std::string>());
+                if (v.is_number_integer())
+                    layer = v.get<int>();
+                else if (v.is_string())
+                    layer = LayerMask::NameToLayer(v.get<std::string>());
                 if (layer < 0 || layer > 31) Fail(at, "unknown layer " + v.dump());
                 go->SetLayer(layer);
             } else if (key == "tag") {
@@ -155,13 +158,15 @@ private:
                 for (size_t i = 0; i < v.size(); ++i) AddComponent(v[i], go, at + "/" + std::to_string(i));
             } else if (key == "children") {
                 if (!v.is_array()) Fail(at, "expected an array of objects");
-                for (size_t i = 0; i < v.size(); ++i) BuildObject(v[i], go->transform(), at + "/" + std::to_string(i), templates);
+                for (size_t i = 0; i < v.size(); ++i)
+                    BuildObject(v[i], go->transform(), at + "/" + std::to_string(i), templates);
             } else if (key == "overrides") {
                 if (!Member(j, "prefab")) Fail(at, "overrides apply to prefab instances only");
                 if (!v.is_object()) Fail(at, "expected an object of paths");
                 for (auto o = v.begin(); o != v.end(); ++o) {
                     Transform* target = go->transform()->Find(o.key());
-                    if (!target) Fail(engine::json::Pointer(at, o.key()), "no object \"" + o.key() + "\" in the prefab");
+                    if (!target)
+                        Fail(engine::json::Pointer(at, o.key()), "no object \"" + o.key() + "\" in the prefab");
                     ApplyObject(o.value(), target->gameObject(), engine::json::Pointer(at, o.key()), templates);
                 }
             } else if (key != "prefab") {
@@ -190,10 +195,14 @@ private:
         if (!v.is_object()) Fail(at, "expected an object");
         for (auto it = v.begin(); it != v.end(); ++it) {
             std::string p = at + "/" + it.key();
-            if (it.key() == "position") t->SetLocalPosition(ReadVector(it.value(), p));
-            else if (it.key() == "rotation") t->SetLocalEulerAngles(ReadVector(it.value(), p));
-            else if (it.key() == "scale") t->SetLocalScale(ReadVector(it.value(), p));
-            else Fail(p, "unknown key");
+            if (it.key() == "position")
+                t->SetLocalPosition(ReadVector(it.value(), p));
+            else if (it.key() == "rotation")
+                t->SetLocalEulerAngles(ReadVector(it.value(), p));
+            else if (it.key() == "scale")
+                t->SetLocalScale(ReadVector(it.value(), p));
+            else
+                Fail(p, "unknown key");
         }
     }
 
@@ -221,8 +230,11 @@ private:
                 void* made = type->ops().newDefault();
                 auto owned = std::unique_ptr<Component>(dynamic_cast<Component*>(type->ToObject(made)));
                 if (!owned) Fail(at + "/type", type->fullName() + " is not a component");
-                if (type->IsSubclassOf(transformType)) component = go->ReplaceTransform(std::unique_ptr<Transform>(static_cast<Transform*>(owned.release())));
-                else component = go->AddComponent(std::move(owned));
+                if (type->IsSubclassOf(transformType))
+                    component =
+                        go->ReplaceTransform(std::unique_ptr<Transform>(static_cast<Transform*>(owned.release())));
+                else
+                    component = go->AddComponent(std::move(owned));
             }
         }
         for (auto it = c.begin(); it != c.end(); ++it) {
@@ -249,7 +261,8 @@ private:
                 Fail(at, e.what());
             }
         }
-        if (text.empty() || text[0] != '#') Fail(at, "expected a reference (\"#Path\" in the prefab or \"@Resource/Path\")");
+        if (text.empty() || text[0] != '#')
+            Fail(at, "expected a reference (\"#Path\" in the prefab or \"@Resource/Path\")");
         std::string path = text.substr(1), componentName;
         if (size_t colon = path.find(':'); colon != std::string::npos) {
             componentName = path.substr(colon + 1);
@@ -273,13 +286,16 @@ private:
             if (!target) Fail(at, "no " + type->fullName() + " on \"" + path + "\"");
         }
         Value v = Value::From(target);
-        if (!v.type()->IsAssignableTo(type)) Fail(at, "\"" + text + "\" is a " + v.type()->fullName() + ", not a " + type->fullName());
+        if (!v.type()->IsAssignableTo(type))
+            Fail(at, "\"" + text + "\" is a " + v.type()->fullName() + ", not a " + type->fullName());
         return v;
     }
 
     void SetFields(const PendingFields& p) {
         engine::json::ScopedReferenceResolver resolver(
-            [this](const std::string& text, const Type* type, const std::string& at) { return Resolve(text, type, at); });
+            [this](const std::string& text, const Type* type, const std::string& at) {
+                return Resolve(text, type, at);
+            });
         Value target = Value::From(p.component);
         for (auto it = p.fields->begin(); it != p.fields->end(); ++it) {
             std::string at = engine::json::Pointer(p.pointer, it.key());
@@ -288,8 +304,10 @@ private:
             if (!f->canWrite()) Fail(at, p.type->fullName() + "." + it.key() + " cannot be written");
             try {
                 void* base = target.Address(f->declaringType);
-                if (f->address) engine::json::ReadValue(it.value(), f->type, f->address(base), at);
-                else f->set(base, engine::json::ToValue(it.value(), f->type, at));
+                if (f->address)
+                    engine::json::ReadValue(it.value(), f->type, f->address(base), at);
+                else
+                    f->set(base, engine::json::ToValue(it.value(), f->type, at));
             } catch (const engine::json::JsonError& e) {
                 if (e.pointer().rfind(_file, 0) == 0) throw;
                 Fail(e.pointer().empty() ? at : e.pointer(), e.message());

@@ -122,9 +122,7 @@ std::shared_ptr<void> LoadJsonAsset(const fs::path& file, const std::string& res
     return owner;
 }
 
-bool IsBuiltinType(const Type* t) {
-    return t == reflect::TypeOf<GameObject>() || t == reflect::TypeOf<TextAsset>();
-}
+bool IsBuiltinType(const Type* t) { return t == reflect::TypeOf<GameObject>() || t == reflect::TypeOf<TextAsset>(); }
 
 void EnsureBuiltinLoaders() {
     static bool done = false;
@@ -134,8 +132,8 @@ void EnsureBuiltinLoaders() {
     S().loaders.push_back({reflect::TypeOf<TextAsset>(), {".txt", ".xml", ".json", ".csv", ".bytes"}, LoadText});
 }
 
-const auto TEXT_ASSET = reflect::Class<TextAsset>("TextAsset").Scriptable()
-    .Field("name", &TextAsset::name).Field("text", &TextAsset::text);
+const auto TEXT_ASSET =
+    reflect::Class<TextAsset>("TextAsset").Scriptable().Field("name", &TextAsset::name).Field("text", &TextAsset::text);
 
 }  // namespace
 

@@ -40,7 +40,8 @@ public:
 
     // A loader gets the file and the resource path it was asked for; it throws on bad content.
     template <class T>
-    using Loader = std::function<std::shared_ptr<T>(const std::filesystem::path& file, const std::string& resourcePath)>;
+    using Loader =
+        std::function<std::shared_ptr<T>(const std::filesystem::path& file, const std::string& resourcePath)>;
 
     // The packaged resources folder: the one set here, else $FARM_RESOURCES, else "resources" next to the
     // executable.
@@ -70,8 +71,9 @@ public:
                            return std::static_pointer_cast<void>(loader(f, p));
                        });
     }
-    static void RegisterLoader(const reflect::Type* type, std::vector<std::string> extensions,
-                               std::function<std::shared_ptr<void>(const std::filesystem::path&, const std::string&)> loader);
+    static void RegisterLoader(
+        const reflect::Type* type, std::vector<std::string> extensions,
+        std::function<std::shared_ptr<void>(const std::filesystem::path&, const std::string&)> loader);
 
     // Forgets every cached resource (prefab templates are destroyed).
     static void UnloadAll();

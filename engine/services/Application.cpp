@@ -114,7 +114,8 @@ const std::filesystem::path& Application::persistentDataPath() {
     if (!s.dataPathReady) {
         std::error_code ec;
         std::filesystem::create_directories(s.dataPath, ec);
-        if (ec) Log::Error("Application: cannot create the data directory " + s.dataPath.string() + ": " + ec.message());
+        if (ec)
+            Log::Error("Application: cannot create the data directory " + s.dataPath.string() + ": " + ec.message());
         s.dataPathReady = true;
     }
     return s.dataPath;

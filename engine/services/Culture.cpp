@@ -51,8 +51,7 @@ std::shared_ptr<const CultureInfo>& CurrentSlot() {
 // ICU formatters are costly to build and safe to share; one per culture and form.
 class FormatterCache {
 public:
-    template <typename Build>
-    std::string Format(const std::string& key, double value, Build build) {
+    template <typename Build> std::string Format(const std::string& key, double value, Build build) {
         std::lock_guard lock(_mutex);
         auto it = _formatters.find(key);
         if (it == _formatters.end()) it = _formatters.emplace(key, build()).first;
@@ -230,7 +229,8 @@ std::string FormatFixed(double value, int decimals, const CultureInfo& culture, 
 }
 
 std::string FormatCurrency(double amount, std::string_view isoCode, const CultureInfo& culture) {
-    bool valid = isoCode.size() == 3 && std::all_of(isoCode.begin(), isoCode.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    bool valid =
+        isoCode.size() == 3 && std::all_of(isoCode.begin(), isoCode.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
     UErrorCode status = U_ZERO_ERROR;
     std::u16string code(isoCode.begin(), isoCode.end());
     std::optional<icu::CurrencyUnit> unit;
@@ -277,7 +277,9 @@ std::optional<double> ParseDouble(std::string_view text, const CultureInfo& cult
     const std::string& group = culture.NumberGroupSeparator();
     // Where groups are some kind of space, a plain or no-break space is accepted as well.
     bool spaceGroups = group == "\xC2\xA0" || group == "\xE2\x80\xAF" || group == " ";
-    auto takeGroup = [&] { return take(group) || (spaceGroups && (take(" ") || take("\xC2\xA0") || take("\xE2\x80\xAF"))); };
+    auto takeGroup = [&] {
+        return take(group) || (spaceGroups && (take(" ") || take("\xC2\xA0") || take("\xE2\x80\xAF")));
+    };
     auto isDigit = [&] { return !text.empty() && text.front() >= '0' && text.front() <= '9'; };
 
     size_t digits = 0;

@@ -48,7 +48,8 @@ std::string FormatFixed(double value, int decimals, const CultureInfo& culture =
                         int minIntegerDigits = 1);
 // A price in the culture's currency layout for the ISO 4217 code ("EUR", "USD"); an invalid code is
 // logged and the amount is shown in the grouped form with two decimals.
-std::string FormatCurrency(double amount, std::string_view isoCode, const CultureInfo& culture = CultureInfo::Invariant());
+std::string FormatCurrency(double amount, std::string_view isoCode,
+                           const CultureInfo& culture = CultureInfo::Invariant());
 // Reads a number written in the culture: white space around, a leading sign, group separators in the
 // whole part, the decimal separator and an exponent. nullopt for anything else or an overflow.
 std::optional<double> ParseDouble(std::string_view text, const CultureInfo& culture = CultureInfo::Invariant());

@@ -214,7 +214,8 @@ bool IsSafeResourcePath(std::string_view path) {
     size_t start = 0;
     while (true) {
         size_t end = path.find('/', start);
-        std::string_view segment = path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view segment =
+            path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (segment.empty() || segment == "." || segment.size() > MAX_NAME_LENGTH) return false;
         if (segment.find("..") != std::string_view::npos) return false;
         for (char c : segment)

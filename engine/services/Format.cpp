@@ -40,7 +40,8 @@ std::string Integer(int64_t value, int minDigits, const CultureInfo& culture) {
 }
 
 size_t CodePoints(std::string_view s) {
-    return size_t(std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return size_t(
+        std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 }  // namespace
@@ -52,8 +53,10 @@ std::string FormatArg::ToString(std::string_view spec, const CultureInfo& cultur
 
     if (const int64_t* number = std::get_if<int64_t>(&_value)) {
         if (standard && standard->first == 'D') return Integer(*number, standard->second, culture);
-        if (standard && standard->first == 'N') return FormatNumber(double(*number), standard->second < 0 ? 2 : standard->second, culture);
-        if (standard && standard->first == 'F') return FormatFixed(double(*number), standard->second < 0 ? 2 : standard->second, culture);
+        if (standard && standard->first == 'N')
+            return FormatNumber(double(*number), standard->second < 0 ? 2 : standard->second, culture);
+        if (standard && standard->first == 'F')
+            return FormatFixed(double(*number), standard->second < 0 ? 2 : standard->second, culture);
         if (zeros && zeros->second == 0) return Integer(*number, zeros->first, culture);
         if (zeros) return FormatFixed(double(*number), zeros->second, culture, zeros->first);
         return Integer(*number, 1, culture);
@@ -61,9 +64,12 @@ std::string FormatArg::ToString(std::string_view spec, const CultureInfo& cultur
 
     double value = std::get<double>(_value);
     int defaultPrecision = _isFloat ? 7 : 15;
-    if (standard && standard->first == 'N') return FormatNumber(value, standard->second < 0 ? 2 : standard->second, culture);
-    if (standard && standard->first == 'F') return FormatFixed(value, standard->second < 0 ? 2 : standard->second, culture);
-    if (standard && standard->first == 'G' && standard->second > 0) return FormatGeneral(value, culture, standard->second);
+    if (standard && standard->first == 'N')
+        return FormatNumber(value, standard->second < 0 ? 2 : standard->second, culture);
+    if (standard && standard->first == 'F')
+        return FormatFixed(value, standard->second < 0 ? 2 : standard->second, culture);
+    if (standard && standard->first == 'G' && standard->second > 0)
+        return FormatGeneral(value, culture, standard->second);
     if (zeros) return FormatFixed(value, zeros->second, culture, zeros->first);
     return FormatGeneral(value, culture, defaultPrecision);
 }
@@ -91,7 +97,8 @@ std::string FormatComposite(std::string_view format, std::span<const FormatArg> 
         }
         // {index[,alignment][:format]}
         size_t close = format.find('}', i);
-        std::string_view item = close == std::string_view::npos ? std::string_view() : format.substr(i + 1, close - i - 1);
+        std::string_view item =
+            close == std::string_view::npos ? std::string_view() : format.substr(i + 1, close - i - 1);
         size_t p = 0;
         while (p < item.size() && IsDigit(item[p])) ++p;
         bool valid = p > 0 && p <= 6;

@@ -18,7 +18,8 @@ std::string CurrentExceptionType() {
     const std::type_info* type = abi::__cxa_current_exception_type();
     if (!type) return "unknown type";
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), std::free);
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type->name(), nullptr, nullptr, &status),
+                                                std::free);
     return status == 0 && name ? std::string(name.get()) : std::string(type->name());
 }
 
@@ -38,8 +39,7 @@ void LogCurrentException(std::string_view where) noexcept {
             text += " (not a std::exception)";
             Log::Write(LogLevel::Exception, text);
         }
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 }  // namespace engine

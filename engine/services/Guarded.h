@@ -17,8 +17,7 @@ void LogCurrentException(std::string_view where) noexcept;
 
 // Runs `f`; returns false when it threw, after logging what it threw. `where` names the callback: a text,
 // or a function returning one, called only when something was thrown (the common path builds no string).
-template <class Where, class F>
-bool CallGuarded(const Where& where, F&& f) noexcept {
+template <class Where, class F> bool CallGuarded(const Where& where, F&& f) noexcept {
     try {
         std::forward<F>(f)();
         return true;

@@ -60,17 +60,19 @@ CURLcode AddExtraTrust(CURL*, void* sslctx, void* user) {
 // The worker's multi handle, so that an abort can wake it.
 std::atomic<CURLM*> g_multi{nullptr};
 
-
 bool IsTokenChar(char c) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
     return std::strchr("!#$%&'*+-.^_`|~", c) != nullptr && c != '\0';
 }
 
-bool HasLineBreakOrNul(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; }
+bool HasLineBreakOrNul(std::string_view s) {
+    return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
 
 std::string Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.remove_suffix(1);
     return std::string(s);
 }
 
@@ -125,8 +127,7 @@ struct HttpRequestHandle::State {
         if (!phase.compare_exchange_strong(expected, Finished)) return false;
         HttpCallback cb = std::move(callback);
         callback = nullptr;
-        if (cb)
-            MainThreadDispatcher::Post([cb = std::move(cb), response = std::move(response)] { cb(response); });
+        if (cb) MainThreadDispatcher::Post([cb = std::move(cb), response = std::move(response)] { cb(response); });
         return true;
     }
 };

@@ -33,8 +33,8 @@ struct HttpResponse {
     long status = 0;  // 0 when no answer arrived
     std::string body;
     std::map<std::string, std::string, CaseInsensitiveLess> headers;  // repeated headers joined with ", "
-    bool ok = false;  // an answer with a 2xx status
-    std::string error;  // empty when ok
+    bool ok = false;                                                  // an answer with a 2xx status
+    std::string error;                                                // empty when ok
     bool timedOut = false;
     bool aborted = false;
 

@@ -66,8 +66,8 @@ std::string Timestamp() {
     std::tm tm{};
     gmtime_r(&t, &tm);
     char buf[96];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
-                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, int(ms));
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec, int(ms));
     return buf;
 }
 
@@ -117,10 +117,10 @@ void RotateLocked(LogState& s) {
 
 const char* LogLevelName(LogLevel level) {
     switch (level) {
-    case LogLevel::Message: return "Message";
-    case LogLevel::Warning: return "Warning";
-    case LogLevel::Error: return "Error";
-    case LogLevel::Exception: return "Exception";
+        case LogLevel::Message: return "Message";
+        case LogLevel::Warning: return "Warning";
+        case LogLevel::Error: return "Error";
+        case LogLevel::Exception: return "Exception";
     }
     return "Message";
 }
@@ -166,8 +166,9 @@ void Log::Write(LogLevel level, std::string_view text) {
     }
     if (level < s.minimum) return;
     if (s.toStderr && !silenced) {
-        std::string line = level == LogLevel::Message ? entry.text + '\n'
-                                                      : std::string("[") + LogLevelName(level) + "] " + entry.text + '\n';
+        std::string line = level == LogLevel::Message
+                               ? entry.text + '\n'
+                               : std::string("[") + LogLevelName(level) + "] " + entry.text + '\n';
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
     if (s.file >= 0) {
@@ -234,8 +235,8 @@ std::vector<LogEntry> LogCapture::Entries() const {
 bool LogCapture::Contains(LogLevel level, std::string_view substring) const {
     std::lock_guard lock(State().mutex);
     return std::any_of(_entries.begin(), _entries.end(), [&](const LogEntry& e) {
-        return e.level == level && (e.text.find(substring) != std::string::npos ||
-                                    e.raw.find(substring) != std::string::npos);
+        return e.level == level &&
+               (e.text.find(substring) != std::string::npos || e.raw.find(substring) != std::string::npos);
     });
 }
 

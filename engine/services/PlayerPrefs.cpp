@@ -84,8 +84,7 @@ PrefsState& Ready() {
     return s;
 }
 
-template <typename T>
-T Get(std::string_view key, T defaultValue) {
+template <typename T> T Get(std::string_view key, T defaultValue) {
     std::lock_guard lock(State().mutex);
     PrefsState& s = Ready();
     auto it = s.values.find(key);
@@ -153,8 +152,7 @@ bool PlayerPrefs::Save() {
     PrefsState& s = Ready();
     if (!s.dirty) return true;
     nlohmann::json doc = nlohmann::json::object();
-    for (const auto& [key, value] : s.values)
-        std::visit([&](const auto& v) { doc[key] = v; }, value);
+    for (const auto& [key, value] : s.values) std::visit([&](const auto& v) { doc[key] = v; }, value);
     std::string error;
     if (!WriteFileAtomic(s.loadedFrom, doc.dump(1, '\t', false, nlohmann::json::error_handler_t::replace), &error)) {
         Log::Error("PlayerPrefs: save failed: " + error);

@@ -183,8 +183,8 @@ int Regex::Find(std::string_view text, size_t start, uint32_t flags, RegexMatch&
         return -1;
     }
     pcre2_set_match_limit(context, _matchLimit);
-    int rc = pcre2_match(_code->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start, flags, data,
-                         context);
+    int rc =
+        pcre2_match(_code->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start, flags, data, context);
     int result = 0;
     if (rc >= 0) {
         const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
@@ -324,7 +324,8 @@ std::string Regex::Replace(std::string_view text, std::string_view replacement) 
     });
 }
 
-std::string Regex::Replace(std::string_view text, const std::function<std::string(const RegexMatch&)>& evaluator) const {
+std::string Regex::Replace(std::string_view text,
+                           const std::function<std::string(const RegexMatch&)>& evaluator) const {
     std::vector<RegexMatch> matches;
     if (!FindAll(text, matches)) return std::string(text);  // the error is logged; the text stays whole
     std::string out;

@@ -35,7 +35,7 @@ struct RegexMatch {
     size_t index = 0;
     size_t length = 0;
     std::string value;
-    std::vector<RegexGroup> groups;  // groups[0] is the whole match
+    std::vector<RegexGroup> groups;                     // groups[0] is the whole match
     std::vector<std::pair<std::string, size_t>> names;  // group name -> number
 
     // An unsuccessful empty group for a number or name that does not exist.

@@ -13,7 +13,8 @@ std::atomic<int64_t> g_overrideTicks{NO_OVERRIDE};
 
 int64_t SystemUtcTicks() {
     auto since = std::chrono::system_clock::now().time_since_epoch();
-    int64_t hundredNs = std::chrono::duration_cast<std::chrono::duration<int64_t, std::ratio<1, 10'000'000>>>(since).count();
+    int64_t hundredNs =
+        std::chrono::duration_cast<std::chrono::duration<int64_t, std::ratio<1, 10'000'000>>>(since).count();
     return DateTime::UNIX_EPOCH_TICKS + hundredNs;
 }
 

@@ -22,7 +22,8 @@ constexpr int DAYS_PER_400_YEARS = DAYS_PER_100_YEARS * 4 + 1;
 bool InRange(int64_t ticks) { return ticks >= DateTime::MIN_TICKS && ticks <= DateTime::MAX_TICKS; }
 
 int64_t Clamp(int64_t ticks) {
-    return ticks < DateTime::MIN_TICKS ? DateTime::MIN_TICKS : (ticks > DateTime::MAX_TICKS ? DateTime::MAX_TICKS : ticks);
+    return ticks < DateTime::MIN_TICKS ? DateTime::MIN_TICKS
+                                       : (ticks > DateTime::MAX_TICKS ? DateTime::MAX_TICKS : ticks);
 }
 
 // Days from 0001-01-01 to the given date, which must be valid.
@@ -96,7 +97,9 @@ int64_t LocalOffsetAt(int64_t unixSeconds) {
     return local.tm_gmtoff;
 }
 
-int64_t UnixSecondsOfTicks(int64_t ticks) { return FloorDiv(ticks - DateTime::UNIX_EPOCH_TICKS, TimeSpan::TICKS_PER_SECOND); }
+int64_t UnixSecondsOfTicks(int64_t ticks) {
+    return FloorDiv(ticks - DateTime::UNIX_EPOCH_TICKS, TimeSpan::TICKS_PER_SECOND);
+}
 
 // Local wall-clock ticks to UTC ticks. The offset is looked up at the guessed instant and once more at the
 // corrected one, which settles on the right side of a daylight-saving change.
@@ -196,8 +199,9 @@ std::string TimeSpan::ToString() const {
     char buf[64];
     int n = std::snprintf(buf, sizeof buf, "%s", _ticks < 0 ? "-" : "");
     if (days != 0) n += std::snprintf(buf + n, sizeof buf - n, "%llu.", static_cast<unsigned long long>(days));
-    n += std::snprintf(buf + n, sizeof buf - n, "%02d:%02d:%02d", static_cast<int>(ticks / TICKS_PER_HOUR % 24),
-                       static_cast<int>(ticks / TICKS_PER_MINUTE % 60), static_cast<int>(ticks / TICKS_PER_SECOND % 60));
+    n +=
+        std::snprintf(buf + n, sizeof buf - n, "%02d:%02d:%02d", static_cast<int>(ticks / TICKS_PER_HOUR % 24),
+                      static_cast<int>(ticks / TICKS_PER_MINUTE % 60), static_cast<int>(ticks / TICKS_PER_SECOND % 60));
     if (fraction != 0) n += std::snprintf(buf + n, sizeof buf - n, ".%07d", static_cast<int>(fraction));
     return std::string(buf, static_cast<size_t>(n));
 }
@@ -227,7 +231,7 @@ std::string TimeSpan::ToString(std::string_view format) const {
             case 'm':
             case 's': {
                 if (run > 2) fail();
-                uint64_t value = c == 'h' ? ticks / TICKS_PER_HOUR % 24
+                uint64_t value = c == 'h'   ? ticks / TICKS_PER_HOUR % 24
                                  : c == 'm' ? ticks / TICKS_PER_MINUTE % 60
                                             : ticks / TICKS_PER_SECOND % 60;
                 out += padded(value, static_cast<int>(run));
@@ -264,8 +268,7 @@ std::string TimeSpan::ToString(std::string_view format) const {
                 i = end + 1;
                 break;
             }
-            default:
-                fail();
+            default: fail();
         }
     }
     return out;
@@ -283,8 +286,7 @@ DateTime::DateTime(int year, int month, int day, DateTimeKind kind)
 DateTime::DateTime(int year, int month, int day, int hour, int minute, int second, DateTimeKind kind)
     : _ticks(TicksFromParts(year, month, day, hour, minute, second, 0)), _kind(kind) {}
 
-DateTime::DateTime(int year, int month, int day, int hour, int minute, int second, int millisecond,
-                   DateTimeKind kind)
+DateTime::DateTime(int year, int month, int day, int hour, int minute, int second, int millisecond, DateTimeKind kind)
     : _ticks(TicksFromParts(year, month, day, hour, minute, second, millisecond)), _kind(kind) {}
 
 DateTime DateTime::Now() { return Clock::Now(); }
@@ -335,7 +337,9 @@ DateTime DateTime::AddTicks(int64_t ticks) const {
     return DateTime(r, _kind);
 }
 
-DateTime DateTime::AddMilliseconds(double value) const { return AddTicks(RoundedTicks(value, TimeSpan::TICKS_PER_MILLISECOND)); }
+DateTime DateTime::AddMilliseconds(double value) const {
+    return AddTicks(RoundedTicks(value, TimeSpan::TICKS_PER_MILLISECOND));
+}
 DateTime DateTime::AddSeconds(double value) const { return AddTicks(RoundedTicks(value, TimeSpan::TICKS_PER_SECOND)); }
 DateTime DateTime::AddMinutes(double value) const { return AddTicks(RoundedTicks(value, TimeSpan::TICKS_PER_MINUTE)); }
 DateTime DateTime::AddHours(double value) const { return AddTicks(RoundedTicks(value, TimeSpan::TICKS_PER_HOUR)); }
@@ -413,8 +417,8 @@ std::optional<DateTime> DateTime::ParseIso(std::string_view text) {
         return std::nullopt;
     }
     int offsetHours = 0, offsetMinutes = 0;
-    if (!r.Digits(2, offsetHours) || !r.Accept(':') || !r.Digits(2, offsetMinutes) || !r.AtEnd() ||
-        offsetHours > 14 || offsetMinutes > 59) {
+    if (!r.Digits(2, offsetHours) || !r.Accept(':') || !r.Digits(2, offsetMinutes) || !r.AtEnd() || offsetHours > 14 ||
+        offsetMinutes > 59) {
         return std::nullopt;
     }
     int64_t offsetTicks = offsetHours * TimeSpan::TICKS_PER_HOUR + offsetMinutes * TimeSpan::TICKS_PER_MINUTE;

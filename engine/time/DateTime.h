@@ -26,11 +26,10 @@ struct TimeSpan {
     // Parts may be negative or beyond their usual range; a total beyond the tick range throws
     // std::out_of_range.
     constexpr TimeSpan(int days, int hours, int minutes, int seconds, int milliseconds = 0)
-        : _ticks(CheckedTicks(static_cast<__int128>(days) * TICKS_PER_DAY +
-                              static_cast<__int128>(hours) * TICKS_PER_HOUR +
-                              static_cast<__int128>(minutes) * TICKS_PER_MINUTE +
-                              static_cast<__int128>(seconds) * TICKS_PER_SECOND +
-                              static_cast<__int128>(milliseconds) * TICKS_PER_MILLISECOND)) {}
+        : _ticks(CheckedTicks(
+              static_cast<__int128>(days) * TICKS_PER_DAY + static_cast<__int128>(hours) * TICKS_PER_HOUR +
+              static_cast<__int128>(minutes) * TICKS_PER_MINUTE + static_cast<__int128>(seconds) * TICKS_PER_SECOND +
+              static_cast<__int128>(milliseconds) * TICKS_PER_MILLISECOND)) {}
 
     // Rounded to the nearest tick. NaN or a value beyond the tick range throws std::out_of_range.
     static TimeSpan FromDays(double value);

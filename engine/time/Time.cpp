@@ -9,12 +9,11 @@ Time::State Time::_state;
 
 double Time::timeAsDouble() { return _state.inFixedStep ? _state.fixedTime : _state.time; }
 
-float Time::deltaTime() {
-    return static_cast<float>(_state.inFixedStep ? _state.fixedDeltaTime : _state.deltaTime);
-}
+float Time::deltaTime() { return static_cast<float>(_state.inFixedStep ? _state.fixedDeltaTime : _state.deltaTime); }
 
 void Time::SetTimeScale(float scale) {
-    if (!std::isfinite(scale) || scale < 0.0f) throw std::invalid_argument("time scale must be finite and not negative");
+    if (!std::isfinite(scale) || scale < 0.0f)
+        throw std::invalid_argument("time scale must be finite and not negative");
     _state.timeScale = scale;
 }
 

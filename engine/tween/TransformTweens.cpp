@@ -17,8 +17,8 @@ Tween Make(Transform* t, std::function<T()> get, std::function<void(const T&)> s
 }
 
 template <class T>
-Tween MakeOffset(Transform* t, std::function<T()> get, std::function<void(const T&)> set, std::function<T(float)> offset,
-                 float duration) {
+Tween MakeOffset(Transform* t, std::function<T()> get, std::function<void(const T&)> set,
+                 std::function<T(float)> offset, float duration) {
     if (!t) return Tween();
     auto core = std::make_shared<OffsetTween<T>>();
     core->getter = std::move(get);
@@ -53,23 +53,25 @@ Tween EulerTween(Transform* t, const Vector3& euler, float duration, RotateMode 
 }  // namespace
 
 Tween DOMove(Transform* t, const Vector3& to, float d) {
-    return Make<Vector3>(t, [t] { return t->position(); }, [t](const Vector3& v) { t->SetPosition(v); }, to, d);
+    return Make<Vector3>(
+        t, [t] { return t->position(); }, [t](const Vector3& v) { t->SetPosition(v); }, to, d);
 }
 Tween DOLocalMove(Transform* t, const Vector3& to, float d) {
-    return Make<Vector3>(t, [t] { return t->localPosition(); }, [t](const Vector3& v) { t->SetLocalPosition(v); }, to, d);
+    return Make<Vector3>(
+        t, [t] { return t->localPosition(); }, [t](const Vector3& v) { t->SetLocalPosition(v); }, to, d);
 }
 
 // One axis of a vector property, the others left as they are at each step.
-#define AXIS_TWEEN(Name, Get, Set, Axis)                                              \
-    Tween Name(Transform* t, float to, float d) {                                       \
-        return Make<float>(                                                             \
-            t, [t] { return t->Get().Axis; },                                           \
-            [t](const float& v) {                                                       \
-                Vector3 p = t->Get();                                                   \
-                p.Axis = v;                                                             \
-                t->Set(p);                                                              \
-            },                                                                          \
-            to, d);                                                                     \
+#define AXIS_TWEEN(Name, Get, Set, Axis)          \
+    Tween Name(Transform* t, float to, float d) { \
+        return Make<float>(                       \
+            t, [t] { return t->Get().Axis; },     \
+            [t](const float& v) {                 \
+                Vector3 p = t->Get();             \
+                p.Axis = v;                       \
+                t->Set(p);                        \
+            },                                    \
+            to, d);                               \
     }
 AXIS_TWEEN(DOMoveX, position, SetPosition, x)
 AXIS_TWEEN(DOMoveY, position, SetPosition, y)
@@ -83,20 +85,24 @@ AXIS_TWEEN(DOScaleZ, localScale, SetLocalScale, z)
 #undef AXIS_TWEEN
 
 Tween DOScale(Transform* t, const Vector3& to, float d) {
-    return Make<Vector3>(t, [t] { return t->localScale(); }, [t](const Vector3& v) { t->SetLocalScale(v); }, to, d);
+    return Make<Vector3>(
+        t, [t] { return t->localScale(); }, [t](const Vector3& v) { t->SetLocalScale(v); }, to, d);
 }
 Tween DOScale(Transform* t, float to, float d) { return DOScale(t, Vector3(to, to, to), d); }
 
-Tween DORotate(Transform* t, const Vector3& euler, float d, RotateMode mode) { return EulerTween(t, euler, d, mode, false); }
+Tween DORotate(Transform* t, const Vector3& euler, float d, RotateMode mode) {
+    return EulerTween(t, euler, d, mode, false);
+}
 Tween DOLocalRotate(Transform* t, const Vector3& euler, float d, RotateMode mode) {
     return EulerTween(t, euler, d, mode, true);
 }
 Tween DORotateQuaternion(Transform* t, const Quaternion& to, float d) {
-    return Make<Quaternion>(t, [t] { return t->rotation(); }, [t](const Quaternion& q) { t->SetRotation(q); }, to, d);
+    return Make<Quaternion>(
+        t, [t] { return t->rotation(); }, [t](const Quaternion& q) { t->SetRotation(q); }, to, d);
 }
 Tween DOLocalRotateQuaternion(Transform* t, const Quaternion& to, float d) {
-    return Make<Quaternion>(t, [t] { return t->localRotation(); }, [t](const Quaternion& q) { t->SetLocalRotation(q); },
-                            to, d);
+    return Make<Quaternion>(
+        t, [t] { return t->localRotation(); }, [t](const Quaternion& q) { t->SetLocalRotation(q); }, to, d);
 }
 Tween DOLookAt(Transform* t, const Vector3& towards, float d, const Vector3& up) {
     if (!t) return Tween();
@@ -156,7 +162,8 @@ Vector3 ShakeCurve::operator()(float t) const {
 
 ShakeCurve MakeShakeCurve(const Vector3& strength, float duration, int vibrato, float randomness, bool fadeOut) {
     ShakeCurve c{strength, vibrato, randomness, fadeOut, std::make_shared<std::vector<Vector3>>()};
-    int count = std::max(2, static_cast<int>(std::ceil(std::max(0.0f, duration) * static_cast<float>(std::max(1, vibrato)))));
+    int count =
+        std::max(2, static_cast<int>(std::ceil(std::max(0.0f, duration) * static_cast<float>(std::max(1, vibrato)))));
     Vector3 dir = Random::onUnitSphere();
     for (int i = 0; i < count; ++i) {
         // Each jolt turns away from the previous one by up to `randomness` degrees.

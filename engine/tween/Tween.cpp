@@ -220,13 +220,15 @@ Sequence& Sequence::InsertCallback(float at, std::function<void()> f) {
 
 // ---- Tween handle ----
 
-#define TWEEN_SET(body)         \
+#define TWEEN_SET(body)            \
     if (_core && !_core->killed) { \
-        body;                   \
-    }                           \
+        body;                      \
+    }                              \
     return *this
 
-Tween& Tween::SetEase(Ease e, float o, float p) { TWEEN_SET(_core->ease = e; _core->overshoot = o; _core->period = p; _core->customEase = nullptr); }
+Tween& Tween::SetEase(Ease e, float o, float p) {
+    TWEEN_SET(_core->ease = e; _core->overshoot = o; _core->period = p; _core->customEase = nullptr);
+}
 Tween& Tween::SetEase(std::function<float(float)> curve) { TWEEN_SET(_core->customEase = std::move(curve)); }
 Tween& Tween::SetDelay(float s) { TWEEN_SET(_core->delay = std::max(0.0f, s)); }
 Tween& Tween::SetLoops(int loops, LoopType type) {
@@ -355,8 +357,7 @@ void Update(TweenClock clock, float dt) {
     }
 }
 
-template <class Pred>
-static int KillWhere(Pred pred, bool complete) {
+template <class Pred> static int KillWhere(Pred pred, bool complete) {
     std::vector<std::shared_ptr<TweenCore>> hits;
     for (auto& t : M().active)
         if (!t->killed && pred(*t)) hits.push_back(t);

@@ -151,11 +151,12 @@ template <> inline Quaternion TweenLerp<Quaternion>(const Quaternion& a, const Q
 template <class T> inline T TweenAdd(const T& a, const T& b) { return a + b; }
 template <> inline Quaternion TweenAdd<Quaternion>(const Quaternion& a, const Quaternion& b) { return b * a; }
 template <class T> inline T TweenDiff(const T& a, const T& b) { return b - a; }
-template <> inline Quaternion TweenDiff<Quaternion>(const Quaternion& a, const Quaternion& b) { return b * Quaternion::Inverse(a); }
+template <> inline Quaternion TweenDiff<Quaternion>(const Quaternion& a, const Quaternion& b) {
+    return b * Quaternion::Inverse(a);
+}
 
 // A value read at start and written every update, from the start value to the end value.
-template <class T>
-class ValueTween : public TweenCore {
+template <class T> class ValueTween : public TweenCore {
 public:
     std::function<T()> getter;
     std::function<void(const T&)> setter;
@@ -179,8 +180,7 @@ protected:
 };
 
 // A value that moves around its start value and comes back to it (punches, shakes).
-template <class T>
-class OffsetTween : public TweenCore {
+template <class T> class OffsetTween : public TweenCore {
 public:
     std::function<T()> getter;
     std::function<void(const T&)> setter;

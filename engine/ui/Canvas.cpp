@@ -80,8 +80,7 @@ Rect Intersect(const Rect& a, const Rect& b) {
 
 struct Hasher {
     uint64_t h = 1469598103934665603ull;
-    template <class T>
-    Hasher& operator()(const T& v) {
+    template <class T> Hasher& operator()(const T& v) {
         unsigned char bytes[sizeof(T)];
         std::memcpy(bytes, &v, sizeof(T));
         for (unsigned char b : bytes) h = (h ^ b) * 1099511628211ull;
@@ -497,9 +496,12 @@ void EnsureInstalled() {
     if (s.installed) return;
     s.installed = true;
     // After the input layer has applied this frame's events.
-    Engine::AddPhaseHandler(FramePhase::PollInput, [] { EventSystem::Process(); }, EventSystem::PROCESS_ORDER);
-    Engine::AddPhaseHandler(FramePhase::AfterLateUpdate, [] { Canvas::UpdateCanvases(); }, 0);
-    Engine::AddPhaseHandler(FramePhase::Draw, [] { UIDraw::DrawFrame(); }, 0);
+    Engine::AddPhaseHandler(
+        FramePhase::PollInput, [] { EventSystem::Process(); }, EventSystem::PROCESS_ORDER);
+    Engine::AddPhaseHandler(
+        FramePhase::AfterLateUpdate, [] { Canvas::UpdateCanvases(); }, 0);
+    Engine::AddPhaseHandler(
+        FramePhase::Draw, [] { UIDraw::DrawFrame(); }, 0);
 }
 
 }  // namespace UI

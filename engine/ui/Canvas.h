@@ -118,11 +118,11 @@ struct UIRenderItem {
     Ref<Graphic> graphicRef;
     Ref<Canvas> canvasRef;
     bool alive() const { return graphicRef.get() && canvasRef.get(); }
-    float alpha = 1.0f;        // product of the canvas groups' alpha
+    float alpha = 1.0f;  // product of the canvas groups' alpha
     bool blocksRaycasts = true;
     bool interactable = true;
     bool clipped = false;
-    Rect clip;                 // screen pixels, when clipped
+    Rect clip;  // screen pixels, when clipped
 };
 
 namespace UI {

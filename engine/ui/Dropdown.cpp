@@ -10,7 +10,7 @@ namespace engine {
 namespace {
 // Above every screen canvas the game sets up.
 constexpr int LIST_SORT_ORDER = 30000;
-}
+}  // namespace
 
 void Dropdown::SetCaptionText(Text* t) {
     _caption = t;
@@ -48,8 +48,10 @@ void Dropdown::RefreshShownValue() {
 
 void Dropdown::OnPointerClick(PointerEventData& d) {
     if (d.button != PointerButton::Left || !IsInteractable()) return;
-    if (IsExpanded()) Hide();
-    else Show();
+    if (IsExpanded())
+        Hide();
+    else
+        Show();
 }
 
 void Dropdown::Show() {

@@ -9,8 +9,7 @@
 
 namespace engine {
 
-template <class... Args>
-class Event {
+template <class... Args> class Event {
 public:
     using Handler = std::function<void(Args...)>;
 

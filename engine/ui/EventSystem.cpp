@@ -70,8 +70,10 @@ bool InsideQuad(const Vector2 q[4], Vector2 p) {
         float cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
         if (cross == 0.0f) continue;
         int s = cross > 0.0f ? 1 : -1;
-        if (sign == 0) sign = s;
-        else if (s != sign) return false;
+        if (sign == 0)
+            sign = s;
+        else if (s != sign)
+            return false;
     }
     return true;
 }
@@ -110,16 +112,15 @@ namespace {
 
 // Walks the drawing list from the top down and calls `hit` for every graphic under `p` that takes hits,
 // until it returns false.
-template <class F>
-void RaycastWalk(Vector2 p, F&& hit) {
+template <class F> void RaycastWalk(Vector2 p, F&& hit) {
     const auto& list = UI::RenderList();
     for (int i = static_cast<int>(list.size()) - 1; i >= 0; --i) {
         const UIRenderItem& item = list[static_cast<size_t>(i)];
         if (!item.alive()) continue;
         Graphic* g = item.graphic;
         if (!g->raycastTarget || !item.blocksRaycasts || !g->isActiveAndEnabled()) continue;
-        if (item.clipped && !(p.x >= item.clip.xMin() && p.x <= item.clip.xMax() && p.y >= item.clip.yMin() &&
-                              p.y <= item.clip.yMax()))
+        if (item.clipped &&
+            !(p.x >= item.clip.xMin() && p.x <= item.clip.xMax() && p.y >= item.clip.yMin() && p.y <= item.clip.yMax()))
             continue;
         RectTransform* rt = g->rectTransform();
         if (!rt) continue;

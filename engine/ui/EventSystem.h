@@ -35,8 +35,8 @@ class PointerEventData {
 public:
     int pointerId = -1;  // -1 the mouse, else the touch's finger id
     PointerButton button = PointerButton::Left;
-    Vector2 position;       // pixels, origin bottom-left
-    Vector2 delta;          // since the last frame
+    Vector2 position;  // pixels, origin bottom-left
+    Vector2 delta;     // since the last frame
     Vector2 pressPosition;
     Vector2 scrollDelta;
     int clickCount = 0;

@@ -10,8 +10,18 @@
 namespace engine {
 
 enum class EventTriggerType {
-    PointerEnter, PointerExit, PointerDown, PointerUp, PointerClick, Drag, Scroll, Select, Deselect,
-    InitializePotentialDrag, BeginDrag, EndDrag
+    PointerEnter,
+    PointerExit,
+    PointerDown,
+    PointerUp,
+    PointerClick,
+    Drag,
+    Scroll,
+    Select,
+    Deselect,
+    InitializePotentialDrag,
+    BeginDrag,
+    EndDrag
 };
 
 class EventTrigger : public Component, public IEventHandler {
@@ -48,9 +58,9 @@ private:
 };
 
 inline uint32_t EventTrigger::HandledEvents() const {
-    static constexpr uint32_t BITS[] = {EVT_POINTER_ENTER, EVT_POINTER_EXIT, EVT_POINTER_DOWN, EVT_POINTER_UP,
-                                        EVT_POINTER_CLICK, EVT_DRAG, EVT_SCROLL, EVT_SELECT, EVT_DESELECT,
-                                        EVT_INITIALIZE_DRAG, EVT_BEGIN_DRAG, EVT_END_DRAG};
+    static constexpr uint32_t BITS[] = {
+        EVT_POINTER_ENTER, EVT_POINTER_EXIT, EVT_POINTER_DOWN, EVT_POINTER_UP,      EVT_POINTER_CLICK, EVT_DRAG,
+        EVT_SCROLL,        EVT_SELECT,       EVT_DESELECT,     EVT_INITIALIZE_DRAG, EVT_BEGIN_DRAG,    EVT_END_DRAG};
     uint32_t mask = 0;
     for (auto& [type, entry] : _entries)
         if (entry.listenerCount() > 0) mask |= BITS[static_cast<int>(type)];

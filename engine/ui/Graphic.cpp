@@ -28,8 +28,7 @@ float UIMesh::Area() const {
     return static_cast<float>(sum);
 }
 
-Graphic::Graphic(const Graphic& o)
-    : Component(o), raycastTarget(o.raycastTarget), _color(o._color), _tint(o._tint) {}
+Graphic::Graphic(const Graphic& o) : Component(o), raycastTarget(o.raycastTarget), _color(o._color), _tint(o._tint) {}
 
 void Graphic::SetColor(const Color& c) {
     if (c == _color) return;

@@ -47,7 +47,7 @@ struct UIMesh {
     std::vector<UIVertex> vertices;
     std::vector<uint32_t> indices;
     std::shared_ptr<Texture2D> texture;  // null: untextured
-    bool fontAtlas = false;               // textured with the UI font atlas (texts)
+    bool fontAtlas = false;              // textured with the UI font atlas (texts)
 
     void Clear() {
         vertices.clear();

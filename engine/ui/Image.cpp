@@ -173,9 +173,7 @@ void Image::AddRadial(UIMesh& mesh, Rect r, Color32 c) const {
     pts.push_back(SquareExit(center, start + dir * sweep));
 
     Rect uv = _hasView ? _view.uv : Rect(0, 0, 1, 1);
-    auto place = [&](Vector2 n) {
-        return std::pair{Lerp2(r.min(), r.max(), n), Lerp2(uv.min(), uv.max(), n)};
-    };
+    auto place = [&](Vector2 n) { return std::pair{Lerp2(r.min(), r.max(), n), Lerp2(uv.min(), uv.max(), n)}; };
     auto base = static_cast<uint32_t>(mesh.vertices.size());
     auto [cp, cuv] = place(center);
     mesh.AddVertex(cp, cuv, c);
@@ -183,7 +181,8 @@ void Image::AddRadial(UIMesh& mesh, Rect r, Color32 c) const {
         auto [p, puv] = place(n);
         mesh.AddVertex(p, puv, c);
     }
-    for (uint32_t i = 1; i + 1 < static_cast<uint32_t>(pts.size()) + 1; ++i) mesh.AddTriangle(base, base + i, base + i + 1);
+    for (uint32_t i = 1; i + 1 < static_cast<uint32_t>(pts.size()) + 1; ++i)
+        mesh.AddTriangle(base, base + i, base + i + 1);
 }
 
 void Image::OnPopulateMesh(UIMesh& mesh) {
@@ -228,8 +227,10 @@ void Image::OnPopulateMesh(UIMesh& mesh) {
         float ulen = (umx[axis] - umn[axis]) * _fillAmount;
         if (bordered && _fillSliced) {
             // The whole sprite, nine-sliced into the filled part.
-            if (fromEnd) mn[axis] = mx[axis] - len;
-            else mx[axis] = mn[axis] + len;
+            if (fromEnd)
+                mn[axis] = mx[axis] - len;
+            else
+                mx[axis] = mn[axis] + len;
             AddSliced(mesh, Rect::MinMaxRect(mn.x, mn.y, mx.x, mx.y), c);
             return;
         }

@@ -45,26 +45,50 @@ public:
     const SpriteView& spriteView() const { return _view; }
 
     Type type() const { return _type; }
-    void SetType(Type t) { _type = t; SetVerticesDirty(); }
+    void SetType(Type t) {
+        _type = t;
+        SetVerticesDirty();
+    }
     FillMethod fillMethod() const { return _fillMethod; }
-    void SetFillMethod(FillMethod m) { _fillMethod = m; SetVerticesDirty(); }
+    void SetFillMethod(FillMethod m) {
+        _fillMethod = m;
+        SetVerticesDirty();
+    }
     int fillOrigin() const { return _fillOrigin; }
-    void SetFillOrigin(int o) { _fillOrigin = o; SetVerticesDirty(); }
+    void SetFillOrigin(int o) {
+        _fillOrigin = o;
+        SetVerticesDirty();
+    }
     bool fillClockwise() const { return _fillClockwise; }
-    void SetFillClockwise(bool cw) { _fillClockwise = cw; SetVerticesDirty(); }
+    void SetFillClockwise(bool cw) {
+        _fillClockwise = cw;
+        SetVerticesDirty();
+    }
     float fillAmount() const { return _fillAmount; }
     // Clamped to 0..1.
     void SetFillAmount(float v);
     // Horizontal and vertical fills of a sprite with a border draw the filled part nine-sliced, so a bar
     // keeps its rounded ends at every length.
     bool fillSliced() const { return _fillSliced; }
-    void SetFillSliced(bool v) { _fillSliced = v; SetVerticesDirty(); }
+    void SetFillSliced(bool v) {
+        _fillSliced = v;
+        SetVerticesDirty();
+    }
     bool fillCenter() const { return _fillCenter; }
-    void SetFillCenter(bool v) { _fillCenter = v; SetVerticesDirty(); }
+    void SetFillCenter(bool v) {
+        _fillCenter = v;
+        SetVerticesDirty();
+    }
     bool preserveAspect() const { return _preserveAspect; }
-    void SetPreserveAspect(bool v) { _preserveAspect = v; SetVerticesDirty(); }
+    void SetPreserveAspect(bool v) {
+        _preserveAspect = v;
+        SetVerticesDirty();
+    }
     float pixelsPerUnitMultiplier() const { return _ppuMultiplier; }
-    void SetPixelsPerUnitMultiplier(float v) { _ppuMultiplier = v > 0.01f ? v : 0.01f; SetVerticesDirty(); }
+    void SetPixelsPerUnitMultiplier(float v) {
+        _ppuMultiplier = v > 0.01f ? v : 0.01f;
+        SetVerticesDirty();
+    }
 
     // Sizes the rectangle to the sprite's size.
     void SetNativeSize();

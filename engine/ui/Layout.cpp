@@ -340,7 +340,8 @@ void GridLayoutGroup::SetLayout() {
         actualY = std::clamp(cellsY, 1, n);
         actualX = std::clamp(cellsX, 1, (n + perMain - 1) / perMain);
     }
-    Vector2 required(actualX * cellSize.x + (actualX - 1) * spacing.x, actualY * cellSize.y + (actualY - 1) * spacing.y);
+    Vector2 required(actualX * cellSize.x + (actualX - 1) * spacing.x,
+                     actualY * cellSize.y + (actualY - 1) * spacing.y);
     Vector2 start(StartOffset(0, required.x), StartOffset(1, required.y));
     for (int i = 0; i < n; ++i) {
         int px, py;

@@ -54,9 +54,7 @@ Vector2 RectTransform::AnchorReference() const {
     return {pr.x + pr.width * a.x, pr.y + pr.height * a.y};
 }
 
-Vector2 RectTransform::offsetMin() const {
-    return _anchoredPosition - Vector2::Scale(_sizeDelta, _pivot);
-}
+Vector2 RectTransform::offsetMin() const { return _anchoredPosition - Vector2::Scale(_sizeDelta, _pivot); }
 Vector2 RectTransform::offsetMax() const {
     return _anchoredPosition + Vector2::Scale(_sizeDelta, Vector2::one() - _pivot);
 }
@@ -222,8 +220,8 @@ bool RectTransformUtility::WorldToScreenPoint(const Vector3& world, Vector3& scr
 #endif
 }
 
-bool RectTransformUtility::WorldToLocalPointInRectangle(const RectTransform* rect, const Vector3& world,
-                                                        Vector2& local, Camera* camera) {
+bool RectTransformUtility::WorldToLocalPointInRectangle(const RectTransform* rect, const Vector3& world, Vector2& local,
+                                                        Camera* camera) {
     Vector3 screen;
     if (!rect || !WorldToScreenPoint(world, screen, camera) || screen.z < 0.0f) return false;
     return rect->ScreenPointToLocalPoint(Vector2(screen.x, screen.y), local);

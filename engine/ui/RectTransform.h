@@ -70,7 +70,6 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-
     // `t` as a rectangle transform, or null: cheaper than a dynamic_cast on the layout's hot paths.
     static RectTransform* Of(Transform* t) {
         return t && t->TypeName() == RECT_TYPE_NAME ? static_cast<RectTransform*>(t) : nullptr;
@@ -119,8 +118,8 @@ struct RectTransformUtility {
     }
     // A point of the scene seen by `camera` (the main camera when null) as a local point of `rect`, for
     // UI that follows scene objects. False when the camera is missing or the point is behind it.
-    static bool WorldToLocalPointInRectangle(const RectTransform* rect, const Vector3& worldPoint,
-                                             Vector2& localPoint, Camera* camera = nullptr);
+    static bool WorldToLocalPointInRectangle(const RectTransform* rect, const Vector3& worldPoint, Vector2& localPoint,
+                                             Camera* camera = nullptr);
     // Screen pixels with depth (z < 0 behind the camera); false without a camera.
     static bool WorldToScreenPoint(const Vector3& worldPoint, Vector3& screenPoint, Camera* camera = nullptr);
 };

@@ -53,11 +53,16 @@ bool ReadTag(std::string_view s, size_t i, Tag& tag, bool& closing, Style& value
             arg = arg.substr(1, arg.size() - 2);
     }
     if (closing && eq != std::string_view::npos) return false;
-    if (name == "b") tag = Tag::Bold;
-    else if (name == "i") tag = Tag::Italic;
-    else if (name == "color") tag = Tag::Color;
-    else if (name == "size") tag = Tag::Size;
-    else return false;
+    if (name == "b")
+        tag = Tag::Bold;
+    else if (name == "i")
+        tag = Tag::Italic;
+    else if (name == "color")
+        tag = Tag::Color;
+    else if (name == "size")
+        tag = Tag::Size;
+    else
+        return false;
     if (closing) return true;
     switch (tag) {
         case Tag::Bold:
@@ -74,8 +79,7 @@ bool ReadTag(std::string_view s, size_t i, Tag& tag, bool& closing, Style& value
     }
 }
 
-template <class Out>
-void Walk(std::string_view s, Out&& out) {
+template <class Out> void Walk(std::string_view s, Out&& out) {
     std::vector<std::pair<Tag, Style>> stack;
     Style current;
     std::string pending;

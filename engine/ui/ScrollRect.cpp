@@ -57,15 +57,19 @@ Vector2 ScrollRect::CalculateOffset(Vector2 delta) const {
         mn.x += delta.x;
         mx.x += delta.x;
         float maxOffset = _view.max.x - mx.x, minOffset = _view.min.x - mn.x;
-        if (minOffset < -0.001f) offset.x = minOffset;
-        else if (maxOffset > 0.001f) offset.x = maxOffset;
+        if (minOffset < -0.001f)
+            offset.x = minOffset;
+        else if (maxOffset > 0.001f)
+            offset.x = maxOffset;
     }
     if (vertical) {
         mn.y += delta.y;
         mx.y += delta.y;
         float maxOffset = _view.max.y - mx.y, minOffset = _view.min.y - mn.y;
-        if (maxOffset > 0.001f) offset.y = maxOffset;
-        else if (minOffset < -0.001f) offset.y = minOffset;
+        if (maxOffset > 0.001f)
+            offset.y = maxOffset;
+        else if (minOffset < -0.001f)
+            offset.y = minOffset;
     }
     return offset;
 }
@@ -188,7 +192,8 @@ void ScrollRect::LateUpdate() {
         _velocity = Vector2::Lerp(_velocity, newVelocity, dt * 10.0f);
     }
     bool changed = !_hasPrev || ct->anchoredPosition() != _prevPosition || _view.min != _prevView.min ||
-                   _view.max != _prevView.max || _contentBox.min != _prevContent.min || _contentBox.max != _prevContent.max;
+                   _view.max != _prevView.max || _contentBox.min != _prevContent.min ||
+                   _contentBox.max != _prevContent.max;
     if (changed) {
         bool first = !_hasPrev;
         _prevPosition = ct->anchoredPosition();

@@ -243,8 +243,10 @@ void Slider::UpdateVisuals() {
     float n = normalizedValue();
     if (RectTransform* f = _fillRect.get()) {
         Vector2 mn = Vector2::zero(), mx = Vector2::one();
-        if (reverse) mn[axis] = 1.0f - n;
-        else mx[axis] = n;
+        if (reverse)
+            mn[axis] = 1.0f - n;
+        else
+            mx[axis] = n;
         f->SetAnchors(mn, mx);
     }
     if (RectTransform* h = _handleRect.get()) {

@@ -152,9 +152,7 @@ public:
     float normalizedValue() const;
     void SetNormalizedValue(float v);
 
-    uint32_t HandledEvents() const override {
-        return Selectable::HandledEvents() | EVT_INITIALIZE_DRAG | EVT_DRAG;
-    }
+    uint32_t HandledEvents() const override { return Selectable::HandledEvents() | EVT_INITIALIZE_DRAG | EVT_DRAG; }
     void OnPointerDown(PointerEventData& data) override;
     void OnInitializePotentialDrag(PointerEventData& data) override { data.useDragThreshold = false; }
     void OnDrag(PointerEventData& data) override;

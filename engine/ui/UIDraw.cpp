@@ -161,8 +161,10 @@ void DrawCanvases(ImDrawList* list, float screenHeight) {
         bool untextured = !mesh.fontAtlas && !mesh.texture;
 #ifdef FARM_UI_HAS_RENDER
         if (mesh.texture) {
-            if (g_gpu) tex = TextureFor(mesh.texture);
-            else untextured = true;
+            if (g_gpu)
+                tex = TextureFor(mesh.texture);
+            else
+                untextured = true;
         }
 #else
         untextured = !mesh.fontAtlas;
@@ -207,7 +209,8 @@ void DrawCanvases(ImDrawList* list, float screenHeight) {
         }
         list->PrimReserve(idxCount, vtxCount);
         auto base = static_cast<ImDrawIdx>(list->_VtxCurrentIdx);
-        std::memcpy(static_cast<void*>(list->_VtxWritePtr), cache.vertices.data(), cache.vertices.size() * sizeof(ImDrawVert));
+        std::memcpy(static_cast<void*>(list->_VtxWritePtr), cache.vertices.data(),
+                    cache.vertices.size() * sizeof(ImDrawVert));
         list->_VtxWritePtr += vtxCount;
         list->_VtxCurrentIdx += static_cast<unsigned int>(vtxCount);
         for (uint32_t idx : mesh.indices) list->PrimWriteIdx(static_cast<ImDrawIdx>(base + idx));

@@ -22,13 +22,13 @@ constexpr size_t SIZE_COUNT = sizeof(SIZES) / sizeof(SIZES[0]);
 
 // Latin, Latin-1, Latin Extended-A, Greek and Cyrillic, general punctuation, currency signs, arrows and a
 // few symbols the HUD uses.
-const ImWchar BASE_RANGES[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x0370, 0x03FF, 0x0400, 0x04FF, 0x2000, 0x206F,
-                               0x20A0, 0x20CF, 0x2190, 0x21FF, 0x2600, 0x26FF, 0};
+const ImWchar BASE_RANGES[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x0370, 0x03FF, 0x0400, 0x04FF, 0x2000,
+                               0x206F, 0x20A0, 0x20CF, 0x2190, 0x21FF, 0x2600, 0x26FF, 0};
 
 struct FontState {
     std::unique_ptr<ImFontAtlas> atlas;
     ImFont* fonts[2][SIZE_COUNT] = {};
-    std::set<uint32_t> extra;     // code points beyond the base ranges that texts asked for
+    std::set<uint32_t> extra;  // code points beyond the base ranges that texts asked for
     std::vector<ImWchar> extraRanges;
     bool dirty = true;
     bool failed = false;

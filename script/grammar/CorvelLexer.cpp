@@ -20,98 +20,93 @@ struct Keyword {
     int32_t type;
 };
 
-constexpr Keyword KEYWORDS[] = {
-    {u"__arglist", tok::ARGLIST}, {u"as", tok::AS}, {u"bool", tok::BOOL}, {u"break", tok::BREAK},
-    {u"by", tok::BY}, {u"byte", tok::BYTE}, {u"case", tok::CASE}, {u"char", tok::CHAR},
-    {u"continue", tok::CONTINUE}, {u"decimal", tok::DECIMAL}, {u"default", tok::DEFAULT}, {u"do", tok::DO},
-    {u"double", tok::DOUBLE}, {u"else", tok::ELSE}, {u"false", tok::FALSE}, {u"fixed", tok::FIXED},
-    {u"float", tok::FLOAT}, {u"for", tok::FOR}, {u"foreach", tok::FOREACH}, {u"if", tok::IF}, {u"in", tok::IN},
-    {u"int", tok::INT}, {u"is", tok::IS}, {u"long", tok::LONG}, {u"new", tok::NEW}, {u"null", tok::NULL_},
-    {u"object", tok::OBJECT}, {u"out", tok::OUT}, {u"ref", tok::REF}, {u"return", tok::RETURN},
-    {u"sbyte", tok::SBYTE}, {u"select", tok::SELECT}, {u"short", tok::SHORT}, {u"string", tok::STRING},
-    {u"switch", tok::SWITCH}, {u"true", tok::TRUE}, {u"typeof", tok::TYPEOF}, {u"uint", tok::UINT},
-    {u"ulong", tok::ULONG}, {u"ushort", tok::USHORT}, {u"using", tok::USING}, {u"var", tok::VAR},
-    {u"function", tok::FUNCTION}, {u"void", tok::VOID}, {u"when", tok::WHEN}, {u"where", tok::WHERE},
-    {u"while", tok::WHILE}};
+constexpr Keyword KEYWORDS[] = {{u"__arglist", tok::ARGLIST}, {u"as", tok::AS},           {u"bool", tok::BOOL},
+                                {u"break", tok::BREAK},       {u"by", tok::BY},           {u"byte", tok::BYTE},
+                                {u"case", tok::CASE},         {u"char", tok::CHAR},       {u"continue", tok::CONTINUE},
+                                {u"decimal", tok::DECIMAL},   {u"default", tok::DEFAULT}, {u"do", tok::DO},
+                                {u"double", tok::DOUBLE},     {u"else", tok::ELSE},       {u"false", tok::FALSE},
+                                {u"fixed", tok::FIXED},       {u"float", tok::FLOAT},     {u"for", tok::FOR},
+                                {u"foreach", tok::FOREACH},   {u"if", tok::IF},           {u"in", tok::IN},
+                                {u"int", tok::INT},           {u"is", tok::IS},           {u"long", tok::LONG},
+                                {u"new", tok::NEW},           {u"null", tok::NULL_},      {u"object", tok::OBJECT},
+                                {u"out", tok::OUT},           {u"ref", tok::REF},         {u"return", tok::RETURN},
+                                {u"sbyte", tok::SBYTE},       {u"select", tok::SELECT},   {u"short", tok::SHORT},
+                                {u"string", tok::STRING},     {u"switch", tok::SWITCH},   {u"true", tok::TRUE},
+                                {u"typeof", tok::TYPEOF},     {u"uint", tok::UINT},       {u"ulong", tok::ULONG},
+                                {u"ushort", tok::USHORT},     {u"using", tok::USING},     {u"var", tok::VAR},
+                                {u"function", tok::FUNCTION}, {u"void", tok::VOID},       {u"when", tok::WHEN},
+                                {u"where", tok::WHERE},       {u"while", tok::WHILE}};
 
-} // namespace
+}  // namespace
 
 int32_t KeywordType(std::u16string_view word) {
-    if (word.size() < 2 || word.size() > 9)
-        return 0;
+    if (word.size() < 2 || word.size() > 9) return 0;
     char16_t first = word[0];
-    if (!((first >= 'a' && first <= 'z') || first == '_'))
-        return 0;
+    if (!((first >= 'a' && first <= 'z') || first == '_')) return 0;
     for (const Keyword& k : KEYWORDS)
-        if (k.word.size() == word.size() && k.word[0] == first && k.word == word)
-            return k.type;
+        if (k.word.size() == word.size() && k.word[0] == first && k.word == word) return k.type;
     return 0;
 }
 
-CorvelLexer::CorvelLexer(std::u16string_view input, std::ostream* errorOutput)
-    : _input(input), _errors(errorOutput) {}
+CorvelLexer::CorvelLexer(std::u16string_view input, std::ostream* errorOutput) : _input(input), _errors(errorOutput) {}
 
 int32_t CorvelLexer::NewLineAt(size_t at) const {
     char16_t c = At(at);
-    if (c == '\r' && At(at + 1) == '\n')
-        return 2;
+    if (c == '\r' && At(at + 1) == '\n') return 2;
     return Has(at) && unicode::IsNewLine(c) ? 1 : 0;
 }
 
 int32_t CorvelLexer::UnicodeEscapeAt(size_t at) const {
-    if (At(at) != '\\')
-        return 0;
+    if (At(at) != '\\') return 0;
     char16_t kind = At(at + 1);
     int digits = kind == 'u' ? 4 : kind == 'U' ? 8 : 0;
-    if (digits == 0)
-        return 0;
+    if (digits == 0) return 0;
     for (int i = 0; i < digits; ++i)
-        if (!IsHex(At(at + 2 + i)))
-            return 0;
+        if (!IsHex(At(at + 2 + i))) return 0;
     return 2 + digits;
 }
 
 // SimpleEscapeSequence | HexEscapeSequence | UnicodeEscapeSequence, at a backslash.
 int32_t CorvelLexer::EscapeAt(size_t at) const {
-    if (At(at) != '\\')
-        return 0;
+    if (At(at) != '\\') return 0;
     switch (At(at + 1)) {
-    case '\'': case '"': case '\\': case '0': case 'a': case 'b': case 'f': case 'n': case 'r': case 't':
-    case 'v':
-        return 2;
-    case 'x': {
-        int32_t n = 0;
-        while (n < 4 && IsHex(At(at + 2 + n)))
-            ++n;
-        return n > 0 ? 2 + n : 0;
-    }
-    default:
-        return UnicodeEscapeAt(at);
+        case '\'':
+        case '"':
+        case '\\':
+        case '0':
+        case 'a':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't':
+        case 'v': return 2;
+        case 'x': {
+            int32_t n = 0;
+            while (n < 4 && IsHex(At(at + 2 + n))) ++n;
+            return n > 0 ? 2 + n : 0;
+        }
+        default: return UnicodeEscapeAt(at);
     }
 }
 
 int32_t CorvelLexer::IdentifierStartAt(size_t at) const {
-    if (!Has(at))
-        return 0;
+    if (!Has(at)) return 0;
     char16_t c = _input[at];
-    if (c == '\\')
-        return UnicodeEscapeAt(at);
+    if (c == '\\') return UnicodeEscapeAt(at);
     return unicode::IsIdentifierStart(c) ? 1 : 0;
 }
 
 int32_t CorvelLexer::IdentifierPartAt(size_t at) const {
-    if (!Has(at))
-        return 0;
+    if (!Has(at)) return 0;
     char16_t c = _input[at];
-    if (c == '\\')
-        return UnicodeEscapeAt(at);
+    if (c == '\\') return UnicodeEscapeAt(at);
     return unicode::IsIdentifierPart(c) ? 1 : 0;
 }
 
 int32_t CorvelLexer::IdentifierOrKeywordAt(size_t at) const {
     int32_t n = IdentifierStartAt(at);
-    if (n == 0)
-        return 0;
+    if (n == 0) return 0;
     size_t p = at + n;
     // Plain ASCII parts take the fast path; anything else goes through the class tests.
     while (p < _input.size()) {
@@ -121,8 +116,7 @@ int32_t CorvelLexer::IdentifierOrKeywordAt(size_t at) const {
             continue;
         }
         int32_t part = IdentifierPartAt(p);
-        if (part == 0)
-            break;
+        if (part == 0) break;
         p += part;
     }
     return static_cast<int32_t>(p - at);
@@ -132,25 +126,21 @@ int32_t CorvelLexer::IntegerSuffixAt(size_t at) const {
     char16_t a = At(at), b = At(at + 1);
     bool aL = a == 'l' || a == 'L', aU = a == 'u' || a == 'U';
     bool bL = b == 'l' || b == 'L', bU = b == 'u' || b == 'U';
-    if ((aL && bU) || (aU && bL))
-        return 2;
+    if ((aL && bU) || (aU && bL)) return 2;
     return aL || aU ? 1 : 0;
 }
 
 int32_t CorvelLexer::DigitsAt(size_t at) const {
     size_t p = at;
-    while (p < _input.size() && IsDigit(_input[p]))
-        ++p;
+    while (p < _input.size() && IsDigit(_input[p])) ++p;
     return static_cast<int32_t>(p - at);
 }
 
 int32_t CorvelLexer::ExponentAt(size_t at) const {
     char16_t e = At(at);
-    if (e != 'e' && e != 'E')
-        return 0;
+    if (e != 'e' && e != 'E') return 0;
     size_t p = at + 1;
-    if (At(p) == '+' || At(p) == '-')
-        ++p;
+    if (At(p) == '+' || At(p) == '-') ++p;
     int32_t d = DigitsAt(p);
     return d > 0 ? static_cast<int32_t>(p + d - at) : 0;
 }
@@ -165,28 +155,22 @@ CorvelLexer::Match CorvelLexer::NumberAt(size_t at) const {
             best.type = type;
         }
     };
-    auto isRealSuffix = [](char16_t c) {
-        return c == 'f' || c == 'F' || c == 'd' || c == 'D' || c == 'm' || c == 'M';
-    };
+    auto isRealSuffix = [](char16_t c) { return c == 'f' || c == 'F' || c == 'd' || c == 'D' || c == 'm' || c == 'M'; };
     int32_t d = DigitsAt(at);
     if (d > 0) {
         int32_t suffix = IntegerSuffixAt(at + d);
         size_t dot = at + d + suffix;
         if (At(dot) == '.') {
             size_t name = dot + 1;
-            if (At(name) == '@' && IdentifierStartAt(name + 1) > 0)
-                ++name;
+            if (At(name) == '@' && IdentifierStartAt(name + 1) > 0) ++name;
             int32_t ident = IdentifierOrKeywordAt(name);
-            if (ident > 0)
-                offer(static_cast<int32_t>(name + ident - at), tok::LITERAL_ACCESS);
+            if (ident > 0) offer(static_cast<int32_t>(name + ident - at), tok::LITERAL_ACCESS);
         }
         offer(d + suffix, tok::INTEGER_LITERAL);
         if (_input[at] == '0' && (At(at + 1) == 'x' || At(at + 1) == 'X')) {
             size_t p = at + 2;
-            while (p < _input.size() && IsHex(_input[p]))
-                ++p;
-            if (p > at + 2)
-                offer(static_cast<int32_t>(p + IntegerSuffixAt(p) - at), tok::HEX_INTEGER_LITERAL);
+            while (p < _input.size() && IsHex(_input[p])) ++p;
+            if (p > at + 2) offer(static_cast<int32_t>(p + IntegerSuffixAt(p) - at), tok::HEX_INTEGER_LITERAL);
         }
     }
     // REAL_LITERAL, first form: [0-9]* '.' [0-9]+ ExponentPart? [FfDdMm]?
@@ -195,14 +179,12 @@ CorvelLexer::Match CorvelLexer::NumberAt(size_t at) const {
         p += DigitsAt(p);
         size_t afterFraction = p;
         p += ExponentAt(p);
-        if (isRealSuffix(At(p)))
-            ++p;
+        if (isRealSuffix(At(p))) ++p;
         offer(static_cast<int32_t>(p - at), tok::REAL_LITERAL);
         // HUGENUMBER_LITERAL: [0-9]+ '.' [0-9]+ '#' [0-9]+
         if (d > 0 && At(afterFraction) == '#') {
             int32_t e = DigitsAt(afterFraction + 1);
-            if (e > 0)
-                offer(static_cast<int32_t>(afterFraction + 1 + e - at), tok::HUGENUMBER_LITERAL);
+            if (e > 0) offer(static_cast<int32_t>(afterFraction + 1 + e - at), tok::HUGENUMBER_LITERAL);
         }
     }
     // REAL_LITERAL, second form: [0-9]+ ([FfDdMm] | ExponentPart [FfDdMm]?)
@@ -212,8 +194,7 @@ CorvelLexer::Match CorvelLexer::NumberAt(size_t at) const {
             offer(d + 1, tok::REAL_LITERAL);
         } else if (int32_t e = ExponentAt(p); e > 0) {
             p += e;
-            if (isRealSuffix(At(p)))
-                ++p;
+            if (isRealSuffix(At(p))) ++p;
             offer(static_cast<int32_t>(p - at), tok::REAL_LITERAL);
         }
     }
@@ -239,157 +220,146 @@ CorvelLexer::Match CorvelLexer::MatchDefault() const {
         return m;
     };
     switch (c) {
-    case 0x00EF:
-        if (At(p + 1) == 0x00BB && At(p + 2) == 0x00BF)
-            return fixed(3, tok::BYTE_ORDER_MARK);
-        break;
-    case '/': {
-        char16_t n = At(p + 1);
-        if (n == '/') {
-            size_t q = p + 2;
-            while (q < _input.size() && !unicode::IsNewLine(_input[q]))
-                ++q;
-            Match m = fixed(static_cast<int32_t>(q - p),
-                            At(p + 2) == '/' ? tok::SINGLE_LINE_DOC_COMMENT : tok::SINGLE_LINE_COMMENT);
-            m.channel = COMMENTS_CHANNEL;
-            return m;
-        }
-        if (n == '*') {
-            // '/**' .*? '*/' and '/*' .*? '*/': each ends at its first "*/", the doc form searching from
-            // after "/**"; the longer wins and the doc form wins a tie.
-            size_t plainEnd = FindCommentEnd(p + 2);
-            size_t docEnd = At(p + 2) == '*' ? FindCommentEnd(p + 3) : std::u16string_view::npos;
-            if (docEnd != std::u16string_view::npos && (plainEnd == std::u16string_view::npos || docEnd >= plainEnd)) {
-                Match m = fixed(static_cast<int32_t>(docEnd + 2 - p), tok::DELIMITED_DOC_COMMENT);
+        case 0x00EF:
+            if (At(p + 1) == 0x00BB && At(p + 2) == 0x00BF) return fixed(3, tok::BYTE_ORDER_MARK);
+            break;
+        case '/': {
+            char16_t n = At(p + 1);
+            if (n == '/') {
+                size_t q = p + 2;
+                while (q < _input.size() && !unicode::IsNewLine(_input[q])) ++q;
+                Match m = fixed(static_cast<int32_t>(q - p),
+                                At(p + 2) == '/' ? tok::SINGLE_LINE_DOC_COMMENT : tok::SINGLE_LINE_COMMENT);
                 m.channel = COMMENTS_CHANNEL;
                 return m;
             }
-            if (plainEnd != std::u16string_view::npos) {
-                Match m = fixed(static_cast<int32_t>(plainEnd + 2 - p), tok::DELIMITED_COMMENT);
-                m.channel = COMMENTS_CHANNEL;
-                return m;
+            if (n == '*') {
+                // '/**' .*? '*/' and '/*' .*? '*/': each ends at its first "*/", the doc form searching from
+                // after "/**"; the longer wins and the doc form wins a tie.
+                size_t plainEnd = FindCommentEnd(p + 2);
+                size_t docEnd = At(p + 2) == '*' ? FindCommentEnd(p + 3) : std::u16string_view::npos;
+                if (docEnd != std::u16string_view::npos &&
+                    (plainEnd == std::u16string_view::npos || docEnd >= plainEnd)) {
+                    Match m = fixed(static_cast<int32_t>(docEnd + 2 - p), tok::DELIMITED_DOC_COMMENT);
+                    m.channel = COMMENTS_CHANNEL;
+                    return m;
+                }
+                if (plainEnd != std::u16string_view::npos) {
+                    Match m = fixed(static_cast<int32_t>(plainEnd + 2 - p), tok::DELIMITED_COMMENT);
+                    m.channel = COMMENTS_CHANNEL;
+                    return m;
+                }
+                return fixed(1, tok::DIV);
             }
+            if (n == '=') return fixed(2, tok::OP_DIV_ASSIGNMENT);
             return fixed(1, tok::DIV);
         }
-        if (n == '=')
-            return fixed(2, tok::OP_DIV_ASSIGNMENT);
-        return fixed(1, tok::DIV);
-    }
-    case '#': {
-        Match m = fixed(1, tok::SHARP);
-        m.mode = DIRECTIVE_MODE;
-        return m;
-    }
-    case '@':
-        if (At(p + 1) == '"') {
-            size_t q = p + 2;
-            while (q < _input.size()) {
-                if (_input[q] == '"') {
-                    if (At(q + 1) == '"') {
-                        q += 2;
-                        continue;
+        case '#': {
+            Match m = fixed(1, tok::SHARP);
+            m.mode = DIRECTIVE_MODE;
+            return m;
+        }
+        case '@':
+            if (At(p + 1) == '"') {
+                size_t q = p + 2;
+                while (q < _input.size()) {
+                    if (_input[q] == '"') {
+                        if (At(q + 1) == '"') {
+                            q += 2;
+                            continue;
+                        }
+                        return fixed(static_cast<int32_t>(q + 1 - p), tok::VERBATIUM_STRING);
                     }
-                    return fixed(static_cast<int32_t>(q + 1 - p), tok::VERBATIUM_STRING);
+                    ++q;
                 }
+            }
+            break;
+        case '\'': {
+            int32_t body = 0;
+            char16_t n = At(p + 1);
+            if (n == '\\')
+                body = EscapeAt(p + 1);
+            else if (Has(p + 1) && n != '\'' && !unicode::IsNewLine(n))
+                body = 1;
+            if (body > 0 && At(p + 1 + body) == '\'') return fixed(body + 2, tok::CHARACTER_LITERAL);
+            return {};
+        }
+        case '"': {
+            size_t q = p + 1;
+            while (q < _input.size()) {
+                char16_t ch = _input[q];
+                if (ch == '"') return fixed(static_cast<int32_t>(q + 1 - p), tok::REGULAR_STRING);
+                if (ch == '\\') {
+                    int32_t e = EscapeAt(q);
+                    if (e == 0) return {};
+                    q += e;
+                    continue;
+                }
+                if (unicode::IsNewLine(ch)) return {};
                 ++q;
             }
+            return {};
         }
-        break;
-    case '\'': {
-        int32_t body = 0;
-        char16_t n = At(p + 1);
-        if (n == '\\')
-            body = EscapeAt(p + 1);
-        else if (Has(p + 1) && n != '\'' && !unicode::IsNewLine(n))
-            body = 1;
-        if (body > 0 && At(p + 1 + body) == '\'')
-            return fixed(body + 2, tok::CHARACTER_LITERAL);
-        return {};
+        case '.':
+            if (IsDigit(At(p + 1))) return NumberAt(p);
+            return fixed(1, tok::DOT);
+        case '{': return fixed(1, tok::OPEN_BRACE);
+        case '}': return fixed(1, tok::CLOSE_BRACE);
+        case '[': return fixed(1, tok::OPEN_BRACKET);
+        case ']': return fixed(1, tok::CLOSE_BRACKET);
+        case '(': return fixed(1, tok::OPEN_PARENS);
+        case ')': return fixed(1, tok::CLOSE_PARENS);
+        case ',': return fixed(1, tok::COMMA);
+        case ';': return fixed(1, tok::SEMICOLON);
+        case '~': return fixed(1, tok::TILDE);
+        case ':': return At(p + 1) == ':' ? fixed(2, tok::DOUBLE_COLON) : fixed(1, tok::COLON);
+        case '+':
+            if (At(p + 1) == '+') return fixed(2, tok::OP_INC);
+            if (At(p + 1) == '=') return fixed(2, tok::OP_ADD_ASSIGNMENT);
+            return fixed(1, tok::PLUS);
+        case '-':
+            if (At(p + 1) == '-') return fixed(2, tok::OP_DEC);
+            if (At(p + 1) == '=') return fixed(2, tok::OP_SUB_ASSIGNMENT);
+            if (At(p + 1) == '>') return fixed(2, tok::OP_PTR);
+            return fixed(1, tok::MINUS);
+        case '*': return At(p + 1) == '=' ? fixed(2, tok::OP_MULT_ASSIGNMENT) : fixed(1, tok::STAR);
+        case '%': return At(p + 1) == '=' ? fixed(2, tok::OP_MOD_ASSIGNMENT) : fixed(1, tok::PERCENT);
+        case '&':
+            if (At(p + 1) == '&') return fixed(2, tok::OP_AND);
+            if (At(p + 1) == '=') return fixed(2, tok::OP_AND_ASSIGNMENT);
+            return fixed(1, tok::AMP);
+        case '|':
+            if (At(p + 1) == '|') return fixed(2, tok::OP_OR);
+            if (At(p + 1) == '=') return fixed(2, tok::OP_OR_ASSIGNMENT);
+            return fixed(1, tok::BITWISE_OR);
+        case '^': return At(p + 1) == '=' ? fixed(2, tok::OP_XOR_ASSIGNMENT) : fixed(1, tok::CARET);
+        case '!': return At(p + 1) == '=' ? fixed(2, tok::OP_NE) : fixed(1, tok::BANG);
+        case '=': return At(p + 1) == '=' ? fixed(2, tok::OP_EQ) : fixed(1, tok::ASSIGNMENT);
+        case '<':
+            if (At(p + 1) == '<')
+                return At(p + 2) == '=' ? fixed(3, tok::OP_LEFT_SHIFT_ASSIGNMENT) : fixed(2, tok::OP_LEFT_SHIFT);
+            if (At(p + 1) == '=') return fixed(2, tok::OP_LE);
+            return fixed(1, tok::LT);
+        case '>': return At(p + 1) == '=' ? fixed(2, tok::OP_GE) : fixed(1, tok::GT);
+        case '?': return At(p + 1) == '?' ? fixed(2, tok::OP_COALESCING) : fixed(1, tok::INTERR);
+        default: break;
     }
-    case '"': {
-        size_t q = p + 1;
-        while (q < _input.size()) {
-            char16_t ch = _input[q];
-            if (ch == '"')
-                return fixed(static_cast<int32_t>(q + 1 - p), tok::REGULAR_STRING);
-            if (ch == '\\') {
-                int32_t e = EscapeAt(q);
-                if (e == 0)
-                    return {};
-                q += e;
-                continue;
-            }
-            if (unicode::IsNewLine(ch))
-                return {};
-            ++q;
-        }
-        return {};
-    }
-    case '.':
-        if (IsDigit(At(p + 1)))
-            return NumberAt(p);
-        return fixed(1, tok::DOT);
-    case '{': return fixed(1, tok::OPEN_BRACE);
-    case '}': return fixed(1, tok::CLOSE_BRACE);
-    case '[': return fixed(1, tok::OPEN_BRACKET);
-    case ']': return fixed(1, tok::CLOSE_BRACKET);
-    case '(': return fixed(1, tok::OPEN_PARENS);
-    case ')': return fixed(1, tok::CLOSE_PARENS);
-    case ',': return fixed(1, tok::COMMA);
-    case ';': return fixed(1, tok::SEMICOLON);
-    case '~': return fixed(1, tok::TILDE);
-    case ':': return At(p + 1) == ':' ? fixed(2, tok::DOUBLE_COLON) : fixed(1, tok::COLON);
-    case '+':
-        if (At(p + 1) == '+') return fixed(2, tok::OP_INC);
-        if (At(p + 1) == '=') return fixed(2, tok::OP_ADD_ASSIGNMENT);
-        return fixed(1, tok::PLUS);
-    case '-':
-        if (At(p + 1) == '-') return fixed(2, tok::OP_DEC);
-        if (At(p + 1) == '=') return fixed(2, tok::OP_SUB_ASSIGNMENT);
-        if (At(p + 1) == '>') return fixed(2, tok::OP_PTR);
-        return fixed(1, tok::MINUS);
-    case '*': return At(p + 1) == '=' ? fixed(2, tok::OP_MULT_ASSIGNMENT) : fixed(1, tok::STAR);
-    case '%': return At(p + 1) == '=' ? fixed(2, tok::OP_MOD_ASSIGNMENT) : fixed(1, tok::PERCENT);
-    case '&':
-        if (At(p + 1) == '&') return fixed(2, tok::OP_AND);
-        if (At(p + 1) == '=') return fixed(2, tok::OP_AND_ASSIGNMENT);
-        return fixed(1, tok::AMP);
-    case '|':
-        if (At(p + 1) == '|') return fixed(2, tok::OP_OR);
-        if (At(p + 1) == '=') return fixed(2, tok::OP_OR_ASSIGNMENT);
-        return fixed(1, tok::BITWISE_OR);
-    case '^': return At(p + 1) == '=' ? fixed(2, tok::OP_XOR_ASSIGNMENT) : fixed(1, tok::CARET);
-    case '!': return At(p + 1) == '=' ? fixed(2, tok::OP_NE) : fixed(1, tok::BANG);
-    case '=': return At(p + 1) == '=' ? fixed(2, tok::OP_EQ) : fixed(1, tok::ASSIGNMENT);
-    case '<':
-        if (At(p + 1) == '<') return At(p + 2) == '=' ? fixed(3, tok::OP_LEFT_SHIFT_ASSIGNMENT) : fixed(2, tok::OP_LEFT_SHIFT);
-        if (At(p + 1) == '=') return fixed(2, tok::OP_LE);
-        return fixed(1, tok::LT);
-    case '>': return At(p + 1) == '=' ? fixed(2, tok::OP_GE) : fixed(1, tok::GT);
-    case '?': return At(p + 1) == '?' ? fixed(2, tok::OP_COALESCING) : fixed(1, tok::INTERR);
-    default:
-        break;
-    }
-    if (IsDigit(c))
-        return NumberAt(p);
+    if (IsDigit(c)) return NumberAt(p);
     if (unicode::IsWhitespace(c) || unicode::IsNewLine(c)) {
         size_t q = p + 1;
-        while (q < _input.size() && (unicode::IsWhitespace(_input[q]) || unicode::IsNewLine(_input[q])))
-            ++q;
+        while (q < _input.size() && (unicode::IsWhitespace(_input[q]) || unicode::IsNewLine(_input[q]))) ++q;
         Match m = fixed(static_cast<int32_t>(q - p), tok::WHITESPACES);
         m.channel = WHITESPACE_CHANNEL;
         // A few blanks (U+1680, U+180E, U+3000) lie in the merged letter ranges: a longer name wins.
         if (c >= 0x80 && unicode::IsLetter(c)) {
             int32_t ident = IdentifierOrKeywordAt(p);
-            if (ident > m.length)
-                return fixed(ident, tok::IDENTIFIER);
+            if (ident > m.length) return fixed(ident, tok::IDENTIFIER);
         }
         return m;
     }
     // IDENTIFIER : '@'? IdentifierOrKeyword, and the keywords at equal length.
     size_t start = p;
-    if (c == '@' && IdentifierStartAt(p + 1) > 0)
-        ++start;
+    if (c == '@' && IdentifierStartAt(p + 1) > 0) ++start;
     int32_t ident = IdentifierOrKeywordAt(start);
     if (ident > 0) {
         int32_t length = static_cast<int32_t>(start + ident - p);
@@ -416,71 +386,69 @@ CorvelLexer::Match CorvelLexer::MatchDirective() const {
     }
     if (unicode::IsWhitespace(c)) {
         size_t q = p + 1;
-        while (q < _input.size() && unicode::IsWhitespace(_input[q]))
-            ++q;
+        while (q < _input.size() && unicode::IsWhitespace(_input[q])) ++q;
         Match m = hidden(static_cast<int32_t>(q - p), tok::DIRECTIVE_WHITESPACES);
         m.channel = WHITESPACE_CHANNEL;
         if (c >= 0x80 && unicode::IsLetter(c)) {
             int32_t ident = IdentifierOrKeywordAt(p);
-            if (ident > m.length)
-                return hidden(ident, tok::CONDITIONAL_SYMBOL);
+            if (ident > m.length) return hidden(ident, tok::CONDITIONAL_SYMBOL);
         }
         return m;
     }
-    if (IsDigit(c))
-        return hidden(DigitsAt(p), tok::DIGITS);
+    if (IsDigit(c)) return hidden(DigitsAt(p), tok::DIGITS);
     switch (c) {
-    case '(': return hidden(1, tok::OPEN_PARENS);
-    case ')': return hidden(1, tok::CLOSE_PARENS);
-    case '!': return At(p + 1) == '=' ? hidden(2, tok::OP_NE) : hidden(1, tok::BANG);
-    case '=': return At(p + 1) == '=' ? hidden(2, tok::OP_EQ) : Match{};
-    case '&': return At(p + 1) == '&' ? hidden(2, tok::OP_AND) : Match{};
-    case '|': return At(p + 1) == '|' ? hidden(2, tok::OP_OR) : Match{};
-    case '"': {
-        size_t q = p + 1;
-        while (q < _input.size() && _input[q] != '"' && !unicode::IsNewLine(_input[q]))
-            ++q;
-        return At(q) == '"' ? hidden(static_cast<int32_t>(q + 1 - p), tok::STRING) : Match{};
-    }
-    case '/':
-        if (At(p + 1) == '/') {
-            size_t q = p + 2;
-            while (q < _input.size() && !unicode::IsNewLine(_input[q]))
-                ++q;
-            Match m = hidden(static_cast<int32_t>(q - p), tok::SINGLE_LINE_COMMENT);
-            m.channel = COMMENTS_CHANNEL;
-            return m;
+        case '(': return hidden(1, tok::OPEN_PARENS);
+        case ')': return hidden(1, tok::CLOSE_PARENS);
+        case '!': return At(p + 1) == '=' ? hidden(2, tok::OP_NE) : hidden(1, tok::BANG);
+        case '=': return At(p + 1) == '=' ? hidden(2, tok::OP_EQ) : Match{};
+        case '&': return At(p + 1) == '&' ? hidden(2, tok::OP_AND) : Match{};
+        case '|': return At(p + 1) == '|' ? hidden(2, tok::OP_OR) : Match{};
+        case '"': {
+            size_t q = p + 1;
+            while (q < _input.size() && _input[q] != '"' && !unicode::IsNewLine(_input[q])) ++q;
+            return At(q) == '"' ? hidden(static_cast<int32_t>(q + 1 - p), tok::STRING) : Match{};
         }
-        return {};
-    default:
-        break;
+        case '/':
+            if (At(p + 1) == '/') {
+                size_t q = p + 2;
+                while (q < _input.size() && !unicode::IsNewLine(_input[q])) ++q;
+                Match m = hidden(static_cast<int32_t>(q - p), tok::SINGLE_LINE_COMMENT);
+                m.channel = COMMENTS_CHANNEL;
+                return m;
+            }
+            return {};
+        default: break;
     }
     int32_t ident = IdentifierOrKeywordAt(p);
-    if (ident == 0)
-        return {};
+    if (ident == 0) return {};
     std::u16string_view word = _input.substr(p, ident);
     struct Word {
         std::u16string_view text;
         int32_t type;
-        int whitespace; // 0: none, 1: Whitespace+ then text mode, 2: Whitespace* then text mode
+        int whitespace;  // 0: none, 1: Whitespace+ then text mode, 2: Whitespace* then text mode
     };
-    static constexpr Word WORDS[] = {
-        {u"true", tok::TRUE, 0},     {u"false", tok::FALSE, 0},       {u"define", tok::DEFINE, 0},
-        {u"undef", tok::UNDEF, 0},   {u"if", tok::IF, 0},             {u"elif", tok::ELIF, 0},
-        {u"else", tok::ELSE, 0},     {u"endif", tok::ENDIF, 0},       {u"line", tok::LINE, 0},
-        {u"error", tok::ERROR, 1},   {u"warning", tok::WARNING, 1},   {u"region", tok::REGION, 2},
-        {u"endregion", tok::ENDREGION, 2}, {u"pragma", tok::PRAGMA, 1}, {u"default", tok::DEFAULT, 0},
-        {u"hidden", tok::DIRECTIVE_HIDDEN, 0}};
+    static constexpr Word WORDS[] = {{u"true", tok::TRUE, 0},
+                                     {u"false", tok::FALSE, 0},
+                                     {u"define", tok::DEFINE, 0},
+                                     {u"undef", tok::UNDEF, 0},
+                                     {u"if", tok::IF, 0},
+                                     {u"elif", tok::ELIF, 0},
+                                     {u"else", tok::ELSE, 0},
+                                     {u"endif", tok::ENDIF, 0},
+                                     {u"line", tok::LINE, 0},
+                                     {u"error", tok::ERROR, 1},
+                                     {u"warning", tok::WARNING, 1},
+                                     {u"region", tok::REGION, 2},
+                                     {u"endregion", tok::ENDREGION, 2},
+                                     {u"pragma", tok::PRAGMA, 1},
+                                     {u"default", tok::DEFAULT, 0},
+                                     {u"hidden", tok::DIRECTIVE_HIDDEN, 0}};
     for (const Word& w : WORDS) {
-        if (w.text != word)
-            continue;
-        if (w.whitespace == 0)
-            return hidden(ident, w.type);
+        if (w.text != word) continue;
+        if (w.whitespace == 0) return hidden(ident, w.type);
         size_t q = p + ident;
-        while (q < _input.size() && unicode::IsWhitespace(_input[q]))
-            ++q;
-        if (w.whitespace == 1 && q == p + ident)
-            break; // "error" alone is a conditional symbol
+        while (q < _input.size() && unicode::IsWhitespace(_input[q])) ++q;
+        if (w.whitespace == 1 && q == p + ident) break;  // "error" alone is a conditional symbol
         Match m = hidden(static_cast<int32_t>(q - p), w.type);
         m.mode = DIRECTIVE_TEXT;
         return m;
@@ -498,8 +466,7 @@ CorvelLexer::Match CorvelLexer::MatchDirectiveText() const {
         return m;
     }
     size_t q = _pos;
-    while (q < _input.size() && !unicode::IsNewLine(_input[q]))
-        ++q;
+    while (q < _input.size() && !unicode::IsNewLine(_input[q])) ++q;
     m.length = static_cast<int32_t>(q - _pos);
     m.type = tok::TEXT;
     return m;
@@ -520,8 +487,7 @@ void CorvelLexer::Advance(int32_t length) {
 
 void CorvelLexer::ReportDropped() {
     ++_dropped;
-    if (!_errors)
-        return;
+    if (!_errors) return;
     char16_t c = _input[_pos];
     std::string shown;
     if (c < 0x20 || c == 0x7F) {
@@ -536,7 +502,9 @@ void CorvelLexer::ReportDropped() {
 
 Token CorvelLexer::NextToken() {
     while (_pos < _input.size()) {
-        Match m = _mode == DEFAULT_MODE ? MatchDefault() : _mode == DIRECTIVE_MODE ? MatchDirective() : MatchDirectiveText();
+        Match m = _mode == DEFAULT_MODE     ? MatchDefault()
+                  : _mode == DIRECTIVE_MODE ? MatchDirective()
+                                            : MatchDirectiveText();
         if (m.length == 0) {
             ReportDropped();
             Advance(1);
@@ -552,8 +520,7 @@ Token CorvelLexer::NextToken() {
         t.tokenIndex = _tokenIndex++;
         t.text = _input.substr(_pos, m.length);
         Advance(m.length);
-        if (m.mode >= 0)
-            _mode = static_cast<Mode>(m.mode);
+        if (m.mode >= 0) _mode = static_cast<Mode>(m.mode);
         return t;
     }
     Token eof;
@@ -568,4 +535,4 @@ Token CorvelLexer::NextToken() {
     return eof;
 }
 
-} // namespace script
+}  // namespace script

@@ -34,7 +34,7 @@ private:
         int32_t length = 0;
         int32_t type = 0;
         int32_t channel = DEFAULT_CHANNEL;
-        int32_t mode = -1; // mode for the next token, -1 to stay
+        int32_t mode = -1;  // mode for the next token, -1 to stay
     };
 
     Match MatchDefault() const;
@@ -76,4 +76,4 @@ private:
 // Token type of a keyword spelled exactly as `word`, or 0.
 int32_t KeywordType(std::u16string_view word);
 
-} // namespace script
+}  // namespace script

@@ -40,13 +40,12 @@ void CorvelParser::PushToken(ParseTree::Kind kind, uint32_t token) {
 }
 
 CorvelParser::Scope CorvelParser::Enter(Rule rule, Alt alt) {
-    Peek(1); // the token is in the stream from here on
+    Peek(1);  // the token is in the stream from here on
     return {_stack.size(), _tokens.Index(), rule, alt};
 }
 
 CorvelParser::Scope CorvelParser::EnterAt(Rule rule, size_t base) {
-    if (base >= _stack.size())
-        return Enter(rule);
+    if (base >= _stack.size()) return Enter(rule);
     return {base, _storage.At(_stack[base])->StartPosition(), rule};
 }
 
@@ -66,7 +65,8 @@ ParseTree* CorvelParser::Exit(const Scope& scope) {
         bits |= ParseTree::ONE_CHILD << ParseTree::SHAPE_SHIFT;
         value = static_cast<uint32_t>(scope.start);
     } else {
-        bits |= (ParseTree::SEVERAL_CHILDREN << ParseTree::SHAPE_SHIFT) | (static_cast<uint32_t>(n) << ParseTree::COUNT_SHIFT);
+        bits |= (ParseTree::SEVERAL_CHILDREN << ParseTree::SHAPE_SHIFT) |
+                (static_cast<uint32_t>(n) << ParseTree::COUNT_SHIFT);
         value = _storage.AddList(_stack.data() + scope.base, static_cast<uint32_t>(n - 1), false);
     }
     uint32_t node = _storage.Add(value, bits);
@@ -93,16 +93,14 @@ void CorvelParser::ConsumeTerminal() {
 }
 
 void CorvelParser::ConsumeError() {
-    if (LA(1) == TOKEN_EOF)
-        return;
+    if (LA(1) == TOKEN_EOF) return;
     uint32_t at = static_cast<uint32_t>(_tokens.Index());
     _tokens.Consume();
     PushToken(ParseTree::Kind::Error, at);
 }
 
 std::string CorvelParser::TokenDescription(const Token& t) const {
-    if (t.type == TOKEN_EOF)
-        return "<EOF>";
+    if (t.type == TOKEN_EOF) return "<EOF>";
     std::string text = Utf16ToUtf8(t.text);
     std::string out = "'";
     for (char c : text) {
@@ -119,14 +117,11 @@ std::string CorvelParser::TokenDescription(const Token& t) const {
 }
 
 void CorvelParser::ReportError(const Token& at, const std::string& message) {
-    if (_speculating)
-        Abandon();
-    if (_errorMode || _aborted)
-        return;
+    if (_speculating) Abandon();
+    if (_errorMode || _aborted) return;
     _errorMode = true;
     _errors.push_back({at.line, at.column, message});
-    if (_errorOutput)
-        *_errorOutput << "line " << at.line << ":" << at.column << " " << message << "\n";
+    if (_errorOutput) *_errorOutput << "line " << at.line << ":" << at.column << " " << message << "\n";
 }
 
 void CorvelParser::Abandon() {
@@ -145,10 +140,8 @@ bool CorvelParser::Expect(int32_t type) {
         ConsumeTerminal();
         return true;
     }
-    if (_speculating)
-        Abandon();
-    if (_aborted)
-        return false;
+    if (_speculating) Abandon();
+    if (_aborted) return false;
     const Token& current = Peek(1);
     std::string expected(DisplayName(type));
     if (LA(2) == type) {
@@ -160,8 +153,7 @@ bool CorvelParser::Expect(int32_t type) {
     if (_follow.back().Has(current.type)) {
         ReportError(current, "missing " + expected + " at " + TokenDescription(current));
         const Token* where = &current;
-        if (current.type == TOKEN_EOF && _tokens.Previous())
-            where = _tokens.Previous();
+        if (current.type == TOKEN_EOF && _tokens.Previous()) where = _tokens.Previous();
         Token made;
         made.type = static_cast<int16_t>(type);
         made.channel = DEFAULT_CHANNEL;
@@ -179,12 +171,9 @@ bool CorvelParser::Expect(int32_t type) {
 }
 
 bool CorvelParser::Sync(const TokenSet& waysOn) {
-    if (waysOn.Has(LA(1)))
-        return true;
-    if (_speculating)
-        Abandon();
-    if (_aborted)
-        return false;
+    if (waysOn.Has(LA(1))) return true;
+    if (_speculating) Abandon();
+    if (_aborted) return false;
     if (waysOn.Has(LA(2))) {
         ReportError(Peek(1), "extraneous input " + TokenDescription(Peek(1)));
         ConsumeError();
@@ -198,18 +187,15 @@ bool CorvelParser::Sync(const TokenSet& waysOn) {
 }
 
 void CorvelParser::ConsumeUntil(const TokenSet& set) {
-    while (LA(1) != TOKEN_EOF && !set.Has(LA(1)))
-        ConsumeError();
+    while (LA(1) != TOKEN_EOF && !set.Has(LA(1))) ConsumeError();
 }
 
 void CorvelParser::Recover(Rule rule) {
-    if (_aborted)
-        return;
+    if (_aborted) return;
     int32_t index = _tokens.Index();
     if (index == _lastErrorIndex) {
         // The same rule failing again at the same token: skip one token so that reading always advances.
-        if (std::find(_lastErrorRules.begin(), _lastErrorRules.end(), rule) != _lastErrorRules.end())
-            ConsumeError();
+        if (std::find(_lastErrorRules.begin(), _lastErrorRules.end(), rule) != _lastErrorRules.end()) ConsumeError();
     } else {
         _lastErrorRules.clear();
     }
@@ -223,11 +209,10 @@ void CorvelParser::TooDeep() {
         _abandonedTooDeep = true;
         Abandon();
     }
-    if (_aborted)
-        return;
+    if (_aborted) return;
     _errorMode = false;
-    ReportError(Peek(1), "nesting deeper than " + std::to_string(MAX_NESTING_DEPTH) + " levels at " +
-                           TokenDescription(Peek(1)));
+    ReportError(Peek(1),
+                "nesting deeper than " + std::to_string(MAX_NESTING_DEPTH) + " levels at " + TokenDescription(Peek(1)));
     ConsumeError();
     _aborted = true;
     _tokens.SeekToEnd();
@@ -237,8 +222,7 @@ bool CorvelParser::Sempred(const ParseTree* node, int ruleIndex, int predIndex) 
     bool pair = (ruleIndex == static_cast<int>(Rule::right_arrow) && predIndex == 0) ||
                 (ruleIndex == static_cast<int>(Rule::right_shift) && predIndex == 1) ||
                 (ruleIndex == static_cast<int>(Rule::right_shift_assignment) && predIndex == 2);
-    if (!pair)
-        return true;
+    if (!pair) return true;
     const Token* first = node ? node->First() : nullptr;
     const Token* second = node ? node->Second() : nullptr;
     return first && second && second->tokenIndex == first->tokenIndex + 1;
@@ -249,34 +233,28 @@ bool CorvelParser::Sempred(const ParseTree* node, int ruleIndex, int predIndex) 
 
 const ParseTree* CorvelParser::Parse(EntryRule entry) {
     switch (entry) {
-    case EntryRule::Expression:
-        return expression();
-    case EntryRule::Assignment:
-        return assignment();
-    default:
-        return statement_list();
+        case EntryRule::Expression: return expression();
+        case EntryRule::Assignment: return assignment();
+        default: return statement_list();
     }
 }
 
 const ParseTree* CorvelParser::statement_list() {
-    if (_used)
-        return nullptr;
+    if (_used) return nullptr;
     _used = true;
     StatementList(true);
     return Root();
 }
 
 const ParseTree* CorvelParser::expression() {
-    if (_used)
-        return nullptr;
+    if (_used) return nullptr;
     _used = true;
     Expression();
     return Root();
 }
 
 const ParseTree* CorvelParser::assignment() {
-    if (_used)
-        return nullptr;
+    if (_used) return nullptr;
     _used = true;
     Assignment(NO_OPERAND);
     return Root();
@@ -291,12 +269,11 @@ const ParseTree* CorvelParser::Root() {
 // ---------------------------------------------------------------------------------------------------------
 // ParsedScript
 
-ParsedScript::ParsedScript(std::u16string text, EntryRule entry, std::ostream* errorOutput)
-    : _text(std::move(text)) {
+ParsedScript::ParsedScript(std::u16string text, EntryRule entry, std::ostream* errorOutput) : _text(std::move(text)) {
     _lexer = std::make_unique<CorvelLexer>(_text, errorOutput);
     _tokens = std::make_unique<TokenStream>(*_lexer, TokenStream::Hidden::Drop);
     _parser = std::make_unique<CorvelParser>(*_tokens, errorOutput);
     _root = _parser->Parse(entry);
 }
 
-} // namespace script
+}  // namespace script

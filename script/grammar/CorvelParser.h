@@ -27,7 +27,7 @@ namespace script {
 struct SyntaxError {
     int32_t line = 0;
     int32_t column = 0;
-    std::string message; // without the "line L:C " prefix
+    std::string message;  // without the "line L:C " prefix
 };
 
 // The three entry rules that the script compiler starts from.
@@ -39,15 +39,13 @@ struct TokenSet {
     static constexpr int Bit(int32_t type) { return type < 0 ? 0 : type; }
     constexpr TokenSet() = default;
     constexpr TokenSet(std::initializer_list<int32_t> types) {
-        for (int32_t t : types)
-            Add(t);
+        for (int32_t t : types) Add(t);
     }
     constexpr void Add(int32_t type) { words[Bit(type) >> 6] |= uint64_t(1) << (Bit(type) & 63); }
     constexpr bool Has(int32_t type) const { return (words[Bit(type) >> 6] >> (Bit(type) & 63)) & 1; }
     constexpr TokenSet operator|(const TokenSet& o) const {
         TokenSet r;
-        for (int i = 0; i < 3; ++i)
-            r.words[i] = words[i] | o.words[i];
+        for (int i = 0; i < 3; ++i) r.words[i] = words[i] | o.words[i];
         return r;
     }
 };
@@ -78,8 +76,8 @@ public:
 private:
     // A rule being read: its node is made when the rule ends, after its children.
     struct Scope {
-        size_t base;   // where its children begin on the stack
-        int32_t start; // stream position of the token current when it began
+        size_t base;    // where its children begin on the stack
+        int32_t start;  // stream position of the token current when it began
         Rule rule;
         Alt alt = Alt::None;
         bool failed = false;
@@ -221,8 +219,8 @@ private:
     TokenStream& _tokens;
     std::ostream* _errorOutput;
     TreeStorage _storage;
-    std::vector<uint32_t> _stack;             // nodes of the contexts being read, by number
-    std::vector<TokenSet> _follow;            // unions of what can follow the rules being read
+    std::vector<uint32_t> _stack;   // nodes of the contexts being read, by number
+    std::vector<TokenSet> _follow;  // unions of what can follow the rules being read
     std::vector<SyntaxError> _errors;
     std::vector<Rule> _lastErrorRules;
     // Look-ahead results by absolute default-channel position, so that no text is scanned again and again:
@@ -241,8 +239,8 @@ private:
     int _depth = 0;
     int _speculating = 0;
     bool _errorMode = false;
-    bool _abandoning = false; // a speculative read is being thrown away
-    bool _abandonedTooDeep = false; // ... because it nested too deep, which says nothing of the text there
+    bool _abandoning = false;        // a speculative read is being thrown away
+    bool _abandonedTooDeep = false;  // ... because it nested too deep, which says nothing of the text there
     bool _aborted = false;
     bool _used = false;
 };
@@ -270,4 +268,4 @@ private:
     const ParseTree* _root = nullptr;
 };
 
-} // namespace script
+}  // namespace script

@@ -24,8 +24,7 @@ constexpr size_t CACHED_CHUNKS = 64;
 struct ChunkCache {
     std::vector<void*> chunks;
     ~ChunkCache() {
-        for (void* chunk : chunks)
-            ::operator delete(chunk, std::align_val_t(TreeStorage::CHUNK_BYTES));
+        for (void* chunk : chunks) ::operator delete(chunk, std::align_val_t(TreeStorage::CHUNK_BYTES));
     }
 };
 
@@ -36,8 +35,7 @@ ChunkCache& Cache() {
 
 void* AcquireChunk() {
     auto& chunks = Cache().chunks;
-    if (chunks.empty())
-        return ::operator new(TreeStorage::CHUNK_BYTES, std::align_val_t(TreeStorage::CHUNK_BYTES));
+    if (chunks.empty()) return ::operator new(TreeStorage::CHUNK_BYTES, std::align_val_t(TreeStorage::CHUNK_BYTES));
     void* chunk = chunks.back();
     chunks.pop_back();
     return chunk;
@@ -51,20 +49,18 @@ void ReleaseChunk(void* chunk) {
         ::operator delete(chunk, std::align_val_t(TreeStorage::CHUNK_BYTES));
 }
 
-} // namespace
+}  // namespace
 
 TreeStorage::TreeStorage(TokenStream& tokens) : _tokens(tokens) {}
 
 TreeStorage::~TreeStorage() {
-    for (void* chunk : _chunks)
-        ReleaseChunk(chunk);
+    for (void* chunk : _chunks) ReleaseChunk(chunk);
 }
 
 uint32_t TreeStorage::Add(uint32_t value, uint32_t bits) {
     if ((_end & SLOT_MASK) == 0) {
         uint32_t chunk = _end >> SLOT_BITS;
-        if (chunk == _chunks.size())
-            _chunks.push_back(AcquireChunk());
+        if (chunk == _chunks.size()) _chunks.push_back(AcquireChunk());
         new (_chunks[chunk]) ChunkHeader{this, _end, 0};
         _end += HEADER_SLOTS;
     }
@@ -81,21 +77,19 @@ uint32_t TreeStorage::AddList(const uint32_t* children, uint32_t count, bool wit
         list = _bigLists.emplace_back(new uint32_t[total]).get();
     } else {
         if ((_listEnd & LIST_MASK) + total > LIST_MASK + 1)
-            _listEnd = (_listEnd | LIST_MASK) + 1; // on to the next chunk
-        if ((_listEnd >> LIST_BITS) == _listChunks.size())
-            _listChunks.emplace_back(new uint32_t[LIST_MASK + 1]);
+            _listEnd = (_listEnd | LIST_MASK) + 1;  // on to the next chunk
+        if ((_listEnd >> LIST_BITS) == _listChunks.size()) _listChunks.emplace_back(new uint32_t[LIST_MASK + 1]);
         at = _listEnd;
         list = _listChunks[at >> LIST_BITS].get() + (at & LIST_MASK);
         _listEnd += total;
     }
-    if (withCount)
-        *list++ = count;
+    if (withCount) *list++ = count;
     std::copy(children, children + count, list);
     return at;
 }
 
 void TreeStorage::Rollback(const Mark& mark) {
-    _end = mark.nodes; // the chunks stay for what comes next
+    _end = mark.nodes;  // the chunks stay for what comes next
     _listEnd = mark.lists;
     _bigLists.resize(mark.bigLists);
 }
@@ -109,14 +103,12 @@ uint32_t TreeStorage::AddMadeToken(const Token& token, std::u16string text, int3
 }
 
 const Token& TreeStorage::TokenAt(uint32_t value) const {
-    if (value & ParseTree::MADE_TOKEN)
-        return _madeTokens[value & ~ParseTree::MADE_TOKEN];
+    if (value & ParseTree::MADE_TOKEN) return _madeTokens[value & ~ParseTree::MADE_TOKEN];
     return _tokens.Visible(static_cast<int32_t>(value));
 }
 
 int32_t TreeStorage::PositionOf(uint32_t value) const {
-    if (value & ParseTree::MADE_TOKEN)
-        return _madePositions[value & ~ParseTree::MADE_TOKEN];
+    if (value & ParseTree::MADE_TOKEN) return _madePositions[value & ~ParseTree::MADE_TOKEN];
     return static_cast<int32_t>(value);
 }
 
@@ -137,31 +129,28 @@ uint32_t ParseTree::Index() const {
 
 size_t ParseTree::ChildCount() const {
     switch (Shape()) {
-    case ONE_CHILD: return 1;
-    case SEVERAL_CHILDREN: return _bits >> COUNT_SHIFT;
-    case LISTED_CHILDREN: return Storage().List(_value)[0];
-    default: return 0;
+        case ONE_CHILD: return 1;
+        case SEVERAL_CHILDREN: return _bits >> COUNT_SHIFT;
+        case LISTED_CHILDREN: return Storage().List(_value)[0];
+        default: return 0;
     }
 }
 
 const ParseTree* ParseTree::GetChild(size_t i) const {
     switch (Shape()) {
-    case ONE_CHILD:
-        return i == 0 ? Storage().At(TreeStorage::Previous(Index())) : nullptr;
-    case SEVERAL_CHILDREN: {
-        size_t n = _bits >> COUNT_SHIFT;
-        const TreeStorage& storage = Storage();
-        if (i + 1 < n)
-            return storage.At(storage.List(_value)[i]);
-        return i + 1 == n ? storage.At(TreeStorage::Previous(Index())) : nullptr;
-    }
-    case LISTED_CHILDREN: {
-        const TreeStorage& storage = Storage();
-        const uint32_t* list = storage.List(_value);
-        return i < list[0] ? storage.At(list[1 + i]) : nullptr;
-    }
-    default:
-        return nullptr;
+        case ONE_CHILD: return i == 0 ? Storage().At(TreeStorage::Previous(Index())) : nullptr;
+        case SEVERAL_CHILDREN: {
+            size_t n = _bits >> COUNT_SHIFT;
+            const TreeStorage& storage = Storage();
+            if (i + 1 < n) return storage.At(storage.List(_value)[i]);
+            return i + 1 == n ? storage.At(TreeStorage::Previous(Index())) : nullptr;
+        }
+        case LISTED_CHILDREN: {
+            const TreeStorage& storage = Storage();
+            const uint32_t* list = storage.List(_value);
+            return i < list[0] ? storage.At(list[1 + i]) : nullptr;
+        }
+        default: return nullptr;
     }
 }
 
@@ -171,8 +160,7 @@ const ParseTree* ParseTree::GetParent() const {
     const TreeStorage& storage = Storage();
     const uint32_t self = Index();
     uint32_t at = storage.Root();
-    if (self == at || self >= storage.End())
-        return nullptr;
+    if (self == at || self >= storage.End()) return nullptr;
     while (true) {
         const ParseTree* node = storage.At(at);
         uint32_t child;
@@ -186,16 +174,13 @@ const ParseTree* ParseTree::GetParent() const {
         } else if (node->Shape() == LISTED_CHILDREN) {
             const uint32_t* list = storage.List(node->_value);
             const uint32_t* found = std::lower_bound(list + 1, list + 1 + list[0], self);
-            if (found == list + 1 + list[0])
-                return nullptr;
+            if (found == list + 1 + list[0]) return nullptr;
             child = *found;
         } else {
             return nullptr;
         }
-        if (child == self)
-            return node;
-        if (child < self)
-            return nullptr;
+        if (child == self) return node;
+        if (child < self) return nullptr;
         at = child;
     }
 }
@@ -218,16 +203,14 @@ const Token* ParseTree::GetToken() const { return IsRule() ? nullptr : &Storage(
 int32_t ParseTree::StartPosition() const {
     const ParseTree* node = this;
     while (node->IsRule()) {
-        if (node->Shape() == NO_CHILD || node->Shape() == ONE_CHILD)
-            return static_cast<int32_t>(node->_value);
+        if (node->Shape() == NO_CHILD || node->Shape() == ONE_CHILD) return static_cast<int32_t>(node->_value);
         node = node->GetChild(0);
     }
     return node->Storage().PositionOf(node->_value);
 }
 
 const Token* ParseTree::GetStart() const {
-    if (!IsRule())
-        return GetToken();
+    if (!IsRule()) return GetToken();
     const TokenStream& tokens = Storage().Tokens();
     return &tokens.Visible(std::min(StartPosition(), tokens.VisibleCount() - 1));
 }
@@ -235,8 +218,7 @@ const Token* ParseTree::GetStart() const {
 // The last token read for the node: the last token of the stream among its leaves, else (a rule that read
 // none) the token before its start.
 const Token* ParseTree::GetStop() const {
-    if (!IsRule())
-        return GetToken();
+    if (!IsRule()) return GetToken();
     const TreeStorage& storage = Storage();
     uint32_t first = Index();
     for (const ParseTree* node = this; node->IsRule() && node->Shape() != NO_CHILD;) {
@@ -246,8 +228,7 @@ const Token* ParseTree::GetStop() const {
     for (uint32_t at = Index(); at > first;) {
         at = TreeStorage::Previous(at);
         const ParseTree* node = storage.At(at);
-        if (!node->IsRule() && !(node->_value & MADE_TOKEN))
-            return node->GetToken();
+        if (!node->IsRule() && !(node->_value & MADE_TOKEN)) return node->GetToken();
     }
     int32_t before = StartPosition() - 1;
     return before >= 0 ? &storage.Tokens().Visible(before) : nullptr;
@@ -266,8 +247,7 @@ void ParseTree::AppendText(std::u16string& out) const {
         return;
     }
     size_t n = ChildCount();
-    for (size_t i = 0; i < n; ++i)
-        GetChild(i)->AppendText(out);
+    for (size_t i = 0; i < n; ++i) GetChild(i)->AppendText(out);
 }
 
 std::u16string ParseTree::GetText() const {
@@ -288,8 +268,7 @@ void CollectErrors(const ParseTree* node, std::vector<const ParseTree*>& out) {
         out.push_back(node);
         return;
     }
-    for (size_t i = 0; i < node->ChildCount(); ++i)
-        CollectErrors(node->GetChild(i), out);
+    for (size_t i = 0; i < node->ChildCount(); ++i) CollectErrors(node->GetChild(i), out);
 }
 
 void Dump(const ParseTree* node, bool verbose, int indent, std::string& out) {
@@ -306,24 +285,21 @@ void Dump(const ParseTree* node, bool verbose, int indent, std::string& out) {
         out += '\n';
     }
     int childIndent = n > 1 ? indent + 4 : indent;
-    for (size_t i = 0; i < n; ++i)
-        Dump(node->GetChild(i), verbose, childIndent, out);
+    for (size_t i = 0; i < n; ++i) Dump(node->GetChild(i), verbose, childIndent, out);
 }
 
-} // namespace
+}  // namespace
 
 std::vector<const ParseTree*> FindErrorNodes(const ParseTree* node) {
     std::vector<const ParseTree*> out;
-    if (node)
-        CollectErrors(node, out);
+    if (node) CollectErrors(node, out);
     return out;
 }
 
 std::string DumpTree(const ParseTree* node, bool verbose, int indentLevel) {
     std::string out;
-    if (node)
-        Dump(node, verbose, indentLevel, out);
+    if (node) Dump(node, verbose, indentLevel, out);
     return out;
 }
 
-} // namespace script
+}  // namespace script

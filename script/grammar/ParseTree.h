@@ -123,14 +123,15 @@ public:
         return reinterpret_cast<ParseTree*>(_chunks[index >> SLOT_BITS]) + (index & SLOT_MASK);
     }
     // The node before `index` in the order nodes were added.
-    static uint32_t Previous(uint32_t index) { return (index & SLOT_MASK) == HEADER_SLOTS ? index - 1 - HEADER_SLOTS : index - 1; }
+    static uint32_t Previous(uint32_t index) {
+        return (index & SLOT_MASK) == HEADER_SLOTS ? index - 1 - HEADER_SLOTS : index - 1;
+    }
     uint32_t Add(uint32_t value, uint32_t bits);
     // Children lists of rules with more than one child, in 64 KB chunks (a list never spans two; a longer
     // one has a block of its own).
     uint32_t AddList(const uint32_t* children, uint32_t count, bool withCount);
     const uint32_t* List(uint32_t at) const {
-        if (at & BIG_LIST)
-            return _bigLists[at & ~BIG_LIST].get();
+        if (at & BIG_LIST) return _bigLists[at & ~BIG_LIST].get();
         return _listChunks[at >> LIST_BITS].get() + (at & LIST_MASK);
     }
     // What has been added so far; Rollback drops what was added after (a speculative read).
@@ -152,13 +153,13 @@ public:
     static constexpr size_t CHUNK_BYTES = 64 * 1024;
 
 private:
-    static constexpr uint32_t SLOT_BITS = 13; // 8192 slots of 8 bytes per chunk
+    static constexpr uint32_t SLOT_BITS = 13;  // 8192 slots of 8 bytes per chunk
     static constexpr uint32_t SLOT_MASK = (1u << SLOT_BITS) - 1;
-    static constexpr uint32_t HEADER_SLOTS = 2; // the chunk header: the storage and the chunk's number
+    static constexpr uint32_t HEADER_SLOTS = 2;  // the chunk header: the storage and the chunk's number
     friend class ParseTree;
     struct ChunkHeader {
         const TreeStorage* storage;
-        uint32_t first; // number of the chunk's slot 0
+        uint32_t first;  // number of the chunk's slot 0
         uint32_t unused;
     };
     static_assert(sizeof(ChunkHeader) == HEADER_SLOTS * sizeof(ParseTree));
@@ -166,7 +167,7 @@ private:
     TokenStream& _tokens;
     std::vector<void*> _chunks;
     uint32_t _end = 0;
-    static constexpr uint32_t LIST_BITS = 14; // 16384 entries of 4 bytes per list chunk
+    static constexpr uint32_t LIST_BITS = 14;  // 16384 entries of 4 bytes per list chunk
     static constexpr uint32_t LIST_MASK = (1u << LIST_BITS) - 1;
     static constexpr uint32_t BIG_LIST = 0x80000000u;
     std::vector<std::unique_ptr<uint32_t[]>> _listChunks;
@@ -186,4 +187,4 @@ std::vector<const ParseTree*> FindErrorNodes(const ParseTree* node);
 // four more blanks only then; tokens and error nodes print their text.
 std::string DumpTree(const ParseTree* node, bool verbose = false, int indentLevel = 0);
 
-} // namespace script
+}  // namespace script

@@ -23,10 +23,8 @@ using namespace grammar;
 void CorvelParser::Expression() {
     DepthScope depth(*this);
     RuleScope s(*this, Rule::expression);
-    if (!EXPRESSION_START.Has(LA(1)) && !Sync(EXPRESSION_START))
-        return s.Fail();
-    if (LambdaAhead())
-        return NonAssignmentExpression(NO_OPERAND);
+    if (!EXPRESSION_START.Has(LA(1)) && !Sync(EXPRESSION_START)) return s.Fail();
+    if (LambdaAhead()) return NonAssignmentExpression(NO_OPERAND);
     // Both readings begin with a unary expression: read it once, then let the next token decide.
     size_t operand = _stack.size();
     UnaryExpression();
@@ -54,10 +52,8 @@ void CorvelParser::Assignment(size_t operand) {
 void CorvelParser::AssignmentOperator() {
     RuleScope s(*this, Rule::assignment_operator);
     const TokenSet ways = ASSIGNMENT_OPERATORS | TokenSet{GT};
-    if (!ways.Has(LA(1)) && !Sync(ways))
-        return s.Fail();
-    if (LA(1) != GT)
-        return ConsumeTerminal();
+    if (!ways.Has(LA(1)) && !Sync(ways)) return s.Fail();
+    if (LA(1) != GT) return ConsumeTerminal();
     if (LA(2) != OP_GE) {
         ReportError(Peek(2), "mismatched input " + TokenDescription(Peek(2)) + " expecting '>='");
         return s.Fail();
@@ -69,10 +65,8 @@ void CorvelParser::AssignmentOperator() {
 void CorvelParser::NonAssignmentExpression(size_t operand) {
     RuleScope s(*this, Rule::non_assignment_expression, operand);
     if (operand == NO_OPERAND) {
-        if (!EXPRESSION_START.Has(LA(1)) && !Sync(EXPRESSION_START))
-            return s.Fail();
-        if (LambdaAhead())
-            return LambdaExpression();
+        if (!EXPRESSION_START.Has(LA(1)) && !Sync(EXPRESSION_START)) return s.Fail();
+        if (LambdaAhead()) return LambdaExpression();
     }
     ConditionalExpression(operand);
 }
@@ -81,15 +75,13 @@ void CorvelParser::NonAssignmentExpression(size_t operand) {
 void CorvelParser::ConditionalExpression(size_t operand) {
     RuleScope s(*this, Rule::conditional_expression, operand);
     NullCoalescingExpression(operand);
-    if (LA(1) != INTERR)
-        return;
+    if (LA(1) != INTERR) return;
     ConsumeTerminal();
     {
         FollowScope follow(*this, {COLON});
         Expression();
     }
-    if (!Expect(COLON))
-        return s.Fail();
+    if (!Expect(COLON)) return s.Fail();
     Expression();
 }
 
@@ -117,22 +109,45 @@ void CorvelParser::BinaryLevel(Rule rule, size_t operand) {
     Rule next;
     TokenSet operators;
     switch (rule) {
-    case Rule::conditional_or_expression: next = Rule::conditional_and_expression; operators = {OP_OR}; break;
-    case Rule::conditional_and_expression: next = Rule::inclusive_or_expression; operators = {OP_AND}; break;
-    case Rule::inclusive_or_expression: next = Rule::exclusive_or_expression; operators = {BITWISE_OR}; break;
-    case Rule::exclusive_or_expression: next = Rule::and_expression; operators = {CARET}; break;
-    case Rule::and_expression: next = Rule::equality_expression; operators = {AMP}; break;
-    case Rule::equality_expression: next = Rule::relational_expression; operators = {OP_EQ, OP_NE}; break;
-    case Rule::additive_expression: next = Rule::multiplicative_expression; operators = {PLUS, MINUS}; break;
-    default: next = Rule::unary_expression; operators = {STAR, DIV, PERCENT}; break;
+        case Rule::conditional_or_expression:
+            next = Rule::conditional_and_expression;
+            operators = {OP_OR};
+            break;
+        case Rule::conditional_and_expression:
+            next = Rule::inclusive_or_expression;
+            operators = {OP_AND};
+            break;
+        case Rule::inclusive_or_expression:
+            next = Rule::exclusive_or_expression;
+            operators = {BITWISE_OR};
+            break;
+        case Rule::exclusive_or_expression:
+            next = Rule::and_expression;
+            operators = {CARET};
+            break;
+        case Rule::and_expression:
+            next = Rule::equality_expression;
+            operators = {AMP};
+            break;
+        case Rule::equality_expression:
+            next = Rule::relational_expression;
+            operators = {OP_EQ, OP_NE};
+            break;
+        case Rule::additive_expression:
+            next = Rule::multiplicative_expression;
+            operators = {PLUS, MINUS};
+            break;
+        default:
+            next = Rule::unary_expression;
+            operators = {STAR, DIV, PERCENT};
+            break;
     }
     RuleScope s(*this, rule, operand);
     auto readOperand = [this, next](size_t pre) {
         if (next == Rule::relational_expression)
             RelationalExpression(pre);
         else if (next == Rule::unary_expression) {
-            if (pre == NO_OPERAND)
-                UnaryExpression();
+            if (pre == NO_OPERAND) UnaryExpression();
         } else
             BinaryLevel(next, pre);
     };
@@ -187,8 +202,7 @@ void CorvelParser::ShiftExpression(size_t operand) {
 //                   | "(" type_ ")" unary_expression | "&" unary_expression | "*" unary_expression
 void CorvelParser::UnaryExpression() {
     RuleScope s(*this, Rule::unary_expression);
-    if (!EXPRESSION_START.Has(LA(1)) && !Sync(EXPRESSION_START))
-        return s.Fail();
+    if (!EXPRESSION_START.Has(LA(1)) && !Sync(EXPRESSION_START)) return s.Fail();
     int32_t t = LA(1);
     if (UNARY_PREFIX.Has(t)) {
         ConsumeTerminal();
@@ -200,8 +214,7 @@ void CorvelParser::UnaryExpression() {
             FollowScope follow(*this, {CLOSE_PARENS});
             Type_();
         }
-        if (!Expect(CLOSE_PARENS))
-            return s.Fail();
+        if (!Expect(CLOSE_PARENS)) return s.Fail();
         DepthScope depth(*this);
         UnaryExpression();
     } else {
@@ -219,8 +232,7 @@ void CorvelParser::PrimaryExpression() {
 
 // The postfix parts of a primary expression, into the node being read.
 void CorvelParser::PostfixParts() {
-    if (_speculating)
-        return SpeculativePostfixParts();
+    if (_speculating) return SpeculativePostfixParts();
     while (true) {
         int32_t t = LA(1);
         if (t == OPEN_BRACKET || (t == INTERR && LA(2) == OPEN_BRACKET))
@@ -252,8 +264,7 @@ void CorvelParser::SpeculativePostfixParts() {
             int32_t at = _tokens.Index();
             if (static_cast<size_t>(at) < _postfixEndMemo.size() && _postfixEndMemo[at] != -2) {
                 int32_t end = _postfixEndMemo[at];
-                if (end < 0)
-                    Abandon();
+                if (end < 0) Abandon();
                 _tokens.Seek(end);
                 break;
             }
@@ -271,8 +282,7 @@ void CorvelParser::SpeculativePostfixParts() {
             starts.push_back(at);
         }
     } catch (const SpeculationFailed&) {
-        if (!_abandonedTooDeep)
-            record(-1);
+        if (!_abandonedTooDeep) record(-1);
         throw;
     }
     record(_tokens.Index());
@@ -291,8 +301,7 @@ void CorvelParser::PrimaryExpressionStart() {
     } else if (IDENTIFIER_SET.Has(t)) {
         s.Label(Alt::SimpleNameExpression);
         Identifier();
-        if (LA(1) == LT && TypeArgumentsAhead())
-            TypeArgumentList();
+        if (LA(1) == LT && TypeArgumentsAhead()) TypeArgumentList();
     } else if (t == OPEN_PARENS) {
         s.Label(Alt::ParenthesisExpressions);
         ConsumeTerminal();
@@ -315,8 +324,7 @@ void CorvelParser::PrimaryExpressionStart() {
         ReportNoViable();
         ok = false;
     }
-    if (!ok)
-        s.Fail();
+    if (!ok) s.Fail();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -325,22 +333,20 @@ void CorvelParser::PrimaryExpressionStart() {
 // member_access := "." identifier type_argument_list?
 void CorvelParser::MemberAccess() {
     RuleScope s(*this, Rule::member_access);
-    ConsumeTerminal(); // .
+    ConsumeTerminal();  // .
     Identifier();
-    if (LA(1) == LT && TypeArgumentsAhead())
-        TypeArgumentList();
+    if (LA(1) == LT && TypeArgumentsAhead()) TypeArgumentList();
 }
 
 // method_invocation := "(" argument_list? ")"
 void CorvelParser::MethodInvocation() {
     RuleScope s(*this, Rule::method_invocation);
-    ConsumeTerminal(); // (
+    ConsumeTerminal();  // (
     if (EXPRESSION_START.Has(LA(1))) {
         FollowScope follow(*this, {CLOSE_PARENS});
         ArgumentList();
     }
-    if (!Expect(CLOSE_PARENS))
-        return s.Fail();
+    if (!Expect(CLOSE_PARENS)) return s.Fail();
 }
 
 // argument_list := argument ( "," argument )*
@@ -353,8 +359,7 @@ void CorvelParser::ArgumentList() {
             RuleScope a(*this, Rule::argument);
             Expression();
         }
-        if (LA(1) != COMMA)
-            break;
+        if (LA(1) != COMMA) break;
         ConsumeTerminal();
     }
 }
@@ -362,9 +367,8 @@ void CorvelParser::ArgumentList() {
 // bracket_expression := "?"? "[" expression ( "," expression )* "]"
 void CorvelParser::BracketExpression() {
     RuleScope s(*this, Rule::bracket_expression);
-    if (LA(1) == INTERR)
-        ConsumeTerminal();
-    ConsumeTerminal(); // [
+    if (LA(1) == INTERR) ConsumeTerminal();
+    ConsumeTerminal();  // [
     {
         FollowScope follow(*this, {COMMA, CLOSE_BRACKET});
         Expression();
@@ -373,8 +377,7 @@ void CorvelParser::BracketExpression() {
             Expression();
         }
     }
-    if (!Expect(CLOSE_BRACKET))
-        return s.Fail();
+    if (!Expect(CLOSE_BRACKET)) return s.Fail();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -385,7 +388,7 @@ void CorvelParser::BracketExpression() {
 //     | rank_specifier array_initializer )
 bool CorvelParser::NewExpression(RuleScope& s) {
     s.Label(Alt::ObjectCreationExpression);
-    ConsumeTerminal(); // new
+    ConsumeTerminal();  // new
     if (LA(1) == OPEN_BRACKET) {
         RankSpecifier();
         ArrayInitializer();
@@ -411,8 +414,7 @@ bool CorvelParser::NewExpression(RuleScope& s) {
             collection = Speculate(after, [this] { CollectionInitializer(); }) >= 0;
             _collectionMemo.emplace(at, collection);
         }
-        if (!collection)
-            typeRanks = ranks - 1;
+        if (!collection) typeRanks = ranks - 1;
     }
     {
         FollowScope follow(*this, {OPEN_PARENS, OPEN_BRACE, OPEN_BRACKET});
@@ -431,15 +433,11 @@ bool CorvelParser::NewExpression(RuleScope& s) {
             FollowScope follow(*this, {CLOSE_BRACKET});
             ExpressionListRule(Rule::expression_list);
         }
-        if (!Expect(CLOSE_BRACKET))
-            return false;
-        while (LA(1) == OPEN_BRACKET && (LA(2) == COMMA || LA(2) == CLOSE_BRACKET))
-            RankSpecifier();
-        if (LA(1) == OPEN_BRACE)
-            ArrayInitializer();
+        if (!Expect(CLOSE_BRACKET)) return false;
+        while (LA(1) == OPEN_BRACKET && (LA(2) == COMMA || LA(2) == CLOSE_BRACKET)) RankSpecifier();
+        if (LA(1) == OPEN_BRACE) ArrayInitializer();
     } else if (rank) {
-        while (LA(1) == OPEN_BRACKET && (LA(2) == COMMA || LA(2) == CLOSE_BRACKET))
-            RankSpecifier();
+        while (LA(1) == OPEN_BRACKET && (LA(2) == COMMA || LA(2) == CLOSE_BRACKET)) RankSpecifier();
         ArrayInitializer();
     } else {
         ReportNoViable();
@@ -451,13 +449,12 @@ bool CorvelParser::NewExpression(RuleScope& s) {
 // object_creation_expression := "(" argument_list? ")" object_or_collection_initializer?
 void CorvelParser::ObjectCreationExpression() {
     RuleScope s(*this, Rule::object_creation_expression);
-    ConsumeTerminal(); // (
+    ConsumeTerminal();  // (
     if (EXPRESSION_START.Has(LA(1))) {
         FollowScope follow(*this, {CLOSE_PARENS});
         ArgumentList();
     }
-    if (!Expect(CLOSE_PARENS))
-        return s.Fail();
+    if (!Expect(CLOSE_PARENS)) return s.Fail();
     if (LA(1) == OPEN_BRACE) {
         RuleScope o(*this, Rule::object_or_collection_initializer);
         CollectionInitializer();
@@ -469,9 +466,8 @@ void CorvelParser::ObjectCreationExpression() {
 // reads as a type is a type.
 bool CorvelParser::TypeofExpression(RuleScope& s) {
     s.Label(Alt::TypeofExpression);
-    ConsumeTerminal(); // typeof
-    if (!Expect(OPEN_PARENS))
-        return false;
+    ConsumeTerminal();  // typeof
+    if (!Expect(OPEN_PARENS)) return false;
     {
         FollowScope follow(*this, {CLOSE_PARENS});
         if (LA(1) == VOID) {
@@ -496,56 +492,48 @@ bool CorvelParser::TypeofExpression(RuleScope& s) {
 void CorvelParser::CollectionInitializer() {
     DepthScope depth(*this);
     RuleScope s(*this, Rule::collection_initializer);
-    if (!Expect(OPEN_BRACE))
-        return s.Fail();
+    if (!Expect(OPEN_BRACE)) return s.Fail();
     {
         FollowScope follow(*this, {COMMA, CLOSE_BRACE});
         ElementInitializer();
         while (LA(1) == COMMA) {
             ConsumeTerminal();
-            if (LA(1) == CLOSE_BRACE)
-                break;
+            if (LA(1) == CLOSE_BRACE) break;
             ElementInitializer();
         }
     }
-    if (!Expect(CLOSE_BRACE))
-        return s.Fail();
+    if (!Expect(CLOSE_BRACE)) return s.Fail();
 }
 
 // element_initializer := non_assignment_expression | "{" expression_list "}"
 void CorvelParser::ElementInitializer() {
     RuleScope s(*this, Rule::element_initializer);
-    if (LA(1) != OPEN_BRACE)
-        return NonAssignmentExpression(NO_OPERAND);
+    if (LA(1) != OPEN_BRACE) return NonAssignmentExpression(NO_OPERAND);
     ConsumeTerminal();
     {
         FollowScope follow(*this, {CLOSE_BRACE});
         ExpressionListRule(Rule::expression_list);
     }
-    if (!Expect(CLOSE_BRACE))
-        return s.Fail();
+    if (!Expect(CLOSE_BRACE)) return s.Fail();
 }
 
 // array_initializer := "{" ( variable_initializer ( "," variable_initializer )* ","? )? "}"
 void CorvelParser::ArrayInitializer() {
     DepthScope depth(*this);
     RuleScope s(*this, Rule::array_initializer);
-    if (!Expect(OPEN_BRACE))
-        return s.Fail();
+    if (!Expect(OPEN_BRACE)) return s.Fail();
     {
         FollowScope follow(*this, {COMMA, CLOSE_BRACE});
         if (LA(1) != CLOSE_BRACE) {
             VariableInitializer();
             while (LA(1) == COMMA) {
                 ConsumeTerminal();
-                if (LA(1) == CLOSE_BRACE)
-                    break;
+                if (LA(1) == CLOSE_BRACE) break;
                 VariableInitializer();
             }
         }
     }
-    if (!Expect(CLOSE_BRACE))
-        return s.Fail();
+    if (!Expect(CLOSE_BRACE)) return s.Fail();
 }
 
 // variable_initializer := expression | array_initializer
@@ -583,10 +571,8 @@ void CorvelParser::LambdaExpression() {
 // explicit_anonymous_function_parameter_list := explicit_anonymous_function_parameter ( "," explicit_anonymous_function_parameter )*
 void CorvelParser::AnonymousFunctionSignature() {
     RuleScope s(*this, Rule::anonymous_function_signature);
-    if (IDENTIFIER_SET.Has(LA(1)))
-        return Identifier();
-    if (!Expect(OPEN_PARENS))
-        return s.Fail();
+    if (IDENTIFIER_SET.Has(LA(1))) return Identifier();
+    if (!Expect(OPEN_PARENS)) return s.Fail();
     if (LA(1) != CLOSE_PARENS) {
         FollowScope follow(*this, {CLOSE_PARENS});
         RuleScope list(*this, Rule::explicit_anonymous_function_parameter_list);
@@ -597,8 +583,7 @@ void CorvelParser::AnonymousFunctionSignature() {
             ExplicitParameter();
         }
     }
-    if (!Expect(CLOSE_PARENS))
-        return s.Fail();
+    if (!Expect(CLOSE_PARENS)) return s.Fail();
 }
 
 // explicit_anonymous_function_parameter := type_ identifier ( "=" expression )?
@@ -612,4 +597,4 @@ void CorvelParser::ExplicitParameter() {
     }
 }
 
-} // namespace script
+}  // namespace script

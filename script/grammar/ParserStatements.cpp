@@ -20,20 +20,16 @@ using namespace grammar;
 // list (a block's, a switch section's) must be followed by what encloses it.
 void CorvelParser::StatementList(bool entry) {
     RuleScope s(*this, Rule::statement_list);
-    if (!STATEMENT_START.Has(LA(1)) && !Sync(STATEMENT_START))
-        return s.Fail();
+    if (!STATEMENT_START.Has(LA(1)) && !Sync(STATEMENT_START)) return s.Fail();
     TokenSet outer = _follow.back();
     FollowScope follow(*this, STATEMENT_START);
     while (true) {
         int32_t before = _tokens.Index();
         Statement();
         int32_t t = LA(1);
-        if (_tokens.Index() == before || t == TOKEN_EOF)
-            break;
-        if (STATEMENT_START.Has(t))
-            continue;
-        if (entry || outer.Has(t))
-            break;
+        if (_tokens.Index() == before || t == TOKEN_EOF) break;
+        if (STATEMENT_START.Has(t)) continue;
+        if (entry || outer.Has(t)) break;
         ReportNoViable();
         s.MarkFailed();
         ConsumeUntil(outer);
@@ -52,20 +48,15 @@ void CorvelParser::Statement() {
         ok = FunctionDeclarationStatement(s);
     } else {
         switch (DeclarationAhead()) {
-        case Declaration::Variable:
-            ok = DeclarationStatement(s);
-            break;
-        case Declaration::Function:
-            ok = FunctionDeclarationStatement(s);
-            break;
-        case Declaration::None:
-            s.Label(Alt::EmbeddedStatement);
-            EmbeddedStatement();
-            break;
+            case Declaration::Variable: ok = DeclarationStatement(s); break;
+            case Declaration::Function: ok = FunctionDeclarationStatement(s); break;
+            case Declaration::None:
+                s.Label(Alt::EmbeddedStatement);
+                EmbeddedStatement();
+                break;
         }
     }
-    if (!ok)
-        s.Fail();
+    if (!ok) s.Fail();
 }
 
 // DeclarationStatement: local_variable_declaration ";"
@@ -92,7 +83,7 @@ bool CorvelParser::FunctionDeclarationStatement(RuleScope& s) {
 // UsingClassDirective: "using" namespace_or_type_name ";"
 bool CorvelParser::UsingClassDirective(RuleScope& s) {
     s.Label(Alt::UsingClassDirective);
-    ConsumeTerminal(); // using
+    ConsumeTerminal();  // using
     {
         FollowScope follow(*this, {SEMICOLON});
         NamespaceOrTypeName();
@@ -107,8 +98,7 @@ bool CorvelParser::UsingClassDirective(RuleScope& s) {
 // if_body := block | simple_embedded_statement
 void CorvelParser::BlockOrSimpleStatement(Rule rule) {
     RuleScope s(*this, rule);
-    if (!EMBEDDED_START.Has(LA(1)) && !Sync(EMBEDDED_START))
-        return s.Fail();
+    if (!EMBEDDED_START.Has(LA(1)) && !Sync(EMBEDDED_START)) return s.Fail();
     if (LA(1) == OPEN_BRACE)
         Block();
     else
@@ -123,17 +113,14 @@ void CorvelParser::IfBody() { BlockOrSimpleStatement(Rule::if_body); }
 void CorvelParser::Block() {
     DepthScope depth(*this);
     RuleScope s(*this, Rule::block);
-    if (!Expect(OPEN_BRACE))
-        return s.Fail();
+    if (!Expect(OPEN_BRACE)) return s.Fail();
     {
         FollowScope follow(*this, {CLOSE_BRACE});
         if (LA(1) != CLOSE_BRACE && !STATEMENT_START.Has(LA(1)) && !Sync(STATEMENT_START | TokenSet{CLOSE_BRACE}))
             return s.Fail();
-        if (STATEMENT_START.Has(LA(1)))
-            StatementList(false);
+        if (STATEMENT_START.Has(LA(1))) StatementList(false);
     }
-    if (!Expect(CLOSE_BRACE))
-        return s.Fail();
+    if (!Expect(CLOSE_BRACE)) return s.Fail();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -146,30 +133,27 @@ void CorvelParser::Block() {
 void CorvelParser::SimpleEmbeddedStatement() {
     DepthScope depth(*this);
     RuleScope s(*this, Rule::simple_embedded_statement);
-    if (!SIMPLE_STATEMENT_START.Has(LA(1)) && !Sync(SIMPLE_STATEMENT_START))
-        return s.Fail();
+    if (!SIMPLE_STATEMENT_START.Has(LA(1)) && !Sync(SIMPLE_STATEMENT_START)) return s.Fail();
     bool ok;
     switch (LA(1)) {
-    case SEMICOLON: ok = TheEmptyStatement(s); break;
-    case IF: ok = IfStatement(s); break;
-    case SWITCH: ok = SwitchStatement(s); break;
-    case WHILE: ok = WhileStatement(s); break;
-    case DO: ok = DoStatement(s); break;
-    case FOR: ok = ForStatement(s); break;
-    case FOREACH: ok = ForeachStatement(s); break;
-    case BREAK:
-    case CONTINUE: ok = BreakOrContinueStatement(s); break;
-    case RETURN: ok = ReturnStatement(s); break;
-    default: ok = ExpressionStatement(s); break;
+        case SEMICOLON: ok = TheEmptyStatement(s); break;
+        case IF: ok = IfStatement(s); break;
+        case SWITCH: ok = SwitchStatement(s); break;
+        case WHILE: ok = WhileStatement(s); break;
+        case DO: ok = DoStatement(s); break;
+        case FOR: ok = ForStatement(s); break;
+        case FOREACH: ok = ForeachStatement(s); break;
+        case BREAK:
+        case CONTINUE: ok = BreakOrContinueStatement(s); break;
+        case RETURN: ok = ReturnStatement(s); break;
+        default: ok = ExpressionStatement(s); break;
     }
-    if (!ok)
-        s.Fail();
+    if (!ok) s.Fail();
 }
 
 // "(" expression ")", the condition of if, switch, while and do.
 bool CorvelParser::ParenthesisedExpression() {
-    if (!Expect(OPEN_PARENS))
-        return false;
+    if (!Expect(OPEN_PARENS)) return false;
     {
         FollowScope follow(*this, {CLOSE_PARENS});
         Expression();
@@ -198,9 +182,8 @@ bool CorvelParser::ExpressionStatement(RuleScope& s) {
 // An else binds to the nearest if without one.
 bool CorvelParser::IfStatement(RuleScope& s) {
     s.Label(Alt::IfStatement);
-    ConsumeTerminal(); // if
-    if (!ParenthesisedExpression())
-        return false;
+    ConsumeTerminal();  // if
+    if (!ParenthesisedExpression()) return false;
     {
         FollowScope follow(*this, {ELSE});
         IfBody();
@@ -217,9 +200,8 @@ bool CorvelParser::IfStatement(RuleScope& s) {
 // up to one that does.
 bool CorvelParser::SwitchStatement(RuleScope& s) {
     s.Label(Alt::SwitchStatement);
-    ConsumeTerminal(); // switch
-    if (!ParenthesisedExpression() || !Expect(OPEN_BRACE))
-        return false;
+    ConsumeTerminal();  // switch
+    if (!ParenthesisedExpression() || !Expect(OPEN_BRACE)) return false;
     {
         const TokenSet sections{CASE, DEFAULT, CLOSE_BRACE};
         FollowScope follow(*this, sections);
@@ -228,16 +210,14 @@ bool CorvelParser::SwitchStatement(RuleScope& s) {
             if (t == CASE || t == DEFAULT) {
                 int32_t before = _tokens.Index();
                 SwitchSection();
-                if (_tokens.Index() == before)
-                    break;
+                if (_tokens.Index() == before) break;
                 continue;
             }
-            if (t == CLOSE_BRACE || t == TOKEN_EOF)
-                break;
-            ReportError(Peek(1), "extraneous input " + TokenDescription(Peek(1)) + " expecting {'case', 'default', '}'}");
+            if (t == CLOSE_BRACE || t == TOKEN_EOF) break;
+            ReportError(Peek(1),
+                        "extraneous input " + TokenDescription(Peek(1)) + " expecting {'case', 'default', '}'}");
             ConsumeUntil(_follow.back());
-            if (!sections.Has(LA(1)))
-                break;
+            if (!sections.Has(LA(1))) break;
         }
     }
     return Expect(CLOSE_BRACE);
@@ -246,9 +226,8 @@ bool CorvelParser::SwitchStatement(RuleScope& s) {
 // WhileStatement: "while" "(" expression ")" embedded_statement
 bool CorvelParser::WhileStatement(RuleScope& s) {
     s.Label(Alt::WhileStatement);
-    ConsumeTerminal(); // while
-    if (!ParenthesisedExpression())
-        return false;
+    ConsumeTerminal();  // while
+    if (!ParenthesisedExpression()) return false;
     EmbeddedStatement();
     return true;
 }
@@ -256,7 +235,7 @@ bool CorvelParser::WhileStatement(RuleScope& s) {
 // DoStatement: "do" embedded_statement "while" "(" expression ")" ";"
 bool CorvelParser::DoStatement(RuleScope& s) {
     s.Label(Alt::DoStatement);
-    ConsumeTerminal(); // do
+    ConsumeTerminal();  // do
     {
         FollowScope follow(*this, {WHILE});
         EmbeddedStatement();
@@ -267,27 +246,23 @@ bool CorvelParser::DoStatement(RuleScope& s) {
 // ForStatement: "for" "(" for_initializer? ";" expression? ";" for_iterator? ")" embedded_statement
 bool CorvelParser::ForStatement(RuleScope& s) {
     s.Label(Alt::ForStatement);
-    ConsumeTerminal(); // for
-    if (!Expect(OPEN_PARENS))
-        return false;
+    ConsumeTerminal();  // for
+    if (!Expect(OPEN_PARENS)) return false;
     if (LA(1) != SEMICOLON) {
         FollowScope follow(*this, {SEMICOLON});
         ForInitializer();
     }
-    if (!Expect(SEMICOLON))
-        return false;
+    if (!Expect(SEMICOLON)) return false;
     if (LA(1) != SEMICOLON) {
         FollowScope follow(*this, {SEMICOLON});
         Expression();
     }
-    if (!Expect(SEMICOLON))
-        return false;
+    if (!Expect(SEMICOLON)) return false;
     if (LA(1) != CLOSE_PARENS) {
         FollowScope follow(*this, {CLOSE_PARENS});
         ExpressionListRule(Rule::for_iterator);
     }
-    if (!Expect(CLOSE_PARENS))
-        return false;
+    if (!Expect(CLOSE_PARENS)) return false;
     EmbeddedStatement();
     return true;
 }
@@ -295,22 +270,19 @@ bool CorvelParser::ForStatement(RuleScope& s) {
 // ForeachStatement: "foreach" "(" local_variable_type identifier "in" expression ")" embedded_statement
 bool CorvelParser::ForeachStatement(RuleScope& s) {
     s.Label(Alt::ForeachStatement);
-    ConsumeTerminal(); // foreach
-    if (!Expect(OPEN_PARENS))
-        return false;
+    ConsumeTerminal();  // foreach
+    if (!Expect(OPEN_PARENS)) return false;
     {
         FollowScope follow(*this, {IN, CLOSE_PARENS});
         LocalVariableType();
         Identifier();
     }
-    if (!Expect(IN))
-        return false;
+    if (!Expect(IN)) return false;
     {
         FollowScope follow(*this, {CLOSE_PARENS});
         Expression();
     }
-    if (!Expect(CLOSE_PARENS))
-        return false;
+    if (!Expect(CLOSE_PARENS)) return false;
     EmbeddedStatement();
     return true;
 }
@@ -326,7 +298,7 @@ bool CorvelParser::BreakOrContinueStatement(RuleScope& s) {
 // ReturnStatement: "return" expression? ";"
 bool CorvelParser::ReturnStatement(RuleScope& s) {
     s.Label(Alt::ReturnStatement);
-    ConsumeTerminal(); // return
+    ConsumeTerminal();  // return
     if (EXPRESSION_START.Has(LA(1))) {
         FollowScope follow(*this, {SEMICOLON});
         Expression();
@@ -342,8 +314,7 @@ void CorvelParser::SwitchSection() {
     RuleScope s(*this, Rule::switch_section);
     {
         FollowScope follow(*this, STATEMENT_START);
-        while (LA(1) == CASE || LA(1) == DEFAULT)
-            SwitchLabel();
+        while (LA(1) == CASE || LA(1) == DEFAULT) SwitchLabel();
     }
     StatementList(false);
 }
@@ -358,8 +329,7 @@ void CorvelParser::SwitchLabel() {
     } else {
         ConsumeTerminal();
     }
-    if (!Expect(COLON))
-        return s.Fail();
+    if (!Expect(COLON)) return s.Fail();
 }
 
 // for_initializer := local_variable_declaration | expression ( "," expression )*
@@ -443,19 +413,15 @@ void CorvelParser::MethodDeclaration() {
         FollowScope follow(*this, {OPEN_PARENS});
         MethodMemberName();
     }
-    if (!Expect(OPEN_PARENS))
-        return s.Fail();
+    if (!Expect(OPEN_PARENS)) return s.Fail();
     if (LA(1) != CLOSE_PARENS) {
         FollowScope follow(*this, {CLOSE_PARENS});
         FormalParameterList();
     }
-    if (!Expect(CLOSE_PARENS))
-        return s.Fail();
+    if (!Expect(CLOSE_PARENS)) return s.Fail();
     const TokenSet bodies{OPEN_BRACE, SEMICOLON, ASSIGNMENT};
-    if (!bodies.Has(LA(1)) && !Sync(bodies))
-        return s.Fail();
-    if (LA(1) != ASSIGNMENT)
-        return MethodBody();
+    if (!bodies.Has(LA(1)) && !Sync(bodies)) return s.Fail();
+    if (LA(1) != ASSIGNMENT) return MethodBody();
     {
         FollowScope follow(*this, EXPRESSION_START);
         Pair(Rule::right_arrow, ASSIGNMENT, GT);
@@ -464,8 +430,7 @@ void CorvelParser::MethodDeclaration() {
         FollowScope follow(*this, {SEMICOLON});
         Expression();
     }
-    if (!Expect(SEMICOLON))
-        return s.Fail();
+    if (!Expect(SEMICOLON)) return s.Fail();
 }
 
 // method_member_name := identifier ( type_argument_list? "." identifier )*
@@ -478,8 +443,7 @@ void CorvelParser::MethodMemberName() {
             Identifier();
         } else if (LA(1) == LT) {
             int32_t e = ScanTypeArguments(1, 0);
-            if (e < 0 || LA(e) != DOT || !IDENTIFIER_SET.Has(LA(e + 1)))
-                break;
+            if (e < 0 || LA(e) != DOT || !IDENTIFIER_SET.Has(LA(e + 1))) break;
             TypeArgumentList();
             ConsumeTerminal();
             Identifier();
@@ -495,7 +459,7 @@ void CorvelParser::MethodBody() {
     if (LA(1) == OPEN_BRACE)
         Block();
     else
-        ConsumeTerminal(); // ;
+        ConsumeTerminal();  // ;
 }
 
 // formal_parameter_list := fixed_parameters
@@ -531,4 +495,4 @@ void CorvelParser::ArgDeclaration() {
     }
 }
 
-} // namespace script
+}  // namespace script

@@ -20,10 +20,11 @@ namespace grammar {
 using namespace tok;
 
 inline constexpr TokenSet IDENTIFIER_SET{IDENTIFIER, ARGLIST, BY, SELECT, VAR, WHEN, WHERE};
-inline constexpr TokenSet PREDEFINED_SET{BOOL,  BYTE,   CHAR,  DECIMAL, DOUBLE, FLOAT, INT,   LONG,
+inline constexpr TokenSet PREDEFINED_SET{BOOL,   BYTE,  CHAR,  DECIMAL, DOUBLE, FLOAT, INT,   LONG,
                                          OBJECT, SBYTE, SHORT, STRING,  UINT,   ULONG, USHORT};
-inline constexpr TokenSet LITERAL_SET{TRUE,         FALSE,      NULL_,          INTEGER_LITERAL, HEX_INTEGER_LITERAL,
-                                      REAL_LITERAL, CHARACTER_LITERAL, REGULAR_STRING, VERBATIUM_STRING};
+inline constexpr TokenSet LITERAL_SET{
+    TRUE,           FALSE,           NULL_, INTEGER_LITERAL, HEX_INTEGER_LITERAL, REAL_LITERAL, CHARACTER_LITERAL,
+    REGULAR_STRING, VERBATIUM_STRING};
 inline constexpr TokenSet TYPE_START = IDENTIFIER_SET | PREDEFINED_SET;
 inline constexpr TokenSet PRIMARY_START = TYPE_START | LITERAL_SET | TokenSet{LITERAL_ACCESS, OPEN_PARENS, NEW, TYPEOF};
 inline constexpr TokenSet UNARY_PREFIX{PLUS, MINUS, BANG, TILDE, OP_INC, OP_DEC, AMP, STAR};
@@ -36,13 +37,12 @@ inline constexpr TokenSet SIMPLE_STATEMENT_START =
     EXPRESSION_START | TokenSet{SEMICOLON, IF, SWITCH, WHILE, DO, FOR, FOREACH, BREAK, CONTINUE, RETURN};
 inline constexpr TokenSet EMBEDDED_START = SIMPLE_STATEMENT_START | TokenSet{OPEN_BRACE};
 inline constexpr TokenSet STATEMENT_START = EMBEDDED_START | TokenSet{USING, VOID, FUNCTION};
-inline constexpr TokenSet ASSIGNMENT_OPERATORS{ASSIGNMENT,         OP_ADD_ASSIGNMENT, OP_SUB_ASSIGNMENT,
-                                               OP_MULT_ASSIGNMENT, OP_DIV_ASSIGNMENT, OP_MOD_ASSIGNMENT,
-                                               OP_AND_ASSIGNMENT,  OP_OR_ASSIGNMENT,  OP_XOR_ASSIGNMENT,
-                                               OP_LEFT_SHIFT_ASSIGNMENT};
+inline constexpr TokenSet ASSIGNMENT_OPERATORS{
+    ASSIGNMENT,        OP_ADD_ASSIGNMENT, OP_SUB_ASSIGNMENT, OP_MULT_ASSIGNMENT, OP_DIV_ASSIGNMENT,
+    OP_MOD_ASSIGNMENT, OP_AND_ASSIGNMENT, OP_OR_ASSIGNMENT,  OP_XOR_ASSIGNMENT,  OP_LEFT_SHIFT_ASSIGNMENT};
 inline constexpr TokenSet INTEGRAL_TYPES{BYTE, CHAR, INT, LONG, SBYTE, SHORT, UINT, ULONG, USHORT};
 
-} // namespace grammar
+}  // namespace grammar
 
 // One rule being read. Opening it records where the rule's children begin on the parser's stack; closing
 // it makes the rule's node from them, at the latest when the scope ends. Fail() marks the rule failed,
@@ -50,7 +50,8 @@ inline constexpr TokenSet INTEGRAL_TYPES{BYTE, CHAR, INT, LONG, SBYTE, SHORT, UI
 // Speculate throws the whole trial away.
 class CorvelParser::RuleScope {
 public:
-    RuleScope(CorvelParser& parser, Rule rule, Alt alt = Alt::None) : _parser(parser), _scope(parser.Enter(rule, alt)) {}
+    RuleScope(CorvelParser& parser, Rule rule, Alt alt = Alt::None)
+        : _parser(parser), _scope(parser.Enter(rule, alt)) {}
     // A rule whose leading operand was read before the choice that led here: the nodes from stack position
     // `operand` on become its first children (NO_OPERAND: nothing has been read for it yet).
     RuleScope(CorvelParser& parser, Rule rule, size_t operand)
@@ -58,8 +59,7 @@ public:
     RuleScope(const RuleScope&) = delete;
     RuleScope& operator=(const RuleScope&) = delete;
     ~RuleScope() noexcept(false) {
-        if (!_closed && !_parser._abandoning)
-            _parser.Exit(_scope);
+        if (!_closed && !_parser._abandoning) _parser.Exit(_scope);
     }
 
     // The labelled alternative that the rule reads.
@@ -99,8 +99,7 @@ private:
 class CorvelParser::DepthScope {
 public:
     explicit DepthScope(CorvelParser& parser) : _parser(parser) {
-        if (++_parser._depth > MAX_NESTING_DEPTH)
-            _parser.TooDeep();
+        if (++_parser._depth > MAX_NESTING_DEPTH) _parser.TooDeep();
     }
     DepthScope(const DepthScope&) = delete;
     DepthScope& operator=(const DepthScope&) = delete;
@@ -136,4 +135,4 @@ template <class F> int32_t CorvelParser::Speculate(int32_t offset, F&& read) {
     return end;
 }
 
-} // namespace script
+}  // namespace script

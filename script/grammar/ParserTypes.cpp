@@ -34,8 +34,7 @@ void CorvelParser::Type_(int maxRanks) {
 // class_type := namespace_or_type_name | "object" | "string"
 void CorvelParser::BaseType() {
     RuleScope s(*this, Rule::base_type);
-    if (!TYPE_START.Has(LA(1)) && !Sync(TYPE_START))
-        return s.Fail();
+    if (!TYPE_START.Has(LA(1)) && !Sync(TYPE_START)) return s.Fail();
     int32_t t = LA(1);
     if (t == OBJECT || t == STRING || IDENTIFIER_SET.Has(t)) {
         RuleScope c(*this, Rule::class_type);
@@ -46,11 +45,9 @@ void CorvelParser::BaseType() {
         return;
     }
     RuleScope simple(*this, Rule::simple_type);
-    if (t == BOOL)
-        return ConsumeTerminal();
+    if (t == BOOL) return ConsumeTerminal();
     RuleScope numeric(*this, Rule::numeric_type);
-    if (t == DECIMAL)
-        return ConsumeTerminal();
+    if (t == DECIMAL) return ConsumeTerminal();
     // integral_type := "byte" | "char" | "int" | "long" | "sbyte" | "short" | "uint" | "ulong" | "ushort"
     // floating_point_type := "double" | "float"
     RuleScope kind(*this, INTEGRAL_TYPES.Has(t) ? Rule::integral_type : Rule::floating_point_type);
@@ -61,13 +58,11 @@ void CorvelParser::BaseType() {
 void CorvelParser::NamespaceOrTypeName() {
     RuleScope s(*this, Rule::namespace_or_type_name);
     Identifier();
-    if (LA(1) == LT && ScanTypeArguments(1, 0) > 0)
-        TypeArgumentList();
+    if (LA(1) == LT && ScanTypeArguments(1, 0) > 0) TypeArgumentList();
     while (LA(1) == DOT && IDENTIFIER_SET.Has(LA(2))) {
         ConsumeTerminal();
         Identifier();
-        if (LA(1) == LT && ScanTypeArguments(1, 0) > 0)
-            TypeArgumentList();
+        if (LA(1) == LT && ScanTypeArguments(1, 0) > 0) TypeArgumentList();
     }
 }
 
@@ -75,8 +70,7 @@ void CorvelParser::NamespaceOrTypeName() {
 void CorvelParser::TypeArgumentList() {
     DepthScope depth(*this);
     RuleScope s(*this, Rule::type_argument_list);
-    if (!Expect(LT))
-        return s.Fail();
+    if (!Expect(LT)) return s.Fail();
     {
         FollowScope follow(*this, {COMMA, GT});
         Type_();
@@ -85,19 +79,15 @@ void CorvelParser::TypeArgumentList() {
             Type_();
         }
     }
-    if (!Expect(GT))
-        return s.Fail();
+    if (!Expect(GT)) return s.Fail();
 }
 
 // rank_specifier := "[" ","* "]"
 void CorvelParser::RankSpecifier() {
     RuleScope s(*this, Rule::rank_specifier);
-    if (!Expect(OPEN_BRACKET))
-        return s.Fail();
-    while (LA(1) == COMMA)
-        ConsumeTerminal();
-    if (!Expect(CLOSE_BRACKET))
-        return s.Fail();
+    if (!Expect(OPEN_BRACKET)) return s.Fail();
+    while (LA(1) == COMMA) ConsumeTerminal();
+    if (!Expect(CLOSE_BRACKET)) return s.Fail();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -108,13 +98,10 @@ void CorvelParser::RankSpecifier() {
 void CorvelParser::UnboundTypeName() {
     RuleScope s(*this, Rule::unbound_type_name);
     auto dimension = [this] {
-        if (LA(1) != LT)
-            return;
+        if (LA(1) != LT) return;
         int32_t j = 2;
-        while (LA(j) == COMMA)
-            ++j;
-        if (LA(j) == GT)
-            GenericDimensionSpecifier();
+        while (LA(j) == COMMA) ++j;
+        if (LA(j) == GT) GenericDimensionSpecifier();
     };
     Identifier();
     if (LA(1) == DOUBLE_COLON) {
@@ -132,11 +119,9 @@ void CorvelParser::UnboundTypeName() {
 // generic_dimension_specifier := "<" ","* ">"
 void CorvelParser::GenericDimensionSpecifier() {
     RuleScope s(*this, Rule::generic_dimension_specifier);
-    ConsumeTerminal(); // <
-    while (LA(1) == COMMA)
-        ConsumeTerminal();
-    if (!Expect(GT))
-        return s.Fail();
+    ConsumeTerminal();  // <
+    while (LA(1) == COMMA) ConsumeTerminal();
+    if (!Expect(GT)) return s.Fail();
 }
 
 // isType := type_ rank_specifier* "?"?
@@ -145,8 +130,7 @@ void CorvelParser::GenericDimensionSpecifier() {
 void CorvelParser::IsType() {
     RuleScope s(*this, Rule::isType);
     Type_();
-    if (LA(1) == INTERR && !ConditionalAfterIsType())
-        ConsumeTerminal();
+    if (LA(1) == INTERR && !ConditionalAfterIsType()) ConsumeTerminal();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -170,10 +154,8 @@ void CorvelParser::Literal() {
 // identifier := IDENTIFIER | "__arglist" | "by" | "select" | "var" | "when" | "where"
 void CorvelParser::Identifier() {
     RuleScope s(*this, Rule::identifier);
-    if (IDENTIFIER_SET.Has(LA(1)))
-        return ConsumeTerminal();
-    if (!Expect(IDENTIFIER))
-        return s.Fail();
+    if (IDENTIFIER_SET.Has(LA(1))) return ConsumeTerminal();
+    if (!Expect(IDENTIFIER)) return s.Fail();
 }
 
 // predefined_type := "bool" | "byte" | "char" | "decimal" | "double" | "float" | "int" | "long" | "object"
@@ -193,15 +175,15 @@ void CorvelParser::PredefinedType() {
 // as if the pair touched.
 void CorvelParser::Pair(Rule rule, int32_t firstType, int32_t secondType) {
     RuleScope s(*this, rule);
-    if (!Expect(firstType) || !Expect(secondType))
-        return s.Fail();
+    if (!Expect(firstType) || !Expect(secondType)) return s.Fail();
     ParseTree* node = s.Close();
     if (_speculating == 0 &&
         !Sempred(node, static_cast<int>(rule), static_cast<int>(rule) - static_cast<int>(Rule::right_arrow))) {
-        node->_bits |= ParseTree::FAILED_BIT; // the node is the parser's own, only handed out const
+        node->_bits |= ParseTree::FAILED_BIT;  // the node is the parser's own, only handed out const
         const Token* second = node->Second();
-        ReportError(second ? *second : Peek(1), "rule " + std::string(RuleName(rule)) + " failed predicate: adjacent tokens");
+        ReportError(second ? *second : Peek(1),
+                    "rule " + std::string(RuleName(rule)) + " failed predicate: adjacent tokens");
     }
 }
 
-} // namespace script
+}  // namespace script

@@ -5,16 +5,14 @@
 namespace script {
 
 Token& TokenStream::Append(std::vector<std::unique_ptr<Token[]>>& chunks, int32_t count) {
-    if ((count & CHUNK_MASK) == 0)
-        chunks.push_back(std::unique_ptr<Token[]>(new Token[CHUNK_MASK + 1]));
+    if ((count & CHUNK_MASK) == 0) chunks.push_back(std::unique_ptr<Token[]>(new Token[CHUNK_MASK + 1]));
     return chunks.back()[count & CHUNK_MASK];
 }
 
 bool TokenStream::PullVisible() {
     while (!_ended) {
         Token t = _lexer.NextToken();
-        if (_keepAll)
-            Append(_all, _size) = t;
+        if (_keepAll) Append(_all, _size) = t;
         ++_size;
         bool end = t.type == tok::TOKEN_EOF;
         if (end || t.channel == DEFAULT_CHANNEL) {
@@ -34,24 +32,20 @@ const Token& TokenStream::LTSlow(int32_t k) {
         return p ? *p : NONE;
     }
     int32_t want = _position + (k > 0 ? k - 1 : 0);
-    while (_visibleCount <= want && PullVisible()) {
-    }
-    return Visible(std::min(want, _visibleCount - 1)); // past the end: the end-of-input token
+    while (_visibleCount <= want && PullVisible()) {}
+    return Visible(std::min(want, _visibleCount - 1));  // past the end: the end-of-input token
 }
 
 const Token& TokenStream::Consume() {
     const Token& t = LT(1);
-    if (t.type != tok::TOKEN_EOF)
-        ++_position;
+    if (t.type != tok::TOKEN_EOF) ++_position;
     return t;
 }
 
 const Token& TokenStream::Get(int32_t tokenIndex) const {
-    if (_keepAll)
-        return _all[tokenIndex >> CHUNK_BITS][tokenIndex & CHUNK_MASK];
+    if (_keepAll) return _all[tokenIndex >> CHUNK_BITS][tokenIndex & CHUNK_MASK];
     static const Token NONE{};
-    if (_visibleCount == 0)
-        return NONE;
+    if (_visibleCount == 0) return NONE;
     // Default-channel tokens are in token-index order: find the one with this index.
     int32_t low = 0, high = _visibleCount - 1;
     while (low < high) {
@@ -65,8 +59,7 @@ const Token& TokenStream::Get(int32_t tokenIndex) const {
 }
 
 void TokenStream::Fill() {
-    while (PullVisible()) {
-    }
+    while (PullVisible()) {}
 }
 
 void TokenStream::SeekToEnd() {
@@ -74,4 +67,4 @@ void TokenStream::SeekToEnd() {
     _position = _visibleCount - 1;
 }
 
-} // namespace script
+}  // namespace script

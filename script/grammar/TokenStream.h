@@ -18,7 +18,8 @@ class TokenStream {
 public:
     enum class Hidden { Keep, Drop };
 
-    explicit TokenStream(CorvelLexer& lexer, Hidden hidden = Hidden::Keep) : _lexer(lexer), _keepAll(hidden == Hidden::Keep) {}
+    explicit TokenStream(CorvelLexer& lexer, Hidden hidden = Hidden::Keep)
+        : _lexer(lexer), _keepAll(hidden == Hidden::Keep) {}
     TokenStream(const TokenStream&) = delete;
     TokenStream& operator=(const TokenStream&) = delete;
 
@@ -26,13 +27,11 @@ public:
     // LT(-1) is the last token consumed (null before the first).
     const Token& LT(int32_t k) {
         int32_t want = _position + k - 1;
-        if (k > 0 && want < _visibleCount)
-            return Visible(want);
+        if (k > 0 && want < _visibleCount) return Visible(want);
         return LTSlow(k);
     }
     const Token* Previous() const {
-        if (_position == 0)
-            return nullptr;
+        if (_position == 0) return nullptr;
         int32_t i = std::min(_position, _visibleCount) - 1;
         return i >= 0 ? &Visible(i) : nullptr;
     }
@@ -69,11 +68,11 @@ private:
     bool _keepAll;
     // Fixed-size chunks, so that tokens never move: the parse tree points at them.
     std::vector<std::unique_ptr<Token[]>> _visible;
-    std::vector<std::unique_ptr<Token[]>> _all; // every token, when hidden ones are kept
+    std::vector<std::unique_ptr<Token[]>> _all;  // every token, when hidden ones are kept
     int32_t _visibleCount = 0;
     int32_t _size = 0;
     int32_t _position = 0;
     bool _ended = false;
 };
 
-} // namespace script
+}  // namespace script

@@ -12,8 +12,7 @@ struct Range {
 
 template <size_t N> bool InRanges(const Range (&ranges)[N], char16_t c) {
     for (const Range& r : ranges)
-        if (c >= r.first && c <= r.last)
-            return true;
+        if (c >= r.first && c <= r.last) return true;
     return false;
 }
 
@@ -25,21 +24,17 @@ constexpr Range CLASS_PC[] = {{0x005F, 0x005F}, {0x203F, 0x2040}, {0x2054, 0x205
 constexpr Range CLASS_MN[] = {{0x0300, 0x0310}};
 constexpr Range CLASS_MC[] = {{0x0903, 0x0903}, {0x093E, 0x0940}, {0x0949, 0x094C}};
 constexpr Range CLASS_CF[] = {{0x00AD, 0x00AD}, {0x0600, 0x0603}, {0x06DD, 0x06DD}};
-constexpr Range CLASS_ZS[] = {{0x0020, 0x0020}, {0x00A0, 0x00A0}, {0x1680, 0x1680}, {0x180E, 0x180E},
-                              {0x2000, 0x2006}, {0x2008, 0x200A}, {0x202F, 0x202F}, {0x205F, 0x205F},
-                              {0x3000, 0x3000}};
+constexpr Range CLASS_ZS[] = {{0x0020, 0x0020}, {0x00A0, 0x00A0}, {0x1680, 0x1680}, {0x180E, 0x180E}, {0x2000, 0x2006},
+                              {0x2008, 0x200A}, {0x202F, 0x202F}, {0x205F, 0x205F}, {0x3000, 0x3000}};
 
 enum : uint8_t { A_LETTER = 1, A_DIGIT = 2, A_PART_OTHER = 4, A_START_OTHER = 8, A_SPACE = 16, A_NEWLINE = 32 };
 
 struct AsciiTable {
     uint8_t bits[128] = {};
     AsciiTable() {
-        for (int c = 'a'; c <= 'z'; ++c)
-            bits[c] |= A_LETTER;
-        for (int c = 'A'; c <= 'Z'; ++c)
-            bits[c] |= A_LETTER;
-        for (int c = '0'; c <= '9'; ++c)
-            bits[c] |= A_DIGIT;
+        for (int c = 'a'; c <= 'z'; ++c) bits[c] |= A_LETTER;
+        for (int c = 'A'; c <= 'Z'; ++c) bits[c] |= A_LETTER;
+        for (int c = '0'; c <= '9'; ++c) bits[c] |= A_DIGIT;
         bits['_'] |= A_PART_OTHER | A_START_OTHER;
         bits['/'] |= A_PART_OTHER;
         bits['$'] |= A_START_OTHER;
@@ -56,30 +51,24 @@ const AsciiTable ASCII;
 
 bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
-} // namespace
+}  // namespace
 
 bool IsLetter(char16_t c) {
-    if (c < 128)
-        return ASCII.bits[c] & A_LETTER;
-    if (IsSurrogate(c))
-        return false;
-    if (InRanges(MERGED_LETTERS, c) || InRanges(CLASS_NL, c))
-        return true;
+    if (c < 128) return ASCII.bits[c] & A_LETTER;
+    if (IsSurrogate(c)) return false;
+    if (InRanges(MERGED_LETTERS, c) || InRanges(CLASS_NL, c)) return true;
     switch (u_charType(c)) {
-    case U_UPPERCASE_LETTER:
-    case U_LOWERCASE_LETTER:
-    case U_TITLECASE_LETTER:
-    case U_MODIFIER_LETTER:
-    case U_OTHER_LETTER:
-        return true;
-    default:
-        return false;
+        case U_UPPERCASE_LETTER:
+        case U_LOWERCASE_LETTER:
+        case U_TITLECASE_LETTER:
+        case U_MODIFIER_LETTER:
+        case U_OTHER_LETTER: return true;
+        default: return false;
     }
 }
 
 bool IsDecimalDigit(char16_t c) {
-    if (c < 128)
-        return ASCII.bits[c] & A_DIGIT;
+    if (c < 128) return ASCII.bits[c] & A_DIGIT;
     return !IsSurrogate(c) && u_charType(c) == U_DECIMAL_DIGIT_NUMBER;
 }
 
@@ -89,27 +78,23 @@ bool IsFormatting(char16_t c) { return InRanges(CLASS_CF, c); }
 bool IsSpaceSeparator(char16_t c) { return InRanges(CLASS_ZS, c); }
 
 bool IsNewLine(char16_t c) {
-    if (c < 128)
-        return ASCII.bits[c] & A_NEWLINE;
+    if (c < 128) return ASCII.bits[c] & A_NEWLINE;
     return c == 0x0085 || c == 0x2028 || c == 0x2029;
 }
 
 bool IsWhitespace(char16_t c) {
-    if (c < 128)
-        return ASCII.bits[c] & A_SPACE;
+    if (c < 128) return ASCII.bits[c] & A_SPACE;
     return IsSpaceSeparator(c);
 }
 
 bool IsIdentifierStart(char16_t c) {
-    if (c < 128)
-        return ASCII.bits[c] & (A_LETTER | A_START_OTHER);
+    if (c < 128) return ASCII.bits[c] & (A_LETTER | A_START_OTHER);
     return IsLetter(c);
 }
 
 bool IsIdentifierPart(char16_t c) {
-    if (c < 128)
-        return ASCII.bits[c] & (A_LETTER | A_DIGIT | A_PART_OTHER);
+    if (c < 128) return ASCII.bits[c] & (A_LETTER | A_DIGIT | A_PART_OTHER);
     return IsLetter(c) || IsDecimalDigit(c) || IsConnecting(c) || IsCombining(c) || IsFormatting(c);
 }
 
-} // namespace script::unicode
+}  // namespace script::unicode

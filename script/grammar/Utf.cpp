@@ -91,4 +91,4 @@ std::string Utf16ToUtf8(std::u16string_view text) {
     return out;
 }
 
-} // namespace script
+}  // namespace script

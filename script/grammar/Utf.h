@@ -11,4 +11,4 @@ std::u16string Utf8ToUtf16(std::string_view text);
 // A lone surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view text);
 
-} // namespace script
+}  // namespace script

@@ -11,34 +11,40 @@ namespace script {
 
 // Parser rules in rule-index order (0 to 89). Some are never entered by any entry rule; they keep their
 // index so that the numbering matches the rule-name table.
-#define SCRIPT_GRAMMAR_RULES(X)                                                                              \
-    X(namespace_or_type_name) X(type_) X(base_type) X(simple_type) X(numeric_type) X(integral_type)          \
-    X(floating_point_type) X(class_type) X(type_argument_list) X(argument_list) X(argument) X(expression)    \
-    X(non_assignment_expression) X(assignment) X(assignment_operator) X(conditional_expression)              \
-    X(null_coalescing_expression) X(conditional_or_expression) X(conditional_and_expression)                 \
-    X(inclusive_or_expression) X(exclusive_or_expression) X(and_expression) X(equality_expression)           \
-    X(relational_expression) X(shift_expression) X(additive_expression) X(multiplicative_expression)         \
-    X(unary_expression) X(primary_expression) X(primary_expression_start) X(member_access)                   \
-    X(bracket_expression) X(predefined_type) X(expression_list) X(object_or_collection_initializer)          \
-    X(initializer_value) X(collection_initializer) X(element_initializer) X(member_declarator_list)          \
-    X(member_declarator) X(unbound_type_name) X(generic_dimension_specifier) X(isType) X(lambda_expression)  \
-    X(anonymous_function_signature) X(explicit_anonymous_function_parameter_list)                            \
-    X(explicit_anonymous_function_parameter) X(anonymous_function_body) X(statement) X(embedded_statement)   \
-    X(simple_embedded_statement) X(block) X(local_variable_declaration) X(local_variable_type)               \
-    X(local_variable_declarator) X(local_variable_initializer) X(if_body) X(switch_section) X(switch_label)  \
-    X(statement_list) X(for_initializer) X(for_iterator) X(qualified_identifier) X(type_parameter_list)     \
-    X(class_base) X(interface_type_list) X(variable_initializer) X(return_type) X(member_name)               \
-    X(method_body) X(formal_parameter_list) X(fixed_parameters) X(fixed_parameter) X(parameter_array)        \
-    X(array_type) X(rank_specifier) X(array_initializer) X(right_arrow) X(right_shift)                       \
-    X(right_shift_assignment) X(literal) X(boolean_literal) X(string_literal) X(keyword)                    \
-    X(method_declaration) X(method_member_name) X(arg_declaration) X(method_invocation)                      \
-    X(object_creation_expression) X(identifier)
+#define SCRIPT_GRAMMAR_RULES(X)                                                                                        \
+    X(namespace_or_type_name)                                                                                          \
+    X(type_) X(base_type) X(simple_type) X(numeric_type) X(integral_type) X(floating_point_type) X(class_type) X(      \
+        type_argument_list) X(argument_list) X(argument) X(expression) X(non_assignment_expression) X(assignment)      \
+        X(assignment_operator) X(conditional_expression) X(null_coalescing_expression) X(conditional_or_expression) X( \
+            conditional_and_expression) X(inclusive_or_expression) X(exclusive_or_expression) X(and_expression)        \
+            X(equality_expression) X(relational_expression) X(shift_expression) X(additive_expression) X(              \
+                multiplicative_expression) X(unary_expression) X(primary_expression) X(primary_expression_start)       \
+                X(member_access) X(bracket_expression) X(predefined_type) X(expression_list) X(                        \
+                    object_or_collection_initializer) X(initializer_value) X(collection_initializer)                   \
+                    X(element_initializer) X(member_declarator_list) X(member_declarator) X(unbound_type_name) X(      \
+                        generic_dimension_specifier) X(isType) X(lambda_expression) X(anonymous_function_signature)    \
+                        X(explicit_anonymous_function_parameter_list) X(explicit_anonymous_function_parameter) X(      \
+                            anonymous_function_body) X(statement) X(embedded_statement) X(simple_embedded_statement)   \
+                            X(block) X(local_variable_declaration) X(local_variable_type) X(local_variable_declarator) \
+                                X(local_variable_initializer) X(if_body) X(switch_section) X(switch_label)             \
+                                    X(statement_list) X(for_initializer) X(for_iterator) X(qualified_identifier)       \
+                                        X(type_parameter_list) X(class_base) X(interface_type_list)                    \
+                                            X(variable_initializer) X(return_type) X(member_name) X(method_body)       \
+                                                X(formal_parameter_list) X(fixed_parameters) X(fixed_parameter)        \
+                                                    X(parameter_array) X(array_type) X(rank_specifier)                 \
+                                                        X(array_initializer) X(right_arrow) X(right_shift)             \
+                                                            X(right_shift_assignment) X(literal) X(boolean_literal)    \
+                                                                X(string_literal) X(keyword) X(method_declaration)     \
+                                                                    X(method_member_name) X(arg_declaration)           \
+                                                                        X(method_invocation)                           \
+                                                                            X(object_creation_expression)              \
+                                                                                X(identifier)
 
 enum class Rule : int16_t {
 #define SCRIPT_RULE_ENUM(name) name,
     SCRIPT_GRAMMAR_RULES(SCRIPT_RULE_ENUM)
 #undef SCRIPT_RULE_ENUM
-    COUNT
+        COUNT
 };
 static_assert(static_cast<int>(Rule::COUNT) == 90 && static_cast<int>(Rule::right_arrow) == 77 &&
               static_cast<int>(Rule::identifier) == 89 && static_cast<int>(Rule::simple_embedded_statement) == 50);
@@ -46,26 +52,31 @@ static_assert(static_cast<int>(Rule::COUNT) == 90 && static_cast<int>(Rule::righ
 // Labelled alternatives of the three labelled rules. `None` marks a plain rule, or a labelled rule that
 // failed before an alternative was chosen. BaseAccessExpression, SizeofExpression and GotoStatement are
 // never built (they need tokens the lexer never makes) but keep their names.
-#define SCRIPT_GRAMMAR_LABELS(X)                                                                             \
-    X(WhileStatement, simple_embedded_statement) X(DoStatement, simple_embedded_statement)                   \
-    X(ForeachStatement, simple_embedded_statement) X(TheEmptyStatement, simple_embedded_statement)           \
-    X(ForStatement, simple_embedded_statement) X(BreakStatement, simple_embedded_statement)                  \
-    X(ExpressionStatement, simple_embedded_statement) X(ContinueStatement, simple_embedded_statement)        \
-    X(IfStatement, simple_embedded_statement) X(ReturnStatement, simple_embedded_statement)                  \
-    X(GotoStatement, simple_embedded_statement) X(SwitchStatement, simple_embedded_statement)                \
-    X(ObjectCreationExpression, primary_expression_start) X(TypeofExpression, primary_expression_start)      \
-    X(LiteralAccessExpression, primary_expression_start) X(SimpleNameExpression, primary_expression_start)   \
-    X(MemberAccessExpression, primary_expression_start) X(LiteralExpression, primary_expression_start)       \
-    X(BaseAccessExpression, primary_expression_start) X(SizeofExpression, primary_expression_start)          \
-    X(ParenthesisExpressions, primary_expression_start) X(DeclarationStatement, statement)                   \
-    X(EmbeddedStatement, statement) X(FunctionDeclarationStatement, statement) X(UsingClassDirective, statement)
+#define SCRIPT_GRAMMAR_LABELS(X)                                                                                       \
+    X(WhileStatement, simple_embedded_statement)                                                                       \
+    X(DoStatement, simple_embedded_statement) X(ForeachStatement, simple_embedded_statement)                           \
+        X(TheEmptyStatement, simple_embedded_statement) X(ForStatement, simple_embedded_statement)                     \
+            X(BreakStatement, simple_embedded_statement) X(ExpressionStatement, simple_embedded_statement) X(          \
+                ContinueStatement, simple_embedded_statement) X(IfStatement, simple_embedded_statement)                \
+                X(ReturnStatement, simple_embedded_statement) X(GotoStatement, simple_embedded_statement) X(           \
+                    SwitchStatement, simple_embedded_statement) X(ObjectCreationExpression, primary_expression_start)  \
+                    X(TypeofExpression, primary_expression_start) X(LiteralAccessExpression, primary_expression_start) \
+                        X(SimpleNameExpression, primary_expression_start)                                              \
+                            X(MemberAccessExpression, primary_expression_start)                                        \
+                                X(LiteralExpression, primary_expression_start)                                         \
+                                    X(BaseAccessExpression, primary_expression_start)                                  \
+                                        X(SizeofExpression, primary_expression_start)                                  \
+                                            X(ParenthesisExpressions, primary_expression_start)                        \
+                                                X(DeclarationStatement, statement) X(EmbeddedStatement, statement)     \
+                                                    X(FunctionDeclarationStatement, statement)                         \
+                                                        X(UsingClassDirective, statement)
 
 enum class Alt : uint8_t {
     None,
 #define SCRIPT_LABEL_ENUM(name, rule) name,
     SCRIPT_GRAMMAR_LABELS(SCRIPT_LABEL_ENUM)
 #undef SCRIPT_LABEL_ENUM
-    COUNT
+        COUNT
 };
 
 // Token names. Literal names are the fixed text in single quotes ("'if'"), empty when the type has none;
@@ -89,4 +100,4 @@ std::string ContextClassStem(Rule rule, Alt alt);
 const std::vector<std::string>& LexerRuleNames();
 const std::vector<std::string>& LexerModeNames();
 
-} // namespace script
+}  // namespace script

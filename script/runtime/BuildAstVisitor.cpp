@@ -53,7 +53,7 @@ std::vector<NodePtr> Expressions(const NodePtr& n) {
     return {};
 }
 
-} // namespace
+}  // namespace
 
 // ---- Dispatch and the default rule --------------------------------------------------------------------
 
@@ -76,129 +76,140 @@ NodePtr BuildAstVisitor::Default(const ParseTree* t) {
 
 NodePtr BuildAstVisitor::Dispatch(const ParseTree* t) {
     switch (t->GetAlt()) {
-    case Alt::DeclarationStatement: return Visit(At(t, 0));
-    case Alt::FunctionDeclarationStatement: return VisitFunctionDeclaration(t);
-    case Alt::EmbeddedStatement: return Default(t);
-    case Alt::UsingClassDirective:
-        ScriptContext::AddUsing(Text(At(t, 1)));
-        return Finish(Make<NoOpNode>(t), t);
-    case Alt::TheEmptyStatement: return nullptr;
-    case Alt::ExpressionStatement: return Visit(At(t, 0));
-    case Alt::IfStatement: {
-        auto n = Make<ConditionalNode>(t);
-        n->conditionExpression = Visit(At(t, 2));
-        n->thenStatement = Visit(At(t, 4));
-        if (t->ChildCount() > 5) n->elseStatement = Visit(At(t, 6));
-        return Finish(n, t);
-    }
-    case Alt::WhileStatement: {
-        auto n = Make<LoopNode>(t);
-        n->loopType = LoopType::WhileLoop;
-        n->condition = Visit(At(t, 2));
-        n->statements = Visit(At(t, 4));
-        return Finish(n, t);
-    }
-    case Alt::DoStatement: {
-        auto n = Make<LoopNode>(t);
-        n->loopType = LoopType::DoWhileLoop;
-        n->statements = Visit(At(t, 1));
-        n->condition = Visit(At(t, 4));
-        return Finish(n, t);
-    }
-    case Alt::ForStatement: return VisitFor(t);
-    case Alt::ForeachStatement: return VisitForeach(t);
-    case Alt::SwitchStatement: return VisitSwitch(t);
-    case Alt::BreakStatement: return Finish(Make<BreakNode>(t), t);
-    case Alt::ContinueStatement: return Finish(Make<ContinueNode>(t), t);
-    case Alt::ReturnStatement: {
-        auto n = Make<ReturnNode>(t);
-        n->returnValue = Visit(At(t, 1));
-        return Finish(n, t);
-    }
-    case Alt::LiteralExpression: case Alt::MemberAccessExpression: return Default(t);
-    case Alt::SimpleNameExpression: return Visit(At(t, 0));
-    case Alt::ParenthesisExpressions: return Visit(At(t, 1));
-    case Alt::ObjectCreationExpression: return VisitObjectCreation(t);
-    case Alt::TypeofExpression: {
-        const ParseTree* operand = At(t, 2);
-        if (operand->Is(Rule::unbound_type_name))
-            if (const Type* type = ResolveType(Text(operand), {})) return Finish(Ptr<TypeNode>(new TypeNode(type, t->GetLine())), t);
-        return Visit(operand);
-    }
-    case Alt::LiteralAccessExpression: {
-        // One token: a number, ".", a member name.
-        std::u16string text = t->GetText();
-        size_t dot = text.find(u'.');
-        if (dot == std::u16string::npos) Fail(t, "Unexpected literal access " + Text(t));
-        auto lit = Make<LitteralNode>(t);
-        lit->value = TypeConversions::ParseLitteral(std::u16string_view(text).substr(0, dot));
-        auto n = Make<MemberAccessNode>(t);
-        n->variable = Finish(lit, t);
-        n->name = Utf16ToUtf8(text.substr(dot + 1));
-        return Finish(n, t);
-    }
-    default: break;
+        case Alt::DeclarationStatement: return Visit(At(t, 0));
+        case Alt::FunctionDeclarationStatement: return VisitFunctionDeclaration(t);
+        case Alt::EmbeddedStatement: return Default(t);
+        case Alt::UsingClassDirective: ScriptContext::AddUsing(Text(At(t, 1))); return Finish(Make<NoOpNode>(t), t);
+        case Alt::TheEmptyStatement: return nullptr;
+        case Alt::ExpressionStatement: return Visit(At(t, 0));
+        case Alt::IfStatement: {
+            auto n = Make<ConditionalNode>(t);
+            n->conditionExpression = Visit(At(t, 2));
+            n->thenStatement = Visit(At(t, 4));
+            if (t->ChildCount() > 5) n->elseStatement = Visit(At(t, 6));
+            return Finish(n, t);
+        }
+        case Alt::WhileStatement: {
+            auto n = Make<LoopNode>(t);
+            n->loopType = LoopType::WhileLoop;
+            n->condition = Visit(At(t, 2));
+            n->statements = Visit(At(t, 4));
+            return Finish(n, t);
+        }
+        case Alt::DoStatement: {
+            auto n = Make<LoopNode>(t);
+            n->loopType = LoopType::DoWhileLoop;
+            n->statements = Visit(At(t, 1));
+            n->condition = Visit(At(t, 4));
+            return Finish(n, t);
+        }
+        case Alt::ForStatement: return VisitFor(t);
+        case Alt::ForeachStatement: return VisitForeach(t);
+        case Alt::SwitchStatement: return VisitSwitch(t);
+        case Alt::BreakStatement: return Finish(Make<BreakNode>(t), t);
+        case Alt::ContinueStatement: return Finish(Make<ContinueNode>(t), t);
+        case Alt::ReturnStatement: {
+            auto n = Make<ReturnNode>(t);
+            n->returnValue = Visit(At(t, 1));
+            return Finish(n, t);
+        }
+        case Alt::LiteralExpression:
+        case Alt::MemberAccessExpression: return Default(t);
+        case Alt::SimpleNameExpression: return Visit(At(t, 0));
+        case Alt::ParenthesisExpressions: return Visit(At(t, 1));
+        case Alt::ObjectCreationExpression: return VisitObjectCreation(t);
+        case Alt::TypeofExpression: {
+            const ParseTree* operand = At(t, 2);
+            if (operand->Is(Rule::unbound_type_name))
+                if (const Type* type = ResolveType(Text(operand), {}))
+                    return Finish(Ptr<TypeNode>(new TypeNode(type, t->GetLine())), t);
+            return Visit(operand);
+        }
+        case Alt::LiteralAccessExpression: {
+            // One token: a number, ".", a member name.
+            std::u16string text = t->GetText();
+            size_t dot = text.find(u'.');
+            if (dot == std::u16string::npos) Fail(t, "Unexpected literal access " + Text(t));
+            auto lit = Make<LitteralNode>(t);
+            lit->value = TypeConversions::ParseLitteral(std::u16string_view(text).substr(0, dot));
+            auto n = Make<MemberAccessNode>(t);
+            n->variable = Finish(lit, t);
+            n->name = Utf16ToUtf8(text.substr(dot + 1));
+            return Finish(n, t);
+        }
+        default: break;
     }
     switch (t->GetRule()) {
-    case Rule::statement_list: {
-        auto n = Make<StatementsListNode>(t);
-        for (size_t i = 0; i < t->ChildCount(); ++i)
-            if (NodePtr s = Visit(t->GetChild(i))) n->statements.push_back(s);
-        return Finish(n, t);
-    }
-    case Rule::block: return Visit(At(t, 1));
-    case Rule::local_variable_declaration: return VisitLocalVariableDeclaration(t);
-    case Rule::assignment: {
-        auto n = Make<AssignmentNode>(t);
-        n->variable = Visit(At(t, 0));
-        n->operatorStr = Text(At(t, 1));
-        n->expression = Visit(At(t, 2));
-        n->Prepare();
-        return Finish(n, t);
-    }
-    case Rule::conditional_expression: {
-        if (t->ChildCount() < 2) return Default(t);
-        auto n = Make<ConditionalExpression>(t);
-        n->condition = Visit(At(t, 0));
-        n->trueExpression = Visit(At(t, 2));
-        n->falseExpression = Visit(At(t, 4));
-        return Finish(n, t);
-    }
-    case Rule::null_coalescing_expression: {
-        if (t->ChildCount() < 2) return Default(t);
-        auto n = Make<CoalesceNode>(t);
-        n->expressionA = Visit(At(t, 0));
-        n->expressionB = Visit(At(t, 2));
-        return Finish(n, t);
-    }
-    case Rule::conditional_or_expression: case Rule::conditional_and_expression: case Rule::inclusive_or_expression:
-    case Rule::exclusive_or_expression: case Rule::and_expression: case Rule::equality_expression:
-    case Rule::relational_expression: case Rule::shift_expression: case Rule::additive_expression:
-    case Rule::multiplicative_expression:
-        return VisitBinaryOperation(t);
-    case Rule::unary_expression: return VisitUnary(t);
-    case Rule::primary_expression: return VisitPrimary(t);
-    case Rule::literal: {
-        auto n = Make<LitteralNode>(t);
-        n->value = TypeConversions::ParseLitteral(t->GetText());
-        return Finish(n, t);
-    }
-    case Rule::identifier: return Finish(Ptr<IdentifierNode>(new IdentifierNode(t->GetLine(), Text(t))), t);
-    case Rule::lambda_expression: return VisitLambda(t);
-    case Rule::argument_list: case Rule::expression_list: case Rule::type_argument_list:
-        return VisitList(t, t->Is(Rule::type_argument_list) ? 1 : 0);
-    case Rule::collection_initializer: case Rule::array_initializer: return VisitList(t, 1);
-    case Rule::element_initializer: return t->ChildCount() < 2 ? Default(t) : Visit(At(t, 1));
-    case Rule::for_initializer: case Rule::for_iterator: return VisitForParts(t);
-    case Rule::type_: return VisitType(t);
-    case Rule::simple_type: case Rule::predefined_type:
-        return Finish(Ptr<TypeNode>(new TypeNode(TypeConversions::ResolveType(Text(t)), t->GetLine())), t);
-    case Rule::class_type:
-        if (At(t, 0)->IsTerminal()) return Finish(Ptr<TypeNode>(new TypeNode(TypeConversions::ResolveType(Text(t)), t->GetLine())), t);
-        return Default(t);
-    case Rule::isType: return Finish(Ptr<TypeNode>(new TypeNode(TypeConversions::ResolveType(Text(t)), t->GetLine())), t);
-    case Rule::namespace_or_type_name: return VisitNamespaceOrTypeName(t);
-    default: return Default(t);
+        case Rule::statement_list: {
+            auto n = Make<StatementsListNode>(t);
+            for (size_t i = 0; i < t->ChildCount(); ++i)
+                if (NodePtr s = Visit(t->GetChild(i))) n->statements.push_back(s);
+            return Finish(n, t);
+        }
+        case Rule::block: return Visit(At(t, 1));
+        case Rule::local_variable_declaration: return VisitLocalVariableDeclaration(t);
+        case Rule::assignment: {
+            auto n = Make<AssignmentNode>(t);
+            n->variable = Visit(At(t, 0));
+            n->operatorStr = Text(At(t, 1));
+            n->expression = Visit(At(t, 2));
+            n->Prepare();
+            return Finish(n, t);
+        }
+        case Rule::conditional_expression: {
+            if (t->ChildCount() < 2) return Default(t);
+            auto n = Make<ConditionalExpression>(t);
+            n->condition = Visit(At(t, 0));
+            n->trueExpression = Visit(At(t, 2));
+            n->falseExpression = Visit(At(t, 4));
+            return Finish(n, t);
+        }
+        case Rule::null_coalescing_expression: {
+            if (t->ChildCount() < 2) return Default(t);
+            auto n = Make<CoalesceNode>(t);
+            n->expressionA = Visit(At(t, 0));
+            n->expressionB = Visit(At(t, 2));
+            return Finish(n, t);
+        }
+        case Rule::conditional_or_expression:
+        case Rule::conditional_and_expression:
+        case Rule::inclusive_or_expression:
+        case Rule::exclusive_or_expression:
+        case Rule::and_expression:
+        case Rule::equality_expression:
+        case Rule::relational_expression:
+        case Rule::shift_expression:
+        case Rule::additive_expression:
+        case Rule::multiplicative_expression: return VisitBinaryOperation(t);
+        case Rule::unary_expression: return VisitUnary(t);
+        case Rule::primary_expression: return VisitPrimary(t);
+        case Rule::literal: {
+            auto n = Make<LitteralNode>(t);
+            n->value = TypeConversions::ParseLitteral(t->GetText());
+            return Finish(n, t);
+        }
+        case Rule::identifier: return Finish(Ptr<IdentifierNode>(new IdentifierNode(t->GetLine(), Text(t))), t);
+        case Rule::lambda_expression: return VisitLambda(t);
+        case Rule::argument_list:
+        case Rule::expression_list:
+        case Rule::type_argument_list: return VisitList(t, t->Is(Rule::type_argument_list) ? 1 : 0);
+        case Rule::collection_initializer:
+        case Rule::array_initializer: return VisitList(t, 1);
+        case Rule::element_initializer: return t->ChildCount() < 2 ? Default(t) : Visit(At(t, 1));
+        case Rule::for_initializer:
+        case Rule::for_iterator: return VisitForParts(t);
+        case Rule::type_: return VisitType(t);
+        case Rule::simple_type:
+        case Rule::predefined_type:
+            return Finish(Ptr<TypeNode>(new TypeNode(TypeConversions::ResolveType(Text(t)), t->GetLine())), t);
+        case Rule::class_type:
+            if (At(t, 0)->IsTerminal())
+                return Finish(Ptr<TypeNode>(new TypeNode(TypeConversions::ResolveType(Text(t)), t->GetLine())), t);
+            return Default(t);
+        case Rule::isType:
+            return Finish(Ptr<TypeNode>(new TypeNode(TypeConversions::ResolveType(Text(t)), t->GetLine())), t);
+        case Rule::namespace_or_type_name: return VisitNamespaceOrTypeName(t);
+        default: return Default(t);
     }
 }
 
@@ -220,9 +231,12 @@ NodePtr BuildAstVisitor::VisitLocalVariableDeclaration(const ParseTree* t) {
     const ParseTree* typePart = At(t, 0);
     NodePtr typeNode = Visit(typePart);
     const Type* type = nullptr;
-    if (TypeNode* tn = AsType(typeNode)) type = tn->baseType;
-    else if (Text(typePart) == "function") type = ICallableType();
-    else Fail(t, "A declaration needs a type (\"var\" is not supported): " + Text(typePart));
+    if (TypeNode* tn = AsType(typeNode))
+        type = tn->baseType;
+    else if (Text(typePart) == "function")
+        type = ICallableType();
+    else
+        Fail(t, "A declaration needs a type (\"var\" is not supported): " + Text(typePart));
     std::vector<Ptr<LocalVariableDefinition>> defs;
     for (size_t i = 1; i < t->ChildCount(); i += 2) {
         const ParseTree* d = At(t, i);
@@ -234,7 +248,8 @@ NodePtr BuildAstVisitor::VisitLocalVariableDeclaration(const ParseTree* t) {
             def->identifier = Text(At(d, 0));
             def->initializer = Visit(At(d, 2));
             // A bare array initialiser makes an array of the declared type.
-            if (auto* list = dynamic_cast<ExpressionsListNode*>(def->initializer.get()); list && type && type->kind() == reflect::Kind::Array) {
+            if (auto* list = dynamic_cast<ExpressionsListNode*>(def->initializer.get());
+                list && type && type->kind() == reflect::Kind::Array) {
                 auto create = Make<ObjectCreationNode>(t);
                 create->objectType = type;
                 create->arrayInitializer = list->expressions;
@@ -267,7 +282,8 @@ NodePtr BuildAstVisitor::VisitFunctionDeclaration(const ParseTree* t) {
     for (size_t i = 1; i < md->ChildCount(); ++i) {
         const ParseTree* c = md->GetChild(i);
         if (c->Is(Rule::formal_parameter_list))
-            for (const ParseTree* arg : FindChildren(c, Rule::arg_declaration)) fn->parametters.push_back(MakeParam(arg));
+            for (const ParseTree* arg : FindChildren(c, Rule::arg_declaration))
+                fn->parametters.push_back(MakeParam(arg));
         if (c->Is(Rule::method_body)) {
             fn->statements = Visit(c);
             break;
@@ -294,10 +310,14 @@ NodePtr BuildAstVisitor::VisitSwitch(const ParseTree* t) {
         for (size_t k = 0; k < labels; ++k) {
             const ParseTree* label = At(sec, k);
             auto s = MakePtr<SwitchSection>();
-            if (Text(At(label, 0)) == "default") s->isDefault = true;
-            else s->label = Visit(At(label, 1));
-            if (k + 1 == labels) s->statements = Visit(At(sec, labels));
-            else s->statements = Finish(Make<StatementsListNode>(sec), sec);
+            if (Text(At(label, 0)) == "default")
+                s->isDefault = true;
+            else
+                s->label = Visit(At(label, 1));
+            if (k + 1 == labels)
+                s->statements = Visit(At(sec, labels));
+            else
+                s->statements = Finish(Make<StatementsListNode>(sec), sec);
             n->sections.push_back(s);
         }
     }
@@ -393,7 +413,8 @@ NodePtr BuildAstVisitor::VisitPrimary(const ParseTree* t) {
             n->name = Text(At(c, 1));
             if (c->ChildCount() == 3) {
                 n->hasGenericParametters = true;
-                for (const NodePtr& a : Expressions(Visit(At(c, 2)))) n->genericParametters.push_back(RequireType(a, c, "a type argument"));
+                for (const NodePtr& a : Expressions(Visit(At(c, 2))))
+                    n->genericParametters.push_back(RequireType(a, c, "a type argument"));
             }
             current = Finish(n, t);
         } else if (c->Is(Rule::method_invocation)) {
@@ -427,7 +448,8 @@ NodePtr BuildAstVisitor::VisitLambda(const ParseTree* t) {
         p->identifier = Text(At(signature, 0));
         fn->parametters.push_back(p);
     } else {
-        for (const ParseTree* arg : FindChildren(signature, Rule::explicit_anonymous_function_parameter)) fn->parametters.push_back(MakeParam(arg));
+        for (const ParseTree* arg : FindChildren(signature, Rule::explicit_anonymous_function_parameter))
+            fn->parametters.push_back(MakeParam(arg));
     }
     fn->statements = Visit(At(t, 2));
     return Finish(fn, t);
@@ -496,11 +518,13 @@ NodePtr BuildAstVisitor::VisitNamespaceOrTypeName(const ParseTree* t) {
     std::vector<NodePtr> typeArgs;
     for (size_t i = 0; i < t->ChildCount(); ++i) {
         const ParseTree* c = t->GetChild(i);
-        if (c->Is(Rule::identifier)) name += (name.empty() ? "" : ".") + Text(c);
+        if (c->Is(Rule::identifier))
+            name += (name.empty() ? "" : ".") + Text(c);
         else if (c->Is(Rule::type_argument_list))
             for (const NodePtr& a : Expressions(Visit(c))) typeArgs.push_back(a);
     }
-    if (const Type* type = ResolveType(name, typeArgs)) return Finish(Ptr<TypeNode>(new TypeNode(type, t->GetLine())), t);
+    if (const Type* type = ResolveType(name, typeArgs))
+        return Finish(Ptr<TypeNode>(new TypeNode(type, t->GetLine())), t);
     size_t dot = name.rfind('.');
     if (dot == std::string::npos) Fail(t, "Failed parsing Namespace or Type " + name);
     auto n = Make<MemberAccessNode>(t);
@@ -538,8 +562,10 @@ std::vector<const ParseTree*> BuildAstVisitor::FindChildren(const ParseTree* tre
         }
         const ParseTree* c = node->GetChild(next++);
         bool match = errors ? c->IsError() : c->Is(rule);
-        if (match) out.push_back(c);
-        else if (c->IsRule()) stack.push_back({c, 0});
+        if (match)
+            out.push_back(c);
+        else if (c->IsRule())
+            stack.push_back({c, 0});
     }
     return out;
 }
@@ -560,8 +586,10 @@ public:
                 if (_scopes[s].out) *_scopes[s].out = ScopeSlots{base, static_cast<int>(_scopes[s].names.size())};
                 base += static_cast<int>(_scopes[s].names.size());
             }
-            if (_frames[f].function) _frames[f].function->slotCount = base;
-            else *topSlots = base;
+            if (_frames[f].function)
+                _frames[f].function->slotCount = base;
+            else
+                *topSlots = base;
         }
         for (auto& d : _defs) *d.slot = _scopes[d.scope].base + d.local;
         for (auto& id : _ids) {
@@ -664,7 +692,7 @@ private:
     std::vector<Id> _ids;
 };
 
-} // namespace
+}  // namespace
 
 NodePtr BuildAstVisitor::BuildRoot(const ParseTree* tree, int* slotCount) {
     NodePtr root = Visit(tree);
@@ -673,4 +701,4 @@ NodePtr BuildAstVisitor::BuildRoot(const ParseTree* tree, int* slotCount) {
     return root;
 }
 
-} // namespace script
+}  // namespace script

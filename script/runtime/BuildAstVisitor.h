@@ -52,4 +52,4 @@ private:
     int _depth = 0;
 };
 
-} // namespace script
+}  // namespace script

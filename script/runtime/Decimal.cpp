@@ -13,7 +13,7 @@ namespace {
 constexpr __int128 ONE = 10000000000;  // 10^SCALE
 constexpr double LIMIT = 1.7e28;
 [[noreturn]] void OutOfRange() { throw ScriptError("Value was either too large or too small for a Decimal."); }
-} // namespace
+}  // namespace
 
 Decimal DecimalMath::FromInt(int64_t n) { return Decimal{static_cast<__int128>(n) * ONE}; }
 
@@ -82,19 +82,21 @@ namespace {
 using reflect::Struct;
 bool Less(const Decimal& a, const Decimal& b) { return a.units < b.units; }
 
-const auto DECIMAL_OPS = Struct<Decimal>("decimal").Scriptable()
-    .StaticMethod("op_Addition", [](Decimal a, Decimal b) { return DecimalMath::Add(a, b); })
-    .StaticMethod("op_Subtraction", [](Decimal a, Decimal b) { return DecimalMath::Sub(a, b); })
-    .StaticMethod("op_Multiply", [](Decimal a, Decimal b) { return DecimalMath::Mul(a, b); })
-    .StaticMethod("op_Division", [](Decimal a, Decimal b) { return DecimalMath::Div(a, b); })
-    .StaticMethod("op_Equality", [](Decimal a, Decimal b) { return a.units == b.units; })
-    .StaticMethod("op_Inequality", [](Decimal a, Decimal b) { return a.units != b.units; })
-    .StaticMethod("op_LessThan", [](Decimal a, Decimal b) { return Less(a, b); })
-    .StaticMethod("op_GreaterThan", [](Decimal a, Decimal b) { return Less(b, a); })
-    .StaticMethod("op_LessThanOrEqual", [](Decimal a, Decimal b) { return !Less(b, a); })
-    .StaticMethod("op_GreaterThanOrEqual", [](Decimal a, Decimal b) { return !Less(a, b); })
-    .ToText([](const Decimal& d) { return DecimalMath::ToText(d); });
+const auto DECIMAL_OPS =
+    Struct<Decimal>("decimal")
+        .Scriptable()
+        .StaticMethod("op_Addition", [](Decimal a, Decimal b) { return DecimalMath::Add(a, b); })
+        .StaticMethod("op_Subtraction", [](Decimal a, Decimal b) { return DecimalMath::Sub(a, b); })
+        .StaticMethod("op_Multiply", [](Decimal a, Decimal b) { return DecimalMath::Mul(a, b); })
+        .StaticMethod("op_Division", [](Decimal a, Decimal b) { return DecimalMath::Div(a, b); })
+        .StaticMethod("op_Equality", [](Decimal a, Decimal b) { return a.units == b.units; })
+        .StaticMethod("op_Inequality", [](Decimal a, Decimal b) { return a.units != b.units; })
+        .StaticMethod("op_LessThan", [](Decimal a, Decimal b) { return Less(a, b); })
+        .StaticMethod("op_GreaterThan", [](Decimal a, Decimal b) { return Less(b, a); })
+        .StaticMethod("op_LessThanOrEqual", [](Decimal a, Decimal b) { return !Less(b, a); })
+        .StaticMethod("op_GreaterThanOrEqual", [](Decimal a, Decimal b) { return !Less(a, b); })
+        .ToText([](const Decimal& d) { return DecimalMath::ToText(d); });
 
-} // namespace
+}  // namespace
 
-} // namespace script
+}  // namespace script

@@ -21,4 +21,4 @@ struct DecimalMath {
     static Decimal Div(const Decimal& a, const Decimal& b);
 };
 
-} // namespace script
+}  // namespace script

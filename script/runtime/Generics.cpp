@@ -76,7 +76,8 @@ void AddMethod(Type& t, MethodSpec spec) {
     m->declaringType = &t;
     m->returnType = spec.returnType;
     m->scriptable = true;
-    for (size_t i = 0; i < spec.params.size(); ++i) m->parameters.push_back({"arg" + std::to_string(i), spec.params[i], false, {}});
+    for (size_t i = 0; i < spec.params.size(); ++i)
+        m->parameters.push_back({"arg" + std::to_string(i), spec.params[i], false, {}});
     m->invoker = std::move(spec.invoker);
     Type::Setup{t}.AddMethod(std::move(m));
 }
@@ -122,18 +123,23 @@ void AddListMembers(Type& t) {
     const Type* i32 = Prim(Kind::Int32);
     const Type* b = Prim(Kind::Bool);
     const Type* v = Reg().Void();
-    AddProperty(t, "Count", i32, [](const void* p) { return reflect::Value(static_cast<int32_t>(Generics::Count(Self(const_cast<void*>(p))))); });
-    AddIndexer(t, i32, e, [](void* p, std::span<const reflect::Value> a) { return Generics::Get(Self(p), CheckedIndex(Self(p), a[0])); },
-               [](void* p, std::span<const reflect::Value> a) {
-                   Generics::SetAt(Self(p), CheckedIndex(Self(p), a[0]), a[1]);
-                   return reflect::Value();
-               });
+    AddProperty(t, "Count", i32, [](const void* p) {
+        return reflect::Value(static_cast<int32_t>(Generics::Count(Self(const_cast<void*>(p)))));
+    });
+    AddIndexer(
+        t, i32, e,
+        [](void* p, std::span<const reflect::Value> a) { return Generics::Get(Self(p), CheckedIndex(Self(p), a[0])); },
+        [](void* p, std::span<const reflect::Value> a) {
+            Generics::SetAt(Self(p), CheckedIndex(Self(p), a[0]), a[1]);
+            return reflect::Value();
+        });
     AddMethod(t, {"Add", v, {e}, [](void* p, std::span<const reflect::Value> a) {
                       Generics::Append(Self(p), a[0]);
                       return reflect::Value();
                   }});
     AddMethod(t, {"Clear", v, {}, [](void* p, std::span<const reflect::Value>) {
-                      if (auto l = ListOfValue(Self(p))) l->items.clear();
+                      if (auto l = ListOfValue(Self(p)))
+                          l->items.clear();
                       else {
                           const Type* nt = nullptr;
                           if (void* c = NativeContainer(Self(p), &nt)) nt->containerOps().clear(c);
@@ -146,8 +152,12 @@ void AddListMembers(Type& t) {
             if (SameElement(Generics::Get(Self(p), k), x)) return static_cast<int32_t>(k);
         return -1;
     };
-    AddMethod(t, {"IndexOf", i32, {e}, [indexOf](void* p, std::span<const reflect::Value> a) { return reflect::Value(indexOf(p, a[0])); }});
-    AddMethod(t, {"Contains", b, {e}, [indexOf](void* p, std::span<const reflect::Value> a) { return reflect::Value(indexOf(p, a[0]) >= 0); }});
+    AddMethod(t, {"IndexOf", i32, {e}, [indexOf](void* p, std::span<const reflect::Value> a) {
+                      return reflect::Value(indexOf(p, a[0]));
+                  }});
+    AddMethod(t, {"Contains", b, {e}, [indexOf](void* p, std::span<const reflect::Value> a) {
+                      return reflect::Value(indexOf(p, a[0]) >= 0);
+                  }});
     auto removeAt = [](void* p, size_t k) {
         auto l = ListOfValue(Self(p));
         if (!l) throw ScriptError("The list cannot be changed from a script");
@@ -166,7 +176,8 @@ void AddListMembers(Type& t) {
                       auto l = ListOfValue(Self(p));
                       if (!l) throw ScriptError("The list cannot be changed from a script");
                       int64_t k = a[0].AsInt64();
-                      if (k < 0 || static_cast<size_t>(k) > l->items.size()) throw ScriptError("Index must be within the bounds of the List.");
+                      if (k < 0 || static_cast<size_t>(k) > l->items.size())
+                          throw ScriptError("Index must be within the bounds of the List.");
                       l->items.insert(l->items.begin() + k, a[1]);
                       return reflect::Value();
                   }});
@@ -174,12 +185,15 @@ void AddListMembers(Type& t) {
 
 void AddArrayMembers(Type& t) {
     const Type* i32 = Prim(Kind::Int32);
-    AddProperty(t, "Length", i32, [](const void* p) { return reflect::Value(static_cast<int32_t>(Generics::Count(Self(const_cast<void*>(p))))); });
+    AddProperty(t, "Length", i32, [](const void* p) {
+        return reflect::Value(static_cast<int32_t>(Generics::Count(Self(const_cast<void*>(p)))));
+    });
     AddProperty(t, "Rank", i32, [r = t.rank()](const void*) { return reflect::Value(static_cast<int32_t>(r)); });
     AddMethod(t, {"GetLength", i32, {i32}, [](void* p, std::span<const reflect::Value> a) {
                       auto lengths = Generics::Lengths(Self(p));
                       int64_t d = a[0].AsInt64();
-                      if (d < 0 || static_cast<size_t>(d) >= lengths.size()) throw ScriptError("Index was outside the bounds of the array.");
+                      if (d < 0 || static_cast<size_t>(d) >= lengths.size())
+                          throw ScriptError("Index was outside the bounds of the array.");
                       return reflect::Value(lengths[static_cast<size_t>(d)]);
                   }});
 }
@@ -189,29 +203,39 @@ void AddMapMembers(Type& t) {
     const Type* s = Prim(Kind::String);
     const Type* b = Prim(Kind::Bool);
     const Type* v = Reg().Void();
-    AddProperty(t, "Count", Prim(Kind::Int32), [](const void* p) { return reflect::Value(static_cast<int32_t>(MapOfValue(const_cast<void*>(p)).items.size())); });
-    AddIndexer(t, s, e,
-               [](void* p, std::span<const reflect::Value> a) {
-                   reflect::Value* found = MapOfValue(p).Find(a[0].AsString());
-                   if (!found) throw ScriptError("The given key '" + a[0].AsString() + "' was not present in the dictionary.");
-                   return *found;
-               },
-               [](void* p, std::span<const reflect::Value> a) {
+    AddProperty(t, "Count", Prim(Kind::Int32), [](const void* p) {
+        return reflect::Value(static_cast<int32_t>(MapOfValue(const_cast<void*>(p)).items.size()));
+    });
+    AddIndexer(
+        t, s, e,
+        [](void* p, std::span<const reflect::Value> a) {
+            reflect::Value* found = MapOfValue(p).Find(a[0].AsString());
+            if (!found) throw ScriptError("The given key '" + a[0].AsString() + "' was not present in the dictionary.");
+            return *found;
+        },
+        [](void* p, std::span<const reflect::Value> a) {
+            auto& m = MapOfValue(p);
+            if (reflect::Value* found = m.Find(a[0].AsString()))
+                *found = a[1];
+            else
+                m.items.emplace_back(a[0].AsString(), a[1]);
+            return reflect::Value();
+        });
+    AddMethod(t,
+              {"Add", v, {s, e}, [](void* p, std::span<const reflect::Value> a) {
                    auto& m = MapOfValue(p);
-                   if (reflect::Value* found = m.Find(a[0].AsString())) *found = a[1];
-                   else m.items.emplace_back(a[0].AsString(), a[1]);
+                   if (m.Find(a[0].AsString()))
+                       throw ScriptError("An item with the same key has already been added. Key: " + a[0].AsString());
+                   m.items.emplace_back(a[0].AsString(), a[1]);
                    return reflect::Value();
-               });
-    AddMethod(t, {"Add", v, {s, e}, [](void* p, std::span<const reflect::Value> a) {
-                      auto& m = MapOfValue(p);
-                      if (m.Find(a[0].AsString())) throw ScriptError("An item with the same key has already been added. Key: " + a[0].AsString());
-                      m.items.emplace_back(a[0].AsString(), a[1]);
-                      return reflect::Value();
+               }});
+    AddMethod(t, {"ContainsKey", b, {s}, [](void* p, std::span<const reflect::Value> a) {
+                      return reflect::Value(MapOfValue(p).Find(a[0].AsString()) != nullptr);
                   }});
-    AddMethod(t, {"ContainsKey", b, {s}, [](void* p, std::span<const reflect::Value> a) { return reflect::Value(MapOfValue(p).Find(a[0].AsString()) != nullptr); }});
     AddMethod(t, {"Remove", b, {s}, [](void* p, std::span<const reflect::Value> a) {
                       auto& items = MapOfValue(p).items;
-                      auto it = std::find_if(items.begin(), items.end(), [&](auto& kv) { return kv.first == a[0].AsString(); });
+                      auto it = std::find_if(items.begin(), items.end(),
+                                             [&](auto& kv) { return kv.first == a[0].AsString(); });
                       if (it == items.end()) return reflect::Value(false);
                       items.erase(it);
                       return reflect::Value(true);
@@ -243,7 +267,9 @@ void AddStringMembers(Type& t) {
     const Type* i32 = Prim(Kind::Int32);
     const Type* b = Prim(Kind::Bool);
     using Args = std::span<const reflect::Value>;
-    AddProperty(t, "Length", i32, [](const void* p) { return reflect::Value(static_cast<int32_t>(Utf8ToUtf16(Text(const_cast<void*>(p))).size())); });
+    AddProperty(t, "Length", i32, [](const void* p) {
+        return reflect::Value(static_cast<int32_t>(Utf8ToUtf16(Text(const_cast<void*>(p))).size()));
+    });
     auto sub = [](void* p, int64_t start, int64_t length) {
         std::u16string u = Utf8ToUtf16(Text(p));
         if (start < 0 || length < 0 || static_cast<size_t>(start + length) > u.size())
@@ -254,9 +280,14 @@ void AddStringMembers(Type& t) {
                       int64_t n = static_cast<int64_t>(Utf8ToUtf16(Text(p)).size());
                       return sub(p, a[0].AsInt64(), n - a[0].AsInt64());
                   }});
-    AddMethod(t, {"Substring", s, {i32, i32}, [sub](void* p, Args a) { return sub(p, a[0].AsInt64(), a[1].AsInt64()); }});
-    AddMethod(t, {"Contains", b, {s}, [](void* p, Args a) { return reflect::Value(Text(p).find(a[0].AsString()) != std::string::npos); }});
-    AddMethod(t, {"StartsWith", b, {s}, [](void* p, Args a) { return reflect::Value(Text(p).rfind(a[0].AsString(), 0) == 0); }});
+    AddMethod(t,
+              {"Substring", s, {i32, i32}, [sub](void* p, Args a) { return sub(p, a[0].AsInt64(), a[1].AsInt64()); }});
+    AddMethod(t, {"Contains", b, {s}, [](void* p, Args a) {
+                      return reflect::Value(Text(p).find(a[0].AsString()) != std::string::npos);
+                  }});
+    AddMethod(t, {"StartsWith", b, {s}, [](void* p, Args a) {
+                      return reflect::Value(Text(p).rfind(a[0].AsString(), 0) == 0);
+                  }});
     AddMethod(t, {"EndsWith", b, {s}, [](void* p, Args a) {
                       const std::string &x = Text(p), &y = a[0].AsString();
                       return reflect::Value(x.size() >= y.size() && x.compare(x.size() - y.size(), y.size(), y) == 0);
@@ -270,17 +301,20 @@ void AddStringMembers(Type& t) {
                       std::string x = Text(p);
                       const std::string &from = a[0].AsString(), &to = a[1].AsString();
                       if (from.empty()) throw ScriptError("String cannot be of zero length.");
-                      for (size_t at = x.find(from); at != std::string::npos; at = x.find(from, at + to.size())) x.replace(at, from.size(), to);
+                      for (size_t at = x.find(from); at != std::string::npos; at = x.find(from, at + to.size()))
+                          x.replace(at, from.size(), to);
                       return reflect::Value(x);
                   }});
     AddMethod(t, {"ToUpper", s, {}, [](void* p, Args) {
                       std::string x = Text(p);
-                      for (char& c : x) if (c >= 'a' && c <= 'z') c = char(c - 32);
+                      for (char& c : x)
+                          if (c >= 'a' && c <= 'z') c = char(c - 32);
                       return reflect::Value(x);
                   }});
     AddMethod(t, {"ToLower", s, {}, [](void* p, Args) {
                       std::string x = Text(p);
-                      for (char& c : x) if (c >= 'A' && c <= 'Z') c = char(c + 32);
+                      for (char& c : x)
+                          if (c >= 'A' && c <= 'Z') c = char(c + 32);
                       return reflect::Value(x);
                   }});
     AddMethod(t, {"Trim", s, {}, [](void* p, Args) {
@@ -290,15 +324,17 @@ void AddStringMembers(Type& t) {
                   }});
 }
 
-} // namespace
+}  // namespace
 
 const Type* Generics::Make(const Type* definition, std::span<const Type* const> args) {
     if (!definition) return nullptr;
     for (const Type* a : args)
         if (!a) return nullptr;
     const Type* made = nullptr;
-    if (definition == ListDefinition() && args.size() == 1) made = Reg().ListOf(args[0]);
-    else if (definition == DictionaryDefinition() && args.size() == 2) made = Reg().MapOf(args[1]);
+    if (definition == ListDefinition() && args.size() == 1)
+        made = Reg().ListOf(args[0]);
+    else if (definition == DictionaryDefinition() && args.size() == 2)
+        made = Reg().MapOf(args[1]);
     if (made) EnsureMembers(made);
     return made;
 }
@@ -311,29 +347,35 @@ void Generics::EnsureMembers(const Type* type) {
     done.insert(type);
     Type& t = const_cast<Type&>(*type);
     switch (k) {
-    case Kind::List: AddListMembers(t); break;
-    case Kind::Array:
-        AddArrayMembers(t);
-        if (t.rank() == 1) {
-            const Type* i32 = Prim(Kind::Int32);
-            AddIndexer(t, i32, t.elementType(), [](void* p, std::span<const reflect::Value> a) { return Get(Self(p), CheckedIndex(Self(p), a[0])); },
-                       [](void* p, std::span<const reflect::Value> a) {
-                           SetAt(Self(p), CheckedIndex(Self(p), a[0]), a[1]);
-                           return reflect::Value();
-                       });
-        }
-        break;
-    case Kind::Map: AddMapMembers(t); break;
-    case Kind::String: AddStringMembers(t); break;
-    case Kind::Object:
-        AddMethod(t, {"ToString", Prim(Kind::String), {}, [](void* p, std::span<const reflect::Value>) {
-                          return reflect::Value(TypeConversions::ToText(Value::FromReflect(Self(p))));
-                      }});
-        AddMethod(t, {"Equals", Prim(Kind::Bool), {Reg().ObjectRoot()}, [](void* p, std::span<const reflect::Value> a) {
-                          return reflect::Value(TypeConversions::InstancesAreEqual(Value::FromReflect(Self(p)), Value::FromReflect(a[0])));
-                      }});
-        break;
-    default: break;
+        case Kind::List: AddListMembers(t); break;
+        case Kind::Array:
+            AddArrayMembers(t);
+            if (t.rank() == 1) {
+                const Type* i32 = Prim(Kind::Int32);
+                AddIndexer(
+                    t, i32, t.elementType(),
+                    [](void* p, std::span<const reflect::Value> a) {
+                        return Get(Self(p), CheckedIndex(Self(p), a[0]));
+                    },
+                    [](void* p, std::span<const reflect::Value> a) {
+                        SetAt(Self(p), CheckedIndex(Self(p), a[0]), a[1]);
+                        return reflect::Value();
+                    });
+            }
+            break;
+        case Kind::Map: AddMapMembers(t); break;
+        case Kind::String: AddStringMembers(t); break;
+        case Kind::Object:
+            AddMethod(t, {"ToString", Prim(Kind::String), {}, [](void* p, std::span<const reflect::Value>) {
+                              return reflect::Value(TypeConversions::ToText(Value::FromReflect(Self(p))));
+                          }});
+            AddMethod(
+                t, {"Equals", Prim(Kind::Bool), {Reg().ObjectRoot()}, [](void* p, std::span<const reflect::Value> a) {
+                        return reflect::Value(
+                            TypeConversions::InstancesAreEqual(Value::FromReflect(Self(p)), Value::FromReflect(a[0])));
+                    }});
+            break;
+        default: break;
     }
 }
 
@@ -367,7 +409,8 @@ void Generics::Append(const reflect::Value& list, const reflect::Value& v) {
         return;
     }
     const Type* t = nullptr;
-    if (void* c = NativeContainer(list, &t); c && t->containerOps().appendValue) return t->containerOps().appendValue(c, v);
+    if (void* c = NativeContainer(list, &t); c && t->containerOps().appendValue)
+        return t->containerOps().appendValue(c, v);
     throw ScriptError("The list cannot be changed from a script");
 }
 
@@ -396,4 +439,4 @@ std::vector<int32_t> Generics::Lengths(const reflect::Value& array) {
     return {static_cast<int32_t>(Count(array))};
 }
 
-} // namespace script
+}  // namespace script

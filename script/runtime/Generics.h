@@ -27,4 +27,4 @@ struct Generics {
     static std::vector<int32_t> Lengths(const reflect::Value& array);
 };
 
-} // namespace script
+}  // namespace script

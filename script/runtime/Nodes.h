@@ -79,7 +79,8 @@ inline Value EvaluateRequired(ASTNode* node, ExecutionContext& context, const ch
     return node->Evaluate(context);
 }
 
-#define SCRIPT_NODE(Name) const char* ClassName() const override { return #Name; }
+#define SCRIPT_NODE(Name) \
+    const char* ClassName() const override { return #Name; }
 
 // ---- Lists, literals, names, types ---------------------------------------------------------------------
 
@@ -136,8 +137,10 @@ public:
     // The value in place, for the two common cases (one slot; a root variable found before), or null.
     const Value* FastRead(ExecutionContext& context) {
         const Value* v = nullptr;
-        if (_onlySlot >= 0 && context.slots[_onlySlot].declared) v = &context.slots[_onlySlot].currentValue;
-        else if (LocalVariable* root = CachedRoot(context)) v = &root->currentValue;
+        if (_onlySlot >= 0 && context.slots[_onlySlot].declared)
+            v = &context.slots[_onlySlot].currentValue;
+        else if (LocalVariable* root = CachedRoot(context))
+            v = &root->currentValue;
         return v && v->tag() != Value::Tag::Object ? v : nullptr;
     }
     Value* SlowVariablePtr(ExecutionContext& context, const Type** type);
@@ -153,8 +156,10 @@ private:
     Form _form;
     // The root variable of a plain name without slots, when it was found before in this context.
     LocalVariable* CachedRoot(ExecutionContext& context) const {
-        return _form == Form::Plain && candidateSlots.empty() && _rootVariable && _rootContextId == context._parentScriptContext->Id()
-                   ? _rootVariable : nullptr;
+        return _form == Form::Plain && candidateSlots.empty() && _rootVariable &&
+                       _rootContextId == context._parentScriptContext->Id()
+                   ? _rootVariable
+                   : nullptr;
     }
     LocalVariable* RootVariable(ExecutionContext& context);
     // The root variable found last, for the context it was found in.
@@ -203,7 +208,8 @@ private:
 };
 
 // The value of a node, read in place when it can be (see ASTNode::ValuePtr); `scratch` holds it otherwise.
-[[gnu::always_inline]] inline const Value& ReadValue(ASTNode* node, ExecutionContext& context, Scratch& scratch, const char* what) {
+[[gnu::always_inline]] inline const Value& ReadValue(ASTNode* node, ExecutionContext& context, Scratch& scratch,
+                                                     const char* what) {
     if (node) {
         if (node->_leafKind == 1) return static_cast<LitteralNode*>(node)->value;
         if (node->_leafKind == 2) {
@@ -218,8 +224,29 @@ private:
 // ---- Operators ----------------------------------------------------------------------------------------
 
 enum class Op : uint8_t {
-    None, Add, Sub, Mul, Div, Mod, And, Or, Xor, Shl, Shr, Eq, Ne, Lt, Gt, Le, Ge, LogicalAnd, LogicalOr, Is, As,
-    Coalesce, Assign
+    None,
+    Add,
+    Sub,
+    Mul,
+    Div,
+    Mod,
+    And,
+    Or,
+    Xor,
+    Shl,
+    Shr,
+    Eq,
+    Ne,
+    Lt,
+    Gt,
+    Le,
+    Ge,
+    LogicalAnd,
+    LogicalOr,
+    Is,
+    As,
+    Coalesce,
+    Assign
 };
 Op OpFromText(std::string_view text);
 
@@ -549,4 +576,4 @@ public:
     void ForEachChild(const std::function<void(ASTNode*)>& f) override;
 };
 
-} // namespace script
+}  // namespace script

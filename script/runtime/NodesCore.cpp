@@ -49,7 +49,6 @@ std::string ASTNode::ToStringList(std::span<const Type* const> values) {
     return s + ")";
 }
 
-
 namespace {
 template <class F> void Each(const std::vector<NodePtr>& nodes, const F& f) {
     for (auto& n : nodes)
@@ -58,7 +57,7 @@ template <class F> void Each(const std::vector<NodePtr>& nodes, const F& f) {
 void One(const NodePtr& n, const std::function<void(ASTNode*)>& f) {
     if (n) f(n.get());
 }
-} // namespace
+}  // namespace
 
 // ---- Lists --------------------------------------------------------------------------------------------
 
@@ -72,17 +71,23 @@ Value StatementsListNode::_Evaluate(ExecutionContext& context) {
 }
 void StatementsListNode::ForEachChild(const std::function<void(ASTNode*)>& f) { Each(statements, f); }
 
-Value ExpressionsListNode::_Evaluate(ExecutionContext&) { throw ScriptError("The method or operation is not implemented."); }
+Value ExpressionsListNode::_Evaluate(ExecutionContext&) {
+    throw ScriptError("The method or operation is not implemented.");
+}
 void ExpressionsListNode::ForEachChild(const std::function<void(ASTNode*)>& f) { Each(expressions, f); }
 
 // ---- Names --------------------------------------------------------------------------------------------
 
 IdentifierNode::IdentifierNode(int32_t line, std::string n) : ASTNode(line), name(std::move(n)) {
     _leafKind = 2;
-    if (!name.empty() && name[0] == '@') _form = Form::ScenePathAt;
-    else if (name.find('/') != std::string::npos) _form = Form::ScenePath;
-    else if (!name.empty() && name[0] == '$') _form = Form::Global;
-    else _form = Form::Plain;
+    if (!name.empty() && name[0] == '@')
+        _form = Form::ScenePathAt;
+    else if (name.find('/') != std::string::npos)
+        _form = Form::ScenePath;
+    else if (!name.empty() && name[0] == '$')
+        _form = Form::Global;
+    else
+        _form = Form::Plain;
 }
 
 namespace {
@@ -93,7 +98,7 @@ Value SceneObject(const std::string& path) {
 }
 // A reference to a destroyed engine object reads as null.
 Value Read(const Value& v) { return v.tag() == Tag::Object && v.IsNull() ? Value() : v; }
-} // namespace
+}  // namespace
 
 LocalVariable* IdentifierNode::RootVariable(ExecutionContext& context) {
     ScriptContext* sc = context._parentScriptContext;
@@ -149,21 +154,21 @@ const Value* IdentifierNode::ValuePtr(ExecutionContext& context) {
 
 Value IdentifierNode::_Evaluate(ExecutionContext& context) {
     switch (_form) {
-    case Form::ScenePathAt: {
-        Value go = SceneObject(name.substr(1));
-        if (go.IsNull()) throw ScriptError("Invalid Kestrun path " + name);
-        return go;
-    }
-    case Form::ScenePath: {
-        Value go = SceneObject(name);
-        if (go.IsNull()) throw ScriptError("Invalid Kestrun path " + name);
-        return go;
-    }
-    case Form::Global: {
-        LocalVariable* v = RootVariable(context);
-        return v ? Read(v->currentValue) : Value();
-    }
-    case Form::Plain: break;
+        case Form::ScenePathAt: {
+            Value go = SceneObject(name.substr(1));
+            if (go.IsNull()) throw ScriptError("Invalid Kestrun path " + name);
+            return go;
+        }
+        case Form::ScenePath: {
+            Value go = SceneObject(name);
+            if (go.IsNull()) throw ScriptError("Invalid Kestrun path " + name);
+            return go;
+        }
+        case Form::Global: {
+            LocalVariable* v = RootVariable(context);
+            return v ? Read(v->currentValue) : Value();
+        }
+        case Form::Plain: break;
     }
     for (int s : candidateSlots)
         if (context.slots[s].declared) return Read(context.slots[s].currentValue);
@@ -193,15 +198,19 @@ Value IdentifierNode::_Set(const Value& value, ExecutionContext& context) {
         Slot& slot = context.slots[s];
         if (!slot.declared) continue;
         Value converted = TypeConversions::ConvertType(value, slot.variableType);
-        if (converted.tag() == Tag::Struct) slot.SetValue(converted);
-        else slot.currentValue = converted;
+        if (converted.tag() == Tag::Struct)
+            slot.SetValue(converted);
+        else
+            slot.currentValue = converted;
         return converted;
     }
     LocalVariable* v = RootVariable(context);
     if (!v) throw ScriptError("Cannot set " + name);
     Value converted = TypeConversions::ConvertType(value, v->variableType);
-    if (converted.tag() == Tag::Struct) v->SetValue(converted);
-    else v->currentValue = converted;
+    if (converted.tag() == Tag::Struct)
+        v->SetValue(converted);
+    else
+        v->currentValue = converted;
     return converted;
 }
 
@@ -209,10 +218,11 @@ Value IdentifierNode::_Set(const Value& value, ExecutionContext& context) {
 
 Op OpFromText(std::string_view t) {
     static const std::pair<std::string_view, Op> OPS[] = {
-        {"+", Op::Add}, {"-", Op::Sub}, {"*", Op::Mul}, {"/", Op::Div}, {"%", Op::Mod}, {"&", Op::And},
-        {"|", Op::Or}, {"^", Op::Xor}, {"<<", Op::Shl}, {">>", Op::Shr}, {"==", Op::Eq}, {"!=", Op::Ne},
-        {"<", Op::Lt}, {">", Op::Gt}, {"<=", Op::Le}, {">=", Op::Ge}, {"&&", Op::LogicalAnd},
-        {"||", Op::LogicalOr}, {"is", Op::Is}, {"as", Op::As}, {"??", Op::Coalesce}, {"=", Op::Assign}};
+        {"+", Op::Add},       {"-", Op::Sub},         {"*", Op::Mul},        {"/", Op::Div},  {"%", Op::Mod},
+        {"&", Op::And},       {"|", Op::Or},          {"^", Op::Xor},        {"<<", Op::Shl}, {">>", Op::Shr},
+        {"==", Op::Eq},       {"!=", Op::Ne},         {"<", Op::Lt},         {">", Op::Gt},   {"<=", Op::Le},
+        {">=", Op::Ge},       {"&&", Op::LogicalAnd}, {"||", Op::LogicalOr}, {"is", Op::Is},  {"as", Op::As},
+        {"??", Op::Coalesce}, {"=", Op::Assign}};
     for (auto& [text, op] : OPS)
         if (text == t) return op;
     return Op::None;
@@ -228,42 +238,42 @@ bool SmallInt(Tag t) { return t == Tag::Int32 || t == Tag::Int64; }
         int64_t x = a.RawInt(), y = b.RawInt();
         uint64_t ux = static_cast<uint64_t>(x), uy = static_cast<uint64_t>(y);
         switch (op) {
-        case Op::Add: out = Value::Int64(static_cast<int64_t>(ux + uy)); return true;
-        case Op::Sub: out = Value::Int64(static_cast<int64_t>(ux - uy)); return true;
-        case Op::Mul: out = Value::Int64(static_cast<int64_t>(ux * uy)); return true;
-        case Op::Div:
-        case Op::Mod:
-            if (y == 0 || y == -1) return false;
-            out = Value::Int64(op == Op::Div ? x / y : x % y);
-            return true;
-        case Op::And: out = Value::Int64(x & y); return true;
-        case Op::Or: out = Value::Int64(x | y); return true;
-        case Op::Xor: out = Value::Int64(x ^ y); return true;
-        case Op::Shl: out = Value::Int64(static_cast<int64_t>(ux << (uy & 63))); return true;
-        case Op::Shr: out = Value::Int64(x >> (uy & 63)); return true;
-        case Op::Eq: out = Value::Bool(x == y); return true;
-        case Op::Ne: out = Value::Bool(x != y); return true;
-        case Op::Lt: out = Value::Bool(x < y); return true;
-        case Op::Gt: out = Value::Bool(x > y); return true;
-        case Op::Le: out = Value::Bool(x <= y); return true;
-        case Op::Ge: out = Value::Bool(x >= y); return true;
-        default: return false;
+            case Op::Add: out = Value::Int64(static_cast<int64_t>(ux + uy)); return true;
+            case Op::Sub: out = Value::Int64(static_cast<int64_t>(ux - uy)); return true;
+            case Op::Mul: out = Value::Int64(static_cast<int64_t>(ux * uy)); return true;
+            case Op::Div:
+            case Op::Mod:
+                if (y == 0 || y == -1) return false;
+                out = Value::Int64(op == Op::Div ? x / y : x % y);
+                return true;
+            case Op::And: out = Value::Int64(x & y); return true;
+            case Op::Or: out = Value::Int64(x | y); return true;
+            case Op::Xor: out = Value::Int64(x ^ y); return true;
+            case Op::Shl: out = Value::Int64(static_cast<int64_t>(ux << (uy & 63))); return true;
+            case Op::Shr: out = Value::Int64(x >> (uy & 63)); return true;
+            case Op::Eq: out = Value::Bool(x == y); return true;
+            case Op::Ne: out = Value::Bool(x != y); return true;
+            case Op::Lt: out = Value::Bool(x < y); return true;
+            case Op::Gt: out = Value::Bool(x > y); return true;
+            case Op::Le: out = Value::Bool(x <= y); return true;
+            case Op::Ge: out = Value::Bool(x >= y); return true;
+            default: return false;
         }
     }
     if (a.tag() == Tag::Double && (b.tag() == Tag::Double || SmallInt(b.tag()))) {
         double x = a.AsDouble(), y = b.tag() == Tag::Double ? b.AsDouble() : static_cast<double>(b.RawInt());
         switch (op) {
-        case Op::Add: out = Value::Double(x + y); return true;
-        case Op::Sub: out = Value::Double(x - y); return true;
-        case Op::Mul: out = Value::Double(x * y); return true;
-        case Op::Div: out = Value::Double(x / y); return true;
-        case Op::Lt: out = Value::Bool(x < y); return true;
-        case Op::Gt: out = Value::Bool(x > y); return true;
-        case Op::Le: out = Value::Bool(x <= y); return true;
-        case Op::Ge: out = Value::Bool(x >= y); return true;
-        case Op::Eq: out = Value::Bool(x == y); return true;
-        case Op::Ne: out = Value::Bool(x != y); return true;
-        default: return false;
+            case Op::Add: out = Value::Double(x + y); return true;
+            case Op::Sub: out = Value::Double(x - y); return true;
+            case Op::Mul: out = Value::Double(x * y); return true;
+            case Op::Div: out = Value::Double(x / y); return true;
+            case Op::Lt: out = Value::Bool(x < y); return true;
+            case Op::Gt: out = Value::Bool(x > y); return true;
+            case Op::Le: out = Value::Bool(x <= y); return true;
+            case Op::Ge: out = Value::Bool(x >= y); return true;
+            case Op::Eq: out = Value::Bool(x == y); return true;
+            case Op::Ne: out = Value::Bool(x != y); return true;
+            default: return false;
         }
     }
     return false;
@@ -271,12 +281,13 @@ bool SmallInt(Tag t) { return t == Tag::Int32 || t == Tag::Int64; }
 
 TypeNode* AsTypeNode(const NodePtr& n) { return dynamic_cast<TypeNode*>(n.get()); }
 
-} // namespace
+}  // namespace
 
 void AssignmentNode::Prepare() {
     _op = OpFromText(operatorStr);
     if (operatorStr.size() >= 2 && operatorStr.back() == '=') _binary = operatorStr.substr(0, operatorStr.size() - 1);
-    if (_binary == "+" || _binary == "-" || _binary == "*" || _binary == "/" || _binary == "&" || _binary == "|") _binaryOp = OpFromText(_binary);
+    if (_binary == "+" || _binary == "-" || _binary == "*" || _binary == "/" || _binary == "&" || _binary == "|")
+        _binaryOp = OpFromText(_binary);
 }
 
 Value AssignmentNode::_Evaluate(ExecutionContext& context) {
@@ -289,7 +300,8 @@ Value AssignmentNode::_Evaluate(ExecutionContext& context) {
         if (_targetIsName && value.tag() != Tag::Struct) {
             const Type* type = nullptr;
             if (Value* slot = static_cast<IdentifierNode*>(variable.get())->VariablePtr(context, &type)) {
-                if (type && value.tag() == slot->tag() && (value.tag() == Tag::Int64 || value.tag() == Tag::Int32 || value.tag() == Tag::Double) &&
+                if (type && value.tag() == slot->tag() &&
+                    (value.tag() == Tag::Int64 || value.tag() == Tag::Int32 || value.tag() == Tag::Double) &&
                     type->IsPrimitive()) {
                     slot->SetInlineInt(value.tag(), value.RawInt());
                     return value;
@@ -316,27 +328,31 @@ void AssignmentNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
 
 Value BinaryOperatorNode::_Evaluate(ExecutionContext& context) {
     if (_op >= Op::LogicalAnd) switch (_op) {
-    case Op::LogicalAnd:
-        if (!TypeConversions::TruthValue(EvaluateRequired(expressionA.get(), context, "operand"))) return Value::Bool(false);
-        return Value::Bool(TypeConversions::TruthValue(EvaluateRequired(expressionB.get(), context, "operand")));
-    case Op::LogicalOr:
-        if (TypeConversions::TruthValue(EvaluateRequired(expressionA.get(), context, "operand"))) return Value::Bool(true);
-        return Value::Bool(TypeConversions::TruthValue(EvaluateRequired(expressionB.get(), context, "operand")));
-    case Op::Is: {
-        Value a = EvaluateRequired(expressionA.get(), context, "operand");
-        TypeNode* t = AsTypeNode(expressionB);
-        if (!t) ThrowNull("type of is");
-        return Value::Bool(TypeConversions::ConversionScore(TypeConversions::GetType(a), t->baseType) < 6);
-    }
-    case Op::As: {
-        Value a = EvaluateRequired(expressionA.get(), context, "operand");
-        TypeNode* t = AsTypeNode(expressionB);
-        if (!t) ThrowNull("type of as");
-        if (TypeConversions::ConversionScore(TypeConversions::GetType(a), t->baseType) > 5) return Value();
-        return TypeConversions::ConvertType(a, t->baseType);
-    }
-    default: break;
-    }
+            case Op::LogicalAnd:
+                if (!TypeConversions::TruthValue(EvaluateRequired(expressionA.get(), context, "operand")))
+                    return Value::Bool(false);
+                return Value::Bool(
+                    TypeConversions::TruthValue(EvaluateRequired(expressionB.get(), context, "operand")));
+            case Op::LogicalOr:
+                if (TypeConversions::TruthValue(EvaluateRequired(expressionA.get(), context, "operand")))
+                    return Value::Bool(true);
+                return Value::Bool(
+                    TypeConversions::TruthValue(EvaluateRequired(expressionB.get(), context, "operand")));
+            case Op::Is: {
+                Value a = EvaluateRequired(expressionA.get(), context, "operand");
+                TypeNode* t = AsTypeNode(expressionB);
+                if (!t) ThrowNull("type of is");
+                return Value::Bool(TypeConversions::ConversionScore(TypeConversions::GetType(a), t->baseType) < 6);
+            }
+            case Op::As: {
+                Value a = EvaluateRequired(expressionA.get(), context, "operand");
+                TypeNode* t = AsTypeNode(expressionB);
+                if (!t) ThrowNull("type of as");
+                if (TypeConversions::ConversionScore(TypeConversions::GetType(a), t->baseType) > 5) return Value();
+                return TypeConversions::ConvertType(a, t->baseType);
+            }
+            default: break;
+        }
     Scratch sa, sb;
     const Value& a = ReadValue(expressionA.get(), context, sa, "operand");
     const Value& b = ReadValue(expressionB.get(), context, sb, "operand");
@@ -344,18 +360,22 @@ Value BinaryOperatorNode::_Evaluate(ExecutionContext& context) {
         int64_t x = a.RawInt(), y = b.RawInt();
         uint64_t ux = static_cast<uint64_t>(x), uy = static_cast<uint64_t>(y);
         switch (_op) {
-        case Op::Add: return Value::Int64(static_cast<int64_t>(ux + uy));
-        case Op::Sub: return Value::Int64(static_cast<int64_t>(ux - uy));
-        case Op::Mul: return Value::Int64(static_cast<int64_t>(ux * uy));
-        case Op::Div: if (y != 0 && y != -1) return Value::Int64(x / y); break;
-        case Op::Mod: if (y != 0 && y != -1) return Value::Int64(x % y); break;
-        case Op::Lt: return Value::Bool(x < y);
-        case Op::Gt: return Value::Bool(x > y);
-        case Op::Le: return Value::Bool(x <= y);
-        case Op::Ge: return Value::Bool(x >= y);
-        case Op::Eq: return Value::Bool(x == y);
-        case Op::Ne: return Value::Bool(x != y);
-        default: break;
+            case Op::Add: return Value::Int64(static_cast<int64_t>(ux + uy));
+            case Op::Sub: return Value::Int64(static_cast<int64_t>(ux - uy));
+            case Op::Mul: return Value::Int64(static_cast<int64_t>(ux * uy));
+            case Op::Div:
+                if (y != 0 && y != -1) return Value::Int64(x / y);
+                break;
+            case Op::Mod:
+                if (y != 0 && y != -1) return Value::Int64(x % y);
+                break;
+            case Op::Lt: return Value::Bool(x < y);
+            case Op::Gt: return Value::Bool(x > y);
+            case Op::Le: return Value::Bool(x <= y);
+            case Op::Ge: return Value::Bool(x >= y);
+            case Op::Eq: return Value::Bool(x == y);
+            case Op::Ne: return Value::Bool(x != y);
+            default: break;
         }
     }
     Value r;
@@ -388,7 +408,8 @@ Value UnaryOperatorNode::_Evaluate(ExecutionContext& context) {
     if (operatorStr == "~") return Value::Int64(~TypeConversions::ToInt64(v));
     if (_op != Op::None) {
         Value r;
-        if (!FastBinary(_op, v, Value::Int32(1), r)) r = TypeConversions::Operation(v, Value::Int32(1), _op == Op::Add ? "+" : "-");
+        if (!FastBinary(_op, v, Value::Int32(1), r))
+            r = TypeConversions::Operation(v, Value::Int32(1), _op == Op::Add ? "+" : "-");
         expression->Set(r, context);
         return r;
     }
@@ -401,7 +422,8 @@ Value PostOperatorNode::_Evaluate(ExecutionContext& context) {
     Value old = ReadValue(expression.get(), context, scratch, "operand");
     if (_op != Op::None) {
         Value r;
-        if (!FastBinary(_op, old, Value::Int32(1), r)) r = TypeConversions::Operation(old, Value::Int32(1), _op == Op::Add ? "+" : "-");
+        if (!FastBinary(_op, old, Value::Int32(1), r))
+            r = TypeConversions::Operation(old, Value::Int32(1), _op == Op::Add ? "+" : "-");
         expression->Set(r, context);
     }
     return old;
@@ -447,19 +469,20 @@ namespace {
 // After a pass of a loop: true when the loop goes on.
 bool AfterPass(ExecutionContext& context) {
     switch (context.flow) {
-    case Flow::None: return true;
-    case Flow::Continue: context.flow = Flow::None; return true;
-    case Flow::Break: context.flow = Flow::None; return false;
-    case Flow::Return: return false;
+        case Flow::None: return true;
+        case Flow::Continue: context.flow = Flow::None; return true;
+        case Flow::Break: context.flow = Flow::None; return false;
+        case Flow::Return: return false;
     }
     return false;
 }
-} // namespace
+}  // namespace
 
 void LoopNode::Prepare() {
     _prepared = true;
     _body = statements.get();
-    if (auto* list = dynamic_cast<StatementsListNode*>(_body); list && list->statements.size() == 1) _body = list->statements[0].get();
+    if (auto* list = dynamic_cast<StatementsListNode*>(_body); list && list->statements.size() == 1)
+        _body = list->statements[0].get();
     auto* cond = dynamic_cast<BinaryOperatorNode*>(condition.get());
     IdentifierNode* counted = nullptr;
     if (auto* post = dynamic_cast<PostOperatorNode*>(increment.get()); post && post->operatorStr == "++")
@@ -490,7 +513,11 @@ Value LoopNode::_Evaluate(ExecutionContext& context) {
                          (bound->tag() == Tag::Int32 || bound->tag() == Tag::Int64);
             if (quick) {
                 int64_t x = i->RawInt(), y = bound->RawInt();
-                bool go = _compare == Op::Lt ? x < y : _compare == Op::Le ? x <= y : _compare == Op::Gt ? x > y : _compare == Op::Ge ? x >= y : x != y;
+                bool go = _compare == Op::Lt   ? x < y
+                          : _compare == Op::Le ? x <= y
+                          : _compare == Op::Gt ? x > y
+                          : _compare == Op::Ge ? x >= y
+                                               : x != y;
                 if (!go) break;
             } else {
                 Value c = EvaluateRequired(condition.get(), context, "loop condition");
@@ -507,35 +534,35 @@ Value LoopNode::_Evaluate(ExecutionContext& context) {
         return Value();
     }
     switch (loopType) {
-    case LoopType::WhileLoop:
-        while (true) {
-            run::Step();
-            if (!TypeConversions::TruthValue(EvaluateRequired(condition.get(), context, "loop condition"))) break;
-            if (statements) statements->Evaluate(context);
-            if (!AfterPass(context)) break;
-        }
-        break;
-    case LoopType::ForLoop:
-        if (initialization) initialization->Evaluate(context);
-        while (true) {
-            run::Step();
-            if (condition) {
-                Value c = condition->Evaluate(context);
-                if (!(c.tag() == Tag::Bool ? c.AsBool() : TypeConversions::TruthValue(c))) break;
+        case LoopType::WhileLoop:
+            while (true) {
+                run::Step();
+                if (!TypeConversions::TruthValue(EvaluateRequired(condition.get(), context, "loop condition"))) break;
+                if (statements) statements->Evaluate(context);
+                if (!AfterPass(context)) break;
             }
-            if (statements) statements->Evaluate(context);
-            if (!AfterPass(context)) break;
-            if (increment) increment->Evaluate(context);
-        }
-        break;
-    case LoopType::DoWhileLoop:
-        while (true) {
-            run::Step();
-            if (statements) statements->Evaluate(context);
-            if (!AfterPass(context)) break;
-            if (!TypeConversions::TruthValue(EvaluateRequired(condition.get(), context, "loop condition"))) break;
-        }
-        break;
+            break;
+        case LoopType::ForLoop:
+            if (initialization) initialization->Evaluate(context);
+            while (true) {
+                run::Step();
+                if (condition) {
+                    Value c = condition->Evaluate(context);
+                    if (!(c.tag() == Tag::Bool ? c.AsBool() : TypeConversions::TruthValue(c))) break;
+                }
+                if (statements) statements->Evaluate(context);
+                if (!AfterPass(context)) break;
+                if (increment) increment->Evaluate(context);
+            }
+            break;
+        case LoopType::DoWhileLoop:
+            while (true) {
+                run::Step();
+                if (statements) statements->Evaluate(context);
+                if (!AfterPass(context)) break;
+                if (!TypeConversions::TruthValue(EvaluateRequired(condition.get(), context, "loop condition"))) break;
+            }
+            break;
     }
     return Value();
 }
@@ -564,13 +591,14 @@ std::vector<Value> Items(const Value& seq) {
         return items;
     }
     if (seq.tag() == Tag::Map) {
-        for (auto& kv : seq.Box().Get<std::shared_ptr<reflect::ValueMap>>()->items) items.push_back(Value::String(kv.first));
+        for (auto& kv : seq.Box().Get<std::shared_ptr<reflect::ValueMap>>()->items)
+            items.push_back(Value::String(kv.first));
         return items;
     }
     ThrowNull("foreach over a value that is no sequence: " + TypeName(t));
 }
 
-} // namespace
+}  // namespace
 
 Value ForeachLoopNode::_Evaluate(ExecutionContext& context) {
     context.EnterScope(scope.first, scope.count);
@@ -579,8 +607,10 @@ Value ForeachLoopNode::_Evaluate(ExecutionContext& context) {
     std::vector<Value> items = Items(EvaluateRequired(collection.get(), context, "foreach collection"));
     for (const Value& item : items) {
         run::Step();
-        if (localVariable->slot >= 0) context.slots[localVariable->slot].SetValue(item);
-        else if (LocalVariable* v = context._parentScriptContext->GetVariable(localVariable->identifier)) v->SetValue(item);
+        if (localVariable->slot >= 0)
+            context.slots[localVariable->slot].SetValue(item);
+        else if (LocalVariable* v = context._parentScriptContext->GetVariable(localVariable->identifier))
+            v->SetValue(item);
         if (statements) statements->Evaluate(context);
         if (!AfterPass(context)) break;
     }
@@ -659,7 +689,9 @@ void LocalVariableDefinition::ForEachChild(const std::function<void(ASTNode*)>& 
 
 Value FunctionNode::_Evaluate(ExecutionContext&) { return Value::Function(this); }
 
-Value FunctionNode::Call(ScriptContext* context, std::span<const Value> paramsValues) { return CallIn(context, paramsValues); }
+Value FunctionNode::Call(ScriptContext* context, std::span<const Value> paramsValues) {
+    return CallIn(context, paramsValues);
+}
 
 Value FunctionNode::CallIn(ScriptContext* context, std::span<const Value> paramsValues) {
     CallDepthGuard depth;
@@ -667,9 +699,12 @@ Value FunctionNode::CallIn(ScriptContext* context, std::span<const Value> params
     for (size_t i = 0; i < parametters.size(); ++i) {
         FunctionParam& p = *parametters[i];
         Value v;
-        if (i < paramsValues.size()) v = TypeConversions::Convert(paramsValues[i], p.paramType);
-        else if (p.defaultValue) v = TypeConversions::ConvertType(p.defaultValue->Evaluate(frame), p.paramType);
-        else ThrowNull("parameter " + p.identifier + " has no value");
+        if (i < paramsValues.size())
+            v = TypeConversions::Convert(paramsValues[i], p.paramType);
+        else if (p.defaultValue)
+            v = TypeConversions::ConvertType(p.defaultValue->Evaluate(frame), p.paramType);
+        else
+            ThrowNull("parameter " + p.identifier + " has no value");
         Slot& s = frame.slots[p.slot];
         s.declared = true;
         s.variableType = p.paramType;
@@ -691,7 +726,8 @@ std::string FunctionNode::ToString() const {
     s += " function(";
     for (size_t i = 0; i < parametters.size(); ++i) {
         if (i) s += ", ";
-        s += TypeName(parametters[i]->paramType) + " " + (parametters[i]->identifier.empty() ? "Anonymous" : parametters[i]->identifier);
+        s += TypeName(parametters[i]->paramType) + " " +
+             (parametters[i]->identifier.empty() ? "Anonymous" : parametters[i]->identifier);
     }
     return s + ")";
 }
@@ -701,4 +737,4 @@ void FunctionNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
     One(statements, f);
 }
 
-} // namespace script
+}  // namespace script

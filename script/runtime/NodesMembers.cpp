@@ -14,7 +14,8 @@ using reflect::Kind;
 namespace {
 
 bool IsCollection(const Type* t) {
-    return t && (t->kind() == Kind::List || t->kind() == Kind::Array || t->kind() == Kind::Map || t->kind() == Kind::String);
+    return t &&
+           (t->kind() == Kind::List || t->kind() == Kind::Array || t->kind() == Kind::Map || t->kind() == Kind::String);
 }
 
 // The address members of `declaring` work on (see TypeConversions::Invoke).
@@ -28,23 +29,23 @@ void* MemberTarget(const Value& target, const Type* declaring) {
 // Direct reads and writes of number and boolean fields.
 bool LoadPrimitive(Kind k, const void* p, Value& out) {
     switch (k) {
-    case Kind::Bool: out = Value::Bool(*static_cast<const bool*>(p)); return true;
-    case Kind::Int32: out = Value::Int32(*static_cast<const int32_t*>(p)); return true;
-    case Kind::Int64: out = Value::Int64(*static_cast<const int64_t*>(p)); return true;
-    case Kind::Float: out = Value::Float(*static_cast<const float*>(p)); return true;
-    case Kind::Double: out = Value::Double(*static_cast<const double*>(p)); return true;
-    default: return false;
+        case Kind::Bool: out = Value::Bool(*static_cast<const bool*>(p)); return true;
+        case Kind::Int32: out = Value::Int32(*static_cast<const int32_t*>(p)); return true;
+        case Kind::Int64: out = Value::Int64(*static_cast<const int64_t*>(p)); return true;
+        case Kind::Float: out = Value::Float(*static_cast<const float*>(p)); return true;
+        case Kind::Double: out = Value::Double(*static_cast<const double*>(p)); return true;
+        default: return false;
     }
 }
 
 bool StorePrimitive(Kind k, void* p, const Value& v) {
     switch (k) {
-    case Kind::Bool: *static_cast<bool*>(p) = v.AsBool(); return true;
-    case Kind::Int32: *static_cast<int32_t*>(p) = static_cast<int32_t>(v.RawInt()); return true;
-    case Kind::Int64: *static_cast<int64_t*>(p) = v.RawInt(); return true;
-    case Kind::Float: *static_cast<float*>(p) = v.AsFloat(); return true;
-    case Kind::Double: *static_cast<double*>(p) = v.AsDouble(); return true;
-    default: return false;
+        case Kind::Bool: *static_cast<bool*>(p) = v.AsBool(); return true;
+        case Kind::Int32: *static_cast<int32_t*>(p) = static_cast<int32_t>(v.RawInt()); return true;
+        case Kind::Int64: *static_cast<int64_t*>(p) = v.RawInt(); return true;
+        case Kind::Float: *static_cast<float*>(p) = v.AsFloat(); return true;
+        case Kind::Double: *static_cast<double*>(p) = v.AsDouble(); return true;
+        default: return false;
     }
 }
 
@@ -57,7 +58,7 @@ bool IsGameObjectType(const Type* t) {
     throw ScriptError("An object reference is required for the non-static member " + TypeName(t) + "." + name);
 }
 
-} // namespace
+}  // namespace
 
 // ---- Member access ------------------------------------------------------------------------------------
 
@@ -69,7 +70,8 @@ MemberAccessNode::Binding MemberAccessNode::Bind(const Type* type, bool isStatic
     b.field = TypeConversions::FindField(type, name);
     if (!b.field) {
         MethodDesc* group = TypeConversions::ResolveMethod(type, name);
-        for (const Type* t = type->base(); group->overloads.empty() && t; t = t->base()) group = TypeConversions::ResolveMethod(t, name);
+        for (const Type* t = type->base(); group->overloads.empty() && t; t = t->base())
+            group = TypeConversions::ResolveMethod(t, name);
         if (group->overloads.empty() && !isStatic) {
             MethodDesc* root = TypeConversions::ResolveMethod(reflect::Registry::Instance().ObjectRoot(), name);
             if (!root->overloads.empty()) group = root;
@@ -133,8 +135,11 @@ Value MemberAccessNode::_Set(const Value& value, ExecutionContext& context) {
         f->SetValue(reflect::Value(), converted.ToReflect());
     } else {
         void* p;
-        if (v.tag() == Tag::Struct && f->declaringType == type) p = v.Box().Get<reflect::StructBox>().data();
-        else p = v.tag() == Tag::Struct && type->kind() == Kind::Struct ? v.Box().Address(f->declaringType) : MemberTarget(v, f->declaringType);
+        if (v.tag() == Tag::Struct && f->declaringType == type)
+            p = v.Box().Get<reflect::StructBox>().data();
+        else
+            p = v.tag() == Tag::Struct && type->kind() == Kind::Struct ? v.Box().Address(f->declaringType)
+                                                                       : MemberTarget(v, f->declaringType);
         if (!p) ThrowNull("member access " + name);
         if (!(f->address && !converted.IsNull() && StorePrimitive(f->type->kind(), f->address(p), converted))) {
             if (!f->set) throw ScriptError(TypeName(f->declaringType) + "." + name + " cannot be written");
@@ -201,9 +206,12 @@ Value MethodCallNode::_Evaluate(ExecutionContext& context) {
         callee = member->Evaluate(context), target = context.callerInstance;
     } else if (method) {
         // A function held by a variable: copied, so that it lives through the call whatever the call does.
-        const Value* held = method->_leafKind == 2 ? static_cast<IdentifierNode*>(method.get())->FastRead(context) : nullptr;
-        if (held) callee = *held;
-        else callee = method->Evaluate(context);
+        const Value* held =
+            method->_leafKind == 2 ? static_cast<IdentifierNode*>(method.get())->FastRead(context) : nullptr;
+        if (held)
+            callee = *held;
+        else
+            callee = method->Evaluate(context);
         target = context.callerInstance;
     }
     if (callee.tag() == Tag::Function) {
@@ -213,12 +221,14 @@ Value MethodCallNode::_Evaluate(ExecutionContext& context) {
         } catch (const ScriptLimitError&) {
             throw;
         } catch (const std::exception& e) {
-            throw ScriptError("Script function call failed " + fn->ToString() + " with parametters " + TypeList(args), CaptureInner(e));
+            throw ScriptError("Script function call failed " + fn->ToString() + " with parametters " + TypeList(args),
+                              CaptureInner(e));
         }
     }
     if (callee.IsNull()) throw ScriptError("Unresolved Method on null with parametters " + TypeList(args));
     if (callee.tag() != Tag::Method)
-        throw ScriptError("Unresolved Method on " + TypeConversions::ToText(callee) + " with parametters " + TypeList(args));
+        throw ScriptError("Unresolved Method on " + TypeConversions::ToText(callee) + " with parametters " +
+                          TypeList(args));
     MethodDesc* group = callee.AsMethod();
     if (group->overloads.empty()) throw ScriptError("Missing Method " + group->ToString());
     if (!_methodInfo) {
@@ -227,18 +237,21 @@ Value MethodCallNode::_Evaluate(ExecutionContext& context) {
         if (member && member->hasGenericParametters) generic = member->genericParametters;
         _methodInfo = group->resolveMethod(types, generic, nullptr);
     }
-    if (!_methodInfo) throw ScriptError("Unresolved Signature " + group->ToString() + " with parametters " + TypeList(args));
+    if (!_methodInfo)
+        throw ScriptError("Unresolved Signature " + group->ToString() + " with parametters " + TypeList(args));
     try {
         return TypeConversions::Invoke(_methodInfo, target, args);
     } catch (const ScriptLimitError&) {
         throw;
     } catch (const std::exception& e) {
-        throw ScriptError("Method call failed " + group->ToString() + " with parametters " + TypeList(args), CaptureInner(e));
+        throw ScriptError("Method call failed " + group->ToString() + " with parametters " + TypeList(args),
+                          CaptureInner(e));
     }
 }
 
 std::string MethodCallNode::ErrorContext() const {
-    return (_methodInfo ? _methodInfo->Signature() : std::string("Unresolved Method")) + " Params(" + std::to_string(parametters.size()) + ")";
+    return (_methodInfo ? _methodInfo->Signature() : std::string("Unresolved Method")) + " Params(" +
+           std::to_string(parametters.size()) + ")";
 }
 
 void MethodCallNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
@@ -258,7 +271,8 @@ bool IsArrayValue(const Value& v) {
 
 size_t FlatIndex(const Value& array, std::span<const int32_t> indices) {
     std::vector<int32_t> lengths = Generics::Lengths(array.Box());
-    if (indices.size() != lengths.size()) throw ScriptError("Wrong number of indices inside []; expected " + std::to_string(lengths.size()));
+    if (indices.size() != lengths.size())
+        throw ScriptError("Wrong number of indices inside []; expected " + std::to_string(lengths.size()));
     size_t flat = 0;
     for (size_t d = 0; d < indices.size(); ++d) {
         if (indices[d] < 0 || indices[d] >= lengths[d]) throw ScriptError("Index was outside the bounds of the array.");
@@ -267,7 +281,7 @@ size_t FlatIndex(const Value& array, std::span<const int32_t> indices) {
     return flat;
 }
 
-} // namespace
+}  // namespace
 
 void IndexerAccessNode::ResolveIndexerProperty(const Type* varType, std::span<const Value> indices) {
     std::vector<const Type*> types = TypeConversions::GetTypes(indices);
@@ -292,7 +306,7 @@ std::vector<reflect::Value> ToReflectList(std::span<const Value> values) {
     for (auto& v : values) out.push_back(v.ToReflect());
     return out;
 }
-} // namespace
+}  // namespace
 
 Value IndexerAccessNode::_Evaluate(ExecutionContext& context) {
     Value v = EvaluateRequired(variable.get(), context, "indexed value");
@@ -301,7 +315,8 @@ Value IndexerAccessNode::_Evaluate(ExecutionContext& context) {
     std::vector<Value> cacheIndices;
     if (IsArrayValue(v)) {
         std::vector<int32_t> ints;
-        for (auto& n : indicesExpression) ints.push_back(TypeConversions::ToInt32(EvaluateRequired(n.get(), context, "index")));
+        for (auto& n : indicesExpression)
+            ints.push_back(TypeConversions::ToInt32(EvaluateRequired(n.get(), context, "index")));
         element = Value::FromReflect(Generics::Get(v.Box(), FlatIndex(v, ints)));
         for (int32_t i : ints) cacheIndices.push_back(Value::Int32(i));
     } else {
@@ -326,14 +341,16 @@ Value IndexerAccessNode::_Set(const Value& value, ExecutionContext& context) {
     if (v.IsNull()) ThrowNull("indexed value");
     if (IsArrayValue(v)) {
         std::vector<int32_t> ints;
-        for (auto& n : indicesExpression) ints.push_back(TypeConversions::ToInt32(EvaluateRequired(n.get(), context, "index")));
+        for (auto& n : indicesExpression)
+            ints.push_back(TypeConversions::ToInt32(EvaluateRequired(n.get(), context, "index")));
         Value converted = TypeConversions::ConvertType(value, v.GetType()->elementType());
         Generics::SetAt(v.Box(), FlatIndex(v, ints), converted.ToReflect());
         return value;
     }
     std::vector<Value> indices = ResolveIndices(context, v.GetType());
     Value converted = TypeConversions::ConvertType(value, _indexerProperty->type);
-    if (!_indexerProperty->set) throw ScriptError("The indexer of " + TypeName(_indexerProperty->declaringType) + " is read-only");
+    if (!_indexerProperty->set)
+        throw ScriptError("The indexer of " + TypeName(_indexerProperty->declaringType) + " is read-only");
     void* p = MemberTarget(v, _indexerProperty->declaringType);
     if (!p) ThrowNull("indexed value");
     std::vector<reflect::Value> args = ToReflectList(indices);
@@ -379,23 +396,27 @@ namespace {
 // The expression list of an initialiser entry, or null.
 ExpressionsListNode* AsList(ASTNode* n) { return dynamic_cast<ExpressionsListNode*>(n); }
 
-} // namespace
+}  // namespace
 
 Value ObjectCreationNode::_Evaluate(ExecutionContext& context) {
     if (!objectType) ThrowNull("type to create");
     if (objectType->kind() == Kind::Array) {
         int rank = objectType->rank();
         if (!hasArrayInitializer) {
-            if (static_cast<int>(arrayDimentions.size()) < rank) throw ScriptError("Too few array lengths for " + TypeName(objectType));
+            if (static_cast<int>(arrayDimentions.size()) < rank)
+                throw ScriptError("Too few array lengths for " + TypeName(objectType));
             std::vector<int32_t> lengths;
-            for (int d = 0; d < rank; ++d) lengths.push_back(TypeConversions::ToInt32(EvaluateRequired(arrayDimentions[d].get(), context, "array length")));
+            for (int d = 0; d < rank; ++d)
+                lengths.push_back(
+                    TypeConversions::ToInt32(EvaluateRequired(arrayDimentions[d].get(), context, "array length")));
             return Generics::NewArray(objectType, lengths);
         }
         std::vector<int32_t> lengths{static_cast<int32_t>(arrayInitializer.size())};
         const std::vector<NodePtr>* level = &arrayInitializer;
         for (int d = 1; d < rank; ++d) {
             ExpressionsListNode* first = level->empty() ? nullptr : AsList((*level)[0].get());
-            if (!level->empty() && !first) throw ScriptError("An array initializer of the wrong shape for " + TypeName(objectType));
+            if (!level->empty() && !first)
+                throw ScriptError("An array initializer of the wrong shape for " + TypeName(objectType));
             lengths.push_back(first ? static_cast<int32_t>(first->expressions.size()) : 0);
             level = first ? &first->expressions : level;
         }
@@ -408,7 +429,8 @@ Value ObjectCreationNode::_Evaluate(ExecutionContext& context) {
             // First index fastest.
             size_t rest = k;
             for (int d = 0; d < rank; ++d) {
-                idx[static_cast<size_t>(d)] = static_cast<int32_t>(rest % static_cast<size_t>(lengths[static_cast<size_t>(d)]));
+                idx[static_cast<size_t>(d)] =
+                    static_cast<int32_t>(rest % static_cast<size_t>(lengths[static_cast<size_t>(d)]));
                 rest /= static_cast<size_t>(lengths[static_cast<size_t>(d)]);
             }
             ASTNode* node = arrayInitializer[static_cast<size_t>(idx[0])].get();
@@ -420,7 +442,9 @@ Value ObjectCreationNode::_Evaluate(ExecutionContext& context) {
             }
             Value v = TypeConversions::ConvertType(EvaluateRequired(node, context, "array element"), element);
             size_t flat = 0;
-            for (int d = 0; d < rank; ++d) flat = flat * static_cast<size_t>(lengths[static_cast<size_t>(d)]) + static_cast<size_t>(idx[static_cast<size_t>(d)]);
+            for (int d = 0; d < rank; ++d)
+                flat = flat * static_cast<size_t>(lengths[static_cast<size_t>(d)]) +
+                       static_cast<size_t>(idx[static_cast<size_t>(d)]);
             Generics::SetAt(array.Box(), flat, v.ToReflect());
         }
         return array;
@@ -437,17 +461,22 @@ Value ObjectCreationNode::_Evaluate(ExecutionContext& context) {
         made = TypeConversions::DefaultValue(objectType);
     } else {
         const reflect::Method* ctor = TypeConversions::ResolveConstructor(objectType, {});
-        if (ctor) made = TypeConversions::Invoke(ctor, Value(), {});
-        else if (objectType->IsEngineObject() || (!objectType->HasDefaultConstructor() && objectType->kind() == Kind::Class))
+        if (ctor)
+            made = TypeConversions::Invoke(ctor, Value(), {});
+        else if (objectType->IsEngineObject() ||
+                 (!objectType->HasDefaultConstructor() && objectType->kind() == Kind::Class))
             throw ScriptError("Unresolved constructor " + TypeName(objectType) + "()");
-        else made = Value::FromReflect(objectType->CreateDefault());
+        else
+            made = Value::FromReflect(objectType->CreateDefault());
         Generics::EnsureMembers(objectType);
     }
     if (hasArrayInitializer) {
         const Type* t = made.GetType();
-        if (!t || t->kind() != Kind::List || !made.IsHeap()) ThrowNull("collection initializer of " + TypeName(objectType));
+        if (!t || t->kind() != Kind::List || !made.IsHeap())
+            ThrowNull("collection initializer of " + TypeName(objectType));
         for (auto& n : arrayInitializer) {
-            Value item = TypeConversions::ConvertType(EvaluateRequired(n.get(), context, "collection element"), t->elementType());
+            Value item = TypeConversions::ConvertType(EvaluateRequired(n.get(), context, "collection element"),
+                                                      t->elementType());
             Generics::Append(made.Box(), item.ToReflect());
         }
     }
@@ -467,4 +496,4 @@ void ObjectCreationNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
             if (n) f(n.get());
 }
 
-} // namespace script
+}  // namespace script

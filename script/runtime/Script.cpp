@@ -25,14 +25,15 @@ void Script::Compile() {
         _sourceCode.reset();
         return;
     }
-    EntryRule entry = (_options & Expression) ? EntryRule::Expression
+    EntryRule entry = (_options & Expression)   ? EntryRule::Expression
                       : (_options & Assignment) ? EntryRule::Assignment
                                                 : EntryRule::StatementList;
     std::unique_ptr<ParsedScript> parsed;
     try {
         parsed = std::make_unique<ParsedScript>(*_sourceCode, entry);
         for (const ParseTree* error : BuildAstVisitor::FindChildren(parsed->Root(), Rule::COUNT, true))
-            engine::Log::Warning("Script Syntex error line " + std::to_string(error->GetLine()) + " " + error->GetTextUtf8());
+            engine::Log::Warning("Script Syntex error line " + std::to_string(error->GetLine()) + " " +
+                                 error->GetTextUtf8());
     } catch (const std::exception& e) {
         throw ScriptError("Failed Parsing script", CaptureInner(e));
     }
@@ -67,4 +68,4 @@ Value Script::Run(ScriptContext* context) {
     return result;
 }
 
-} // namespace script
+}  // namespace script

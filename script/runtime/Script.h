@@ -43,4 +43,4 @@ private:
     int _rootSlots = 0;
 };
 
-} // namespace script
+}  // namespace script

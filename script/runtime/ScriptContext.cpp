@@ -16,7 +16,7 @@ int64_t stepBudget = ScriptLimits::DEFAULT_STEP_BUDGET;
 int runDepth = 0;
 int callDepth = 0;
 uintptr_t stackBase = 0;  // the frame address where the run began
-} // namespace
+}  // namespace
 
 namespace run {
 int64_t stepsLeft = ScriptLimits::DEFAULT_STEP_BUDGET;
@@ -24,7 +24,7 @@ void OutOfSteps() {
     stepsLeft = 0;
     throw ScriptLimitError("Script stopped: more than " + std::to_string(stepBudget) + " steps in one run");
 }
-} // namespace run
+}  // namespace run
 
 void ScriptLimits::SetStepBudget(int64_t steps) { stepBudget = steps; }
 int64_t ScriptLimits::StepBudget() { return stepBudget; }
@@ -43,8 +43,8 @@ RunScope::~RunScope() {
 CallDepthGuard::CallDepthGuard() {
     uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     if (callDepth >= ScriptLimits::MAX_CALL_DEPTH)
-        throw ScriptLimitError("Script stopped: script functions nested more than " + std::to_string(ScriptLimits::MAX_CALL_DEPTH) +
-                               " calls deep");
+        throw ScriptLimitError("Script stopped: script functions nested more than " +
+                               std::to_string(ScriptLimits::MAX_CALL_DEPTH) + " calls deep");
     if (stackBase && (stackBase > here ? stackBase - here : here - stackBase) > ScriptLimits::MAX_NATIVE_STACK)
         throw ScriptLimitError("Script stopped: script functions nested too deep for the stack");
     ++callDepth;
@@ -57,14 +57,16 @@ CallDepthGuard::~CallDepthGuard() { --callDepth; }
 
 void LocalVariable::SetValue(const Value& val) {
     if (val.tag() == Value::Tag::Struct || val.tag() == Value::Tag::Decimal)
-        currentValue = TypeConversions::ShallowCopyValues(val, currentValue.Heap() != val.Heap() ? currentValue : Value());
+        currentValue =
+            TypeConversions::ShallowCopyValues(val, currentValue.Heap() != val.Heap() ? currentValue : Value());
     else
         currentValue = val;
 }
 
 void Slot::SetValue(const Value& val) {
     if (val.tag() == Value::Tag::Struct || val.tag() == Value::Tag::Decimal)
-        currentValue = TypeConversions::ShallowCopyValues(val, currentValue.Heap() != val.Heap() ? currentValue : Value());
+        currentValue =
+            TypeConversions::ShallowCopyValues(val, currentValue.Heap() != val.Heap() ? currentValue : Value());
     else
         currentValue = val;
 }
@@ -111,7 +113,7 @@ private:
 
 SlotStack slotStack;
 
-} // namespace
+}  // namespace
 
 ExecutionContext::ExecutionContext(ScriptContext* script, int count, bool top)
     : _parentScriptContext(script), slots(nullptr), slotCount(count), topLevel(top) {
@@ -143,7 +145,7 @@ std::vector<CleanupEntry>& CleanupList() {
     static std::vector<CleanupEntry> list;
     return list;
 }
-} // namespace
+}  // namespace
 
 ScriptContext::ScriptContext() : _id(nextContextId++) {}
 ScriptContext::~ScriptContext() = default;
@@ -169,10 +171,20 @@ LocalVariable* ScriptContext::DeclareVariable(const std::string& identifier, con
 }
 
 const std::vector<std::string>& ScriptContext::DefaultUsings() {
-    static const std::vector<std::string> usings = {
-        "QuorScript.List", "QuorScript.Dictionary", "QuorScript.Console", "QuorScript.Math", "object",
-        "QuorScript.ScriptEvent", "QuorScript.ScriptHook", "GameObject", "Component", "Vector4", "Vector3", "Vector2",
-        "Debug", "Mathf"};
+    static const std::vector<std::string> usings = {"QuorScript.List",
+                                                    "QuorScript.Dictionary",
+                                                    "QuorScript.Console",
+                                                    "QuorScript.Math",
+                                                    "object",
+                                                    "QuorScript.ScriptEvent",
+                                                    "QuorScript.ScriptHook",
+                                                    "GameObject",
+                                                    "Component",
+                                                    "Vector4",
+                                                    "Vector3",
+                                                    "Vector2",
+                                                    "Debug",
+                                                    "Mathf"};
     return usings;
 }
 
@@ -220,4 +232,4 @@ void ScriptContext::CleanupReferences() {
     for (auto& e : list) e.cleanable->Cleanup();
 }
 
-} // namespace script
+}  // namespace script

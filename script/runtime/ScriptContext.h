@@ -54,7 +54,7 @@ void OutOfSteps();
 inline void Step() {
     if (--stepsLeft < 0) OutOfSteps();
 }
-} // namespace run
+}  // namespace run
 
 // A script function call on the stack: checks the call depth and the native stack.
 class CallDepthGuard {
@@ -73,7 +73,8 @@ struct LocalVariable {
     Value currentValue;
 
     LocalVariable() = default;
-    LocalVariable(std::string id, const Type* type, const Value& value) : variableType(type), identifier(std::move(id)) {
+    LocalVariable(std::string id, const Type* type, const Value& value)
+        : variableType(type), identifier(std::move(id)) {
         SetValue(value);
     }
     // Struct values are copied into a box of the variable's own; everything else is held as given.
@@ -179,4 +180,4 @@ private:
     uint64_t _id;
 };
 
-} // namespace script
+}  // namespace script

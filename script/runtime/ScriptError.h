@@ -35,4 +35,4 @@ std::shared_ptr<std::exception> CaptureInner(const std::exception& e);
 
 [[noreturn]] void ThrowNull(const std::string& what);
 
-} // namespace script
+}  // namespace script

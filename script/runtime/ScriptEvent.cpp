@@ -20,10 +20,12 @@ namespace script {
 
 namespace {
 Ptr<HeapObj> CallbackOf(const Value& v) {
-    if (v.tag() != Value::Tag::Function) throw ScriptError("Cannot convert " + TypeName(TypeConversions::GetType(v)) + " to " + TypeName(ICallableType()));
+    if (v.tag() != Value::Tag::Function)
+        throw ScriptError("Cannot convert " + TypeName(TypeConversions::GetType(v)) + " to " +
+                          TypeName(ICallableType()));
     return Ptr<HeapObj>(v.Heap());
 }
-} // namespace
+}  // namespace
 
 void ScriptEvent::SetCallback(const Value& callback) {
     auto cb = CallbackOf(callback);
@@ -80,7 +82,7 @@ const std::map<std::string, HookType>& HookTypes() {
     return types;
 }
 
-} // namespace
+}  // namespace
 
 ScriptHook* ScriptHook::GetHook(engine::GameObject* target, const std::string& eventName, bool create) {
     auto it = HookTypes().find(eventName);
@@ -116,8 +118,10 @@ void ScriptHook::ClearHooks(engine::GameObject* target, bool recursive) {
             if (dynamic_cast<ScriptHook*>(c.get())) hooks.emplace_back(c.get());
         return true;
     };
-    if (recursive) target->VisitSubtree(false, collect);
-    else collect(*target);
+    if (recursive)
+        target->VisitSubtree(false, collect);
+    else
+        collect(*target);
     for (auto& h : hooks)
         if (h) engine::Object::DestroyImmediate(h.get());
 }
@@ -155,68 +159,102 @@ const double MATH_E = 2.7182818284590452354;
 std::string TextOf(const RV& v) { return TypeConversions::ToText(Value::FromReflect(v)); }
 Value Fn(const std::shared_ptr<reflect::Callable>& cb) { return Value::FromReflect(RV(cb)); }
 
-const auto SCRIPT_EVENT = Class<ScriptEvent>("QuorScript.ScriptEvent").Scriptable()
-    .Constructor<>()
-    .Method("SetCallback", [](ScriptEvent& e, const std::shared_ptr<reflect::Callable>& cb) { e.SetCallback(Fn(cb)); })
-    .Method("AddCallback", [](ScriptEvent& e, const std::shared_ptr<reflect::Callable>& cb) { e.AddCallback(Fn(cb)); })
-    .Method("RemoveCallback", [](ScriptEvent& e, const std::shared_ptr<reflect::Callable>& cb) { e.RemoveCallback(Fn(cb)); })
-    .Method("Call", [](ScriptEvent& e) { e.Call({}); })
-    .Method("Call", [](ScriptEvent& e, const RV& a) {
-        Value v = Value::FromReflect(a);
-        // An array of objects holds the arguments; any other value is the one argument.
-        const Type* t = v.GetType();
-        if (t && t->kind() == reflect::Kind::Array && v.IsHeap()) {
-            std::vector<Value> args;
-            if (auto* l = v.Box().TryGet<std::shared_ptr<reflect::ValueList>>())
-                for (auto& item : (*l)->items) args.push_back(Value::FromReflect(item));
-            e.Call(args);
-        } else {
-            e.Call(std::span<const Value>(&v, 1));
-        }
-    })
-    .Property("Count", [](const ScriptEvent& e) { return static_cast<int32_t>(e.Count()); });
+const auto SCRIPT_EVENT =
+    Class<ScriptEvent>("QuorScript.ScriptEvent")
+        .Scriptable()
+        .Constructor<>()
+        .Method("SetCallback",
+                [](ScriptEvent& e, const std::shared_ptr<reflect::Callable>& cb) { e.SetCallback(Fn(cb)); })
+        .Method("AddCallback",
+                [](ScriptEvent& e, const std::shared_ptr<reflect::Callable>& cb) { e.AddCallback(Fn(cb)); })
+        .Method("RemoveCallback",
+                [](ScriptEvent& e, const std::shared_ptr<reflect::Callable>& cb) { e.RemoveCallback(Fn(cb)); })
+        .Method("Call", [](ScriptEvent& e) { e.Call({}); })
+        .Method("Call",
+                [](ScriptEvent& e, const RV& a) {
+                    Value v = Value::FromReflect(a);
+                    // An array of objects holds the arguments; any other value is the one argument.
+                    const Type* t = v.GetType();
+                    if (t && t->kind() == reflect::Kind::Array && v.IsHeap()) {
+                        std::vector<Value> args;
+                        if (auto* l = v.Box().TryGet<std::shared_ptr<reflect::ValueList>>())
+                            for (auto& item : (*l)->items) args.push_back(Value::FromReflect(item));
+                        e.Call(args);
+                    } else {
+                        e.Call(std::span<const Value>(&v, 1));
+                    }
+                })
+        .Property("Count", [](const ScriptEvent& e) { return static_cast<int32_t>(e.Count()); });
 
-const auto SCRIPT_HOOK = Class<ScriptHook>("QuorScript.ScriptHook").Base<engine::Component>().Scriptable()
-    .StaticMethod("SetHook", [](engine::GameObject* t, const std::string& n, const std::shared_ptr<reflect::Callable>& cb) { ScriptHook::SetHook(t, n, Fn(cb)); })
-    .StaticMethod("AddHook", [](engine::GameObject* t, const std::string& n, const std::shared_ptr<reflect::Callable>& cb) { ScriptHook::AddHook(t, n, Fn(cb)); })
-    .StaticMethod("RemoveHook", [](engine::GameObject* t, const std::string& n, const std::shared_ptr<reflect::Callable>& cb) { ScriptHook::RemoveHook(t, n, Fn(cb)); })
-    .StaticMethod("ClearHook", [](engine::GameObject* t, const std::string& n) { ScriptHook::ClearHook(t, n); })
-    .StaticMethod("ClearHooks", [](engine::GameObject* t, bool recursive) { ScriptHook::ClearHooks(t, recursive); });
+const auto SCRIPT_HOOK =
+    Class<ScriptHook>("QuorScript.ScriptHook")
+        .Base<engine::Component>()
+        .Scriptable()
+        .StaticMethod("SetHook",
+                      [](engine::GameObject* t, const std::string& n, const std::shared_ptr<reflect::Callable>& cb) {
+                          ScriptHook::SetHook(t, n, Fn(cb));
+                      })
+        .StaticMethod("AddHook",
+                      [](engine::GameObject* t, const std::string& n, const std::shared_ptr<reflect::Callable>& cb) {
+                          ScriptHook::AddHook(t, n, Fn(cb));
+                      })
+        .StaticMethod("RemoveHook",
+                      [](engine::GameObject* t, const std::string& n, const std::shared_ptr<reflect::Callable>& cb) {
+                          ScriptHook::RemoveHook(t, n, Fn(cb));
+                      })
+        .StaticMethod("ClearHook", [](engine::GameObject* t, const std::string& n) { ScriptHook::ClearHook(t, n); })
+        .StaticMethod("ClearHooks",
+                      [](engine::GameObject* t, bool recursive) { ScriptHook::ClearHooks(t, recursive); });
 
-const auto CONSOLE = Class<ConsoleTag>("QuorScript.Console").Scriptable()
-    .StaticMethod("WriteLine", [] { ScriptConsole::Output() << '\n'; })
-    .StaticMethod("WriteLine", [](const RV& v) { ScriptConsole::Output() << TextOf(v) << '\n'; })
-    .StaticMethod("Write", [](const RV& v) { ScriptConsole::Output() << TextOf(v); });
+const auto CONSOLE = Class<ConsoleTag>("QuorScript.Console")
+                         .Scriptable()
+                         .StaticMethod("WriteLine", [] { ScriptConsole::Output() << '\n'; })
+                         .StaticMethod("WriteLine", [](const RV& v) { ScriptConsole::Output() << TextOf(v) << '\n'; })
+                         .StaticMethod("Write", [](const RV& v) { ScriptConsole::Output() << TextOf(v); });
 
-const auto MATH = Class<MathTag>("QuorScript.Math").Scriptable()
-    .Field("PI", &MATH_PI)
-    .Field("E", &MATH_E)
-    .StaticMethod("Abs", [](int64_t v) { return v == INT64_MIN ? throw ScriptError("Negating the minimum value of a twos complement number is invalid.") : v < 0 ? -v : v; })
-    .StaticMethod("Abs", [](double v) { return std::fabs(v); })
-    .StaticMethod("Max", [](int64_t a, int64_t b) { return a > b ? a : b; })
-    .StaticMethod("Max", [](double a, double b) { return std::fmax(a, b); })
-    .StaticMethod("Min", [](int64_t a, int64_t b) { return a < b ? a : b; })
-    .StaticMethod("Min", [](double a, double b) { return std::fmin(a, b); })
-    .StaticMethod("Pow", [](double a, double b) { return std::pow(a, b); })
-    .StaticMethod("Sqrt", [](double a) { return std::sqrt(a); })
-    .StaticMethod("Floor", [](double a) { return std::floor(a); })
-    .StaticMethod("Ceiling", [](double a) { return std::ceil(a); })
-    .StaticMethod("Round", [](double a) { return std::nearbyint(a); })
-    .StaticMethod("Round", [](double a, int32_t digits) {
-        double p = std::pow(10.0, digits);
-        return std::nearbyint(a * p) / p;
-    })
-    .StaticMethod("Truncate", [](double a) { return std::trunc(a); })
-    .StaticMethod("Sign", [](double a) { return static_cast<int32_t>(a > 0 ? 1 : a < 0 ? -1 : 0); })
-    .StaticMethod("Sin", [](double a) { return std::sin(a); })
-    .StaticMethod("Cos", [](double a) { return std::cos(a); })
-    .StaticMethod("Tan", [](double a) { return std::tan(a); })
-    .StaticMethod("Atan2", [](double y, double x) { return std::atan2(y, x); })
-    .StaticMethod("Exp", [](double a) { return std::exp(a); })
-    .StaticMethod("Log", [](double a) { return std::log(a); })
-    .StaticMethod("Log10", [](double a) { return std::log10(a); })
-    .StaticMethod("Clamp", [](double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; });
+const auto MATH =
+    Class<MathTag>("QuorScript.Math")
+        .Scriptable()
+        .Field("PI", &MATH_PI)
+        .Field("E", &MATH_E)
+        .StaticMethod(
+            "Abs",
+            [](int64_t v) {
+                return v == INT64_MIN
+                           ? throw ScriptError("Negating the minimum value of a twos complement number is invalid.")
+                       : v < 0 ? -v
+                               : v;
+            })
+        .StaticMethod("Abs", [](double v) { return std::fabs(v); })
+        .StaticMethod("Max", [](int64_t a, int64_t b) { return a > b ? a : b; })
+        .StaticMethod("Max", [](double a, double b) { return std::fmax(a, b); })
+        .StaticMethod("Min", [](int64_t a, int64_t b) { return a < b ? a : b; })
+        .StaticMethod("Min", [](double a, double b) { return std::fmin(a, b); })
+        .StaticMethod("Pow", [](double a, double b) { return std::pow(a, b); })
+        .StaticMethod("Sqrt", [](double a) { return std::sqrt(a); })
+        .StaticMethod("Floor", [](double a) { return std::floor(a); })
+        .StaticMethod("Ceiling", [](double a) { return std::ceil(a); })
+        .StaticMethod("Round", [](double a) { return std::nearbyint(a); })
+        .StaticMethod("Round",
+                      [](double a, int32_t digits) {
+                          double p = std::pow(10.0, digits);
+                          return std::nearbyint(a * p) / p;
+                      })
+        .StaticMethod("Truncate", [](double a) { return std::trunc(a); })
+        .StaticMethod("Sign", [](double a) { return static_cast<int32_t>(a > 0   ? 1
+                                                                         : a < 0 ? -1
+                                                                                 : 0); })
+        .StaticMethod("Sin", [](double a) { return std::sin(a); })
+        .StaticMethod("Cos", [](double a) { return std::cos(a); })
+        .StaticMethod("Tan", [](double a) { return std::tan(a); })
+        .StaticMethod("Atan2", [](double y, double x) { return std::atan2(y, x); })
+        .StaticMethod("Exp", [](double a) { return std::exp(a); })
+        .StaticMethod("Log", [](double a) { return std::log(a); })
+        .StaticMethod("Log10", [](double a) { return std::log10(a); })
+        .StaticMethod("Clamp", [](double v, double lo, double hi) { return v < lo   ? lo
+                                                                           : v > hi ? hi
+                                                                                    : v; });
 
-} // namespace
+}  // namespace
 
-} // namespace script
+}  // namespace script

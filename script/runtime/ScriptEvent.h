@@ -82,4 +82,4 @@ struct ScriptConsole {
     static void SetOutput(std::ostream* out);
 };
 
-} // namespace script
+}  // namespace script

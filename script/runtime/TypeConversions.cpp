@@ -33,18 +33,18 @@ int Rank(const Type* t) {
     if (!t) return -1;
     if (IsDecimal(t)) return 0;
     switch (t->kind()) {
-    case Kind::Double: return 1;
-    case Kind::Float: return 2;
-    case Kind::Int64: return 3;
-    case Kind::UInt64: return 4;
-    case Kind::Int32: return 5;
-    case Kind::UInt32: return 6;
-    case Kind::Int16: return 7;
-    case Kind::UInt16: return 8;
-    case Kind::Int8: return 9;
-    case Kind::UInt8: return 10;
-    case Kind::Char: return 11;
-    default: return -1;
+        case Kind::Double: return 1;
+        case Kind::Float: return 2;
+        case Kind::Int64: return 3;
+        case Kind::UInt64: return 4;
+        case Kind::Int32: return 5;
+        case Kind::UInt32: return 6;
+        case Kind::Int16: return 7;
+        case Kind::UInt16: return 8;
+        case Kind::Int8: return 9;
+        case Kind::UInt8: return 10;
+        case Kind::Char: return 11;
+        default: return -1;
     }
 }
 
@@ -52,15 +52,18 @@ bool InIntList(Tag t) { return t >= Tag::Char && t <= Tag::UInt64; }
 bool IsPrimitiveTag(Tag t) { return t >= Tag::Bool && t <= Tag::Double; }
 
 [[noreturn]] void Overflow(const Value& v, const Type* to) {
-    throw ScriptError("Value was either too large or too small for " + TypeName(to) + ": " + TypeConversions::ToText(v));
+    throw ScriptError("Value was either too large or too small for " + TypeName(to) + ": " +
+                      TypeConversions::ToText(v));
 }
 [[noreturn]] void CannotConvert(const Value& v, const Type* to) {
     throw ScriptError("Cannot convert " + TypeName(TypeConversions::GetType(v)) + " to " + TypeName(to));
 }
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -83,7 +86,7 @@ bool ParseNumber(std::string_view s, double& out) {
 // Half to even, as the game rounds everywhere.
 double RoundEven(double d) { return std::nearbyint(d); }
 
-} // namespace
+}  // namespace
 
 // ---- Names and types ----------------------------------------------------------------------------------
 
@@ -91,16 +94,19 @@ bool TypeConversions::Visible(const Type* t) {
     if (!t) return false;
     if (t->scriptable()) return true;
     switch (t->kind()) {
-    case Kind::Array: case Kind::List: case Kind::Map: case Kind::Nullable: return Visible(t->elementType());
-    default: return false;
+        case Kind::Array:
+        case Kind::List:
+        case Kind::Map:
+        case Kind::Nullable: return Visible(t->elementType());
+        default: return false;
     }
 }
 
 const Type* TypeConversions::ResolveType(const std::string& typeName) {
     static const std::unordered_map<std::string, Kind> KEYWORDS = {
-        {"bool", Kind::Bool}, {"char", Kind::Char}, {"sbyte", Kind::Int8}, {"byte", Kind::UInt8},
-        {"short", Kind::Int16}, {"ushort", Kind::UInt16}, {"int", Kind::Int32}, {"uint", Kind::UInt32},
-        {"long", Kind::Int64}, {"ulong", Kind::UInt64}, {"float", Kind::Float}, {"double", Kind::Double},
+        {"bool", Kind::Bool},     {"char", Kind::Char},     {"sbyte", Kind::Int8},  {"byte", Kind::UInt8},
+        {"short", Kind::Int16},   {"ushort", Kind::UInt16}, {"int", Kind::Int32},   {"uint", Kind::UInt32},
+        {"long", Kind::Int64},    {"ulong", Kind::UInt64},  {"float", Kind::Float}, {"double", Kind::Double},
         {"string", Kind::String}, {"object", Kind::Object}};
     if (auto it = KEYWORDS.find(typeName); it != KEYWORDS.end()) return Reg().Primitive(it->second);
     if (typeName == "decimal") return DecimalType();
@@ -109,7 +115,9 @@ const Type* TypeConversions::ResolveType(const std::string& typeName) {
     return Visible(t) ? t : nullptr;
 }
 
-const Type* TypeConversions::MakeArrayType(const Type* ta, int v) { return ta ? Reg().ArrayOf(ta, v < 1 ? 1 : v) : nullptr; }
+const Type* TypeConversions::MakeArrayType(const Type* ta, int v) {
+    return ta ? Reg().ArrayOf(ta, v < 1 ? 1 : v) : nullptr;
+}
 
 const Type* TypeConversions::MakeGenericType(const Type* definition, std::span<const Type* const> args) {
     return Generics::Make(definition, args);
@@ -144,42 +152,44 @@ std::u16string TypeConversions::StringSubstitutions(std::u16string_view str) {
         if (++i >= str.size()) throw ScriptError("Illegal \\ at end of pattern");
         char16_t e = str[i];
         switch (e) {
-        case 'a': out += char16_t(7); continue;
-        case 'b': out += char16_t(8); continue;
-        case 't': out += char16_t(9); continue;
-        case 'n': out += char16_t(10); continue;
-        case 'v': out += char16_t(11); continue;
-        case 'f': out += char16_t(12); continue;
-        case 'r': out += char16_t(13); continue;
-        case 'e': out += char16_t(27); continue;
-        case 'x': case 'u': {
-            size_t n = e == 'x' ? 2 : 4;
-            if (i + n >= str.size() + 0 && i + n > str.size() - 1 + 1) bad(i);
-            int code = 0;
-            for (size_t k = 1; k <= n; ++k) {
-                int h = i + k < str.size() ? hex(str[i + k]) : -1;
-                if (h < 0) bad(i);
-                code = code * 16 + h;
+            case 'a': out += char16_t(7); continue;
+            case 'b': out += char16_t(8); continue;
+            case 't': out += char16_t(9); continue;
+            case 'n': out += char16_t(10); continue;
+            case 'v': out += char16_t(11); continue;
+            case 'f': out += char16_t(12); continue;
+            case 'r': out += char16_t(13); continue;
+            case 'e': out += char16_t(27); continue;
+            case 'x':
+            case 'u': {
+                size_t n = e == 'x' ? 2 : 4;
+                if (i + n >= str.size() + 0 && i + n > str.size() - 1 + 1) bad(i);
+                int code = 0;
+                for (size_t k = 1; k <= n; ++k) {
+                    int h = i + k < str.size() ? hex(str[i + k]) : -1;
+                    if (h < 0) bad(i);
+                    code = code * 16 + h;
+                }
+                out += char16_t(code);
+                i += n;
+                continue;
             }
-            out += char16_t(code);
-            i += n;
-            continue;
-        }
-        case 'c': {
-            if (i + 1 >= str.size()) bad(i);
-            char16_t x = str[++i];
-            if (x >= 'a' && x <= 'z') x = char16_t(x - 'a' + 'A');
-            int code = int(x) - 64;
-            if (code < 0 || code >= 32) bad(i);
-            out += char16_t(code);
-            continue;
-        }
-        default: break;
+            case 'c': {
+                if (i + 1 >= str.size()) bad(i);
+                char16_t x = str[++i];
+                if (x >= 'a' && x <= 'z') x = char16_t(x - 'a' + 'A');
+                int code = int(x) - 64;
+                if (code < 0 || code >= 32) bad(i);
+                out += char16_t(code);
+                continue;
+            }
+            default: break;
         }
         if (e >= '0' && e <= '7') {
             int code = 0;
             size_t k = 0;
-            while (k < 3 && i + k < str.size() && str[i + k] >= '0' && str[i + k] <= '7') code = code * 8 + (str[i + k++] - '0');
+            while (k < 3 && i + k < str.size() && str[i + k] >= '0' && str[i + k] <= '7')
+                code = code * 8 + (str[i + k++] - '0');
             out += char16_t(code % 256);
             i += k - 1;
             continue;
@@ -236,25 +246,33 @@ Value TypeConversions::ParseLitteral(std::u16string_view text) {
 
 bool TypeConversions::TruthValue(const Value& v) {
     switch (v.tag()) {
-    case Tag::Null: return false;
-    case Tag::Bool: return v.AsBool();
-    case Tag::Int8: case Tag::UInt8: case Tag::Int16: case Tag::UInt16: case Tag::Int32: case Tag::UInt32:
-    case Tag::Int64: case Tag::UInt64: case Tag::Enum:
-        return v.RawInt() != 0;
-    case Tag::Float: return v.AsFloat() != 0.0f;
-    case Tag::Double: return v.AsDouble() != 0.0;
-    case Tag::Decimal: return v.AsDecimal().units != 0;
-    case Tag::String: {
-        std::string_view t = Trim(v.AsString());
-        if (t.size() == 4 && (t[0] | 32) == 't' && (t[1] | 32) == 'r' && (t[2] | 32) == 'u' && (t[3] | 32) == 'e') return true;
-        if (t.size() == 5 && (t[0] | 32) == 'f' && (t[1] | 32) == 'a' && (t[2] | 32) == 'l' && (t[3] | 32) == 's' && (t[4] | 32) == 'e')
-            return false;
-        throw ScriptError("String was not recognized as a valid Boolean: " + v.AsString());
-    }
-    case Tag::Object:
-        if (v.IsNull()) return false;
-        [[fallthrough]];
-    default: throw ScriptError("Cannot convert " + TypeName(GetType(v)) + " to bool");
+        case Tag::Null: return false;
+        case Tag::Bool: return v.AsBool();
+        case Tag::Int8:
+        case Tag::UInt8:
+        case Tag::Int16:
+        case Tag::UInt16:
+        case Tag::Int32:
+        case Tag::UInt32:
+        case Tag::Int64:
+        case Tag::UInt64:
+        case Tag::Enum: return v.RawInt() != 0;
+        case Tag::Float: return v.AsFloat() != 0.0f;
+        case Tag::Double: return v.AsDouble() != 0.0;
+        case Tag::Decimal: return v.AsDecimal().units != 0;
+        case Tag::String: {
+            std::string_view t = Trim(v.AsString());
+            if (t.size() == 4 && (t[0] | 32) == 't' && (t[1] | 32) == 'r' && (t[2] | 32) == 'u' && (t[3] | 32) == 'e')
+                return true;
+            if (t.size() == 5 && (t[0] | 32) == 'f' && (t[1] | 32) == 'a' && (t[2] | 32) == 'l' && (t[3] | 32) == 's' &&
+                (t[4] | 32) == 'e')
+                return false;
+            throw ScriptError("String was not recognized as a valid Boolean: " + v.AsString());
+        }
+        case Tag::Object:
+            if (v.IsNull()) return false;
+            [[fallthrough]];
+        default: throw ScriptError("Cannot convert " + TypeName(GetType(v)) + " to bool");
     }
 }
 
@@ -264,34 +282,43 @@ namespace {
 int64_t IntegerView(const Value& v, int64_t min, int64_t max, const Type* to) {
     int64_t n = 0;
     switch (v.tag()) {
-    case Tag::Null: return 0;
-    case Tag::Bool: n = v.AsBool() ? 1 : 0; break;
-    case Tag::Char: n = v.AsChar(); break;
-    case Tag::Int8: case Tag::UInt8: case Tag::Int16: case Tag::UInt16: case Tag::Int32: case Tag::UInt32:
-    case Tag::Int64: case Tag::Enum:
-        n = v.RawInt();
-        break;
-    case Tag::UInt64:
-        if (v.RawUInt() > static_cast<uint64_t>(INT64_MAX)) Overflow(v, to);
-        n = static_cast<int64_t>(v.RawUInt());
-        break;
-    case Tag::Float: case Tag::Double: case Tag::Decimal: {
-        double d = v.tag() == Tag::Float ? v.AsFloat() : v.tag() == Tag::Double ? v.AsDouble() : DecimalMath::ToDouble(v.AsDecimal());
-        d = RoundEven(d);
-        if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) Overflow(v, to);
-        n = static_cast<int64_t>(d);
-        break;
-    }
-    case Tag::String:
-        if (!ParseInteger(v.AsString(), n)) throw ScriptError("Input string was not in a correct format: " + v.AsString());
-        break;
-    default: CannotConvert(v, to);
+        case Tag::Null: return 0;
+        case Tag::Bool: n = v.AsBool() ? 1 : 0; break;
+        case Tag::Char: n = v.AsChar(); break;
+        case Tag::Int8:
+        case Tag::UInt8:
+        case Tag::Int16:
+        case Tag::UInt16:
+        case Tag::Int32:
+        case Tag::UInt32:
+        case Tag::Int64:
+        case Tag::Enum: n = v.RawInt(); break;
+        case Tag::UInt64:
+            if (v.RawUInt() > static_cast<uint64_t>(INT64_MAX)) Overflow(v, to);
+            n = static_cast<int64_t>(v.RawUInt());
+            break;
+        case Tag::Float:
+        case Tag::Double:
+        case Tag::Decimal: {
+            double d = v.tag() == Tag::Float    ? v.AsFloat()
+                       : v.tag() == Tag::Double ? v.AsDouble()
+                                                : DecimalMath::ToDouble(v.AsDecimal());
+            d = RoundEven(d);
+            if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) Overflow(v, to);
+            n = static_cast<int64_t>(d);
+            break;
+        }
+        case Tag::String:
+            if (!ParseInteger(v.AsString(), n))
+                throw ScriptError("Input string was not in a correct format: " + v.AsString());
+            break;
+        default: CannotConvert(v, to);
     }
     if (n < min || n > max) Overflow(v, to);
     return n;
 }
 
-} // namespace
+}  // namespace
 
 int32_t TypeConversions::ToInt32(const Value& v) {
     if (v.tag() == Tag::Int32) return static_cast<int32_t>(v.RawInt());
@@ -305,42 +332,52 @@ int64_t TypeConversions::ToInt64(const Value& v) {
 
 double TypeConversions::ToDouble(const Value& v) {
     switch (v.tag()) {
-    case Tag::Null: return 0;
-    case Tag::Bool: return v.AsBool() ? 1 : 0;
-    case Tag::Int8: case Tag::UInt8: case Tag::Int16: case Tag::UInt16: case Tag::Int32: case Tag::UInt32:
-    case Tag::Int64: case Tag::Enum:
-        return static_cast<double>(v.RawInt());
-    case Tag::UInt64: return static_cast<double>(v.RawUInt());
-    case Tag::Float: return v.AsFloat();
-    case Tag::Double: return v.AsDouble();
-    case Tag::Decimal: return DecimalMath::ToDouble(v.AsDecimal());
-    case Tag::String: {
-        double d = 0;
-        if (!ParseNumber(v.AsString(), d)) throw ScriptError("Input string was not in a correct format: " + v.AsString());
-        return d;
-    }
-    default: CannotConvert(v, Reg().Primitive(Kind::Double));
+        case Tag::Null: return 0;
+        case Tag::Bool: return v.AsBool() ? 1 : 0;
+        case Tag::Int8:
+        case Tag::UInt8:
+        case Tag::Int16:
+        case Tag::UInt16:
+        case Tag::Int32:
+        case Tag::UInt32:
+        case Tag::Int64:
+        case Tag::Enum: return static_cast<double>(v.RawInt());
+        case Tag::UInt64: return static_cast<double>(v.RawUInt());
+        case Tag::Float: return v.AsFloat();
+        case Tag::Double: return v.AsDouble();
+        case Tag::Decimal: return DecimalMath::ToDouble(v.AsDecimal());
+        case Tag::String: {
+            double d = 0;
+            if (!ParseNumber(v.AsString(), d))
+                throw ScriptError("Input string was not in a correct format: " + v.AsString());
+            return d;
+        }
+        default: CannotConvert(v, Reg().Primitive(Kind::Double));
     }
 }
 
 std::string TypeConversions::ToText(const Value& v) {
     switch (v.tag()) {
-    case Tag::Null: return "";
-    case Tag::Bool: return v.AsBool() ? "True" : "False";
-    case Tag::Char: return Utf16ToUtf8(std::u16string(1, v.AsChar()));
-    case Tag::Int8: case Tag::UInt8: case Tag::Int16: case Tag::UInt16: case Tag::Int32: case Tag::UInt32:
-    case Tag::Int64:
-        return std::to_string(v.RawInt());
-    case Tag::UInt64: return std::to_string(v.RawUInt());
-    case Tag::Float: return reflect::NumberText(v.AsFloat());
-    case Tag::Double: return reflect::NumberText(v.AsDouble());
-    case Tag::Decimal: return DecimalMath::ToText(v.AsDecimal());
-    case Tag::Enum: return v.EnumType()->EnumText(v.RawInt());
-    case Tag::Type: return TypeName(v.TypeValue());
-    case Tag::Method: return v.AsMethod()->ToString();
-    case Tag::Function: return v.AsFunction()->ToString();
-    case Tag::String: return v.AsString();
-    default: return v.Box().ToString();
+        case Tag::Null: return "";
+        case Tag::Bool: return v.AsBool() ? "True" : "False";
+        case Tag::Char: return Utf16ToUtf8(std::u16string(1, v.AsChar()));
+        case Tag::Int8:
+        case Tag::UInt8:
+        case Tag::Int16:
+        case Tag::UInt16:
+        case Tag::Int32:
+        case Tag::UInt32:
+        case Tag::Int64: return std::to_string(v.RawInt());
+        case Tag::UInt64: return std::to_string(v.RawUInt());
+        case Tag::Float: return reflect::NumberText(v.AsFloat());
+        case Tag::Double: return reflect::NumberText(v.AsDouble());
+        case Tag::Decimal: return DecimalMath::ToText(v.AsDecimal());
+        case Tag::Enum: return v.EnumType()->EnumText(v.RawInt());
+        case Tag::Type: return TypeName(v.TypeValue());
+        case Tag::Method: return v.AsMethod()->ToString();
+        case Tag::Function: return v.AsFunction()->ToString();
+        case Tag::String: return v.AsString();
+        default: return v.Box().ToString();
     }
 }
 
@@ -371,44 +408,44 @@ Value ToPrimitive(const Value& v, const Type* to) {
         return Value::Dec(DecimalMath::FromDouble(d));
     }
     switch (k) {
-    case Kind::Bool:
-        if (v.tag() == Tag::Char) CannotConvert(v, to);
-        return Value::Bool(TypeConversions::TruthValue(v));
-    case Kind::Char:
-        if (v.tag() == Tag::String) {
-            std::u16string u = Utf8ToUtf16(v.AsString());
-            if (u.size() != 1) throw ScriptError("String must be exactly one character long: " + v.AsString());
-            return Value::Char(u[0]);
+        case Kind::Bool:
+            if (v.tag() == Tag::Char) CannotConvert(v, to);
+            return Value::Bool(TypeConversions::TruthValue(v));
+        case Kind::Char:
+            if (v.tag() == Tag::String) {
+                std::u16string u = Utf8ToUtf16(v.AsString());
+                if (u.size() != 1) throw ScriptError("String must be exactly one character long: " + v.AsString());
+                return Value::Char(u[0]);
+            }
+            if (!v.IsIntegerOrChar() && v.tag() != Tag::Enum) CannotConvert(v, to);
+            return Value::Char(static_cast<char16_t>(IntegerView(v, 0, 65535, to)));
+        case Kind::Int8: return Value::Int8(static_cast<int8_t>(IntegerView(v, INT8_MIN, INT8_MAX, to)));
+        case Kind::UInt8: return Value::UInt8(static_cast<uint8_t>(IntegerView(v, 0, UINT8_MAX, to)));
+        case Kind::Int16: return Value::Int16(static_cast<int16_t>(IntegerView(v, INT16_MIN, INT16_MAX, to)));
+        case Kind::UInt16: return Value::UInt16(static_cast<uint16_t>(IntegerView(v, 0, UINT16_MAX, to)));
+        case Kind::Int32: return Value::Int32(static_cast<int32_t>(IntegerView(v, INT32_MIN, INT32_MAX, to)));
+        case Kind::UInt32: return Value::UInt32(static_cast<uint32_t>(IntegerView(v, 0, UINT32_MAX, to)));
+        case Kind::Int64: return Value::Int64(IntegerView(v, INT64_MIN, INT64_MAX, to));
+        case Kind::UInt64: {
+            if (v.tag() == Tag::UInt64) return v;
+            if (v.IsFloating()) {
+                double d = RoundEven(TypeConversions::ToDouble(v));
+                if (!(d >= 0 && d < 18446744073709551616.0)) Overflow(v, to);
+                return Value::UInt64(static_cast<uint64_t>(d));
+            }
+            return Value::UInt64(static_cast<uint64_t>(IntegerView(v, 0, INT64_MAX, to)));
         }
-        if (!v.IsIntegerOrChar() && v.tag() != Tag::Enum) CannotConvert(v, to);
-        return Value::Char(static_cast<char16_t>(IntegerView(v, 0, 65535, to)));
-    case Kind::Int8: return Value::Int8(static_cast<int8_t>(IntegerView(v, INT8_MIN, INT8_MAX, to)));
-    case Kind::UInt8: return Value::UInt8(static_cast<uint8_t>(IntegerView(v, 0, UINT8_MAX, to)));
-    case Kind::Int16: return Value::Int16(static_cast<int16_t>(IntegerView(v, INT16_MIN, INT16_MAX, to)));
-    case Kind::UInt16: return Value::UInt16(static_cast<uint16_t>(IntegerView(v, 0, UINT16_MAX, to)));
-    case Kind::Int32: return Value::Int32(static_cast<int32_t>(IntegerView(v, INT32_MIN, INT32_MAX, to)));
-    case Kind::UInt32: return Value::UInt32(static_cast<uint32_t>(IntegerView(v, 0, UINT32_MAX, to)));
-    case Kind::Int64: return Value::Int64(IntegerView(v, INT64_MIN, INT64_MAX, to));
-    case Kind::UInt64: {
-        if (v.tag() == Tag::UInt64) return v;
-        if (v.IsFloating()) {
-            double d = RoundEven(TypeConversions::ToDouble(v));
-            if (!(d >= 0 && d < 18446744073709551616.0)) Overflow(v, to);
-            return Value::UInt64(static_cast<uint64_t>(d));
-        }
-        return Value::UInt64(static_cast<uint64_t>(IntegerView(v, 0, INT64_MAX, to)));
-    }
-    case Kind::Float:
-        if (v.tag() == Tag::Char) CannotConvert(v, to);
-        return Value::Float(static_cast<float>(TypeConversions::ToDouble(v)));
-    case Kind::Double:
-        if (v.tag() == Tag::Char) CannotConvert(v, to);
-        return Value::Double(TypeConversions::ToDouble(v));
-    default: CannotConvert(v, to);
+        case Kind::Float:
+            if (v.tag() == Tag::Char) CannotConvert(v, to);
+            return Value::Float(static_cast<float>(TypeConversions::ToDouble(v)));
+        case Kind::Double:
+            if (v.tag() == Tag::Char) CannotConvert(v, to);
+            return Value::Double(TypeConversions::ToDouble(v));
+        default: CannotConvert(v, to);
     }
 }
 
-} // namespace
+}  // namespace
 
 Value TypeConversions::ConvertType(const Value& obj, const Type* wantedType) {
     if (obj.tag() == Tag::Null || !wantedType) return obj.IsNull() ? Value() : obj;
@@ -420,16 +457,17 @@ Value TypeConversions::ConvertType(const Value& obj, const Type* wantedType) {
     if (wantedType->kind() == Kind::String) return Value::String(ToText(obj));
     if (wantedType->IsEnum()) {
         switch (obj.tag()) {
-        case Tag::Bool: return Value::Enum(wantedType, obj.AsBool() ? 1 : 0);
-        case Tag::Char: return Value::Enum(wantedType, obj.AsChar());
-        case Tag::Enum: return Value::Enum(wantedType, obj.RawInt());
-        default:
-            if (obj.IsInteger()) return Value::Enum(wantedType, ToInt64(obj));
-            CannotConvert(obj, wantedType);
+            case Tag::Bool: return Value::Enum(wantedType, obj.AsBool() ? 1 : 0);
+            case Tag::Char: return Value::Enum(wantedType, obj.AsChar());
+            case Tag::Enum: return Value::Enum(wantedType, obj.RawInt());
+            default:
+                if (obj.IsInteger()) return Value::Enum(wantedType, ToInt64(obj));
+                CannotConvert(obj, wantedType);
         }
     }
     bool wantPrimitive = wantedType->IsPrimitive() || IsDecimal(wantedType);
-    bool havePrimitive = IsPrimitiveTag(obj.tag()) || obj.tag() == Tag::Decimal || obj.tag() == Tag::String || obj.tag() == Tag::Enum;
+    bool havePrimitive =
+        IsPrimitiveTag(obj.tag()) || obj.tag() == Tag::Decimal || obj.tag() == Tag::String || obj.tag() == Tag::Enum;
     if (wantPrimitive && havePrimitive) return ToPrimitive(obj, wantedType);
     if (have && have->IsAssignableTo(wantedType)) return obj;
     if (CanConvertCast(have, wantedType)) return ConvertCast(obj, wantedType);
@@ -452,7 +490,7 @@ int32_t PlainScore(const Type* ta, const Type* tb) {
 
 int castDepth = 0;
 
-} // namespace
+}  // namespace
 
 int32_t TypeConversions::ConversionScore(const Type* ta, const Type* tb) {
     int32_t s = PlainScore(ta, tb);
@@ -461,7 +499,8 @@ int32_t TypeConversions::ConversionScore(const Type* ta, const Type* tb) {
     return IMPOSSIBLE;
 }
 
-int32_t TypeConversions::ParamsCompatibilityScore(std::span<const reflect::Parameter> pis, std::span<const Type* const> types) {
+int32_t TypeConversions::ParamsCompatibilityScore(std::span<const reflect::Parameter> pis,
+                                                  std::span<const Type* const> types) {
     if (types.size() > pis.size()) return IMPOSSIBLE;
     int64_t sum = 0;
     for (size_t i = 0; i < pis.size(); ++i) {
@@ -488,15 +527,15 @@ std::vector<const Type*> TypeConversions::GetTypes(std::span<const Value> v) {
 namespace {
 
 [[noreturn]] void InvalidOperation(std::string_view op, const Value& a, const Value& b) {
-    throw ScriptError("Invalid " + std::string(op) + " operation between " + TypeName(TypeConversions::GetType(a)) + " and " +
-                      TypeName(TypeConversions::GetType(b)));
+    throw ScriptError("Invalid " + std::string(op) + " operation between " + TypeName(TypeConversions::GetType(a)) +
+                      " and " + TypeName(TypeConversions::GetType(b)));
 }
 
 bool DoubleViewable(const Value& v) {
     return (IsPrimitiveTag(v.tag()) && v.tag() != Tag::Char) || v.tag() == Tag::Enum || v.tag() == Tag::Decimal;
 }
 
-} // namespace
+}  // namespace
 
 Value TypeConversions::Operation(const Value& a, const Value& b, std::string_view op) {
     bool aNull = a.IsNull(), bNull = b.IsNull();
@@ -540,7 +579,11 @@ Value TypeConversions::Operation(const Value& a, const Value& b, std::string_vie
             if (op == "*") return Value::Int64(static_cast<int64_t>(ux * uy));
             if (op == "/" || op == "%") {
                 if (y == 0) throw ScriptError("Attempted to divide by zero.");
-                if (y == -1) return Value::Int64(op == "%" ? 0 : (x == INT64_MIN ? throw ScriptError("Arithmetic operation resulted in an overflow.") : -x));
+                if (y == -1)
+                    return Value::Int64(
+                        op == "%" ? 0
+                                  : (x == INT64_MIN ? throw ScriptError("Arithmetic operation resulted in an overflow.")
+                                                    : -x));
                 return Value::Int64(op == "/" ? x / y : x % y);
             }
             if (op == "&") return Value::Int64(x & y);
@@ -556,7 +599,8 @@ Value TypeConversions::Operation(const Value& a, const Value& b, std::string_vie
             if (op == ">=") return Value::Bool(x >= y);
             InvalidOperation(op, a, b);
         }
-        bool same = GetType(a) == GetType(b) && (a.tag() == Tag::Bool ? a.AsBool() == b.AsBool() : a.RawInt() == b.RawInt());
+        bool same =
+            GetType(a) == GetType(b) && (a.tag() == Tag::Bool ? a.AsBool() == b.AsBool() : a.RawInt() == b.RawInt());
         if (op == "==") return Value::Bool(same);
         if (op == "!=") return Value::Bool(!same);
         InvalidOperation(op, a, b);
@@ -603,14 +647,16 @@ std::string MethodDesc::ToString() const {
     return TypeName(_parentType) + "." + _name + " (" + std::to_string(overloads.size()) + " overloads)";
 }
 
-const reflect::Method* MethodDesc::resolveMethod(std::span<const Type* const> types, std::span<const Type* const> genericParams,
+const reflect::Method* MethodDesc::resolveMethod(std::span<const Type* const> types,
+                                                 std::span<const Type* const> genericParams,
                                                  const Type* returnType) const {
     int32_t bound = TypeConversions::IMPOSSIBLE - 10;
     const reflect::Method* chosen = nullptr;
     for (const reflect::Method* m : overloads) {
         const reflect::Method* candidate = m;
         if (m->genericArity > 0) {
-            if (genericParams.empty() || static_cast<int>(genericParams.size()) != m->genericArity || !m->makeGeneric) continue;
+            if (genericParams.empty() || static_cast<int>(genericParams.size()) != m->genericArity || !m->makeGeneric)
+                continue;
             candidate = m->makeGeneric(genericParams);
             if (!candidate) continue;
         }
@@ -646,11 +692,11 @@ MethodDesc* TypeConversions::ResolveMethod(const Type* parentType, const std::st
 
 MethodDesc* TypeConversions::ResolveOperator(std::string_view op, const Type* type) {
     static const std::unordered_map<std::string_view, const char*> NAMES = {
-        {"++", "op_Increment"}, {"--", "op_Decrement"}, {"!", "op_LogicalNot"}, {"~", "op_OnesComplement"},
-        {"+", "op_Addition"}, {"-", "op_Subtraction"}, {"*", "op_Multiply"}, {"/", "op_Division"},
-        {"%", "op_Modulus"}, {"&", "op_BitwiseAnd"}, {"|", "op_BitwiseOr"}, {"^", "op_ExclusiveOr"},
-        {"<<", "op_LeftShift"}, {">>", "op_RightShift"}, {"==", "op_Equality"}, {"!=", "op_Inequality"},
-        {"<", "op_LessThan"}, {">", "op_GreaterThan"}, {"<=", "op_LessThanOrEqual"}, {">=", "op_GreaterThanOrEqual"}};
+        {"++", "op_Increment"}, {"--", "op_Decrement"},  {"!", "op_LogicalNot"},       {"~", "op_OnesComplement"},
+        {"+", "op_Addition"},   {"-", "op_Subtraction"}, {"*", "op_Multiply"},         {"/", "op_Division"},
+        {"%", "op_Modulus"},    {"&", "op_BitwiseAnd"},  {"|", "op_BitwiseOr"},        {"^", "op_ExclusiveOr"},
+        {"<<", "op_LeftShift"}, {">>", "op_RightShift"}, {"==", "op_Equality"},        {"!=", "op_Inequality"},
+        {"<", "op_LessThan"},   {">", "op_GreaterThan"}, {"<=", "op_LessThanOrEqual"}, {">=", "op_GreaterThanOrEqual"}};
     auto it = NAMES.find(op);
     if (it == NAMES.end()) throw ScriptError("Unknown operator " + std::string(op));
     return ResolveMethod(type, it->second);
@@ -708,7 +754,9 @@ const reflect::Method* TypeConversions::GetCast(const Type* from, const Type* to
     return ResolveMethod(from, "op_Implicit")->resolveMethod(types, {}, to);
 }
 
-bool TypeConversions::CanConvertCast(const Type* startType, const Type* endType) { return GetCast(startType, endType) != nullptr; }
+bool TypeConversions::CanConvertCast(const Type* startType, const Type* endType) {
+    return GetCast(startType, endType) != nullptr;
+}
 
 Value TypeConversions::ConvertCast(const Value& startObject, const Type* endType) {
     const reflect::Method* m = GetCast(GetType(startObject), endType);
@@ -722,7 +770,8 @@ Value TypeConversions::ConvertCast(const Value& startObject, const Type* endType
 Value TypeConversions::ShallowCopyValues(const Value& obj, const Value& dest) {
     if (obj.tag() == Tag::Decimal) return Value::Dec(obj.AsDecimal());
     const Type* t = GetType(obj);
-    if (!dest.IsNull() && GetType(dest) == t && dest.tag() == Tag::Struct && dest.Heap()->RefCount() >= 1 && t->ops().copyAssign) {
+    if (!dest.IsNull() && GetType(dest) == t && dest.tag() == Tag::Struct && dest.Heap()->RefCount() >= 1 &&
+        t->ops().copyAssign) {
         t->ops().copyAssign(dest.ObjectPointer(), obj.ObjectPointer());
         return dest;
     }
@@ -740,18 +789,21 @@ namespace {
 // registry value for texts, lists, arrays and maps (their members are the interpreter's own).
 void* TargetAddress(const Value& target, const Type* declaring) {
     switch (target.tag()) {
-    case Tag::Object: case Tag::Struct: {
-        const Type* tk = target.GetType();
-        if (tk && (tk->kind() == Kind::List || tk->kind() == Kind::Array || tk->kind() == Kind::Map))
-            return &target.Box();
-        return target.Box().Address(declaring);
-    }
-    case Tag::String: case Tag::List: case Tag::Map: return &target.Box();
-    default: return nullptr;
+        case Tag::Object:
+        case Tag::Struct: {
+            const Type* tk = target.GetType();
+            if (tk && (tk->kind() == Kind::List || tk->kind() == Kind::Array || tk->kind() == Kind::Map))
+                return &target.Box();
+            return target.Box().Address(declaring);
+        }
+        case Tag::String:
+        case Tag::List:
+        case Tag::Map: return &target.Box();
+        default: return nullptr;
     }
 }
 
-} // namespace
+}  // namespace
 
 Value TypeConversions::Invoke(const reflect::Method* m, const Value& target, std::span<const Value> args) {
     std::vector<reflect::Value> converted;
@@ -772,11 +824,12 @@ Value TypeConversions::Invoke(const reflect::Method* m, const Value& target, std
     } else if (!m->isStatic) {
         if (target.IsNull()) throw ScriptError("Non-static method requires a target: " + m->Signature());
         const Type* tt = GetType(target);
-        if (!tt || !tt->IsAssignableTo(m->declaringType)) throw ScriptError("Object does not match target type: " + m->Signature());
+        if (!tt || !tt->IsAssignableTo(m->declaringType))
+            throw ScriptError("Object does not match target type: " + m->Signature());
         self = TargetAddress(target, m->declaringType);
         if (!self) throw ScriptError("Object does not match target type: " + m->Signature());
     }
     return Value::FromReflect(m->invoker(self, converted));
 }
 
-} // namespace script
+}  // namespace script

@@ -51,30 +51,32 @@ public:
         using T = Value::Tag;
         T tag = v.tag();
         switch (t->kind()) {
-        case K::Int32:
-            if (tag == T::Int32) return out = v, true;
-            if (tag == T::Int64 && v.RawInt() >= INT32_MIN && v.RawInt() <= INT32_MAX) return out = Value::Int32(static_cast<int32_t>(v.RawInt())), true;
-            return false;
-        case K::Int64:
-            if (tag == T::Int64) return out = v, true;
-            if (tag == T::Int32) return out = Value::Int64(v.RawInt()), true;
-            return false;
-        case K::Double:
-            if (tag == T::Double) return out = v, true;
-            if (tag == T::Int32 || tag == T::Int64) return out = Value::Double(static_cast<double>(v.RawInt())), true;
-            return false;
-        case K::Float:
-            if (tag == T::Float) return out = v, true;
-            if (tag == T::Int32 || tag == T::Int64) return out = Value::Float(static_cast<float>(v.RawInt())), true;
-            if (tag == T::Double) return out = Value::Float(static_cast<float>(v.AsDouble())), true;
-            return false;
-        case K::Bool:
-            if (tag == T::Bool) return out = v, true;
-            return false;
-        case K::Object:
-            if (tag != T::Object) return out = v, true;
-            return false;
-        default: return false;
+            case K::Int32:
+                if (tag == T::Int32) return out = v, true;
+                if (tag == T::Int64 && v.RawInt() >= INT32_MIN && v.RawInt() <= INT32_MAX)
+                    return out = Value::Int32(static_cast<int32_t>(v.RawInt())), true;
+                return false;
+            case K::Int64:
+                if (tag == T::Int64) return out = v, true;
+                if (tag == T::Int32) return out = Value::Int64(v.RawInt()), true;
+                return false;
+            case K::Double:
+                if (tag == T::Double) return out = v, true;
+                if (tag == T::Int32 || tag == T::Int64)
+                    return out = Value::Double(static_cast<double>(v.RawInt())), true;
+                return false;
+            case K::Float:
+                if (tag == T::Float) return out = v, true;
+                if (tag == T::Int32 || tag == T::Int64) return out = Value::Float(static_cast<float>(v.RawInt())), true;
+                if (tag == T::Double) return out = Value::Float(static_cast<float>(v.AsDouble())), true;
+                return false;
+            case K::Bool:
+                if (tag == T::Bool) return out = v, true;
+                return false;
+            case K::Object:
+                if (tag != T::Object) return out = v, true;
+                return false;
+            default: return false;
         }
     }
     static Value Convert(const Value& obj, const Type* wantedType) {
@@ -83,7 +85,8 @@ public:
         return ConvertType(obj, wantedType);
     }
     static int32_t ConversionScore(const Type* ta, const Type* tb);
-    static int32_t ParamsCompatibilityScore(std::span<const reflect::Parameter> pis, std::span<const Type* const> types);
+    static int32_t ParamsCompatibilityScore(std::span<const reflect::Parameter> pis,
+                                            std::span<const Type* const> types);
 
     static MethodDesc* ResolveMethod(const Type* parentType, const std::string& name);
     static MethodDesc* ResolveOperator(std::string_view operatorStr, const Type* type);
@@ -120,4 +123,4 @@ public:
 // Full name of a type for messages ("null" when absent).
 std::string TypeName(const Type* t);
 
-} // namespace script
+}  // namespace script

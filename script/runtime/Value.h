@@ -111,8 +111,29 @@ class Value {
 public:
     // Inline kinds first, heap kinds from Decimal on.
     enum class Tag : uint8_t {
-        Null, Bool, Char, Int8, UInt8, Int16, UInt16, Int32, UInt32, Int64, UInt64, Float, Double, Enum, Type,
-        Method, Decimal, String, Struct, Object, List, Map, Function
+        Null,
+        Bool,
+        Char,
+        Int8,
+        UInt8,
+        Int16,
+        UInt16,
+        Int32,
+        UInt32,
+        Int64,
+        UInt64,
+        Float,
+        Double,
+        Enum,
+        Type,
+        Method,
+        Decimal,
+        String,
+        Struct,
+        Object,
+        List,
+        Map,
+        Function
     };
 
     Value() : _tag(Tag::Null) { _u.i = 0; }
@@ -139,21 +160,82 @@ public:
         return *this;
     }
 
-    static Value Bool(bool v) { Value r(Tag::Bool); r._u.b = v; return r; }
-    static Value Char(char16_t v) { Value r(Tag::Char); r._u.c = v; return r; }
-    static Value Int8(int8_t v) { Value r(Tag::Int8); r._u.i = v; return r; }
-    static Value UInt8(uint8_t v) { Value r(Tag::UInt8); r._u.i = v; return r; }
-    static Value Int16(int16_t v) { Value r(Tag::Int16); r._u.i = v; return r; }
-    static Value UInt16(uint16_t v) { Value r(Tag::UInt16); r._u.i = v; return r; }
-    static Value Int32(int32_t v) { Value r(Tag::Int32); r._u.i = v; return r; }
-    static Value UInt32(uint32_t v) { Value r(Tag::UInt32); r._u.i = v; return r; }
-    static Value Int64(int64_t v) { Value r(Tag::Int64); r._u.i = v; return r; }
-    static Value UInt64(uint64_t v) { Value r(Tag::UInt64); r._u.u = v; return r; }
-    static Value Float(float v) { Value r(Tag::Float); r._u.f = v; return r; }
-    static Value Double(double v) { Value r(Tag::Double); r._u.d = v; return r; }
-    static Value Enum(const Type* t, int64_t n) { Value r(Tag::Enum); r._type = t; r._u.i = n; return r; }
-    static Value TypeOf(const Type* t) { Value r(Tag::Type); r._type = t; return r; }
-    static Value Method(MethodDesc* m) { Value r(Tag::Method); r._u.m = m; return r; }
+    static Value Bool(bool v) {
+        Value r(Tag::Bool);
+        r._u.b = v;
+        return r;
+    }
+    static Value Char(char16_t v) {
+        Value r(Tag::Char);
+        r._u.c = v;
+        return r;
+    }
+    static Value Int8(int8_t v) {
+        Value r(Tag::Int8);
+        r._u.i = v;
+        return r;
+    }
+    static Value UInt8(uint8_t v) {
+        Value r(Tag::UInt8);
+        r._u.i = v;
+        return r;
+    }
+    static Value Int16(int16_t v) {
+        Value r(Tag::Int16);
+        r._u.i = v;
+        return r;
+    }
+    static Value UInt16(uint16_t v) {
+        Value r(Tag::UInt16);
+        r._u.i = v;
+        return r;
+    }
+    static Value Int32(int32_t v) {
+        Value r(Tag::Int32);
+        r._u.i = v;
+        return r;
+    }
+    static Value UInt32(uint32_t v) {
+        Value r(Tag::UInt32);
+        r._u.i = v;
+        return r;
+    }
+    static Value Int64(int64_t v) {
+        Value r(Tag::Int64);
+        r._u.i = v;
+        return r;
+    }
+    static Value UInt64(uint64_t v) {
+        Value r(Tag::UInt64);
+        r._u.u = v;
+        return r;
+    }
+    static Value Float(float v) {
+        Value r(Tag::Float);
+        r._u.f = v;
+        return r;
+    }
+    static Value Double(double v) {
+        Value r(Tag::Double);
+        r._u.d = v;
+        return r;
+    }
+    static Value Enum(const Type* t, int64_t n) {
+        Value r(Tag::Enum);
+        r._type = t;
+        r._u.i = n;
+        return r;
+    }
+    static Value TypeOf(const Type* t) {
+        Value r(Tag::Type);
+        r._type = t;
+        return r;
+    }
+    static Value Method(MethodDesc* m) {
+        Value r(Tag::Method);
+        r._u.m = m;
+        return r;
+    }
     static Value Dec(Decimal d) { return Value(Tag::Decimal, nullptr, new DecimalBox(d)); }
     static Value String(std::string s);
     // A function value; `owner` is the heap object that is the callable (AsCallable() not null).
@@ -196,7 +278,8 @@ public:
 
     // The value's type (the dynamic type of objects); null for null.
     const Type* GetType() const {
-        if (_tag == Tag::Enum || _tag == Tag::String || _tag == Tag::Struct || _tag == Tag::List || _tag == Tag::Map) return _type;
+        if (_tag == Tag::Enum || _tag == Tag::String || _tag == Tag::Struct || _tag == Tag::List || _tag == Tag::Map)
+            return _type;
         return SlowType();
     }
     // The registry value of this value (functions become native callables that run in the global context).
@@ -232,4 +315,4 @@ const Type* MethodDescType();
 const Type* ICallableType();
 inline const Type* TypeOfKind(reflect::Kind k) { return reflect::Registry::Instance().Primitive(k); }
 
-} // namespace script
+}  // namespace script

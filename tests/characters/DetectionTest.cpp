@@ -68,8 +68,7 @@ TEST_F(DetectionTest, TheTouchReachesWhatStandsWithinReachOnTheTouchLayersOncePe
     std::vector<Touchable*> things;
     for (const Case& c : cases) things.push_back(Thing(Vector3(9, 0, 9) + c.offset, c.layer, c.colliders));
     Step(5);
-    for (size_t i = 0; i < things.size(); ++i)
-        EXPECT_EQ(things[i]->touches, cases[i].touched ? 5 : 0) << cases[i].what;
+    for (size_t i = 0; i < things.size(); ++i) EXPECT_EQ(things[i]->touches, cases[i].touched ? 5 : 0) << cases[i].what;
 }
 
 TEST_F(DetectionTest, TheToolVolumeWorksWhatIsInFrontAndAnInteractionMayFreezeTheFarmer) {

@@ -30,12 +30,9 @@ TEST(MovementRulesTest, ClosedSidesClampTheCandidate) {
         std::array<bool, 4> closed;
         Vector3 candidate, expected;
     } cases[] = {
-        {{true, false, false, false}, {3, 0, 9}, {3, 0, 5.5f}},
-        {{false, true, false, false}, {9, 0, 3}, {5, 0, 3}},
-        {{false, false, true, false}, {3, 0, -9}, {3, 0, 1.5f}},
-        {{false, false, false, true}, {-9, 0, 3}, {2, 0, 3}},
-        {{true, true, true, true}, {9, 0, -9}, {5, 0, 1.5f}},
-        {{false, false, false, false}, {9, 0, -9}, {9, 0, -9}},
+        {{true, false, false, false}, {3, 0, 9}, {3, 0, 5.5f}},  {{false, true, false, false}, {9, 0, 3}, {5, 0, 3}},
+        {{false, false, true, false}, {3, 0, -9}, {3, 0, 1.5f}}, {{false, false, false, true}, {-9, 0, 3}, {2, 0, 3}},
+        {{true, true, true, true}, {9, 0, -9}, {5, 0, 1.5f}},    {{false, false, false, false}, {9, 0, -9}, {9, 0, -9}},
         {{true, true, false, false}, {4, 0, 4}, {4, 0, 4}},  // inside: untouched
     };
     for (const Case& k : cases) {
@@ -186,7 +183,7 @@ TEST_F(MovementTest, FallingOffTheIslandPutsTheFarmerBackAtTheStart) {
     EXPECT_NEAR(p->transform()->position().x, 3, 1e-3f);  // ground below: nothing happens
 
     p->Rigidbody->SetPosition({40, 0, 40});  // pushed off the island
-    StepSeconds(16);  // three checks 2 to 5 s apart
+    StepSeconds(16);                         // three checks 2 to 5 s apart
     Vector3 back = p->transform()->position();
     EXPECT_NEAR(back.x, 3, 1e-3f);
     EXPECT_NEAR(back.z, 3, 1e-3f);

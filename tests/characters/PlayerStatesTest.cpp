@@ -38,10 +38,10 @@ TEST_F(PlayerStatesTest, AnimationStatesPlayTheirAnimatorStates) {
         const char* animatorState;
         float toolLayerWeight;
     } cases[] = {
-        {AnimState::Seeding, 1, "Seeding", 1},  {AnimState::Watering, 1, "Irrigate", 1},
+        {AnimState::Seeding, 1, "Seeding", 1},     {AnimState::Watering, 1, "Irrigate", 1},
         {AnimState::Harvesting, 1, "Slashing", 1}, {AnimState::Tree, 0, "Shake", -1},
-        {AnimState::Strong, 0, "Strong", 0},      {AnimState::Fishing, 0, "Fishing", -1},
-        {AnimState::Biking, 0, "Bike-Idle", -1},  {AnimState::Looking, 0, "Looking", 0},
+        {AnimState::Strong, 0, "Strong", 0},       {AnimState::Fishing, 0, "Fishing", -1},
+        {AnimState::Biking, 0, "Bike-Idle", -1},   {AnimState::Looking, 0, "Looking", 0},
         {AnimState::Idle, 1, "TopIdle", 0},
     };
     for (const Case& c : cases) {

@@ -61,9 +61,11 @@ TEST_F(SkinsWindow, EverySkinShowsItsOwnBody) {
     Step(3);
     auto file = dataDir() / "skins.png";
     ASSERT_TRUE(Window::WriteScreenshot(file));
-    if (const char* keep = std::getenv("FARM_KEEP_SHOT")) std::filesystem::copy_file(file, keep, std::filesystem::copy_options::overwrite_existing);
+    if (const char* keep = std::getenv("FARM_KEEP_SHOT"))
+        std::filesystem::copy_file(file, keep, std::filesystem::copy_options::overwrite_existing);
     int w = 0, h = 0, channels = 0;
-    std::unique_ptr<unsigned char, void (*)(void*)> data(stbi_load(file.string().c_str(), &w, &h, &channels, 4), stbi_image_free);
+    std::unique_ptr<unsigned char, void (*)(void*)> data(stbi_load(file.string().c_str(), &w, &h, &channels, 4),
+                                                         stbi_image_free);
     ASSERT_TRUE(data);
     // The torso of each skin, projected: not the sky, and not the same as its neighbour.
     std::vector<Color32> bodies;
@@ -75,7 +77,8 @@ TEST_F(SkinsWindow, EverySkinShowsItsOwnBody) {
         EXPECT_FALSE(std::abs(p[0] - 135) < 12 && std::abs(p[1] - 196) < 12 && std::abs(p[2] - 237) < 12) << ids[i];
     }
     for (int i = 1; i < 6; ++i) {
-        int d = std::abs(bodies[i].r - bodies[i - 1].r) + std::abs(bodies[i].g - bodies[i - 1].g) + std::abs(bodies[i].b - bodies[i - 1].b);
+        int d = std::abs(bodies[i].r - bodies[i - 1].r) + std::abs(bodies[i].g - bodies[i - 1].g) +
+                std::abs(bodies[i].b - bodies[i - 1].b);
         EXPECT_GT(d, 30) << ids[i - 1] << " and " << ids[i];
     }
 }
@@ -116,13 +119,17 @@ TEST_F(SkinsWindow, TheBikeAndTheBoostChangeTheFarmersLook) {
     StepSeconds(0.7);
     auto file = dataDir() / "looks.png";
     ASSERT_TRUE(Window::WriteScreenshot(file));
-    if (const char* keep = std::getenv("FARM_KEEP_SHOT")) std::filesystem::copy_file(file, std::string(keep) + ".looks.png", std::filesystem::copy_options::overwrite_existing);
+    if (const char* keep = std::getenv("FARM_KEEP_SHOT"))
+        std::filesystem::copy_file(file, std::string(keep) + ".looks.png",
+                                   std::filesystem::copy_options::overwrite_existing);
     int w = 0, h = 0, channels = 0;
-    std::unique_ptr<unsigned char, void (*)(void*)> data(stbi_load(file.string().c_str(), &w, &h, &channels, 4), stbi_image_free);
+    std::unique_ptr<unsigned char, void (*)(void*)> data(stbi_load(file.string().c_str(), &w, &h, &channels, 4),
+                                                         stbi_image_free);
     ASSERT_TRUE(data);
     auto at = [&](Vector3 world) {
         Vector3 s = cam->WorldToScreenPoint(world);
-        const unsigned char* p = data.get() + (static_cast<size_t>(h - 1 - static_cast<int>(s.y)) * w + static_cast<int>(s.x)) * 4;
+        const unsigned char* p =
+            data.get() + (static_cast<size_t>(h - 1 - static_cast<int>(s.y)) * w + static_cast<int>(s.x)) * 4;
         return Color32(p[0], p[1], p[2], 255);
     };
     // The super farmer's shirt turned gold (red and green high, blue low).

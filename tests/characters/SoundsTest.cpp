@@ -19,8 +19,8 @@ protected:
         ground.Add(0, 0);
         ground.Add(1, 0);
         ground.cells[{1, 0}].wooden = true;  // a pier
-        MakeSounds({"FootStepGrass", "FootStepWood", "ScytheSwing1", "ScytheSwing2", "Seeding0", "Seeding1",
-                    "Seeding2", "FishingRodSwing", "BikeBell", "GroundThud", "Water", "SuperFarmer"});
+        MakeSounds({"FootStepGrass", "FootStepWood", "ScytheSwing1", "ScytheSwing2", "Seeding0", "Seeding1", "Seeding2",
+                    "FishingRodSwing", "BikeBell", "GroundThud", "Water", "SuperFarmer"});
         player = MakeFarmer({3, 0, 3});
         voice = player->SkinInstance->GetComponent<PlayerSoundController>();
         ASSERT_TRUE(voice);

@@ -155,7 +155,8 @@ TEST_F(ConfigDocumentTest, VersionsReadPiecesCappedAt99) {
         {"1.2.3", 1.0203}, {"2.105", 2.99}, {"1,5", 1.05}, {"3", 3}, {"1..2", 1.02}, {"", 0},
     };
     for (auto [text, value] : cases) EXPECT_NEAR(ConfigManager::ParseVersion(text), value, 1e-12) << text;
-    for (const char* bad : {"1.2b", "x", "1.-"}) EXPECT_THROW(ConfigManager::ParseVersion(bad), std::invalid_argument) << bad;
+    for (const char* bad : {"1.2b", "x", "1.-"})
+        EXPECT_THROW(ConfigManager::ParseVersion(bad), std::invalid_argument) << bad;
 }
 
 TEST_F(ConfigDocumentTest, VersionTagsExcludePanelsOutsideTheirRange) {
@@ -172,7 +173,8 @@ TEST_F(ConfigDocumentTest, ADocumentThatFailsToParseLeavesNothingOfItselfInEffec
     ConfigManager& m = Manager();
     m.ParseConfig("#alias Old 1\nold = Old\npanel Kept 10\n");
     const std::string before = m.DumpText(true);
-    EXPECT_THROW(m.ParseConfig("#alias New 2\nnew = 1\npanel Fresh\npanel Broken minversion-1.2b\n"), std::invalid_argument);
+    EXPECT_THROW(m.ParseConfig("#alias New 2\nnew = 1\npanel Fresh\npanel Broken minversion-1.2b\n"),
+                 std::invalid_argument);
     EXPECT_EQ(m.DumpText(true), before);
     // The aliases are the previous document's too.
     EXPECT_EQ(ReflectionPatcher::SubstitutesAliases("Old New", false), "1 New");

@@ -39,9 +39,9 @@ public:
     void ApplyDefaultSettings() override { SecondsBeforeFirstInterstitial = 100; }
 };
 const auto TEST_MANAGER = engine::reflect::Class<TestGameManager>("TestGameManager")
-    .Base<GameManagerBase>()
-    .Scriptable()
-    .StaticProperty("Instance", [] { return TestGameManager::Instance(); });
+                              .Base<GameManagerBase>()
+                              .Scriptable()
+                              .StaticProperty("Instance", [] { return TestGameManager::Instance(); });
 
 const char* DOCUMENT =
     "#alias Barn /Island/Barn\n"
@@ -63,7 +63,8 @@ protected:
     void SetUp() override {
         ConfigTest::SetUp();
         platform::SetPublisherSdk(&sdk);
-        engine::Application::SetInternetReachability(engine::Application::NetworkReachability::ReachableViaLocalAreaNetwork);
+        engine::Application::SetInternetReachability(
+            engine::Application::NetworkReachability::ReachableViaLocalAreaNetwork);
         server = std::make_unique<engine::testing::TlsLoopbackServer>(certDir.path());
         ASSERT_TRUE(server->valid());
         std::string error;
@@ -107,7 +108,9 @@ protected:
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     std::optional<std::string> Cache() { return engine::ReadFile(dataDir() / "config.txtr"); }
-    void WriteCache(const std::string& text) { ASSERT_TRUE(engine::WriteFileAtomic(dataDir() / "config.txtr", ConfigCipher::Encrypt(text))); }
+    void WriteCache(const std::string& text) {
+        ASSERT_TRUE(engine::WriteFileAtomic(dataDir() / "config.txtr", ConfigCipher::Encrypt(text)));
+    }
     std::string SavedPanel() {
         auto text = engine::ReadFile(dataDir() / "save.json");
         auto save = text ? JSONUtils::FromJson<GenericGameSave<Progress>>(*text) : std::nullopt;

@@ -25,11 +25,11 @@ TEST_F(PanelsTest, ASavedPanelStaysAndAMissingOneBecomesTheFirst) {
         const char* expected;
     };
     const Case cases[] = {
-        {{{"A", 50}, {"B", 0}}, "B", "B"},          // kept whatever its odds
-        {{}, "Gone", "Gone"},                        // no panels: unchanged
+        {{{"A", 50}, {"B", 0}}, "B", "B"},  // kept whatever its odds
+        {{}, "Gone", "Gone"},               // no panels: unchanged
         {{}, GenericSaveBase::DEFAULT_PANEL, GenericSaveBase::DEFAULT_PANEL},
-        {{{"A", 0}, {"B", 100}}, "Gone", "A"},      // dropped by the document: the first, whatever its odds
-        {{{"a", 100}}, "A", "a"},                    // names compare case-sensitively
+        {{{"A", 0}, {"B", 100}}, "Gone", "A"},  // dropped by the document: the first, whatever its odds
+        {{{"a", 100}}, "A", "a"},               // names compare case-sensitively
     };
     for (const Case& c : cases) {
         SetPanels(c.panels);

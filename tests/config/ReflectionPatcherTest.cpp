@@ -36,7 +36,8 @@ TEST_F(ReflectionPatcherTest, AliasesStandOnlyAsNamesOfTheirOwnOutsideStrings) {
         {"A.B(A)", false, "C.B(C)"},  // behind a point: a member, not an alias
         {"@Farm/Farm + Farm/2", false, "@@World/Farm/Farm + @World/Farm/2"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ReflectionPatcher::SubstitutesAliases(c.text, c.hugeNumbers), c.expected) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(ReflectionPatcher::SubstitutesAliases(c.text, c.hugeNumbers), c.expected) << c.text;
 }
 
 TEST_F(ReflectionPatcherTest, AnAliasHoldingItselfStopsAfterElevenPasses) {
@@ -55,7 +56,8 @@ TEST_F(ReflectionPatcherTest, BigNumberLiteralsBecomeCallsOutsideStrings) {
         {"n = \"a1#2\"", true, "n = \"a1#2\""},
         {"a = #3 + 4#", true, "a = #3 + 4#"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ReflectionPatcher::SubstitutesAliases(c.text, c.hugeNumbers), c.expected) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(ReflectionPatcher::SubstitutesAliases(c.text, c.hugeNumbers), c.expected) << c.text;
 }
 
 TEST_F(ReflectionPatcherTest, RedefiningOrClearingChangesTheNextSubstitution) {

@@ -42,9 +42,13 @@ TEST_F(VantryConfigMapperTest, ValuesBecomeLiteralsOfTheirKeysType) {
         {"S_NAME", "plain", "\"plain\""},
         {"s_name", "a\"b\\c", "\"a\\\"b\\\\c\""},
         {"S_NAME", "line\nbreak\r\x01", "\"line\\u000Abreak\\u000D\\u0001\""},
-        {"S_NAME", "sep\xE2\x80\xA8" "x\xC2\x85", "\"sep\\u2028x\\u0085\""},
+        {"S_NAME",
+         "sep\xE2\x80\xA8"
+         "x\xC2\x85",
+         "\"sep\\u2028x\\u0085\""},
     };
-    for (const Case& c : cases) EXPECT_EQ(VantryConfigMapper::MakeLiteral(c.key, c.value), c.literal) << c.key << " " << c.value;
+    for (const Case& c : cases)
+        EXPECT_EQ(VantryConfigMapper::MakeLiteral(c.key, c.value), c.literal) << c.key << " " << c.value;
 }
 
 TEST_F(VantryConfigMapperTest, ATextValueCannotRunAsScript) {
@@ -81,7 +85,8 @@ TEST_F(VantryConfigMapperTest, ConfigurationScriptsBindApplyAndHearTheEnd) {
     PlayerPrefs::SetString("DV_I_SECONDS_BETWEEN_IVS", "33");
     Manager().ParseConfig(
         "#script\n"
-        "VantryConfigMapper.Instance.AfterVantryApply.AddCallback(() => Console.WriteLine(\"applied \" + DVR.SECONDS_BETWEEN_IVS));\n"
+        "VantryConfigMapper.Instance.AfterVantryApply.AddCallback(() => Console.WriteLine(\"applied \" + "
+        "DVR.SECONDS_BETWEEN_IVS));\n"
         "VantryConfigMapper.Instance.Bind(\"I_SECONDS_BETWEEN_IVS\", \"DVR.SECONDS_BETWEEN_IVS\");\n"
         "VantryConfigMapper.Instance.Apply();\n"
         "#endscript\n");

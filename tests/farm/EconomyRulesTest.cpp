@@ -15,12 +15,12 @@ TEST(EconomyRules, CropPriceRule) {
         double gains;
         HugeNumber expected;
     } cases[] = {
-        {10, 2, 0, 1, HugeNumber(10)},         // level 0: the bare drop value
-        {10, 2, 3, 1, HugeNumber(16)},         // four unlocked parcels
-        {10, 2.5f, 3, 1, HugeNumber(18)},      // 17.5 rounds to the even neighbour
-        {10, 2.5f, 1, 1, HugeNumber(12)},      // 12.5 likewise
-        {3, 1, 2, 1.5, HugeNumber(8)},         // 7.5 with the remote multiplier
-        {40, 10, 999, 1, HugeNumber(10000)},   // high levels: above a thousand, one decimal of thousands
+        {10, 2, 0, 1, HugeNumber(10)},        // level 0: the bare drop value
+        {10, 2, 3, 1, HugeNumber(16)},        // four unlocked parcels
+        {10, 2.5f, 3, 1, HugeNumber(18)},     // 17.5 rounds to the even neighbour
+        {10, 2.5f, 1, 1, HugeNumber(12)},     // 12.5 likewise
+        {3, 1, 2, 1.5, HugeNumber(8)},        // 7.5 with the remote multiplier
+        {40, 10, 999, 1, HugeNumber(10000)},  // high levels: above a thousand, one decimal of thousands
         {0, 0, 5, 1, HugeNumber(0)},
     };
     for (const Case& c : cases)
@@ -32,7 +32,8 @@ TEST(EconomyRules, SkinPricesRoundToMultiplesOfFiveWithTiesToEven) {
     struct Case {
         float source;
         int expected;
-    } cases[] = {{12.5f, 10}, {17.5f, 20}, {13, 15}, {12, 10}, {2.5f, 0}, {7.5f, 10}, {0, 0}, {-12.5f, -10}, {-17.5f, -20}, {-13, -15}};
+    } cases[] = {{12.5f, 10}, {17.5f, 20}, {13, 15},      {12, 10},      {2.5f, 0},
+                 {7.5f, 10},  {0, 0},      {-12.5f, -10}, {-17.5f, -20}, {-13, -15}};
     for (const Case& c : cases) EXPECT_EQ(GameController::Round(c.source, 5), c.expected) << c.source;
 
     GameController gc;
@@ -52,7 +53,7 @@ TEST(EconomyRules, SellBatches) {
         int carried;
         float speed;
         int batch;
-    } cases[] = {{1, 1, 1},     {10, 1, 3},     {100, 1, 21},   {250, 1, 51},  {500, 1, 100}, {1001, 1, 100},
+    } cases[] = {{1, 1, 1},      {10, 1, 3},     {100, 1, 21},   {250, 1, 51},   {500, 1, 100},  {1001, 1, 100},
                  {1500, 1, 100}, {1600, 1, 106}, {2000, 1, 133}, {3000, 1, 200}, {5000, 6, 600}, {0, 1, 0}};
     for (const Case& c : cases) EXPECT_EQ(GameController::SellBatchSize(c.carried, c.speed), c.batch) << c.carried;
 }
@@ -62,7 +63,7 @@ TEST(EconomyRules, PacksSplitIntoGems) {
         int amount;
         int gemValue;
         int gems;
-    } cases[] = {{100, 25, 4},   {250, 25, 10},  {700, 50, 14},     {1750, 50, 35},
+    } cases[] = {{100, 25, 4},    {250, 25, 10},     {700, 50, 14}, {1750, 50, 35},
                  {4500, 100, 45}, {10000, 100, 100}, {699, 25, 27}, {4499, 50, 89}};
     for (const Case& c : cases) {
         EXPECT_EQ(GameController::HCPackGemValue(c.amount), c.gemValue) << c.amount;
@@ -95,7 +96,7 @@ TEST(EconomyRules, FieldOfViewFollowsTheScreenShape) {
 
 TEST(EconomyRules, EconomySettingsPriceCurve) {
     EconomySettings e{10, 2, 5, 3};
-    EXPECT_EQ(e.GetPrice(0, 2), HugeNumber(20));   // basePrice + baseOffset x section
+    EXPECT_EQ(e.GetPrice(0, 2), HugeNumber(20));  // basePrice + baseOffset x section
     EXPECT_EQ(e.GetPrice(2, 0), HugeNumber(40));
-    EXPECT_EQ(e.GetPrice(9, 1), HugeNumber(85));   // capped at nbUpgrades
+    EXPECT_EQ(e.GetPrice(9, 1), HugeNumber(85));  // capped at nbUpgrades
 }

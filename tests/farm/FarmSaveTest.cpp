@@ -62,13 +62,14 @@ TEST_F(FarmSaveTest, IslandRecordWritesItsKeysThenItsParcelCount) {
     std::vector<std::string> keys;
     for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"Balance", "Crops", "Trees", "Animals", "Fields", "Barns",
-                                              "UnlockedParcels", "ParcelWallets", "FishermanUnlock",
-                                              "LastSavedTime", "LastExitTime", "LandBalance"}));
+                                              "UnlockedParcels", "ParcelWallets", "FishermanUnlock", "LastSavedTime",
+                                              "LastExitTime", "LandBalance"}));
     EXPECT_EQ(j["LandBalance"], 2);
     EXPECT_EQ(j["ParcelWallets"][0].dump(), R"({"Wallet":{"mantis":9.0,"exponent":0},"x":5,"y":6})");
-    EXPECT_EQ(j["Barns"][0].dump(),
-              R"({"ID":"Barn0","WorkersUpgradesIndexes":[-1,-1,-1],"Crops":[0,0,0],)"
-              R"("SkinIDs":["BaseWorker","BaseWorker","BaseWorker"],"BarnUpgrade":0,"UpgradeIsAd":[false,false,false]})");
+    EXPECT_EQ(
+        j["Barns"][0].dump(),
+        R"({"ID":"Barn0","WorkersUpgradesIndexes":[-1,-1,-1],"Crops":[0,0,0],)"
+        R"("SkinIDs":["BaseWorker","BaseWorker","BaseWorker"],"BarnUpgrade":0,"UpgradeIsAd":[false,false,false]})");
 }
 
 // Saves made before islands existed kept the island at the top level.

@@ -101,7 +101,11 @@ TEST_F(GameControllerTest, SecondStartReportsTheTimeSinceTheLastQuit) {
 
 // An old player's save: hard currency for every parcel bought, and piggy-bank gems for the play time.
 TEST_F(GameControllerTest, OlderPlayersAreCompensatedOnce) {
-    nlohmann::json doc = {{"GameSave", {{"NeverCompensated", true}, {"PlayTime", 3600.0}, {"HCBalance", 0}, {"WorldSaves", nlohmann::json::array()}}}};
+    nlohmann::json doc = {{"GameSave",
+                           {{"NeverCompensated", true},
+                            {"PlayTime", 3600.0},
+                            {"HCBalance", 0},
+                            {"WorldSaves", nlohmann::json::array()}}}};
     for (int island = 0; island < 2; ++island) {
         nlohmann::json w = {{"UnlockedParcels", nlohmann::json::array()}};
         for (int i = 0; i < (island == 0 ? 25 : 15); ++i) w["UnlockedParcels"].push_back({{"x", i}, {"y", island}});

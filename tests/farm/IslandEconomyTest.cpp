@@ -100,11 +100,11 @@ TEST_F(IslandEconomyTest, PricesFollowLevelsAndTheIslandsInflation) {
         int inflation;
         HugeNumber price;
     } cases[] = {
-        {tomato, 0, 1, HugeNumber(10)},   // level 0: the bare value
-        {tomato, 3, 1, HugeNumber(16)},   // four parcels produce it
-        {tomato, 3, 3, HugeNumber(48)},   // and an island inflation of 3
+        {tomato, 0, 1, HugeNumber(10)},      // level 0: the bare value
+        {tomato, 3, 1, HugeNumber(16)},      // four parcels produce it
+        {tomato, 3, 3, HugeNumber(48)},      // and an island inflation of 3
         {tomato, 500, 2, HugeNumber(2, 1)},  // (10 + 2 x 500) x 2, a thousand-scale number
-        {pumpkin, 0, 1, HugeNumber(0)},   // a product the island does not list has no price
+        {pumpkin, 0, 1, HugeNumber(0)},      // a product the island does not list has no price
         {pumpkin, 7, 5, HugeNumber(0)},
     };
     for (const Case& c : cases) {

@@ -124,8 +124,9 @@ TEST_F(TrackingTest, AppEventsGoByChannelWithThePanelAndAShortName) {
         [&](const std::string& name, std::optional<float>, TrackingManager::Dimensions* dims, TrackingChannel) {
             heard.push_back(name + (dims ? " with dimensions" : ""));
         });
-    int failing = TrackingManager::SubscribeLogAppEvent(
-        [](const std::string&, std::optional<float>, TrackingManager::Dimensions*, TrackingChannel) { throw std::runtime_error("hook"); });
+    int failing =
+        TrackingManager::SubscribeLogAppEvent([](const std::string&, std::optional<float>, TrackingManager::Dimensions*,
+                                                 TrackingChannel) { throw std::runtime_error("hook"); });
 
     TrackingManager::LogAppEvent("BackendOnly", std::nullopt, nullptr, TrackingChannel::Backend);
     EXPECT_TRUE(social.events.empty());
@@ -174,14 +175,14 @@ TEST(Trim16Test, LongNamesKeepTheirLastPieceOrTheirEnd) {
     const std::pair<const char*, const char*> cases[] = {
         {"ElevenChars", "ElevenChars"},
         {"ExactlySixteen16", "ExactlySixteen16"},
-        {"ABCDEFGHIJKLMNOPQRSTUV", "GHIJKLMNOPQRSTUV"},            // 22, no hyphen
-        {"ABCDEFGHIJKLMNOPQ", "BCDEFGHIJKLMNOPQ"},                 // 17, no hyphen
-        {"ABCDEFGHIJKLMNO-Z", "Z"},                                // 15 letters, hyphen, one letter
-        {"ABCDEFGHIJKLMNOPQR-", "DEFGHIJKLMNOPQR-"},               // one piece: the whole name's end
+        {"ABCDEFGHIJKLMNOPQRSTUV", "GHIJKLMNOPQRSTUV"},  // 22, no hyphen
+        {"ABCDEFGHIJKLMNOPQ", "BCDEFGHIJKLMNOPQ"},       // 17, no hyphen
+        {"ABCDEFGHIJKLMNO-Z", "Z"},                      // 15 letters, hyphen, one letter
+        {"ABCDEFGHIJKLMNOPQR-", "DEFGHIJKLMNOPQR-"},     // one piece: the whole name's end
         {"Area-Middle-FifteenLetters", "FifteenLetters"},
         {"Area-Middle-FifteenLettersXY", "FifteenLettersXY"},
         {"TwoPieces-EighteenCharacters", "ghteenCharacters"},
-        {"------------------", "----------------"},               // hyphens only
+        {"------------------", "----------------"},  // hyphens only
     };
     for (auto [name, expected] : cases) EXPECT_EQ(TrackingManager::trim16(name), expected) << name;
 }

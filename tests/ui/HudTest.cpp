@@ -108,8 +108,8 @@ TEST(HudColumn, TheColumnShrinksToFitItsCells) {
         int cells;
         float scale;
     };
-    for (const Case& c : {Case{500, 0, 10, 0.5f}, Case{500, 0, 2, 1}, Case{1100, 12, 11, 1100.0f / (112 * 11)},
-                          Case{500, 0, 0, 1}})
+    for (const Case& c :
+         {Case{500, 0, 10, 0.5f}, Case{500, 0, 2, 1}, Case{1100, 12, 11, 1100.0f / (112 * 11)}, Case{500, 0, 0, 1}})
         EXPECT_FLOAT_EQ(UIController::ColumnScale(c.height, c.spacing, c.cells), c.scale) << c.cells;
 }
 

@@ -60,7 +60,8 @@ TEST_P(HudWindow, CountersSitInTheirPlaces) {
     auto file = dataDir() / "hud.png";
     ASSERT_TRUE(Window::WriteScreenshot(file));
     int w = 0, h = 0, channels = 0;
-    std::unique_ptr<unsigned char, void (*)(void*)> data(stbi_load(file.string().c_str(), &w, &h, &channels, 4), stbi_image_free);
+    std::unique_ptr<unsigned char, void (*)(void*)> data(stbi_load(file.string().c_str(), &w, &h, &channels, 4),
+                                                         stbi_image_free);
     ASSERT_TRUE(data);
     ASSERT_EQ(w, GetParam().width);
     auto at = [&](const Vector3& screen) {
@@ -90,7 +91,9 @@ TEST_P(HudWindow, CountersSitInTheirPlaces) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, HudWindow, ::testing::Values(Shape{540, 960, false}, Shape{768, 1024, true}),
-                         [](const ::testing::TestParamInfo<Shape>& info) { return info.param.tablet ? "Tablet" : "Phone"; });
+                         [](const ::testing::TestParamInfo<Shape>& info) {
+                             return info.param.tablet ? "Tablet" : "Phone";
+                         });
 
 }  // namespace
 }  // namespace farm

@@ -208,9 +208,9 @@ TEST_F(ToolBoxSession, ACharactersServiceIsOfferedWhenItHasWorkAndIsFreeTheFirst
         ISpecialCharacter::Kind kind;
         bool work, shown;
     };
-    for (const Case& c : {Case{ISpecialCharacter::Kind::SuperMerchand, false, false},
-                          Case{ISpecialCharacter::Kind::Other, true, false},
-                          Case{ISpecialCharacter::Kind::Cowboy, true, true}}) {
+    for (const Case& c :
+         {Case{ISpecialCharacter::Kind::SuperMerchand, false, false}, Case{ISpecialCharacter::Kind::Other, true, false},
+          Case{ISpecialCharacter::Kind::Cowboy, true, true}}) {
         pnj->kind = c.kind;
         pnj->work = c.work;
         ui->TryProposePNJButton(pnj);

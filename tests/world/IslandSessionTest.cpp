@@ -151,9 +151,10 @@ TEST_F(IslandSession, ColourPresetsApplySaveAndLoadEverySlot) {
     colors->Bindings = {{"Grass", mat, {"_Color", "_Edge"}}};
     // The later of two entries for one slot wins; unknown bindings, slots and bad colours are skipped or
     // transparent black.
-    colors->Apply(R"([{"Name":"Grass","ColorIndex":0,"Color":"#00FF00FF"},null,)"
-                  R"({"Name":"Grass","ColorIndex":0,"Color":"#FF000080"},{"Name":"Sky","ColorIndex":0,"Color":"#FFFFFFFF"},)"
-                  R"({"Name":"Grass","ColorIndex":5,"Color":"#FFFFFFFF"},{"Name":"Grass","ColorIndex":1,"Color":"nope"}])");
+    colors->Apply(
+        R"([{"Name":"Grass","ColorIndex":0,"Color":"#00FF00FF"},null,)"
+        R"({"Name":"Grass","ColorIndex":0,"Color":"#FF000080"},{"Name":"Sky","ColorIndex":0,"Color":"#FFFFFFFF"},)"
+        R"({"Name":"Grass","ColorIndex":5,"Color":"#FFFFFFFF"},{"Name":"Grass","ColorIndex":1,"Color":"nope"}])");
     Color c0 = colors->GetColorByName("Grass", 0);
     EXPECT_EQ(ColorPickerSave::ToHex(c0), "#FF000080");
     EXPECT_EQ(colors->GetColorByName("Grass", 1), Color(0, 0, 0, 0));
@@ -165,7 +166,9 @@ TEST_F(IslandSession, ColourPresetsApplySaveAndLoadEverySlot) {
     ASSERT_TRUE(colors->OnSaveClicked("Preset0"));
     std::ifstream in(dataDir() / "Preset0.json");
     std::string text((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(text, R"([{"Name":"Grass","ColorIndex":0,"Color":"#FF000080"},{"Name":"Grass","ColorIndex":1,"Color":"#00000000"}])");
+    EXPECT_EQ(
+        text,
+        R"([{"Name":"Grass","ColorIndex":0,"Color":"#FF000080"},{"Name":"Grass","ColorIndex":1,"Color":"#00000000"}])");
     mat->SetColor("_Color", Color::blue());
     ASSERT_TRUE(colors->OnLoadClicked("Preset0"));
     EXPECT_EQ(ColorPickerSave::ToHex(colors->GetColorByName("Grass", 0)), "#FF000080");

@@ -73,7 +73,8 @@ TEST_F(IslandWindow, TheStartAreaShowsSoilLockedGrassAndSea) {
 
     auto file = dataDir() / "island.png";
     ASSERT_TRUE(Window::WriteScreenshot(file));
-    if (const char* keep = std::getenv("FARM_KEEP_SHOT")) std::filesystem::copy_file(file, keep, std::filesystem::copy_options::overwrite_existing);
+    if (const char* keep = std::getenv("FARM_KEEP_SHOT"))
+        std::filesystem::copy_file(file, keep, std::filesystem::copy_options::overwrite_existing);
     Shot img;
     int channels = 0;
     img.data.reset(stbi_load(file.string().c_str(), &img.width, &img.height, &channels, 4));

@@ -41,7 +41,8 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         SceneManager::RegisterScene("MainRoad", [](Scene&) {
-            for (const char* prefab : {"Prefabs/CameraRig", "Prefabs/Player", "Prefabs/WorldController", "Prefabs/GameController"})
+            for (const char* prefab :
+                 {"Prefabs/CameraRig", "Prefabs/Player", "Prefabs/WorldController", "Prefabs/GameController"})
                 if (GameObject* p = Resources::Load<GameObject>(prefab)) GameObject::Instantiate(p)->SetName(p->name());
         });
         IFarmerHud::Install(&toolBar);
@@ -71,8 +72,10 @@ protected:
     void Hold(KeyCode key, bool down) {
         bool held = keys.count(key) > 0;
         if (down == held) return;
-        if (down) Input::Inject::KeyDown(key), keys.insert(key);
-        else Input::Inject::KeyUp(key), keys.erase(key);
+        if (down)
+            Input::Inject::KeyDown(key), keys.insert(key);
+        else
+            Input::Inject::KeyUp(key), keys.erase(key);
     }
     void ReleaseKeys() {
         for (KeyCode k : std::set<KeyCode>(keys)) Hold(k, false);

@@ -76,7 +76,8 @@ std::vector<PathNode*> ReferenceDijkstra(std::vector<int>& pi, const std::vector
             long long alt = static_cast<long long>(u->PathFindingDistance) + v->pathfindingWeight + STEP_COST;
             if (alt < v->PathFindingDistance) {
                 v->PathFindingDistance = static_cast<int>(alt);
-                if (v->PathFindingId >= 0 && v->PathFindingId < static_cast<int>(pi.size())) pi[v->PathFindingId] = u->PathFindingId;
+                if (v->PathFindingId >= 0 && v->PathFindingId < static_cast<int>(pi.size()))
+                    pi[v->PathFindingId] = u->PathFindingId;
             }
         }
     }

@@ -16,26 +16,33 @@ namespace {
 
 using namespace engine::reflect;
 
-const auto TEST_ENUM = Enum<TestEnum>("Test.TestEnum").Value("A", TestEnum::A).Value("B", TestEnum::B).Flags().Scriptable();
+const auto TEST_ENUM =
+    Enum<TestEnum>("Test.TestEnum").Value("A", TestEnum::A).Value("B", TestEnum::B).Flags().Scriptable();
 
-} // namespace
+}  // namespace
 
 std::string TestStruct::ToString() const {
-    return "(" + std::to_string(a) + "," + std::to_string(b) + "," + TypeOf<TestEnum>()->EnumText(static_cast<int64_t>(e)) + ")";
+    return "(" + std::to_string(a) + "," + std::to_string(b) + "," +
+           TypeOf<TestEnum>()->EnumText(static_cast<int64_t>(e)) + ")";
 }
 
 namespace {
 
-const auto TEST_STRUCT = Struct<TestStruct>("Test.TestStruct").Scriptable()
-    .Field("a", &TestStruct::a).Field("b", &TestStruct::b).Field("e", &TestStruct::e)
-    .Constructor<int32_t, int32_t, TestEnum>().Params({"a", "b", "e"});
+const auto TEST_STRUCT = Struct<TestStruct>("Test.TestStruct")
+                             .Scriptable()
+                             .Field("a", &TestStruct::a)
+                             .Field("b", &TestStruct::b)
+                             .Field("e", &TestStruct::e)
+                             .Constructor<int32_t, int32_t, TestEnum>()
+                             .Params({"a", "b", "e"});
 
-const auto TEST_OBJECT_BASE = Class<TestObjectBase>("Test.TestObjectBase").Scriptable()
-    .Constructor<>()
-    .Field("b", &TestObjectBase::b)
-    .Method("BaseMethod", &TestObjectBase::BaseMethod)
-    .Method("VirtualMethod", &TestObjectBase::VirtualMethod)
-    .StaticMethod("StaticBaseMethod", &TestObjectBase::StaticBaseMethod);
+const auto TEST_OBJECT_BASE = Class<TestObjectBase>("Test.TestObjectBase")
+                                  .Scriptable()
+                                  .Constructor<>()
+                                  .Field("b", &TestObjectBase::b)
+                                  .Method("BaseMethod", &TestObjectBase::BaseMethod)
+                                  .Method("VirtualMethod", &TestObjectBase::VirtualMethod)
+                                  .StaticMethod("StaticBaseMethod", &TestObjectBase::StaticBaseMethod);
 
 Method::Invoker GenericMethodOf(std::span<const Type* const> args) {
     std::string name = args[0]->fullName();
@@ -43,17 +50,21 @@ Method::Invoker GenericMethodOf(std::span<const Type* const> args) {
 }
 
 const Type* RegisterTestObject() {
-    static const auto reg = Class<TestObject>("Test.TestObject").Base<TestObjectBase>().Scriptable()
-        .Constructor<>()
-        .Field("a", &TestObject::a)
-        .Field("t", &TestObject::t)
-        .Field("e", &TestObject::e)
-        .Field("StaticField", &TestObject::StaticField)
-        .Method("VirtualMethod", &TestObject::VirtualMethod)
-        .Method("foo", &TestObject::foo).Params({"a", "b"})
-        .GenericMethod("GenericMethod", 1, TypeOf<std::string>(), {}, GenericMethodOf)
-        .StaticMethod("StaticMethod", &TestObject::StaticMethod)
-        .Method("InternalMethod", &TestObject::InternalMethod).Private();
+    static const auto reg = Class<TestObject>("Test.TestObject")
+                                .Base<TestObjectBase>()
+                                .Scriptable()
+                                .Constructor<>()
+                                .Field("a", &TestObject::a)
+                                .Field("t", &TestObject::t)
+                                .Field("e", &TestObject::e)
+                                .Field("StaticField", &TestObject::StaticField)
+                                .Method("VirtualMethod", &TestObject::VirtualMethod)
+                                .Method("foo", &TestObject::foo)
+                                .Params({"a", "b"})
+                                .GenericMethod("GenericMethod", 1, TypeOf<std::string>(), {}, GenericMethodOf)
+                                .StaticMethod("StaticMethod", &TestObject::StaticMethod)
+                                .Method("InternalMethod", &TestObject::InternalMethod)
+                                .Private();
     Type& t = const_cast<Type&>(*reg.type());
     Type::Setup s{t};
     // `ta`: an array of TestObject.
@@ -63,7 +74,10 @@ const Type* RegisterTestObject() {
     ta->type = Registry::Instance().ArrayOf(&t, 1);
     ta->scriptable = true;
     ta->serialized = false;
-    ta->get = [](const void* p) { auto& l = static_cast<const TestObject*>(p)->ta; return l ? Value(l) : Value(); };
+    ta->get = [](const void* p) {
+        auto& l = static_cast<const TestObject*>(p)->ta;
+        return l ? Value(l) : Value();
+    };
     ta->set = [](void* p, const Value& v) {
         auto* l = v.TryGet<std::shared_ptr<ValueList>>();
         static_cast<TestObject*>(p)->ta = l ? *l : nullptr;
@@ -80,8 +94,10 @@ const Type* RegisterTestObject() {
     sp->serialized = false;
     sp->get = [](const void*) { return TestObject::staticProperty ? Value(*TestObject::staticProperty) : Value(); };
     sp->set = [](void*, const Value& v) {
-        if (v.tag() == Value::Tag::Null) TestObject::staticProperty.reset();
-        else TestObject::staticProperty = v.To<std::string>();
+        if (v.tag() == Value::Tag::Null)
+            TestObject::staticProperty.reset();
+        else
+            TestObject::staticProperty = v.To<std::string>();
     };
     s.AddField(std::move(sp));
     return &t;
@@ -89,6 +105,6 @@ const Type* RegisterTestObject() {
 
 const Type* TEST_OBJECT = RegisterTestObject();
 
-} // namespace
+}  // namespace
 
-} // namespace Test
+}  // namespace Test

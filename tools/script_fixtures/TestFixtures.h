@@ -46,10 +46,12 @@ public:
     static std::optional<std::string> staticProperty;
 
     std::string VirtualMethod() const override { return "TestObject.VirtualMethod"; }
-    int32_t foo(int32_t x, int32_t y) const { return static_cast<int32_t>(static_cast<uint32_t>(x) + static_cast<uint32_t>(y)); }
+    int32_t foo(int32_t x, int32_t y) const {
+        return static_cast<int32_t>(static_cast<uint32_t>(x) + static_cast<uint32_t>(y));
+    }
     static std::string StaticMethod() { return "TestObject.StaticMethod"; }
     // Visible inside the program only: scripts cannot reach it.
     void InternalMethod() const;
 };
 
-} // namespace Test
+}  // namespace Test

@@ -78,7 +78,7 @@ struct RunResult {
 
 // Runs the game with the extra environment; a hang guard (not a timing) stops it after a minute.
 RunResult RunFarm(const std::vector<std::string>& args, const std::map<std::string, std::string>& extraEnv,
-              const fs::path& outputFile) {
+                  const fs::path& outputFile) {
     std::map<std::string, std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string entry(*e);
@@ -153,7 +153,8 @@ TEST(GameRunTest, QuitDoesNotWaitForNetworkClockRequestsInFlight) {
             // The preloaded library comes before the sanitizer's runtime in sanitizer builds.
             env["ASAN_OPTIONS"] = asan + "verify_asan_link_order=0";
         }
-        RunResult r = RunFarm({"--headless", "--frames", "600", "--data-dir", data.string()}, env, dir.path() / "output");
+        RunResult r =
+            RunFarm({"--headless", "--frames", "600", "--data-dir", data.string()}, env, dir.path() / "output");
         ASSERT_TRUE(r.ended) << "the game was still running after its frames";
         EXPECT_EQ(r.status, 0);
         EXPECT_TRUE(fs::exists(data / "save.json"));

@@ -5,8 +5,8 @@
 using farm::ParseOptions;
 
 TEST(OptionsTest, KnownOptions) {
-    auto r = ParseOptions({"--headless", "--frames", "600", "--data-dir", "/tmp/x", "--seed", "-7", "--seconds",
-                           "2.5", "--console", "--exec", "AddMoney 5", "--exec", "Save"});
+    auto r = ParseOptions({"--headless", "--frames", "600", "--data-dir", "/tmp/x", "--seed", "-7", "--seconds", "2.5",
+                           "--console", "--exec", "AddMoney 5", "--exec", "Save"});
     ASSERT_EQ(r.error, "");
     EXPECT_TRUE(r.options.headless);
     EXPECT_EQ(r.options.frames, 600);

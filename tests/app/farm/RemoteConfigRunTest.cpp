@@ -80,7 +80,13 @@ protected:
     }
 
     std::vector<std::string> Args(const fs::path& data) const {
-        return {"--headless", "--frames", "10000000", "--data-dir", data.string(), "--config-url", server->Url("/config.bin")};
+        return {"--headless",
+                "--frames",
+                "10000000",
+                "--data-dir",
+                data.string(),
+                "--config-url",
+                server->Url("/config.bin")};
     }
     std::string Output() const { return engine::ReadFile(dir.path() / "output").value_or(""); }
 
@@ -96,7 +102,9 @@ TEST_F(RemoteConfigRunTest, TheGameStartsWithTheDownloadedPanelApplied) {
     fs::path data = dir.path() / "data";
     std::vector<std::string> args = Args(data);
     args.insert(args.end(), {"--ca-file", server->certFile().string(), "--console", "--exec", "DumpConfig"});
-    auto started = [](const std::string& out) { return Has(out, "Console> DumpConfig") && Has(out, "Session:GameInitialized"); };
+    auto started = [](const std::string& out) {
+        return Has(out, "Console> DumpConfig") && Has(out, "Session:GameInitialized");
+    };
     ASSERT_EQ(RunFarm(args, dir.path() / "output", started), 0) << Output();
     std::string out = Output();
     EXPECT_EQ(requests, 1);

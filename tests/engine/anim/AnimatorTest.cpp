@@ -109,10 +109,12 @@ public:
     void CallFunction(const std::string& name) { calls.push_back("CallFunction " + name); }
     void Crash() { calls.push_back("Crash"); }
 };
-const auto PLANE_TYPE = reflect::Class<Plane>("Plane").Base<Component>()
-    .Method("EnableSkipButton", &Plane::EnableSkipButton)
-    .Method("CallFunction", &Plane::CallFunction).Params({"name"})
-    .Method("Crash", &Plane::Crash);
+const auto PLANE_TYPE = reflect::Class<Plane>("Plane")
+                            .Base<Component>()
+                            .Method("EnableSkipButton", &Plane::EnableSkipButton)
+                            .Method("CallFunction", &Plane::CallFunction)
+                            .Params({"name"})
+                            .Method("Crash", &Plane::Crash);
 const bool PLANE_ALLOWED = [] {
     AnimationEvents::AllowRegistryMethod("Plane", "EnableSkipButton");
     AnimationEvents::AllowRegistryMethod("Plane", "CallFunction");
@@ -164,21 +166,24 @@ TEST_F(AnimatorTest, ControllerDescription) {
              Bad{R"({})", "/layers"},
              Bad{R"({"layers": [{"states": [{"name": "A", "length": 0}]}]})", "/layers/0/states/0/length"},
              Bad{R"({"layers": [{"states": [{"name": "A"}, {"name": "A"}]}]})", "/layers/0/states/1/name"},
-             Bad{R"({"layers": [{"states": [{"name": "A", "motion": {"wobble": {}}}]}]})", "/layers/0/states/0/motion/wobble"},
+             Bad{R"({"layers": [{"states": [{"name": "A", "motion": {"wobble": {}}}]}]})",
+                 "/layers/0/states/0/motion/wobble"},
              Bad{R"({"layers": [{"states": [{"name": "A", "motion": {"swing": {"axis": [0, 0, 0]}}}]}]})",
                  "/layers/0/states/0/motion/swing/axis"},
              Bad{R"({"layers": [{"states": [{"name": "A", "events": [{"time": 2, "function": "F"}]}]}]})",
                  "/layers/0/states/0/events/0/time"},
              Bad{R"({"layers": [{"states": [{"name": "A"}], "transitions": [{"to": "B", "hasExitTime": true}]}]})",
                  "/layers/0/transitions/0/to"},
-             Bad{R"({"layers": [{"states": [{"name": "A"}], "transitions": [{"to": "A"}]}]})", "/layers/0/transitions/0"},
+             Bad{R"({"layers": [{"states": [{"name": "A"}], "transitions": [{"to": "A"}]}]})",
+                 "/layers/0/transitions/0"},
              Bad{R"({"parameters": [{"name": "S", "type": "float"}], "layers": [{"states": [{"name": "A"}],
                   "transitions": [{"to": "A", "conditions": [{"parameter": "S", "mode": "if"}]}]}]})",
                  "/layers/0/transitions/0/conditions/0/mode"},
              Bad{R"({"layers": [{"states": [{"name": "A"}],
                   "transitions": [{"to": "A", "conditions": [{"parameter": "Nope"}]}]}]})",
                  "/layers/0/transitions/0/conditions/0/parameter"},
-             Bad{R"({"parameters": [{"name": "S", "type": "string"}], "layers": [{"states": []}]})", "/parameters/0/type"},
+             Bad{R"({"parameters": [{"name": "S", "type": "string"}], "layers": [{"states": []}]})",
+                 "/parameters/0/type"},
          }) {
         std::string error;
         EXPECT_EQ(AnimatorController::FromJson(nlohmann::json::parse(b.json), error), nullptr) << b.json;
@@ -244,8 +249,10 @@ TEST_F(AnimatorTest, CrossFadeBlendsIntoTheNextState) {
         Step(1, DT);
         animator->Play("Idle");
         Step(1, DT);
-        if (c.fixed) animator->CrossFadeInFixedTime("Jump", c.duration);
-        else animator->CrossFade("Jump", c.duration);
+        if (c.fixed)
+            animator->CrossFadeInFixedTime("Jump", c.duration);
+        else
+            animator->CrossFade("Jump", c.duration);
         EXPECT_TRUE(animator->IsInTransition(0));
         EXPECT_TRUE(animator->GetNextAnimatorStateInfo(0).IsName("Jump"));
         StepSeconds(c.seconds / 2, DT);
@@ -434,7 +441,9 @@ TEST_F(AnimatorTest, UpperLayerOverridesByItsWeight) {
     animator->SetFloat("Speed", 1.0f);
     animator->Play("Walk", 0, 0.25f);      // ArmR at its swing's far end, -30 degrees
     animator->Play("Slashing", 1, 0.25f);  // ArmR at +60 degrees
-    auto armAngle = [&] { return armR->localEulerAngles().x > 180 ? armR->localEulerAngles().x - 360 : armR->localEulerAngles().x; };
+    auto armAngle = [&] {
+        return armR->localEulerAngles().x > 180 ? armR->localEulerAngles().x - 360 : armR->localEulerAngles().x;
+    };
     animator->Advance(0.0f);
     EXPECT_NEAR(armAngle(), -30.0f, 0.5f);
     animator->SetLayerWeight(1, 1.0f);

@@ -340,7 +340,8 @@ TEST_F(AudioTest, SourceSettingsThroughTheRegistry) {
     type->FindField("volume")->SetValue(v, reflect::Value(0.25f));
     type->FindField("loop")->SetValue(v, reflect::Value(true));
     type->FindField("clip")->SetValue(v, reflect::Value::From(clip));
-    type->FindField("outputAudioMixerGroup")->SetValue(v, reflect::Value::From(AudioMixer::Default()->FindGroup("SFX")));
+    type->FindField("outputAudioMixerGroup")
+        ->SetValue(v, reflect::Value::From(AudioMixer::Default()->FindGroup("SFX")));
     EXPECT_FLOAT_EQ(s->volume(), 0.25f);
     EXPECT_TRUE(s->loop());
     EXPECT_EQ(s->clip(), clip);
@@ -394,8 +395,10 @@ TEST_F(AudioTest, ClipsDecodeFromFilesAndMemory) {
     std::vector<uint8_t> half(bytes.begin(), bytes.begin() + 200);
     error.clear();
     auto cut = AudioClip::LoadFromMemory("Cut", half, error);
-    if (cut) EXPECT_LT(cut->samples(), 22050);  // libsndfile may read what is there
-    else EXPECT_FALSE(error.empty());
+    if (cut)
+        EXPECT_LT(cut->samples(), 22050);  // libsndfile may read what is there
+    else
+        EXPECT_FALSE(error.empty());
 }
 
 TEST_F(AudioTest, GeneratedClipsAndTheirBounds) {

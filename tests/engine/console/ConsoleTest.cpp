@@ -9,7 +9,10 @@ using namespace engine;
 namespace {
 
 enum class Feel : int32_t { None, Light, Heavy };
-const auto FEEL = reflect::Enum<Feel>("ConsoleTest.Feel").Value("None", Feel::None).Value("Light", Feel::Light).Value("Heavy", Feel::Heavy);
+const auto FEEL = reflect::Enum<Feel>("ConsoleTest.Feel")
+                      .Value("None", Feel::None)
+                      .Value("Light", Feel::Light)
+                      .Value("Heavy", Feel::Heavy);
 
 class Farm : public Component {
 public:
@@ -25,7 +28,10 @@ public:
         Console::Register(this, "SetCurrency", &Farm::SetCurrency).Params({"amount", "exponent"}).Defaults(uint32_t{0});
         Console::Register(this, "SetPet", &Farm::SetPet).Params({"ID"});
         Console::Register(this, "TriggerHaptics", [this](Feel f) { feel = f; }).Params({"kind"});
-        Console::Register(this, "HideUI", [this](bool hide) { hidden = hide; return hide ? "hidden" : "shown"; }).Params({"hide"});
+        Console::Register(this, "HideUI", [this](bool hide) {
+            hidden = hide;
+            return hide ? "hidden" : "shown";
+        }).Params({"hide"});
         Console::Register(this, "Fail", [](int32_t) -> int32_t { throw std::runtime_error("no barn"); });
     }
     void OnDestroy() override { Console::UnregisterAll(this); }
@@ -91,14 +97,18 @@ TEST_F(ConsoleTest, ArgumentsAreConvertedToTheCommandsTypes) {
 
 TEST_F(ConsoleTest, WrongArgumentsPrintTheSignature) {
     Console::Enable();
-    struct Case { const char* line; const char* reply; };
+    struct Case {
+        const char* line;
+        const char* reply;
+    };
     const Case cases[] = {
         {"AddHC", "Usage: AddHC(int amount) (0 arguments given)"},
         {"AddHC 1 2", "Usage: AddHC(int amount) (2 arguments given)"},
         {"AddHC many", "Usage: AddHC(int amount) (amount: \"many\" is not a int)"},
         {"AddHC 3000000000", "Usage: AddHC(int amount) (Cannot convert long to int)"},
         {"SetCurrency 1 -2", "Usage: SetCurrency(int amount, uint exponent = 0) (exponent: \"-2\" is not a uint)"},
-        {"TriggerHaptics Strong", "Usage: TriggerHaptics(ConsoleTest.Feel kind) (kind: \"Strong\" is not a ConsoleTest.Feel)"},
+        {"TriggerHaptics Strong",
+         "Usage: TriggerHaptics(ConsoleTest.Feel kind) (kind: \"Strong\" is not a ConsoleTest.Feel)"},
         {"SetPet \"open", "Error: unterminated quote"},
         {"Plant wheat", "Unknown command: Plant (help lists the commands)"},
         {"Fail 1", "Error: no barn"},
@@ -110,7 +120,8 @@ TEST_F(ConsoleTest, WrongArgumentsPrintTheSignature) {
 TEST_F(ConsoleTest, CommandsGoWithTheirOwner) {
     Console::Enable();
     auto commands = Console::Commands();
-    EXPECT_NE(std::find(commands.begin(), commands.end(), "SetCurrency(int amount, uint exponent = 0)"), commands.end());
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "SetCurrency(int amount, uint exponent = 0)"),
+              commands.end());
     EXPECT_NE(Console::Execute("help").find("AddHC(int amount)"), std::string::npos);
     Object::DestroyImmediate(farm->gameObject());
     EXPECT_TRUE(Console::Commands().empty());

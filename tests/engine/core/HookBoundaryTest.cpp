@@ -59,8 +59,8 @@ public:
     void Stumble() { ++events; }
 };
 
-const bool EVENTS = AnimationEvents::Register("Stumble", &Thrower::Stumble) &&
-                    AnimationEvents::Register("Stumble", &Counter::Stumble);
+const bool EVENTS =
+    AnimationEvents::Register("Stumble", &Thrower::Stumble) && AnimationEvents::Register("Stumble", &Counter::Stumble);
 
 class HookBoundaryTest : public testing::EngineFixture {
 protected:
@@ -88,8 +88,16 @@ TEST_F(HookBoundaryTest, ComponentHooks) {
     const struct {
         const char* hook;
         size_t times;
-    } cases[] = {{"Awake", 1}, {"OnEnable", 1}, {"Start", 1}, {"Update", 3}, {"LateUpdate", 3}, {"FixedUpdate", 3},
-                 {"OnDisable", 1}, {"OnDestroy", 1}, {"OnApplicationPause", 1}, {"OnApplicationQuit", 1}};
+    } cases[] = {{"Awake", 1},
+                 {"OnEnable", 1},
+                 {"Start", 1},
+                 {"Update", 3},
+                 {"LateUpdate", 3},
+                 {"FixedUpdate", 3},
+                 {"OnDisable", 1},
+                 {"OnDestroy", 1},
+                 {"OnApplicationPause", 1},
+                 {"OnApplicationQuit", 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.hook);
         log().Clear();
@@ -184,9 +192,10 @@ TEST_F(HookBoundaryTest, UIEventHandlers) {
 TEST_F(HookBoundaryTest, AnimationEvents) {
     ASSERT_TRUE(EVENTS);
     std::string error;
-    auto controller = AnimatorController::FromJson(nlohmann::json::parse(R"({"layers": [{"name": "Base", "defaultState": "Trip",
+    auto controller =
+        AnimatorController::FromJson(nlohmann::json::parse(R"({"layers": [{"name": "Base", "defaultState": "Trip",
         "states": [{"name": "Trip", "length": 0.1, "events": [{"time": 0.5, "function": "Stumble"}]}]}]})"),
-                                                   error);
+                                     error);
     ASSERT_NE(controller, nullptr) << error;
     GameObject* go = Make("Stumble");
     go->AddComponent<Animator>()->SetRuntimeAnimatorController(controller);

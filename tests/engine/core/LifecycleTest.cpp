@@ -147,8 +147,8 @@ TEST_F(CoreTest, ObjectsCreatedAndDestroyedDuringUpdate) {
     };
     Step();
     // The new object woke at once but starts only in the next frame, before its first update.
-    EXPECT_EQ(g_events, (std::vector<std::string>{"s.Start", "s.Update", "probe.Awake", "probe.OnEnable",
-                                                  "s.LateUpdate"}));
+    EXPECT_EQ(g_events,
+              (std::vector<std::string>{"s.Start", "s.Update", "probe.Awake", "probe.OnEnable", "s.LateUpdate"}));
     g_events.clear();
     Step();
     EXPECT_EQ(g_events, (std::vector<std::string>{"n.Start", "s.Update", "n.Update", "s.LateUpdate", "n.LateUpdate",
@@ -207,9 +207,9 @@ TEST_F(CoreTest, InstantiateCopiesTheTreeAndRemapsInnerReferences) {
     lid->transform()->SetLocalPosition({0, 1, 0});
     auto* pa = AddProbe(tmpl, "t");
     auto* pb = AddProbe(lid, "l");
-    pa->other = lid;         // inside: remapped
-    pa->peer = pb;           // inside: remapped
-    pb->other = outside;     // outside: kept
+    pa->other = lid;      // inside: remapped
+    pa->peer = pb;        // inside: remapped
+    pb->other = outside;  // outside: kept
     g_events.clear();
 
     GameObject* copy = GameObject::Instantiate(tmpl, Vector3(10, 0, 0), Quaternion::identity());
@@ -349,14 +349,18 @@ TEST_F(CoreTest, PhaseHandlersChangedDuringAPass) {
     int first = Engine::AddPhaseHandler(FramePhase::EndOfFrame, [&] {
         calls.push_back("first");
         Engine::RemovePhaseHandler(second);  // removed later in the same pass: it must not run
-        if (!added) added = Engine::AddPhaseHandler(FramePhase::EndOfFrame, [&] { calls.push_back("added"); }, -1);
+        if (!added)
+            added = Engine::AddPhaseHandler(
+                FramePhase::EndOfFrame, [&] { calls.push_back("added"); }, -1);
     });
-    second = Engine::AddPhaseHandler(FramePhase::EndOfFrame, [&] { calls.push_back("second"); }, 1);
+    second = Engine::AddPhaseHandler(
+        FramePhase::EndOfFrame, [&] { calls.push_back("second"); }, 1);
     Step();
     EXPECT_EQ(calls, (std::vector<std::string>{"first"}));
     calls.clear();
     Step();
-    EXPECT_EQ(calls, (std::vector<std::string>{"added", "first"})) << "an added handler runs from the next pass, in order";
+    EXPECT_EQ(calls, (std::vector<std::string>{"added", "first"}))
+        << "an added handler runs from the next pass, in order";
     Engine::RemovePhaseHandler(first);
     Engine::RemovePhaseHandler(added);
 }
@@ -386,7 +390,7 @@ TEST_F(CoreTest, WatchedTransformsAreListedOnceWhenThemselvesOrAnAncestorChange)
     take();
     leaf->SetWatchKey(7);
     EXPECT_EQ(take(), std::vector<Transform*>{leaf});  // listed at once: its reader has not seen it yet
-    other->SetPosition({1, 0, 0});                      // not watched
+    other->SetPosition({1, 0, 0});                     // not watched
     EXPECT_FALSE(Transform::HasWatchedChanges());
 
     // Moves of the ancestors, twice before the reader looks, list the leaf once.

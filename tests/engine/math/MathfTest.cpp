@@ -13,7 +13,7 @@ TEST(Mathf, RoundingSendsHalvesToTheEvenNeighbour) {
         int round, floor, ceil;
     };
     const Case cases[] = {
-        {0.5f, 0, 0, 1},    {1.5f, 2, 1, 2},    {2.5f, 2, 2, 3},     {3.5f, 4, 3, 4},  {-0.5f, 0, -1, 0},
+        {0.5f, 0, 0, 1},     {1.5f, 2, 1, 2},     {2.5f, 2, 2, 3},    {3.5f, 4, 3, 4},    {-0.5f, 0, -1, 0},
         {-1.5f, -2, -2, -1}, {-2.5f, -2, -3, -2}, {2.4999f, 2, 2, 3}, {2.5001f, 3, 2, 3}, {-7.0f, -7, -7, -7},
     };
     for (const Case& c : cases) {
@@ -52,7 +52,8 @@ TEST(Mathf, AngleAndWrapHelpers) {
         float current, target, delta;
     };
     const Case deltas[] = {{10, 350, -20}, {350, 10, 20}, {0, 180, 180}, {0, 181, -179}, {720, 45, 45}, {-90, 90, 180}};
-    for (const Case& c : deltas) EXPECT_FLOAT_EQ(Mathf::DeltaAngle(c.current, c.target), c.delta) << c.current << "->" << c.target;
+    for (const Case& c : deltas)
+        EXPECT_FLOAT_EQ(Mathf::DeltaAngle(c.current, c.target), c.delta) << c.current << "->" << c.target;
 
     EXPECT_FLOAT_EQ(Mathf::Repeat(7, 5), 2);
     EXPECT_FLOAT_EQ(Mathf::Repeat(-1, 5), 4);

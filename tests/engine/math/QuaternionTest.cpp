@@ -28,7 +28,7 @@ TEST(Quaternion, EulerAxesTurnTheWayTheWorldExpects) {
 }
 
 TEST(Quaternion, EulerAnglesRoundTrip) {
-    const Vector3 cases[] = {{0, 0, 0},    {30, 45, 60}, {10, 200, 350}, {80, 270, 5},
+    const Vector3 cases[] = {{0, 0, 0},    {30, 45, 60},   {10, 200, 350}, {80, 270, 5},
                              {300, 15, 0}, {0, 359.5f, 0}, {45, 0, 180}};
     for (Vector3 e : cases) {
         SCOPED_TRACE(testing::Message() << e.x << "," << e.y << "," << e.z);
@@ -91,9 +91,10 @@ TEST(Quaternion, InverseFromToAndAngleAxis) {
     Vector3 p(1, 2, 3);
     ExpectNear(Quaternion::Inverse(q) * (q * p), p);
 
-    const Vector3 pairs[][2] = {{{1, 0, 0}, {0, 1, 0}}, {{0, 0, 1}, {0, 0, -1}}, {{1, 0, 0}, {-1, 0, 0}},
+    const Vector3 pairs[][2] = {{{1, 0, 0}, {0, 1, 0}},  {{0, 0, 1}, {0, 0, -1}},    {{1, 0, 0}, {-1, 0, 0}},
                                 {{0, 2, 0}, {0, -5, 0}}, {{1, 2, 3}, {-2, 0.5f, 1}}, {{1, 1, 0}, {1, 1, 0}}};
-    for (const auto& pr : pairs) ExpectNear(Quaternion::FromToRotation(pr[0], pr[1]) * pr[0].normalized(), pr[1].normalized());
+    for (const auto& pr : pairs)
+        ExpectNear(Quaternion::FromToRotation(pr[0], pr[1]) * pr[0].normalized(), pr[1].normalized());
 
     float angle;
     Vector3 axis;

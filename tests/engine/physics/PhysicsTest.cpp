@@ -84,14 +84,14 @@ protected:
     void SetUp() override {
         PhysicsTest::SetUp();
         Box("Ground", {0, -0.5f, 0}, {40, 1, 40}, GROUND);
-        Box("Far", {0, 1, 8});                                         // face at z = 7.5
-        Box("Hidden", {0, 1, 3}, Vector3::one(), 2);                   // "Ignore Raycast"
-        Sphere("Trigger", {0, 1, 5}, 0.5f, 0, true);                   // surface at z = 4.5
-        Box("Near", {0, 1, 6});                                        // face at z = 5.5
+        Box("Far", {0, 1, 8});                        // face at z = 7.5
+        Box("Hidden", {0, 1, 3}, Vector3::one(), 2);  // "Ignore Raycast"
+        Sphere("Trigger", {0, 1, 5}, 0.5f, 0, true);  // surface at z = 4.5
+        Box("Near", {0, 1, 6});                       // face at z = 5.5
         GameObject* cap = GameObject::Create("Capsule");
         cap->transform()->SetPosition({3, 1, 0});
         cap->SetLayer(DETECTION);
-        cap->AddComponent<CapsuleCollider>();                          // radius 0.5, height 2, along Y
+        cap->AddComponent<CapsuleCollider>();  // radius 0.5, height 2, along Y
     }
 };
 
@@ -648,7 +648,8 @@ TEST_F(PhysicsTest, CollidersAndBodiesComeFromPrefabs) {
             {"type": "Rigidbody", "fields": {"isKinematic": true, "constraints": "FreezeRotation"}}],
         "children": [{"name": "Post", "transform": {"position": [3, 0, 0]},
                       "components": [{"type": "CapsuleCollider", "fields": {"radius": 0.2, "direction": 2}}]}]
-    })", "Dock.json");
+    })",
+                                                     "Dock.json");
     ASSERT_NE(prefab, nullptr);
     EXPECT_TRUE(Physics::OverlapSphere({0, 0.5f, 0}, 0.1f).empty());  // templates are not in the world
     GameObject* dock = GameObject::Instantiate(prefab, Vector3(10, 0, 0), Quaternion::identity());

@@ -22,9 +22,9 @@ TEST(PrimitiveGeometry, ClosestPointsOnSegmentsAndTriangles) {
     const struct {
         Vector3 p, want;
     } segment[] = {
-        {{1, 3, 0}, {1, 0, 0}},    // beside the middle
-        {{-5, 1, 0}, {0, 0, 0}},   // before the start
-        {{9, -1, 2}, {2, 0, 0}},   // past the end
+        {{1, 3, 0}, {1, 0, 0}},   // beside the middle
+        {{-5, 1, 0}, {0, 0, 0}},  // before the start
+        {{9, -1, 2}, {2, 0, 0}},  // past the end
     };
     for (const auto& c : segment) ExpectNear(ClosestOnSegment(c.p, a, b), c.want);
     ExpectNear(ClosestOnSegment({4, 4, 4}, a, a), a);  // a segment of no length is its point
@@ -35,9 +35,8 @@ TEST(PrimitiveGeometry, ClosestPointsOnSegmentsAndTriangles) {
         const char* region;
         Vector3 p, want;
     } triangle[] = {
-        {"inside", {1, 1, 1}, {1, 1, 0}},      {"corner a", {-1, -1, 1}, {0, 0, 0}},
-        {"corner b", {6, -1, 1}, {4, 0, 0}},   {"corner c", {-1, 6, 1}, {0, 4, 0}},
-        {"edge ab", {2, -3, 1}, {2, 0, 0}},    {"edge ac", {-3, 2, 1}, {0, 2, 0}},
+        {"inside", {1, 1, 1}, {1, 1, 0}},    {"corner a", {-1, -1, 1}, {0, 0, 0}}, {"corner b", {6, -1, 1}, {4, 0, 0}},
+        {"corner c", {-1, 6, 1}, {0, 4, 0}}, {"edge ab", {2, -3, 1}, {2, 0, 0}},   {"edge ac", {-3, 2, 1}, {0, 2, 0}},
         {"edge bc", {3, 3, 1}, {2, 2, 0}},
     };
     for (const auto& c : triangle) {
@@ -74,11 +73,10 @@ TEST(PrimitiveGeometry, ClosestPointsAndDistancesOfTheSolids) {
         Vector3 p, closest;
         float distance;
     } capsule[] = {
-        {1, {2, 0.5f, 0}, {0.5f, 0.5f, 0}, 1.5f},   // beside the side
-        {1, {0, 4, 0}, {0, 1.5f, 0}, 2.5f},         // beyond a cap
-        {1, {0.1f, -1.2f, 0}, {0.1f, -1.2f, 0}, 0}, // inside a cap
-        {0, {-3, 0, 0}, {-1.5f, 0, 0}, 1.5f},
-        {2, {0, 2, 1}, {0, 0.5f, 1}, 1.5f},
+        {1, {2, 0.5f, 0}, {0.5f, 0.5f, 0}, 1.5f},    // beside the side
+        {1, {0, 4, 0}, {0, 1.5f, 0}, 2.5f},          // beyond a cap
+        {1, {0.1f, -1.2f, 0}, {0.1f, -1.2f, 0}, 0},  // inside a cap
+        {0, {-3, 0, 0}, {-1.5f, 0, 0}, 1.5f},       {2, {0, 2, 1}, {0, 0.5f, 1}, 1.5f},
     };
     for (const auto& c : capsule) {
         SCOPED_TRACE(c.axis);

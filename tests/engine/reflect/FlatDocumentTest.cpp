@@ -76,31 +76,50 @@ struct Rich {
     }
 };
 
-const auto SHADE = Enum<Shade>("FlatTest.Shade").Value("Red", Shade::Red).Value("Green", Shade::Green).Value("Blue", Shade::Blue);
+const auto SHADE =
+    Enum<Shade>("FlatTest.Shade").Value("Red", Shade::Red).Value("Green", Shade::Green).Value("Blue", Shade::Blue);
 const auto COIN = Struct<Coin>("FlatTest.Coin")
                       .Field("mantis", &Coin::mantis)
                       .Field("exponent", &Coin::exponent)
                       .AfterRead([](Coin& c) {
-                          if (!std::isfinite(c.mantis)) throw std::invalid_argument("the mantissa is not a finite number");
+                          if (!std::isfinite(c.mantis))
+                              throw std::invalid_argument("the mantissa is not a finite number");
                           while (std::fabs(c.mantis) >= 10) {
                               c.mantis /= 10;
                               ++c.exponent;
                           }
                       });
 const auto STAMP = Class<Stamp>("FlatTest.Stamp")
-                       .Constructor<std::string>().Params({"name"})
+                       .Constructor<std::string>()
+                       .Params({"name"})
                        .Field("Name", &Stamp::Name)
                        .Field("Count", &Stamp::Count);
 const auto INNER = Class<Inner>("FlatTest.Inner").Field("Depth", &Inner::Depth).Field("Children", &Inner::Children);
 const auto RICH = Class<Rich>("FlatTest.Rich")
-                      .Field("I", &Rich::I).Field("Small", &Rich::Small).Field("Big", &Rich::Big)
-                      .Field("Wide", &Rich::Wide).Field("F", &Rich::F).Field("D", &Rich::D).Field("B", &Rich::B)
-                      .Field("S", &Rich::S).Field("Opt", &Rich::Opt).Field("OptI", &Rich::OptI)
-                      .Field("Tone", &Rich::Tone).Field("When", &Rich::When).Field("Money", &Rich::Money)
-                      .Field("Coins", &Rich::Coins).Field("Ints", &Rich::Ints).Field("Flags", &Rich::Flags)
-                      .Field("Names", &Rich::Names).Field("Counts", &Rich::Counts).Field("Wallets", &Rich::Wallets)
-                      .Field("Stamps", &Rich::Stamps).Field("Grid", &Rich::Grid).Field("Triple", &Rich::Triple)
-                      .Field("Any", &Rich::Any).Field("Tree", &Rich::Tree)
+                      .Field("I", &Rich::I)
+                      .Field("Small", &Rich::Small)
+                      .Field("Big", &Rich::Big)
+                      .Field("Wide", &Rich::Wide)
+                      .Field("F", &Rich::F)
+                      .Field("D", &Rich::D)
+                      .Field("B", &Rich::B)
+                      .Field("S", &Rich::S)
+                      .Field("Opt", &Rich::Opt)
+                      .Field("OptI", &Rich::OptI)
+                      .Field("Tone", &Rich::Tone)
+                      .Field("When", &Rich::When)
+                      .Field("Money", &Rich::Money)
+                      .Field("Coins", &Rich::Coins)
+                      .Field("Ints", &Rich::Ints)
+                      .Field("Flags", &Rich::Flags)
+                      .Field("Names", &Rich::Names)
+                      .Field("Counts", &Rich::Counts)
+                      .Field("Wallets", &Rich::Wallets)
+                      .Field("Stamps", &Rich::Stamps)
+                      .Field("Grid", &Rich::Grid)
+                      .Field("Triple", &Rich::Triple)
+                      .Field("Any", &Rich::Any)
+                      .Field("Tree", &Rich::Tree)
                       .Property("Level", &Rich::GetLevel, &Rich::SetLevel)
                       .Field("Trail", &Rich::Trail);
 
@@ -192,7 +211,11 @@ TEST(FlatDocument, ReadsEveryTextAsTheParsedDocumentDoes) {
         " \t\r\n{ \"I\" : 3 , \"Ints\" : [ 1 , 2 ] }\n ",
         "\xEF\xBB\xBF{\"I\":4}",
         // Tops that are not the record.
-        R"([1,2])", R"("text")", R"(3)", R"(null)", R"(true)",
+        R"([1,2])",
+        R"("text")",
+        R"(3)",
+        R"(null)",
+        R"(true)",
     };
     for (const std::string& text : texts) {
         Outcome expected = ThroughDocument(text);
@@ -206,10 +229,44 @@ TEST(FlatDocument, ReadsEveryTextAsTheParsedDocumentDoes) {
 TEST(FlatDocument, LeavesToTheParserWhatItDoesNotTake) {
     // Not JSON: both refuse.
     const std::string bad[] = {
-        "", " ", "{", "}", "{\"I\":}", "{\"I\":1,}", "[1,]", "[1 2]", "{\"I\" 1}", "{I:1}", "{'I':1}", "01", "-",
-        "1.", ".5", "1e", "+1", "0x10", "NaN", "Infinity", "tru", "nul", "{} {}", "{\"S\":\"a\nb\"}", "\"\\x\"",
-        "\"\\u12\"", "\"\\ud83d\"", "\"\\ud83dx\"", "\"\\ude00\"", "\"\\ud83d\\u0041\"", "\"unterminated",
-        "\"\xC0\xAF\"", "\"\xED\xA0\x80\"", "\"\xF4\x90\x80\x80\"", "\"\x80\"", "\"\xE2\x82\"", "\xEF\xBB{}", "1e400",
+        "",
+        " ",
+        "{",
+        "}",
+        "{\"I\":}",
+        "{\"I\":1,}",
+        "[1,]",
+        "[1 2]",
+        "{\"I\" 1}",
+        "{I:1}",
+        "{'I':1}",
+        "01",
+        "-",
+        "1.",
+        ".5",
+        "1e",
+        "+1",
+        "0x10",
+        "NaN",
+        "Infinity",
+        "tru",
+        "nul",
+        "{} {}",
+        "{\"S\":\"a\nb\"}",
+        "\"\\x\"",
+        "\"\\u12\"",
+        "\"\\ud83d\"",
+        "\"\\ud83dx\"",
+        "\"\\ude00\"",
+        "\"\\ud83d\\u0041\"",
+        "\"unterminated",
+        "\"\xC0\xAF\"",
+        "\"\xED\xA0\x80\"",
+        "\"\xF4\x90\x80\x80\"",
+        "\"\x80\"",
+        "\"\xE2\x82\"",
+        "\xEF\xBB{}",
+        "1e400",
     };
     for (const std::string& text : bad) {
         json::FlatDocument flat;

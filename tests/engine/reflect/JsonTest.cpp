@@ -52,14 +52,20 @@ struct Record : RecordBase {
     std::vector<bool> Flags;
 };
 
-const auto MOOD = Enum<Mood>("JsonTest.Mood").Value("Calm", Mood::Calm).Value("Happy", Mood::Happy).Value("Grumpy", Mood::Grumpy);
+const auto MOOD =
+    Enum<Mood>("JsonTest.Mood").Value("Calm", Mood::Calm).Value("Happy", Mood::Happy).Value("Grumpy", Mood::Grumpy);
 const auto TALLY = Class<Tally>("JsonTest.Tally")
-                       .Constructor<DateTime>().Params({"startTime"})
+                       .Constructor<DateTime>()
+                       .Params({"startTime"})
                        .Field("Seen", &Tally::Seen)
                        .Field("StartTime", &Tally::StartTime)
                        .Field("Count", &Tally::Count)
-                       .Property("Total", &Tally::Total).NotSerialized();
-const auto LEVEL = Class<Level>("JsonTest.Level").Field("Number", &Level::Number).Field("Speed", &Level::Speed).Field("mood", &Level::mood);
+                       .Property("Total", &Tally::Total)
+                       .NotSerialized();
+const auto LEVEL = Class<Level>("JsonTest.Level")
+                       .Field("Number", &Level::Number)
+                       .Field("Speed", &Level::Speed)
+                       .Field("mood", &Level::mood);
 const auto RECORD_BASE = Class<RecordBase>("JsonTest.RecordBase")
                              .Field("LastSeen", &RecordBase::LastSeen)
                              .Field("Installed", &RecordBase::Installed)
@@ -69,27 +75,43 @@ const auto RECORD_BASE = Class<RecordBase>("JsonTest.RecordBase")
                              .Field("States", &RecordBase::States)
                              .Field("Tallies", &RecordBase::Tallies)
                              .Field("Ltv", &RecordBase::Ltv)
-                             .Field("Secret", &RecordBase::Secret).Private();
-const auto RECORD = Class<Record>("JsonTest.Record").Base<RecordBase>()
-                        .Field("Game", &Record::Game).Field("Big", &Record::Big).Field("Small", &Record::Small)
+                             .Field("Secret", &RecordBase::Secret)
+                             .Private();
+const auto RECORD = Class<Record>("JsonTest.Record")
+                        .Base<RecordBase>()
+                        .Field("Game", &Record::Game)
+                        .Field("Big", &Record::Big)
+                        .Field("Small", &Record::Small)
                         .Field("Flags", &Record::Flags);
 
 }  // namespace
 
 TEST(Json, NewRecordTextHoldsEveryMemberInOrder) {
     Record r;
-    EXPECT_EQ(json::ToJson(r),
-              R"({"LastSeen":"0001-01-01T00:00:00","Installed":"2024-03-05T14:07:09Z","Version":null,"Ads":true,)"
-              R"("Panel":"NotSet","States":[0],"Tallies":[],"Ltv":0.0,"Secret":7,"Game":{"Number":1,"Speed":1.5,"mood":0},)"
-              R"("Big":0,"Small":0,"Flags":[]})");
+    EXPECT_EQ(
+        json::ToJson(r),
+        R"({"LastSeen":"0001-01-01T00:00:00","Installed":"2024-03-05T14:07:09Z","Version":null,"Ads":true,)"
+        R"("Panel":"NotSet","States":[0],"Tallies":[],"Ltv":0.0,"Secret":7,"Game":{"Number":1,"Speed":1.5,"mood":0},)"
+        R"("Big":0,"Small":0,"Flags":[]})");
 }
 
 TEST(Json, NumberTexts) {
-    struct Case { double v; const char* text; };
+    struct Case {
+        double v;
+        const char* text;
+    };
     const Case cases[] = {
-        {0.0, "0.0"}, {1.0, "1.0"}, {-2.5, "-2.5"}, {0.1, "0.1"}, {1.0 / 3.0, "0.3333333333333333"},
-        {1e20, "1E+20"}, {123456789.0, "123456789.0"}, {5e-324, "5E-324"},
-        {std::numeric_limits<double>::quiet_NaN(), "\"NaN\""}, {HUGE_VAL, "\"Infinity\""}, {-HUGE_VAL, "\"-Infinity\""},
+        {0.0, "0.0"},
+        {1.0, "1.0"},
+        {-2.5, "-2.5"},
+        {0.1, "0.1"},
+        {1.0 / 3.0, "0.3333333333333333"},
+        {1e20, "1E+20"},
+        {123456789.0, "123456789.0"},
+        {5e-324, "5E-324"},
+        {std::numeric_limits<double>::quiet_NaN(), "\"NaN\""},
+        {HUGE_VAL, "\"Infinity\""},
+        {-HUGE_VAL, "\"-Infinity\""},
     };
     for (const Case& c : cases) {
         Record r;
@@ -99,8 +121,8 @@ TEST(Json, NumberTexts) {
         Record back = json::FromJson<Record>(text);
         if (std::isnan(c.v)) {
             EXPECT_TRUE(std::isnan(back.Ltv));
-        }
-        else EXPECT_EQ(back.Ltv, c.v) << c.text;  // exact round trip
+        } else
+            EXPECT_EQ(back.Ltv, c.v) << c.text;  // exact round trip
     }
     Record r;
     r.Game.Speed = 0.1f;
@@ -120,15 +142,15 @@ TEST(Json, ReadingKeepsDefaultsIgnoresUnknownKeysAndRestoresClocks) {
         R"("Version":"1.2","Tallies":[{"startTime":"2024-01-02T12:00:00","Seen":{"menu":2,"shop":1},"Count":3}],)"
         R"("Secret":9})");
     EXPECT_EQ(r.Panel, "B");
-    EXPECT_TRUE(r.Ads);                         // absent: default
+    EXPECT_TRUE(r.Ads);  // absent: default
     EXPECT_EQ(r.Installed, RecordBase().Installed);
     EXPECT_EQ(r.States, std::vector<int32_t>{0});
-    EXPECT_EQ(r.Game.Number, 4);                // key matched without regard to case
+    EXPECT_EQ(r.Game.Number, 4);  // key matched without regard to case
     EXPECT_EQ(r.Game.Speed, 1.5f);
     EXPECT_EQ(r.LastSeen.Kind(), DateTimeKind::Utc);
     EXPECT_EQ(r.LastSeen.Millisecond(), 500);
     EXPECT_EQ(r.Version, std::optional<std::string>("1.2"));
-    EXPECT_EQ(r.Secret, 9);                     // non-public but written: read too
+    EXPECT_EQ(r.Secret, 9);  // non-public but written: read too
     ASSERT_EQ(r.Tallies.size(), 1u);
     EXPECT_EQ(r.Tallies[0].StartTime, DateTime(2024, 1, 2, 12, 0, 0));
     EXPECT_EQ(r.Tallies[0].StartTime.Kind(), DateTimeKind::Unspecified);
@@ -159,7 +181,10 @@ TEST(Json, WrittenTalliesLeaveOutNotSerializedMembers) {
 }
 
 TEST(Json, BadTextsNameThePlaceAndChangeNothing) {
-    struct Case { const char* text; const char* pointer; };
+    struct Case {
+        const char* text;
+        const char* pointer;
+    };
     const Case cases[] = {
         {"{", ""},
         {R"({"Ads":3})", "/Ads"},
@@ -188,7 +213,10 @@ TEST(Json, BadTextsNameThePlaceAndChangeNothing) {
 }
 
 TEST(Json, SkippingBadValuesKeepsEachPlaceAndNamesIt) {
-    struct Case { const char* text; const char* pointer; };
+    struct Case {
+        const char* text;
+        const char* pointer;
+    };
     const Case cases[] = {
         {R"({"Ads":3,"Panel":"Read"})", "/Ads"},
         {R"({"Game":{"Number":2.5,"Speed":4},"Panel":"Read"})", "/Game/Number"},
@@ -212,7 +240,9 @@ TEST(Json, SkippingBadValuesKeepsEachPlaceAndNamesIt) {
     // Elements keep their places; a record that cannot be made is left out.
     Record r;
     json::ScopedSkipBadValues skipping;
-    json::FromJsonInto(R"({"States":[1,"x",3],"Flags":[true,"x"],"Tallies":[5,{"startTime":"2024-01-02T00:00:00"}],"Game":{"Speed":4}})", r);
+    json::FromJsonInto(
+        R"({"States":[1,"x",3],"Flags":[true,"x"],"Tallies":[5,{"startTime":"2024-01-02T00:00:00"}],"Game":{"Speed":4}})",
+        r);
     EXPECT_EQ(r.States, (std::vector<int32_t>{1, 0, 3}));
     EXPECT_EQ(r.Flags, std::vector<bool>{true});
     ASSERT_EQ(r.Tallies.size(), 1u);

@@ -58,42 +58,64 @@ public:
 };
 
 const auto FEEDER = Interface<Feeder>("Test.Feeder").Method("Portions", &Feeder::Portions);
-const auto FARMER = Class<Farmer>("Test.Farmer").Base<Animal>().Interface<Feeder>().Field("portions", &Farmer::portions);
+const auto FARMER =
+    Class<Farmer>("Test.Farmer").Base<Animal>().Interface<Feeder>().Field("portions", &Farmer::portions);
 
 std::string Point::ToString() const {
     return "(" + std::to_string(a) + "," + std::to_string(b) + "," + Value::From(f).ToString() + ")";
 }
 
 const auto FRUIT = Enum<Fruit>("Test.Fruit").Value("Apple", Fruit::Apple).Value("Pear", Fruit::Pear).Flags();
-const auto SIDE = Enum<Side>("Test.Side").Value("None", Side::None).Value("Left", Side::Left)
-                      .Value("Right", Side::Right).Value("Both", Side::Both).Flags();
-const auto POINT = Struct<Point>("Test.Point").Scriptable()
-                       .Field("a", &Point::a).Field("b", &Point::b).Field("f", &Point::f)
-                       .Constructor<int32_t, int32_t, Fruit>().Params({"a", "b", "f"});
-const auto ANIMAL = Class<Animal>("Test.Animal").Scriptable()
+const auto SIDE = Enum<Side>("Test.Side")
+                      .Value("None", Side::None)
+                      .Value("Left", Side::Left)
+                      .Value("Right", Side::Right)
+                      .Value("Both", Side::Both)
+                      .Flags();
+const auto POINT = Struct<Point>("Test.Point")
+                       .Scriptable()
+                       .Field("a", &Point::a)
+                       .Field("b", &Point::b)
+                       .Field("f", &Point::f)
+                       .Constructor<int32_t, int32_t, Fruit>()
+                       .Params({"a", "b", "f"});
+const auto ANIMAL = Class<Animal>("Test.Animal")
+                        .Scriptable()
                         .Field("legs", &Animal::legs)
                         .Method("BaseName", &Animal::BaseName)
                         .Method("Speak", &Animal::Speak)
                         .Method("Kingdom", &Animal::Kingdom);
-const auto DOG = Class<Dog>("Test.Dog").Base<Animal>().Scriptable()
-                     .Constructor<>()
-                     .Field("age", &Dog::age)
-                     .Field("friendDog", &Dog::friendDog)
-                     .Field("Breed", &Dog::Breed)
-                     .Field("hidden", &Dog::hidden).Private()
-                     .StaticProperty("BreedLength", [] { return static_cast<int32_t>(Dog::Breed.size()); })
-                     .Method("Speak", &Dog::Speak)
-                     .Overload<int32_t(int32_t, int32_t) const>("Add", &Dog::Add).Params({"x", "y"})
-                     .Overload<std::string(const std::string&, int32_t) const>("Add", &Dog::Add).Params({"x", "times"}).Defaults(2)
-                     .Method("Scale", &Dog::Scale).Defaults(1.5, false)
-                     .Method("Twice", [](Dog& d, int32_t v) { d.age = v * 2; return d.age; })
-                     .Indexer([](const Dog& d, int32_t i) { return d.tricks.at(static_cast<size_t>(i)); },
-                              [](Dog& d, int32_t i, int32_t v) { d.tricks.at(static_cast<size_t>(i)) = v; })
-                     .GenericMethod("TypeName", 1, TypeOf<std::string>(), {},
-                                    [](std::span<const Type* const> args) -> Method::Invoker {
-                                        if (args[0]->IsPrimitive()) return nullptr;  // classes and structs only
-                                        return [name = args[0]->fullName()](void*, std::span<const Value>) { return Value(name); };
-                                    });
+const auto DOG =
+    Class<Dog>("Test.Dog")
+        .Base<Animal>()
+        .Scriptable()
+        .Constructor<>()
+        .Field("age", &Dog::age)
+        .Field("friendDog", &Dog::friendDog)
+        .Field("Breed", &Dog::Breed)
+        .Field("hidden", &Dog::hidden)
+        .Private()
+        .StaticProperty("BreedLength", [] { return static_cast<int32_t>(Dog::Breed.size()); })
+        .Method("Speak", &Dog::Speak)
+        .Overload<int32_t(int32_t, int32_t) const>("Add", &Dog::Add)
+        .Params({"x", "y"})
+        .Overload<std::string(const std::string&, int32_t) const>("Add", &Dog::Add)
+        .Params({"x", "times"})
+        .Defaults(2)
+        .Method("Scale", &Dog::Scale)
+        .Defaults(1.5, false)
+        .Method("Twice",
+                [](Dog& d, int32_t v) {
+                    d.age = v * 2;
+                    return d.age;
+                })
+        .Indexer([](const Dog& d, int32_t i) { return d.tricks.at(static_cast<size_t>(i)); },
+                 [](Dog& d, int32_t i, int32_t v) { d.tricks.at(static_cast<size_t>(i)) = v; })
+        .GenericMethod("TypeName", 1, TypeOf<std::string>(), {},
+                       [](std::span<const Type* const> args) -> Method::Invoker {
+                           if (args[0]->IsPrimitive()) return nullptr;  // classes and structs only
+                           return [name = args[0]->fullName()](void*, std::span<const Value>) { return Value(name); };
+                       });
 
 }  // namespace
 
@@ -214,7 +236,10 @@ TEST(Registry, ConstructorsAndObjectReferences) {
 }
 
 TEST(Registry, EnumAndFlagsTexts) {
-    struct Case { Value v; const char* text; };
+    struct Case {
+        Value v;
+        const char* text;
+    };
     const Case cases[] = {
         {Value::From(Fruit::Apple), "Apple"},
         {Value::From(static_cast<Fruit>(3)), "Apple, Pear"},

@@ -129,7 +129,8 @@ TEST_F(RenderAssetsTest, MaterialAndMeshAssetsAndTheirErrors) {
     for (const Bad& b : bad) {
         Write(std::string(b.path) + ".json", b.text);
         bool isMesh = std::string(b.path).rfind("Meshes", 0) == 0;
-        void* p = isMesh ? static_cast<void*>(Resources::Load<Mesh>(b.path)) : static_cast<void*>(Resources::Load<Material>(b.path));
+        void* p = isMesh ? static_cast<void*>(Resources::Load<Mesh>(b.path))
+                         : static_cast<void*>(Resources::Load<Material>(b.path));
         EXPECT_EQ(p, nullptr) << b.path;
         EXPECT_TRUE(log().Contains(LogLevel::Error, b.where)) << b.path;
     }

@@ -89,7 +89,8 @@ TEST_F(ScreenshotTest, EachPrimitiveShowsItsColourWhereTheCameraProjectsIt) {
         {PrimitiveType::Cube, {3, -2, 0}, Color::cyan(), ShaderKind::Lit},
     };
     std::vector<MeshRenderer*> renderers;
-    for (const Item& it : items) renderers.push_back(Shape(it.type, it.position, it.color, it.shader)->GetComponent<MeshRenderer>());
+    for (const Item& it : items)
+        renderers.push_back(Shape(it.type, it.position, it.color, it.shader)->GetComponent<MeshRenderer>());
     // Off to the side, out of view: drawn nowhere, and not visible.
     MeshRenderer* hidden = Shape(PrimitiveType::Cube, {40, 0, 0}, Color::white())->GetComponent<MeshRenderer>();
 
@@ -150,14 +151,17 @@ TEST_F(ScreenshotTest, ImGuiDrawingInTheDrawPhaseLandsOnTopOfTheScene) {
     auto tex = std::make_shared<Texture2D>(2, 2);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 2; ++x) tex->SetPixel(x, y, y == 0 ? Color::blue() : Color::white());  // blue bottom row
-    int h = Engine::AddPhaseHandler(FramePhase::Draw, [&] {
-        ImDrawList* dl = ImGui::GetForegroundDrawList();
-        dl->AddRectFilled({0, 0}, {40, 40}, IM_COL32(0, 255, 0, 255));  // top-left, in window pixels from the top
-        void* id = Window::TextureId(*tex);
-        ASSERT_NE(id, nullptr);
-        // Upright: the top of the image takes v = 1.
-        dl->AddImage(id, {100, 100}, {140, 140}, {0, 1}, {1, 0});
-    }, 50);
+    int h = Engine::AddPhaseHandler(
+        FramePhase::Draw,
+        [&] {
+            ImDrawList* dl = ImGui::GetForegroundDrawList();
+            dl->AddRectFilled({0, 0}, {40, 40}, IM_COL32(0, 255, 0, 255));  // top-left, in window pixels from the top
+            void* id = Window::TextureId(*tex);
+            ASSERT_NE(id, nullptr);
+            // Upright: the top of the image takes v = 1.
+            dl->AddImage(id, {100, 100}, {140, 140}, {0, 1}, {1, 0});
+        },
+        50);
     Step();
     Engine::RemovePhaseHandler(h);
     auto file = dataDir() / "ui.png";
@@ -188,9 +192,13 @@ TEST_F(ScreenshotTest, ACameraDrawsIntoARenderTextureThatTheUiShows) {
     GameObject* prop = Shape(PrimitiveType::Quad, {100, 1, 0}, Color::green());
     prop->transform()->SetLocalScale({20, 2, 1});
     prop->SetLayer(8);
-    int h = Engine::AddPhaseHandler(FramePhase::Draw, [&] {
-        ImGui::GetForegroundDrawList()->AddImage(Window::TextureId(*booth->targetTexture), {0, 0}, {64, 32}, {0, 1}, {1, 0});
-    }, 50);
+    int h = Engine::AddPhaseHandler(
+        FramePhase::Draw,
+        [&] {
+            ImGui::GetForegroundDrawList()->AddImage(Window::TextureId(*booth->targetTexture), {0, 0}, {64, 32}, {0, 1},
+                                                     {1, 0});
+        },
+        50);
     Step(2);
     Engine::RemovePhaseHandler(h);
     auto file = dataDir() / "booth.png";
@@ -228,7 +236,7 @@ TEST_F(ScreenshotTest, FogAndLightCookieShadeLitSurfaces) {
     auto file = dataDir() / "cookie.png";
     ASSERT_TRUE(Window::WriteScreenshot(file));
     Image img = Load(file);
-    Vector3 dark = cam->WorldToScreenPoint({0.5f, 0.5f, 0});   // u = 0.125: black texel
+    Vector3 dark = cam->WorldToScreenPoint({0.5f, 0.5f, 0});    // u = 0.125: black texel
     Vector3 bright = cam->WorldToScreenPoint({2.5f, 0.5f, 0});  // u = 0.625: white texel
     EXPECT_LT(img.AtScreen(dark.x, dark.y).r, 10);
     EXPECT_GT(img.AtScreen(bright.x, bright.y).r, 240);

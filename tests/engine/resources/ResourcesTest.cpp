@@ -44,14 +44,23 @@ struct CropInfo {
 };
 
 const auto MOOD = Enum<Mood>("ResourcesTest.Mood").Value("Calm", Mood::Calm).Value("Happy", Mood::Happy);
-const auto SPINNER = Class<Spinner>("ResourcesTest.Spinner").Base<Component>()
-    .Field("Speed", &Spinner::Speed).Field("Target", &Spinner::Target).Field("Lid", &Spinner::Lid)
-    .Field("Spawn", &Spinner::Spawn).Field("Note", &Spinner::Note).Field("Axis", &Spinner::Axis)
-    .Field("Steps", &Spinner::Steps).Field("Path", &Spinner::Path).Field("Mood", &Spinner::mood);
-const auto HINGE = Class<Hinge>("ResourcesTest.Hinge").Base<Component>()
-    .Field("Angle", &Hinge::Angle).Field("Owner", &Hinge::Owner);
+const auto SPINNER = Class<Spinner>("ResourcesTest.Spinner")
+                         .Base<Component>()
+                         .Field("Speed", &Spinner::Speed)
+                         .Field("Target", &Spinner::Target)
+                         .Field("Lid", &Spinner::Lid)
+                         .Field("Spawn", &Spinner::Spawn)
+                         .Field("Note", &Spinner::Note)
+                         .Field("Axis", &Spinner::Axis)
+                         .Field("Steps", &Spinner::Steps)
+                         .Field("Path", &Spinner::Path)
+                         .Field("Mood", &Spinner::mood);
+const auto HINGE =
+    Class<Hinge>("ResourcesTest.Hinge").Base<Component>().Field("Angle", &Hinge::Angle).Field("Owner", &Hinge::Owner);
 const auto CROP_INFO = Class<CropInfo>("ResourcesTest.CropInfo")
-    .Field("Name", &CropInfo::Name).Field("Price", &CropInfo::Price).Field("Note", &CropInfo::Note);
+                           .Field("Name", &CropInfo::Name)
+                           .Field("Price", &CropInfo::Price)
+                           .Field("Note", &CropInfo::Note);
 
 }  // namespace
 
@@ -135,7 +144,10 @@ TEST_F(ResourcesTest, PrefabWhoseRootIsAnotherPrefab) {
 }
 
 TEST_F(ResourcesTest, MalformedPrefabsNameFileAndPlaceAndLeaveNothing) {
-    struct Case { const char* path; const char* message; };
+    struct Case {
+        const char* path;
+        const char* message;
+    };
     const Case cases[] = {
         {"Bad/NotJson", "Bad/NotJson.json: [json.exception.parse_error"},
         {"Bad/Field", "Bad/Field.json: /children/1/components/0/fields/Speed: expected a number, got a string"},
@@ -214,7 +226,8 @@ protected:
     // Chain/N.json is an instance of Chain/N+1, down to Chain/<length-1>.
     void Chain(const std::string& folder, int length) {
         for (int i = 0; i + 1 < length; ++i)
-            Write(folder + "/" + std::to_string(i) + ".json", "{\"prefab\": \"" + folder + "/" + std::to_string(i + 1) + "\"}");
+            Write(folder + "/" + std::to_string(i) + ".json",
+                  "{\"prefab\": \"" + folder + "/" + std::to_string(i + 1) + "\"}");
         Write(folder + "/" + std::to_string(length - 1) + ".json", "{\"name\": \"End\"}");
     }
     engine::testing::TempDir _root;
@@ -233,7 +246,8 @@ TEST_F(ResourcesDepthTest, NestingPastEachLimitIsAnErrorNamingTheFile) {
     for (int i = 0; i < objects / 2; ++i) holder = "{\"children\": [" + holder + "]}";
     Write("Deep/Holder.json", holder);
     std::string deepArray(100000, '['), deepEnd(100000, ']');
-    Write("Deep/Field.json", "{\"components\": [{\"type\": \"Spinner\", \"fields\": {\"Steps\": " + deepArray + deepEnd + "}}]}");
+    Write("Deep/Field.json",
+          "{\"components\": [{\"type\": \"Spinner\", \"fields\": {\"Steps\": " + deepArray + deepEnd + "}}]}");
     Write("Data/Deep.json", "{\"Name\": " + deepArray + deepEnd + "}");
     Resources::SetRoot(_root.path());
 

@@ -30,7 +30,8 @@ TEST(Aes128Cbc, MatchesOpenSslVectorsBothWays) {
         EXPECT_EQ(ToHex(*cipher), c.cipherHex);
         EXPECT_EQ(Aes128Cbc::Decrypt(Hex(c.cipherHex), KEY, IV), c.plain);
     }
-    EXPECT_EQ(Base64::Encode(*Aes128Cbc::Encrypt(cases[0].plain, KEY, IV)), "ZYgY1rTwzMqrNZ6nruBHQ8JJtsPJwvC8/5rJR3e0lgU=");
+    EXPECT_EQ(Base64::Encode(*Aes128Cbc::Encrypt(cases[0].plain, KEY, IV)),
+              "ZYgY1rTwzMqrNZ6nruBHQ8JJtsPJwvC8/5rJR3e0lgU=");
 }
 
 TEST(Aes128Cbc, RejectsBadKeyLengthAndPadding) {

@@ -51,11 +51,20 @@ TEST(Files, PlainFileNames) {
         const char* name;
         bool ok;
     } cases[] = {
-        {"save.json", true},      {"preset (2).json", true}, {"dump_2024-01-01.txt", true},
-        {"", false},              {".", false},              {"..", false},
-        {"a..b", false},          {"../save.json", false},   {"dir/save.json", false},
-        {"dir\\save.json", false}, {"/etc/passwd", false},   {"name\n", false},
-        {"na:me", false},         {"caf\xc3\xa9", false},
+        {"save.json", true},
+        {"preset (2).json", true},
+        {"dump_2024-01-01.txt", true},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {"a..b", false},
+        {"../save.json", false},
+        {"dir/save.json", false},
+        {"dir\\save.json", false},
+        {"/etc/passwd", false},
+        {"name\n", false},
+        {"na:me", false},
+        {"caf\xc3\xa9", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsPlainFileName(c.name), c.ok) << c.name;
     EXPECT_FALSE(IsPlainFileName(std::string(256, 'a')));
@@ -67,10 +76,9 @@ TEST(Files, SafeResourcePaths) {
         const char* path;
         bool ok;
     } cases[] = {
-        {"Prefabs/Crops/Wheat", true}, {"Worlds/Island 1", true}, {"Data/CropData", true},
-        {"", false},                   {"/Prefabs/x", false},     {"Prefabs//x", false},
-        {"Prefabs/", false},           {"./x", false},            {"Prefabs/../../etc", false},
-        {"Prefabs\\x", false},         {"C:/x", false},           {"x/..", false},
+        {"Prefabs/Crops/Wheat", true}, {"Worlds/Island 1", true}, {"Data/CropData", true}, {"", false},
+        {"/Prefabs/x", false},         {"Prefabs//x", false},     {"Prefabs/", false},     {"./x", false},
+        {"Prefabs/../../etc", false},  {"Prefabs\\x", false},     {"C:/x", false},         {"x/..", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsSafeResourcePath(c.path), c.ok) << c.path;
 }

@@ -27,9 +27,9 @@ protected:
         MainThreadDispatcher::BindToCurrentThread();
         HttpClient::AllowInsecureLoopbackForTests(true);
         _server.Get("/config.txt", [](const httplib::Request& req, httplib::Response& res) {
-            res.set_content("panel A\nagent " + req.get_header_value("User-Agent") + "\nx " +
-                                req.get_header_value("X-Farm"),
-                            "text/plain");
+            res.set_content(
+                "panel A\nagent " + req.get_header_value("User-Agent") + "\nx " + req.get_header_value("X-Farm"),
+                "text/plain");
         });
         _server.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
             res.status = 404;
@@ -134,10 +134,11 @@ TEST_F(HttpTest, TimeOutIsReportedOnce) {
 TEST_F(HttpTest, AbortAnswersOnceWithAborted) {
     int calls = 0;
     std::optional<HttpResponse> answer;
-    HttpRequestHandle handle = HttpClient::Instance().Send({HttpMethod::Get, Url("/slow"), 10, {}}, [&](const HttpResponse& r) {
-        ++calls;
-        answer = r;
-    });
+    HttpRequestHandle handle =
+        HttpClient::Instance().Send({HttpMethod::Get, Url("/slow"), 10, {}}, [&](const HttpResponse& r) {
+            ++calls;
+            answer = r;
+        });
     std::this_thread::sleep_for(50ms);
     EXPECT_FALSE(handle.IsDone());
     EXPECT_TRUE(handle.Abort());
@@ -199,7 +200,8 @@ TEST_F(HttpTest, RefusedRequestsStillAnswerOnceThroughTheQueue) {
 TEST_F(HttpTest, ConnectionFailureIsAnError) {
     std::optional<HttpResponse> answer;
     // A port nobody listens on: the server's port after it has stopped would race, so use port 1.
-    HttpClient::Instance().Send({HttpMethod::Get, "http://127.0.0.1:1/", 5, {}}, [&](const HttpResponse& r) { answer = r; });
+    HttpClient::Instance().Send({HttpMethod::Get, "http://127.0.0.1:1/", 5, {}},
+                                [&](const HttpResponse& r) { answer = r; });
     ASSERT_TRUE(Pump([&] { return answer.has_value(); }));
     EXPECT_FALSE(answer->ok);
     EXPECT_EQ(answer->status, 0);
@@ -218,7 +220,8 @@ bool WriteSelfSignedCertificate(const std::filesystem::path& certPath, const std
     X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
     X509_set_pubkey(cert, key);
     X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
+                               0);
     X509_set_issuer_name(cert, name);
     bool ok = X509_sign(cert, key, EVP_sha256()) > 0;
     FILE* c = std::fopen(certPath.c_str(), "w");

@@ -107,6 +107,10 @@ TEST(Regex, MatchLimitStopsCatastrophicBacktrackingWithALoggedError) {
 }
 
 TEST(Regex, InvalidUtf8TextIsSearchedNotRejected) {
-    EXPECT_EQ(Regex("b+").Match("a\xff" "bb").value, "bb");
+    EXPECT_EQ(Regex("b+")
+                  .Match("a\xff"
+                         "bb")
+                  .value,
+              "bb");
     EXPECT_EQ(Regex("x*").Replace("\xff", "-"), "-\xff-");
 }

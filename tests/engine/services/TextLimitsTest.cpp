@@ -15,7 +15,7 @@ TEST(TextLimits, JsonDepthCountsBracketsOutsideStrings) {
         {R"({"a": [1, {"b": []}], "c": {}})", 4},
         {R"("[[[{{{")", 0},
         {R"(["\"[[", "\\", ["x"]])", 2},
-        {"]]]}[", 1},  // malformed: measured as far as it goes
+        {"]]]}[", 1},                                    // malformed: measured as far as it goes
         {std::string(100000, '['), MAX_JSON_DEPTH + 1},  // counting stops past the limit
     };
     for (const Case& c : cases) EXPECT_EQ(JsonNestingDepth(c.text), c.depth) << c.text.substr(0, 40);

@@ -9,7 +9,8 @@ using namespace engine;
 
 namespace {
 int64_t SystemUtcTicks() {
-    auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch());
+    auto us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch());
     return DateTime::UNIX_EPOCH_TICKS + us.count() * 10;
 }
 }  // namespace

@@ -186,7 +186,8 @@ TEST(DateTimeText, LocalValuesCarryTheZoneOffsetAndRoundTrip) {
     DateTime winter(2024, 1, 15, 8, 0, 0, 125, DateTimeKind::Local);
     EXPECT_EQ(summer.ToIsoString(), "2024-07-01T12:30:00+02:00");
     EXPECT_EQ(winter.ToIsoString(), "2024-01-15T08:00:00.125+01:00");
-    for (DateTime local : {summer, winter, DateTime::MaxValue().ToLocalTime(), DateTime::SpecifyKind(DateTime::MinValue(), DateTimeKind::Local)}) {
+    for (DateTime local : {summer, winter, DateTime::MaxValue().ToLocalTime(),
+                           DateTime::SpecifyKind(DateTime::MinValue(), DateTimeKind::Local)}) {
         SCOPED_TRACE(local.ToIsoString());
         std::optional<DateTime> back = DateTime::ParseIso(local.ToIsoString());
         ASSERT_TRUE(back.has_value());

@@ -36,6 +36,8 @@ inline constexpr const char* MINUS_0330 = "NST3:30";
 
 namespace engine {
 // Readable values in test failures.
-inline void PrintTo(const DateTime& d, std::ostream* os) { *os << d.ToIsoString() << " (kind " << static_cast<int>(d.Kind()) << ")"; }
+inline void PrintTo(const DateTime& d, std::ostream* os) {
+    *os << d.ToIsoString() << " (kind " << static_cast<int>(d.Kind()) << ")";
+}
 inline void PrintTo(const TimeSpan& s, std::ostream* os) { *os << s.Ticks() << " ticks"; }
 }  // namespace engine

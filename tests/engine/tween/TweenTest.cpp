@@ -51,7 +51,8 @@ TEST_F(TweenTest, FixedClockAdvancesPerFixedStep) {
 TEST_F(TweenTest, DelayedCallsOnScaledAndRealTime) {
     int real = 0, scaled = 0;
     Tweens::DelayedCall(0.3f, [&] { ++real; });
-    Tweens::DelayedCall(0.3f, [&] { ++scaled; }, false);
+    Tweens::DelayedCall(
+        0.3f, [&] { ++scaled; }, false);
     Time::SetTimeScale(0.0f);
     StepSeconds(0.2, 0.05);
     EXPECT_EQ(real, 0);

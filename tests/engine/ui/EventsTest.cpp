@@ -245,7 +245,8 @@ TEST_F(UIEvents, EventTriggerTakesOnlyTheKindsItHasEntriesFor) {
     GameObject* item = Panel("Item", list->transform(), {0, 0});
     auto* trigger = item->AddComponent<EventTrigger>();
     trigger->AddListener(EventTriggerType::PointerDown, [&](PointerEventData&) { log.push_back("trigger:down"); });
-    int upId = trigger->AddListener(EventTriggerType::PointerUp, [&](PointerEventData&) { log.push_back("trigger:up"); });
+    int upId =
+        trigger->AddListener(EventTriggerType::PointerUp, [&](PointerEventData&) { log.push_back("trigger:up"); });
     Press({200, 300});
     MoveTo({200, 340});
     Release();

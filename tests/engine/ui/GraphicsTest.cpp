@@ -132,7 +132,8 @@ TEST_F(UIImage, FillsCoverTheirShareOfTheRectangle) {
         {Image::FillMethod::Radial360, Image::ORIGIN360_TOP, 0.25f, 0.25f},
         {Image::FillMethod::Radial360, Image::ORIGIN360_BOTTOM, 0.125f, 0.125f},
         // The sweep is even in angle, not in area: 0.6 from the left ends 36 degrees past the right.
-        {Image::FillMethod::Radial360, Image::ORIGIN360_LEFT, 0.6f, 0.5f + 0.5f * 0.5f * (0.5f * std::tan(0.2f * 3.14159265f))},
+        {Image::FillMethod::Radial360, Image::ORIGIN360_LEFT, 0.6f,
+         0.5f + 0.5f * 0.5f * (0.5f * std::tan(0.2f * 3.14159265f))},
         {Image::FillMethod::Radial360, Image::ORIGIN360_LEFT, 0.625f, 0.625f},
         {Image::FillMethod::Radial360, Image::ORIGIN360_RIGHT, 1.0f, 1.0f},
         {Image::FillMethod::Radial180, 0, 0.5f, 0.5f},
@@ -168,8 +169,8 @@ TEST_F(UIImage, HorizontalFillKeepsItsOriginAndRadialFillTurnsTheRightWay) {
         for (const UIVertex& v : img->GetMesh().vertices) {
             if (clockwise) {
                 EXPECT_GE(v.position.x, -1e-3f);
-            }
-            else EXPECT_LE(v.position.x, 1e-3f);
+            } else
+                EXPECT_LE(v.position.x, 1e-3f);
             EXPECT_GE(v.position.y, -1e-3f);
         }
     }

@@ -32,7 +32,8 @@ TEST_F(UIPrefab, PopupFromJsonLaysOutAndClicks) {
           {"type": "Image", "fields": {"raycastTarget": true}},
           {"type": "Button", "fields": {"targetGraphic": "#Ok:Image"}}]}
       ]
-    })", "PopUpInfo.json");
+    })",
+                                                    "PopUpInfo.json");
     ASSERT_NE(popup, nullptr);
     GameObject* go = GameObject::Instantiate(popup, root()->transform());
     Canvas::ForceUpdateCanvases();

@@ -32,8 +32,10 @@ TEST_F(UIRect, AnchorsAndPivotsFollowScreenAndScaler) {
         float match, scale;
     };
     const Case cases[] = {
-        {540, 960, 0.0f, 0.5f},           {540, 960, 1.0f, 0.5f},
-        {1200, 800, 0.0f, 1200.0f / 1080}, {1200, 800, 1.0f, 800.0f / 1920},
+        {540, 960, 0.0f, 0.5f},
+        {540, 960, 1.0f, 0.5f},
+        {1200, 800, 0.0f, 1200.0f / 1080},
+        {1200, 800, 1.0f, 800.0f / 1920},
         // Half way is the geometric mean of the two.
         {1200, 800, 0.5f, std::sqrt((1200.0f / 1080) * (800.0f / 1920))},
     };
@@ -76,7 +78,8 @@ TEST_F(UIRect, OffsetsSizeAndDirectMovesKeepAnchorsConsistent) {
 }
 
 TEST_F(UIRect, ScreenPointsMapToLocalPointsAndBack) {
-    auto* rt = Place(CreateUIObject("Box", root()->transform()), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, 0}, {200, 100});
+    auto* rt =
+        Place(CreateUIObject("Box", root()->transform()), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, 0}, {200, 100});
     rt->SetLocalScale({2, 2, 1});
     Vector2 local;
     ASSERT_TRUE(rt->ScreenPointToLocalPoint({270 + 20, 480 + 10}, local));

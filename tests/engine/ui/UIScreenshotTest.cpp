@@ -123,7 +123,7 @@ TEST_F(UIScreenshot, PanelFillButtonAndRichTextShowWhereLayoutPutsThem) {
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 320; ++x) {
             Color32 c = img.At(x, y);
-            bool red = c.r > 180 && c.g < 90 && c.b < 90, blue = c.b > 180 && c.r < 90 && c.g < 90;
+            bool red = c.r > 180 && c.g < 90 && c.b<90, blue = c.b> 180 && c.r < 90 && c.g < 90;
             bool inLabel = x >= 20 && x < 300 && y >= 380 && y < 440;
             if (red) {
                 EXPECT_TRUE(inLabel) << x << "," << y;

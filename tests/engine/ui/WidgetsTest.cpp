@@ -68,7 +68,7 @@ TEST_F(UIScroll, ElasticOverscrollSpringsBackAndInertiaCoasts) {
     scroll->inertia = false;
     Drag({200, 250}, {200, 150}, 4);
     float over = content->anchoredPosition().y;
-    EXPECT_LT(over, 0.0f);           // pulled past the top, against resistance
+    EXPECT_LT(over, 0.0f);  // pulled past the top, against resistance
     EXPECT_GT(over, -200.0f);
     StepSeconds(1.0);
     EXPECT_NEAR(content->anchoredPosition().y, 0.0f, 0.5f);
@@ -131,7 +131,8 @@ TEST_F(UIWidgets, ToggleGroupKeepsOneOn) {
         auto* t = go->AddComponent<Toggle>();
         t->SetIsOnWithoutNotify(i == 0);
         t->SetGroup(group);
-        t->onValueChanged.AddListener([&changes, i](bool on) { changes.push_back(std::to_string(i) + (on ? "+" : "-")); });
+        t->onValueChanged.AddListener(
+            [&changes, i](bool on) { changes.push_back(std::to_string(i) + (on ? "+" : "-")); });
         toggles.push_back(t);
     }
     toggles[2]->SetIsOn(true);
@@ -158,7 +159,7 @@ TEST_F(UIWidgets, SliderClampsRoundsAndFollowsThePointer) {
     slider->SetValue(42);
     slider->SetValue(std::nanf(""));
     EXPECT_EQ(seen, (std::vector<float>{4, 10}));
-    Press({150, 110});  // a quarter along
+    Press({150, 110});                       // a quarter along
     EXPECT_FLOAT_EQ(slider->value(), 2.0f);  // 2.5 rounds to even
     MoveTo({250, 110});
     Release();

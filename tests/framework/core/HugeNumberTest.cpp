@@ -82,8 +82,8 @@ TEST(HugeNumberTest, NonFiniteValuesAndZeroDivisorBecomeZeroWithAnError) {
 
 TEST(HugeNumberTest, OrderIsSignAwareAndExponentFirst) {
     EXPECT_GT(H(1000), H(999));
-    EXPECT_LT(H(-200), H(5));            // negative difference of big values below a small positive one
-    EXPECT_LT(H(-2, 1), H(-5));          // -2000 < -5
+    EXPECT_LT(H(-200), H(5));    // negative difference of big values below a small positive one
+    EXPECT_LT(H(-2, 1), H(-5));  // -2000 < -5
     EXPECT_GT(H(-5), H(-2, 1));
     EXPECT_LT(H(-1), H(0));
     EXPECT_LT(H(0), H(0.001));
@@ -123,10 +123,10 @@ TEST(HugeNumberTest, DisplayTexts) {
         const char* text;
     };
     const Case cases[] = {
-        {H(1500), 1, true, "1.5k"},        {H(12345000), 1, true, "12.3m"}, {H(1001), 1, true, "1k"},
-        {H(12.5), 1, true, "12"},          {H(999.5), 1, true, "1000"},     {H(0.5), 1, true, "0"},
-        {H(-0.4), 1, true, "0"},           {H(12.9), 0, false, "12"},       {H(12.96), 2, false, "12.96"},
-        {H(1.999, 6), 1, true, "1.9A"},    {H(7, 32), 1, true, "7AA"},      {H(-1500), 1, true, "-1.5k"},
+        {H(1500), 1, true, "1.5k"},     {H(12345000), 1, true, "12.3m"}, {H(1001), 1, true, "1k"},
+        {H(12.5), 1, true, "12"},       {H(999.5), 1, true, "1000"},     {H(0.5), 1, true, "0"},
+        {H(-0.4), 1, true, "0"},        {H(12.9), 0, false, "12"},       {H(12.96), 2, false, "12.96"},
+        {H(1.999, 6), 1, true, "1.9A"}, {H(7, 32), 1, true, "7AA"},      {H(-1500), 1, true, "-1.5k"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.value.ToString(c.decimals, c.noDecimal, inv), c.text) << c.text;
 
@@ -146,7 +146,7 @@ TEST(HugeNumberTest, DisplayTexts) {
 }
 
 TEST(HugeNumberTest, ExponentSuffixes) {
-    const std::pair<uint64_t, const char*> cases[] = {{0, ""},  {1, "k"},   {5, "q"},   {6, "A"},
+    const std::pair<uint64_t, const char*> cases[] = {{0, ""},   {1, "k"},   {5, "q"},   {6, "A"},
                                                       {31, "Z"}, {32, "AA"}, {57, "ZZ"}, {58, "AAA"}};
     for (auto [exp, text] : cases) EXPECT_EQ(HugeNumber::ExponentString(exp), text) << exp;
     EXPECT_LE(HugeNumber::ExponentString(UINT64_MAX).size(), 64u);

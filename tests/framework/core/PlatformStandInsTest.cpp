@@ -28,8 +28,9 @@ TEST_F(PlatformStandInsTest, PublisherFileStandIn) {
     sdk.TrackDesignEvent("Rating:Accepted", 0);
     auto lines = engine::ReadFile(dataDir() / FilePublisherSdk::EVENTS_FILE);
     ASSERT_TRUE(lines);
-    EXPECT_EQ(*lines, "{\"name\":\"Session:GameInitialized\",\"type\":\"design\",\"value\":0.0}\n"
-                      "{\"name\":\"Rating:Accepted\",\"type\":\"design\",\"value\":0.0}\n");
+    EXPECT_EQ(*lines,
+              "{\"name\":\"Session:GameInitialized\",\"type\":\"design\",\"value\":0.0}\n"
+              "{\"name\":\"Rating:Accepted\",\"type\":\"design\",\"value\":0.0}\n");
     EXPECT_TRUE(log().Contains("[Publisher] Design event Rating:Accepted"));
 
     // A variables file that is not an object leaves every default.

@@ -58,7 +58,7 @@ TEST_F(SaveDocumentTest, NewDocumentText) {
         "GameSave":{"Coins":5,"Money":{"mantis":7.0,"exponent":0},"Names":["a"]}})");
     EXPECT_EQ(j, expected) << j.dump();
     std::string text = JSONUtils::ToJson(save);
-    EXPECT_EQ(text.find('\n'), std::string::npos);       // compact
+    EXPECT_EQ(text.find('\n'), std::string::npos);                 // compact
     EXPECT_NE(text.find("\"dolEstLTV\":0.0"), std::string::npos);  // doubles keep their ".0"
     EXPECT_EQ(save.RVStateCode(), "XZA");
 }
@@ -237,7 +237,8 @@ TEST_F(SaveDocumentTest, RegisteredGameRecordsGoThroughTheRegistry) {
     Doc save;
     save.GameSave.HCBalance = 12;
     nlohmann::json j = nlohmann::json::parse(JSONUtils::ToJson(save));
-    EXPECT_EQ(j["GameSave"], nlohmann::json::parse(R"({"HCBalance":12,"Money":{"mantis":1.5,"exponent":1},"Levels":[1]})"));
+    EXPECT_EQ(j["GameSave"],
+              nlohmann::json::parse(R"({"HCBalance":12,"Money":{"mantis":1.5,"exponent":1},"Levels":[1]})"));
     EXPECT_EQ(j["ABTestPanel"], "NotSet");
 
     auto read = JSONUtils::FromJson<Doc>(R"({"GameSave":{"HCBalance":7,"Levels":[4,5],"Later":true}})");
@@ -301,7 +302,8 @@ TEST_F(SaveDocumentTest, ABadValueLosesThatValueOnly) {
         ASSERT_TRUE(save);
         ASSERT_EQ(nlohmann::json::parse(JSONUtils::ToJson(*save)), good);
     }
-    const nlohmann::json defaultPlot = nlohmann::json::parse(R"({"Level":1,"Price":{"mantis":10.0,"exponent":0},"Planted":"0001-01-01T00:00:00"})");
+    const nlohmann::json defaultPlot =
+        nlohmann::json::parse(R"({"Level":1,"Price":{"mantis":10.0,"exponent":0},"Planted":"0001-01-01T00:00:00"})");
     struct Case {
         const char* pointer;  // where the bad value goes
         nlohmann::json bad;
@@ -321,8 +323,12 @@ TEST_F(SaveDocumentTest, ABadValueLosesThatValueOnly) {
         {"/RewardedAdSeen", 1.5, 0},
         {"/dolEstLTV", "lots", 0.0},
         {"/Buckets", {{"a", 1}}, nlohmann::json::array()},
-        {"/Buckets/0", 5, {{"IVPlacement", nlohmann::json::object()}, {"RVPlacement", nlohmann::json::object()},
-                           {"StartTime", "0001-01-01T00:00:00"}, {"IVNoRV", 0}}},
+        {"/Buckets/0",
+         5,
+         {{"IVPlacement", nlohmann::json::object()},
+          {"RVPlacement", nlohmann::json::object()},
+          {"StartTime", "0001-01-01T00:00:00"},
+          {"IVNoRV", 0}}},
         {"/Buckets/0/IVPlacement/Rain", "two", 0},
         {"/Buckets/0/StartTime", 12, "0001-01-01T00:00:00"},
         // The game record.
@@ -342,9 +348,14 @@ TEST_F(SaveDocumentTest, ABadValueLosesThatValueOnly) {
         {"/GameSave/ByName", {1, 2}, nlohmann::json::object()},
         {"/GameSave/ByName/west", 3, defaultPlot},
         {"/GameSave/ByName/west/Price", {{"mantis", "-Infinity"}}, {{"mantis", 10.0}, {"exponent", 0}}},
-        {"/GameSave", "none", {{"Coins", 5}, {"Money", {{"mantis", 7.0}, {"exponent", 0}}}, {"Names", {"a"}},
-                               {"Home", defaultPlot}, {"Plots", nlohmann::json::array()},
-                               {"ByName", nlohmann::json::object()}}},
+        {"/GameSave",
+         "none",
+         {{"Coins", 5},
+          {"Money", {{"mantis", 7.0}, {"exponent", 0}}},
+          {"Names", {"a"}},
+          {"Home", defaultPlot},
+          {"Plots", nlohmann::json::array()},
+          {"ByName", nlohmann::json::object()}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.pointer) + " = " + c.bad.dump());
@@ -376,7 +387,8 @@ TEST_F(SaveDocumentTest, NotANumberAndInfinitiesRoundTripInEveryKey) {
     // Several bad values: each is named, the rest is read.
     log().Clear();
     size_t badValues = 0;
-    auto read = JSONUtils::FromJson<Doc>(R"({"ShowAds":0,"ABTestPanel":"C","GameSave":{"Coins":"x","Names":["z"]}})", &badValues);
+    auto read = JSONUtils::FromJson<Doc>(R"({"ShowAds":0,"ABTestPanel":"C","GameSave":{"Coins":"x","Names":["z"]}})",
+                                         &badValues);
     ASSERT_TRUE(read);
     EXPECT_EQ(badValues, 2u);
     EXPECT_EQ(read->ABTestPanel, "C");

@@ -142,9 +142,9 @@ TEST_F(StartupTest, ConfigurationReadyAtStartInitialisesWithinTheFirstFrame) {
     Build();
     EXPECT_FALSE(GameManagerBase::IsGameInitialized());
     Step(1);
-    const std::vector<std::string> expected = {"LoadSave", "ApplyDefaultSettings", "apply global",
-                                               "apply " + manager->Save->ABTestPanel, "OnInitialized",
-                                               "frame initialised loading"};
+    const std::vector<std::string> expected = {"LoadSave",      "ApplyDefaultSettings",
+                                               "apply global",  "apply " + manager->Save->ABTestPanel,
+                                               "OnInitialized", "frame initialised loading"};
     EXPECT_EQ(calls, expected);
     EXPECT_FALSE(manager->IsLoadingScreenShown());  // hidden at the end of that frame
     EXPECT_EQ(sdk.Count("Session:GameInitialized"), 1);
@@ -177,9 +177,13 @@ TEST_F(StartupTest, WaitsForTheConfigurationThenHidesTheLoadingScreenAtTheEndOfT
     EXPECT_EQ(sdk.Count("Session:GameInitialized"), 1);
     // Initialised at the end of the frame the configuration loaded in (the routine's end-of-frame step);
     // the hide waits for the end of the frame after it.
-    const std::vector<std::string> expected = {"frame waiting loading", "LoadSave", "ApplyDefaultSettings",
-                                               "apply global", "apply " + manager->Save->ABTestPanel,
-                                               "OnInitialized", "frame initialised loading"};
+    const std::vector<std::string> expected = {"frame waiting loading",
+                                               "LoadSave",
+                                               "ApplyDefaultSettings",
+                                               "apply global",
+                                               "apply " + manager->Save->ABTestPanel,
+                                               "OnInitialized",
+                                               "frame initialised loading"};
     EXPECT_EQ(calls, expected);
     Step(1);
     EXPECT_EQ(calls.back(), "frame initialised");
@@ -254,8 +258,10 @@ TEST_F(StartupTest, DamagedFilesAreKeptAsideAndNeverReplaced) {
         engine::SceneManager::Shutdown();
         for (const char* name : {"save.json.corrupt", "save.json.corrupt.1", "save.json.bak"})
             std::filesystem::remove_all(dataDir() / name);
-        if (folder) std::filesystem::create_directory(dataDir() / "save.json.corrupt");
-        else std::ofstream(dataDir() / "save.json.corrupt") << "earlier";
+        if (folder)
+            std::filesystem::create_directory(dataDir() / "save.json.corrupt");
+        else
+            std::ofstream(dataDir() / "save.json.corrupt") << "earlier";
         std::ofstream(dataDir() / "save.json") << "{ damaged";
         Build();
         Step(1);
@@ -329,14 +335,16 @@ TEST_F(StartupTest, StaleTemporaryFilesOfInterruptedWritesAreRemoved) {
     const std::string dead = std::to_string(gone);
     const std::string mine = std::to_string(::getpid());
     const std::vector<std::string> stale = {"save.json.tmp-" + dead + "-0", "prefs.json.tmp-" + dead + "-17"};
-    const std::vector<std::string> kept = {"save.json.tmp-" + mine + "-3", "notes.tmp", "save.json.tmp-x-1",
-                                           "save.json.tmp-" + dead, "save.json.tmp-" + dead + "-1.txt", "save.json"};
+    const std::vector<std::string> kept = {
+        "save.json.tmp-" + mine + "-3",     "notes.tmp", "save.json.tmp-x-1", "save.json.tmp-" + dead,
+        "save.json.tmp-" + dead + "-1.txt", "save.json"};
     for (const auto& name : stale) std::ofstream(dataDir() / name) << "{";
     for (const auto& name : kept) std::ofstream(dataDir() / name) << "{}";
     // Ours by its process id, but from long ago: an earlier process that had the same id.
     const std::string reused = "save.json.tmp-" + mine + "-9";
     std::ofstream(dataDir() / reused) << "{";
-    std::filesystem::last_write_time(dataDir() / reused, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    std::filesystem::last_write_time(dataDir() / reused,
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     std::filesystem::create_directory(dataDir() / ("folder.tmp-" + dead + "-2"));
     Build();
     Step(1);
@@ -400,13 +408,14 @@ TEST_F(StartupTest, RatingPromptConditionsAndAnswers) {
     Build();
     Step(1);
     GenericSaveBase& save = *manager->Save;
-    engine::Application::SetInternetReachability(engine::Application::NetworkReachability::ReachableViaLocalAreaNetwork);
+    engine::Application::SetInternetReachability(
+        engine::Application::NetworkReachability::ReachableViaLocalAreaNetwork);
 
     EXPECT_FALSE(manager->TryShowingRating());  // just installed, session just started
     AdvanceClock(TimeSpan::FromMinutes(16));
     EXPECT_TRUE(manager->TryShowingRating());
     EXPECT_EQ(save.LastReviewTime, engine::Clock::UtcNow());
-    EXPECT_TRUE(SavedFile());  // written
+    EXPECT_TRUE(SavedFile());                   // written
     EXPECT_FALSE(manager->TryShowingRating());  // within the interval
     AdvanceClock(TimeSpan::FromHours(25));
     engine::Application::SetInternetReachability(engine::Application::NetworkReachability::NotReachable);
@@ -420,7 +429,8 @@ TEST_F(StartupTest, RatingPromptConditionsAndAnswers) {
     manager->OnRatingAnswer(true);
     EXPECT_EQ(sdk.Count("Rating:Accepted"), 1);
     EXPECT_EQ(save.LastReviewedVersion, engine::Application::version());
-    engine::Application::SetInternetReachability(engine::Application::NetworkReachability::ReachableViaLocalAreaNetwork);
+    engine::Application::SetInternetReachability(
+        engine::Application::NetworkReachability::ReachableViaLocalAreaNetwork);
     AdvanceClock(TimeSpan::FromHours(25));
     EXPECT_FALSE(manager->TryShowingRating());  // accepted for this version
     Step(3);
@@ -443,7 +453,8 @@ TEST_F(StartupTest, RatingPromptConditionsAndAnswers) {
 TEST_F(StartupTest, ResumeRestartsTheSessionClockOutsideAdsAndPauseSaves) {
     Build();
     Step(1);
-    engine::Application::SetInternetReachability(engine::Application::NetworkReachability::ReachableViaLocalAreaNetwork);
+    engine::Application::SetInternetReachability(
+        engine::Application::NetworkReachability::ReachableViaLocalAreaNetwork);
     AdvanceClock(TimeSpan::FromMinutes(30));
     bool inAd = true;
     AdActivity::SetProvider(this, [&] { return inAd; });

@@ -22,9 +22,8 @@ TEST_F(ExtensionMethodsTest, StringToIntegerArrayKeepsThePiecesThatParse) {
         std::vector<int32_t> expected;
     };
     const Case cases[] = {
-        {"", {}},           {"a;b", {}},          {" 1 ,, 2 ", {1, 2}},
-        {"3,1;2", {3, 1, 2}}, {"4-x-5", {4, 5}}, {"-7", {7}},
-        {"99999999999,8", {8}}, {"1.5;6", {6}},
+        {"", {}},          {"a;b", {}}, {" 1 ,, 2 ", {1, 2}},   {"3,1;2", {3, 1, 2}},
+        {"4-x-5", {4, 5}}, {"-7", {7}}, {"99999999999,8", {8}}, {"1.5;6", {6}},
     };
     for (const Case& c : cases) EXPECT_EQ(ExtensionMethods::StringToIntegerArray(c.text), c.expected) << c.text;
 }

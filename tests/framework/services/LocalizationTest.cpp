@@ -96,11 +96,11 @@ TEST_F(LocalizationTest, LocalizeResolvesReferencesArgumentsAndTypography) {
 }
 
 TEST_F(LocalizationTest, UnclosedArgumentListDropsTheRestOfTheText) {
-    ASSERT_TRUE(loc->LoadLocalizationFile(
-        R"(<resources><string name="cut">Keep $reward{1,2 lost</string></resources>)"));
+    ASSERT_TRUE(
+        loc->LoadLocalizationFile(R"(<resources><string name="cut">Keep $reward{1,2 lost</string></resources>)"));
     EXPECT_EQ(loc->Localize("cut"), "Keep You win 1 2 lost") << "the list runs to the end of the text";
-    ASSERT_TRUE(loc->LoadLocalizationFile(
-        R"(<resources><string name="cut">Keep $reward{1,2 lost} tail</string></resources>)"));
+    ASSERT_TRUE(
+        loc->LoadLocalizationFile(R"(<resources><string name="cut">Keep $reward{1,2 lost} tail</string></resources>)"));
     EXPECT_EQ(loc->Localize("cut"), "Keep You win 1 2 lost tail");
 }
 
@@ -204,16 +204,26 @@ TEST_F(LocalizationTest, DeviceLanguageMapping) {
         SupportedLanguage lang;
     };
     const Case cases[] = {
-        {"en-US", SupportedLanguage::English},     {"fr-CA", SupportedLanguage::French},
-        {"de-AT", SupportedLanguage::German},      {"it-IT", SupportedLanguage::Italian},
-        {"es-ES", SupportedLanguage::Spanish},     {"es-MX", SupportedLanguage::Spanish_MX},
-        {"es-AR", SupportedLanguage::Spanish_MX},  {"es-es", SupportedLanguage::Spanish_MX},
-        {"ja-JP", SupportedLanguage::Japanese},    {"ko-KR", SupportedLanguage::Korean},
-        {"pt-PT", SupportedLanguage::Portuguese},  {"pt-BR", SupportedLanguage::Portuguese_BR},
-        {"ru-RU", SupportedLanguage::Russian},     {"tr-TR", SupportedLanguage::Turkish},
-        {"vi-VN", SupportedLanguage::Vietnamese},  {"zh-CN", SupportedLanguage::ChineseSimplified},
-        {"zh-SG", SupportedLanguage::ChineseSimplified}, {"zh-TW", SupportedLanguage::ChineseTraditional},
-        {"zh-HK", SupportedLanguage::ChineseTraditional}, {"zh-MO", SupportedLanguage::ChineseTraditional},
+        {"en-US", SupportedLanguage::English},
+        {"fr-CA", SupportedLanguage::French},
+        {"de-AT", SupportedLanguage::German},
+        {"it-IT", SupportedLanguage::Italian},
+        {"es-ES", SupportedLanguage::Spanish},
+        {"es-MX", SupportedLanguage::Spanish_MX},
+        {"es-AR", SupportedLanguage::Spanish_MX},
+        {"es-es", SupportedLanguage::Spanish_MX},
+        {"ja-JP", SupportedLanguage::Japanese},
+        {"ko-KR", SupportedLanguage::Korean},
+        {"pt-PT", SupportedLanguage::Portuguese},
+        {"pt-BR", SupportedLanguage::Portuguese_BR},
+        {"ru-RU", SupportedLanguage::Russian},
+        {"tr-TR", SupportedLanguage::Turkish},
+        {"vi-VN", SupportedLanguage::Vietnamese},
+        {"zh-CN", SupportedLanguage::ChineseSimplified},
+        {"zh-SG", SupportedLanguage::ChineseSimplified},
+        {"zh-TW", SupportedLanguage::ChineseTraditional},
+        {"zh-HK", SupportedLanguage::ChineseTraditional},
+        {"zh-MO", SupportedLanguage::ChineseTraditional},
     };
     for (const Case& c : cases) EXPECT_EQ(LocalizationManager::LanguageForIdentifier(c.id), c.lang) << c.id;
     EXPECT_TRUE(log().Contains("Localization, ISO Language is zh-HK"));
@@ -266,7 +276,10 @@ TEST_F(LocalizationTest, CreationLoadsEnglishThenTheDeviceLanguage) {
     std::string saved = previous ? previous : "";
     setenv("LC_ALL", "fr_FR.UTF-8", 1);
     auto* fr = GameObject::Create("LocFr")->AddComponent<LocalizationManager>();
-    if (previous) setenv("LC_ALL", saved.c_str(), 1); else unsetenv("LC_ALL");
+    if (previous)
+        setenv("LC_ALL", saved.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
 
     EXPECT_EQ(LocalizationManager::Instance(), fr);
     EXPECT_TRUE(log().Contains("Localization, ISO Language is fr-FR"));

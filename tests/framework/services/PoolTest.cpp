@@ -22,8 +22,12 @@ struct Maker {
             return made.back().get();
         };
     }
-    Pool<int*>::PoolEvent OnGrab() { return [this](int* p) { grabbed.push_back(p); }; }
-    Pool<int*>::PoolEvent OnDrop() { return [this](int* p) { dropped.push_back(p); }; }
+    Pool<int*>::PoolEvent OnGrab() {
+        return [this](int* p) { grabbed.push_back(p); };
+    }
+    Pool<int*>::PoolEvent OnDrop() {
+        return [this](int* p) { dropped.push_back(p); };
+    }
 };
 
 TEST(PoolTest, FillsAtConstructionThroughTheDropEvent) {

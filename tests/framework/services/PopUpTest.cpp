@@ -122,8 +122,10 @@ TEST_F(PopUpTest, DeviceShapes) {
         int w, h;
         DeviceType type;
     };
-    const Case cases[] = {{1536, 2048, DeviceType::iPad},  {1080, 1920, DeviceType::iPhone},
-                          {1080, 2340, DeviceType::iPhoneX}, {300, 403, DeviceType::iPad},
+    const Case cases[] = {{1536, 2048, DeviceType::iPad},
+                          {1080, 1920, DeviceType::iPhone},
+                          {1080, 2340, DeviceType::iPhoneX},
+                          {300, 403, DeviceType::iPad},
                           {1080, 2200, DeviceType::iPhone}};
     for (const Case& c : cases) {
         Screen::SetSize(c.w, c.h);
@@ -208,9 +210,8 @@ TEST_F(PopUpTest, VariantGivesFeedbackAndButtonsAnswer) {
     Transform* clicked = nullptr;
     UIFeedback::Install([&](Transform* t, bool bump) { ++clicks, clicked = t; }, [&] { ++shows; });
     int answers = 0;
-    PopUpInfo* shown = ui->ShowMessage("", "Rate?", "Yes", "No", nullptr, [&](bool accepted) {
-        answers += accepted ? 10 : 1;
-    });
+    PopUpInfo* shown =
+        ui->ShowMessage("", "Rate?", "Yes", "No", nullptr, [&](bool accepted) { answers += accepted ? 10 : 1; });
     EXPECT_EQ(shows, 1);
     Step();
     shown->AcceptButton->Press();
@@ -275,9 +276,8 @@ TEST_F(PopUpTest, PackagedTemplatesServeTheUIRoot) {
     ui->PopUpInfoPrefab = popup;
 
     int answers = 0;
-    PopUpInfo* shown = ui->ShowMessage("Welcome", "Hello", "Ok", "Later", nullptr, [&](bool accepted) {
-        answers += accepted ? 1 : 100;
-    });
+    PopUpInfo* shown = ui->ShowMessage("Welcome", "Hello", "Ok", "Later", nullptr,
+                                       [&](bool accepted) { answers += accepted ? 1 : 100; });
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->TitleText->text(), "Welcome");
     EXPECT_EQ(shown->DeclineButtonText->text(), "Later");

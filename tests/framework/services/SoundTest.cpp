@@ -39,10 +39,19 @@ protected:
         mixer->ExposeVolume("SFXVolume", mixer->AddGroup("SFX"));
         root = GameObject::Create("SoundManager");
         root->SetActive(false);
-        for (auto [name, seconds] : {std::pair{"CropPlop", 0.2f}, {"MetalHit1", 0.2f}, {"MetalHit2", 0.2f},
-                                     {"Music0", 2.0f}, {"Music1", 3.0f}, {"Waves0", 1.0f}, {"Waves1", 1.0f},
-                                     {"Ambient0", 1.0f}, {"Ambient1", 1.0f}, {"Rain", 1.0f}, {"Plane", 1.0f},
-                                     {"Water", 1.0f}, {"Tick", 0.5f}})
+        for (auto [name, seconds] : {std::pair{"CropPlop", 0.2f},
+                                     {"MetalHit1", 0.2f},
+                                     {"MetalHit2", 0.2f},
+                                     {"Music0", 2.0f},
+                                     {"Music1", 3.0f},
+                                     {"Waves0", 1.0f},
+                                     {"Waves1", 1.0f},
+                                     {"Ambient0", 1.0f},
+                                     {"Ambient1", 1.0f},
+                                     {"Rain", 1.0f},
+                                     {"Plane", 1.0f},
+                                     {"Water", 1.0f},
+                                     {"Tick", 0.5f}})
             AddSource(name, seconds);
         sound = root->AddComponent<FarmSoundManager>();
         sound->Mixer = mixer;
@@ -250,20 +259,62 @@ TEST(SoundPrefabTest, EveryNamedSoundIsASourceOfThePackagedManager) {
     LogCapture capture;
     Resources::SetRoot(farm::ResourcesFolder());
     auto* prefab = Resources::Load<GameObject>("Prefabs/SoundManager");
-    ASSERT_NE(prefab, nullptr) << (capture.Entries().empty() ? std::string("no log") : capture.Entries().back().text) << " root " << Resources::Root();
+    ASSERT_NE(prefab, nullptr) << (capture.Entries().empty() ? std::string("no log") : capture.Entries().back().text)
+                               << " root " << Resources::Root();
     GameObject* copy = GameObject::Instantiate(prefab);
     auto* sound = copy->GetComponent<FarmSoundManager>();
     ASSERT_NE(sound, nullptr);
     ASSERT_NE(farm::SoundManager::Instance(), nullptr);
     EXPECT_NE(farm::SoundManager::Instance()->GPEAudioSource.get(), nullptr);
 
-    std::vector<std::string> names = {
-        "Waves0", "Waves1", "Ambient0", "Ambient1", "Music0", "Music1", "Rain", "Plane", "Water", "Tick",
-        "Money", "GroundThud", "CropPlop", "BikeBell", "Plop", "ItemDropPlop", "GroundStomp", "Sploosh",
-        "HCCollect", "BonusItem", "Upgrade", "Truck", "Travel", "SuperFarmer", "SmallPloof", "SheepClipper",
-        "Sheep1", "PurchaseComplete", "PlantGrowing", "PlaneShort", "ParcelUnlock", "OwlArrival", "OpenChest",
-        "Moo1", "MiniGameSuccess", "MapOpening", "MapClosing", "GachaMusic", "FishingRodSwing", "FishingReel",
-        "Coin", "Click", "CharUnlock", "CharClick", "BridgeUnlock", "BarnUnlock", "BarnDoors", "BarnCollect"};
+    std::vector<std::string> names = {"Waves0",
+                                      "Waves1",
+                                      "Ambient0",
+                                      "Ambient1",
+                                      "Music0",
+                                      "Music1",
+                                      "Rain",
+                                      "Plane",
+                                      "Water",
+                                      "Tick",
+                                      "Money",
+                                      "GroundThud",
+                                      "CropPlop",
+                                      "BikeBell",
+                                      "Plop",
+                                      "ItemDropPlop",
+                                      "GroundStomp",
+                                      "Sploosh",
+                                      "HCCollect",
+                                      "BonusItem",
+                                      "Upgrade",
+                                      "Truck",
+                                      "Travel",
+                                      "SuperFarmer",
+                                      "SmallPloof",
+                                      "SheepClipper",
+                                      "Sheep1",
+                                      "PurchaseComplete",
+                                      "PlantGrowing",
+                                      "PlaneShort",
+                                      "ParcelUnlock",
+                                      "OwlArrival",
+                                      "OpenChest",
+                                      "Moo1",
+                                      "MiniGameSuccess",
+                                      "MapOpening",
+                                      "MapClosing",
+                                      "GachaMusic",
+                                      "FishingRodSwing",
+                                      "FishingReel",
+                                      "Coin",
+                                      "Click",
+                                      "CharUnlock",
+                                      "CharClick",
+                                      "BridgeUnlock",
+                                      "BarnUnlock",
+                                      "BarnDoors",
+                                      "BarnCollect"};
     for (int i = 0; i < 10; ++i) names.push_back("MetalHit" + std::to_string(i));
     for (const std::string& name : names) {
         ASSERT_TRUE(sound->HasSource(name)) << name;
@@ -276,8 +327,9 @@ TEST(SoundPrefabTest, EveryNamedSoundIsASourceOfThePackagedManager) {
         EXPECT_EQ(source->outputAudioMixerGroup()->audioMixer(), sound->Mixer) << name;
     }
     EXPECT_TRUE(copy->transform()->Find("Rain")->gameObject()->GetComponent<AudioSource>()->loop());
-    EXPECT_EQ(copy->transform()->Find("Music0")->gameObject()->GetComponent<AudioSource>()->outputAudioMixerGroup()->name(),
-              "Music");
+    EXPECT_EQ(
+        copy->transform()->Find("Music0")->gameObject()->GetComponent<AudioSource>()->outputAudioMixerGroup()->name(),
+        "Music");
 
     sound->MuteMusic();
     float db = 0;

@@ -16,26 +16,20 @@ namespace {
 // "(name child child ...)" where the name is the label of a labelled alternative or else the rule name; a
 // context with one child prints as that child; tokens print their text, error nodes "!" and their text.
 std::string Compact(const ParseTree* node) {
-    if (!node)
-        return "<null>";
-    if (node->IsTerminal())
-        return node->GetTextUtf8();
-    if (node->IsError())
-        return "!" + node->GetTextUtf8();
+    if (!node) return "<null>";
+    if (node->IsTerminal()) return node->GetTextUtf8();
+    if (node->IsError()) return "!" + node->GetTextUtf8();
     std::string name(node->GetAlt() != Alt::None ? AltName(node->GetAlt()) : node->GetRuleName());
-    if (node->ChildCount() == 1)
-        return Compact(node->GetChild(0));
-    if (node->ChildCount() == 0)
-        return "(" + name + ")";
+    if (node->ChildCount() == 1) return Compact(node->GetChild(0));
+    if (node->ChildCount() == 0) return "(" + name + ")";
     std::string out = "(" + name;
-    for (size_t i = 0; i < node->ChildCount(); ++i)
-        out += " " + Compact(node->GetChild(i));
+    for (size_t i = 0; i < node->ChildCount(); ++i) out += " " + Compact(node->GetChild(i));
     return out + ")";
 }
 
 struct Parsed {
     std::unique_ptr<ParsedScript> script;
-    std::string errors; // what the lexer and parser wrote on their error output
+    std::string errors;  // what the lexer and parser wrote on their error output
     const ParseTree* Root() const { return script->Root(); }
     std::string Tree() const { return Compact(Root()); }
     size_t ErrorCount() const { return script->SyntaxErrors().size(); }
@@ -71,17 +65,14 @@ void CheckTable(const std::vector<TreeCase>& cases, EntryRule entry) {
 
 // Finds the first context of `rule` (depth-first).
 const ParseTree* Find(const ParseTree* node, Rule rule) {
-    if (!node)
-        return nullptr;
-    if (node->Is(rule))
-        return node;
+    if (!node) return nullptr;
+    if (node->Is(rule)) return node;
     for (size_t i = 0; i < node->ChildCount(); ++i)
-        if (const ParseTree* found = Find(node->GetChild(i), rule))
-            return found;
+        if (const ParseTree* found = Find(node->GetChild(i), rule)) return found;
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ScriptParser, CastOrParentheses) {
     CheckTable(
@@ -89,7 +80,8 @@ TEST(ScriptParser, CastOrParentheses) {
             {"(T)x", "(unary_expression ( T ) x)"},
             {"(T)!x", "(unary_expression ( T ) (unary_expression ! x))"},
             {"(T)++x", "(unary_expression ( T ) (unary_expression ++ x))"},
-            {"(T)new X()", "(unary_expression ( T ) (ObjectCreationExpression new X (object_creation_expression ( ))))"},
+            {"(T)new X()",
+             "(unary_expression ( T ) (ObjectCreationExpression new X (object_creation_expression ( ))))"},
             {"(T)typeof(x)", "(unary_expression ( T ) (TypeofExpression typeof ( x )))"},
             {"(T)int.MaxValue", "(unary_expression ( T ) (primary_expression int (member_access . MaxValue)))"},
             {"(L<int>)x", "(unary_expression ( (namespace_or_type_name L (type_argument_list < int >)) ) x)"},
@@ -101,8 +93,11 @@ TEST(ScriptParser, CastOrParentheses) {
             {"(T)&x", "(and_expression (ParenthesisExpressions ( T )) & x)"},
             {"(x) + (z)", "(additive_expression (ParenthesisExpressions ( x )) + (ParenthesisExpressions ( z )))"},
             {"(T)(x)", "(primary_expression (ParenthesisExpressions ( T )) (method_invocation ( x )))"},
-            {"(int)(a + b)", "(primary_expression (ParenthesisExpressions ( int )) (method_invocation ( (additive_expression a + b) )))"},
-            {"(a)(b)(c)", "(primary_expression (ParenthesisExpressions ( a )) (method_invocation ( b )) (method_invocation ( c )))"},
+            {"(int)(a + b)",
+             "(primary_expression (ParenthesisExpressions ( int )) (method_invocation ( (additive_expression a + b) "
+             ")))"},
+            {"(a)(b)(c)",
+             "(primary_expression (ParenthesisExpressions ( a )) (method_invocation ( b )) (method_invocation ( c )))"},
             {"(T)(U)z", "(unary_expression ( T ) (unary_expression ( U ) z))"},
             {"(T)(x)y", "(unary_expression ( T ) (unary_expression ( x ) y))"},
             {"(T)[0]", "(primary_expression (ParenthesisExpressions ( T )) (bracket_expression [ 0 ]))"},
@@ -133,26 +128,38 @@ TEST(ScriptParser, ChoicesThatLookPastTheNextToken) {
             {"(T)(x)(y)z", "(unary_expression ( T ) (unary_expression ( x ) (unary_expression ( y ) z)))"},
             // ... and the parenthesised reading where both read the same text.
             {"(T)++(x)", "(primary_expression (ParenthesisExpressions ( T )) ++ (method_invocation ( x )))"},
-            {"(T)(x)(y)", "(primary_expression (ParenthesisExpressions ( T )) (method_invocation ( x )) (method_invocation ( y )))"},
-            {"(T)(x)++ + z", "(additive_expression (primary_expression (ParenthesisExpressions ( T )) (method_invocation ( x )) ++) + z)"},
+            {"(T)(x)(y)",
+             "(primary_expression (ParenthesisExpressions ( T )) (method_invocation ( x )) (method_invocation ( y )))"},
+            {"(T)(x)++ + z",
+             "(additive_expression (primary_expression (ParenthesisExpressions ( T )) (method_invocation ( x )) ++) + "
+             "z)"},
             // Type arguments followed by "++", "--" or "(": a comparison when the generic reading stops at a
             // token nothing can read and the comparison reads on.
             {"a<b>++x", "(relational_expression a < b > (unary_expression ++ x))"},
             {"a<b>--x", "(relational_expression a < b > (unary_expression -- x))"},
             {"a<b>(c)d", "(relational_expression a < b > (unary_expression ( c ) d))"},
-            {"p.f<b>(c)d", "(relational_expression (primary_expression p (member_access . f)) < b > (unary_expression ( c ) d))"},
-            {"a<b>(c) + 1", "(additive_expression (primary_expression (SimpleNameExpression a (type_argument_list < b >)) (method_invocation ( c ))) + 1)"},
+            {"p.f<b>(c)d",
+             "(relational_expression (primary_expression p (member_access . f)) < b > (unary_expression ( c ) d))"},
+            {"a<b>(c) + 1",
+             "(additive_expression (primary_expression (SimpleNameExpression a (type_argument_list < b >)) "
+             "(method_invocation ( c ))) + 1)"},
             {"a<b>++", "(primary_expression (SimpleNameExpression a (type_argument_list < b >)) ++)"},
             // "?" after the type of an "is" test: the conditional's when its branches read, else the nullable
             // marker, also before a token that could begin a branch.
             {"x is int? & z", "(and_expression (relational_expression x is (isType int ?)) & z)"},
-            {"x is int ? &z : w", "(conditional_expression (relational_expression x is int) ? (unary_expression & z) : w)"},
-            {"x is T ? y is U ? 1 : 2 : 3", "(conditional_expression (relational_expression x is T) ? (conditional_expression (relational_expression y is U) ? 1 : 2) : 3)"},
+            {"x is int ? &z : w",
+             "(conditional_expression (relational_expression x is int) ? (unary_expression & z) : w)"},
+            {"x is T ? y is U ? 1 : 2 : 3",
+             "(conditional_expression (relational_expression x is T) ? (conditional_expression (relational_expression "
+             "y is U) ? 1 : 2) : 3)"},
         },
         EntryRule::Expression);
-    CheckTable({{"y = x is int? ;", "(ExpressionStatement (assignment y = (relational_expression x is (isType int ?))) ;)"},
-                {"f(a<b>(c)d);", "(ExpressionStatement (primary_expression f (method_invocation ( (relational_expression a < b > (unary_expression ( c ) d)) ))) ;)"}},
-               EntryRule::StatementList);
+    CheckTable(
+        {{"y = x is int? ;", "(ExpressionStatement (assignment y = (relational_expression x is (isType int ?))) ;)"},
+         {"f(a<b>(c)d);",
+          "(ExpressionStatement (primary_expression f (method_invocation ( (relational_expression a < b > "
+          "(unary_expression ( c ) d)) ))) ;)"}},
+        EntryRule::StatementList);
 }
 
 TEST(ScriptParser, AssignmentsConditionalsAndCoalescingNestToTheRight) {
@@ -179,25 +186,40 @@ TEST(ScriptParser, AssignmentsConditionalsAndCoalescingNestToTheRight) {
     // A bare name through the expression entry is a chain of one node per level down to the token.
     Parsed p = Parse("a", EntryRule::Expression);
     std::string dump = DumpTree(p.Root(), true);
-    EXPECT_EQ(dump, "expression\nnon_assignment_expression\nconditional_expression\nnull_coalescing_expression\n"
-                    "conditional_or_expression\nconditional_and_expression\ninclusive_or_expression\n"
-                    "exclusive_or_expression\nand_expression\nequality_expression\nrelational_expression\n"
-                    "shift_expression\nadditive_expression\nmultiplicative_expression\nunary_expression\n"
-                    "primary_expression\nprimary_expression_start\nidentifier\na\n");
+    EXPECT_EQ(dump,
+              "expression\nnon_assignment_expression\nconditional_expression\nnull_coalescing_expression\n"
+              "conditional_or_expression\nconditional_and_expression\ninclusive_or_expression\n"
+              "exclusive_or_expression\nand_expression\nequality_expression\nrelational_expression\n"
+              "shift_expression\nadditive_expression\nmultiplicative_expression\nunary_expression\n"
+              "primary_expression\nprimary_expression_start\nidentifier\na\n");
     EXPECT_EQ(DumpTree(p.Root()), "a\n");
 }
 
 TEST(ScriptParser, TypeArgumentsOrComparison) {
     CheckTable(
         {
-            {"a < b > (c);", "(ExpressionStatement (primary_expression (SimpleNameExpression a (type_argument_list < b >)) (method_invocation ( c ))) ;)"},
+            {"a < b > (c);",
+             "(ExpressionStatement (primary_expression (SimpleNameExpression a (type_argument_list < b >)) "
+             "(method_invocation ( c ))) ;)"},
             {"y = a < b > c;", "(ExpressionStatement (assignment y = (relational_expression a < b > c)) ;)"},
-            {"y = a < b && c > d;", "(ExpressionStatement (assignment y = (conditional_and_expression (relational_expression a < b) && (relational_expression c > d))) ;)"},
-            {"y = x < z >> 1;", "(ExpressionStatement (assignment y = (relational_expression (SimpleNameExpression x (type_argument_list < z >)) > 1)) ;)"},
-            {"f(a < b, c > (d));", "(ExpressionStatement (primary_expression f (method_invocation ( (primary_expression (SimpleNameExpression a (type_argument_list < b , c >)) (method_invocation ( d ))) ))) ;)"},
-            {"f(a < b, c > d);", "(ExpressionStatement (primary_expression f (method_invocation ( (argument_list (relational_expression a < b) , (relational_expression c > d)) ))) ;)"},
-            {"L<L<int>>.Count;", "(ExpressionStatement (primary_expression (SimpleNameExpression L (type_argument_list < (namespace_or_type_name L (type_argument_list < int >)) >)) (member_access . Count)) ;)"},
-            {"x.F<int>(1);", "(ExpressionStatement (primary_expression x (member_access . F (type_argument_list < int >)) (method_invocation ( 1 ))) ;)"},
+            {"y = a < b && c > d;",
+             "(ExpressionStatement (assignment y = (conditional_and_expression (relational_expression a < b) && "
+             "(relational_expression c > d))) ;)"},
+            {"y = x < z >> 1;",
+             "(ExpressionStatement (assignment y = (relational_expression (SimpleNameExpression x (type_argument_list "
+             "< z >)) > 1)) ;)"},
+            {"f(a < b, c > (d));",
+             "(ExpressionStatement (primary_expression f (method_invocation ( (primary_expression "
+             "(SimpleNameExpression a (type_argument_list < b , c >)) (method_invocation ( d ))) ))) ;)"},
+            {"f(a < b, c > d);",
+             "(ExpressionStatement (primary_expression f (method_invocation ( (argument_list (relational_expression a "
+             "< b) , (relational_expression c > d)) ))) ;)"},
+            {"L<L<int>>.Count;",
+             "(ExpressionStatement (primary_expression (SimpleNameExpression L (type_argument_list < "
+             "(namespace_or_type_name L (type_argument_list < int >)) >)) (member_access . Count)) ;)"},
+            {"x.F<int>(1);",
+             "(ExpressionStatement (primary_expression x (member_access . F (type_argument_list < int >)) "
+             "(method_invocation ( 1 ))) ;)"},
         },
         EntryRule::StatementList);
 }
@@ -205,13 +227,24 @@ TEST(ScriptParser, TypeArgumentsOrComparison) {
 TEST(ScriptParser, ObjectAndArrayCreation) {
     CheckTable(
         {
-            {"new int[] {1, 2}", "(ObjectCreationExpression new (type_ int (rank_specifier [ ])) (collection_initializer { 1 , 2 }))"},
-            {"new int[,] {{1, 2}, {3, 4}}", "(ObjectCreationExpression new (type_ int (rank_specifier [ , ])) (collection_initializer { (element_initializer { (expression_list 1 , 2) }) , (element_initializer { (expression_list 3 , 4) }) }))"},
+            {"new int[] {1, 2}",
+             "(ObjectCreationExpression new (type_ int (rank_specifier [ ])) (collection_initializer { 1 , 2 }))"},
+            {"new int[,] {{1, 2}, {3, 4}}",
+             "(ObjectCreationExpression new (type_ int (rank_specifier [ , ])) (collection_initializer { "
+             "(element_initializer { (expression_list 1 , 2) }) , (element_initializer { (expression_list 3 , 4) }) "
+             "}))"},
             {"new int[] {}", "(ObjectCreationExpression new int (rank_specifier [ ]) (array_initializer { }))"},
-            {"new int[][] {}", "(ObjectCreationExpression new (type_ int (rank_specifier [ ])) (rank_specifier [ ]) (array_initializer { }))"},
-            {"new int[] {x = 1}", "(ObjectCreationExpression new int (rank_specifier [ ]) (array_initializer { (assignment x = 1) }))"},
-            {"new L<int> {1, 2,}", "(ObjectCreationExpression new (namespace_or_type_name L (type_argument_list < int >)) (collection_initializer { 1 , 2 , }))"},
-            {"new L<int>() {1}", "(ObjectCreationExpression new (namespace_or_type_name L (type_argument_list < int >)) (object_creation_expression ( ) (collection_initializer { 1 })))"},
+            {"new int[][] {}",
+             "(ObjectCreationExpression new (type_ int (rank_specifier [ ])) (rank_specifier [ ]) (array_initializer { "
+             "}))"},
+            {"new int[] {x = 1}",
+             "(ObjectCreationExpression new int (rank_specifier [ ]) (array_initializer { (assignment x = 1) }))"},
+            {"new L<int> {1, 2,}",
+             "(ObjectCreationExpression new (namespace_or_type_name L (type_argument_list < int >)) "
+             "(collection_initializer { 1 , 2 , }))"},
+            {"new L<int>() {1}",
+             "(ObjectCreationExpression new (namespace_or_type_name L (type_argument_list < int >)) "
+             "(object_creation_expression ( ) (collection_initializer { 1 })))"},
             {"new T(a, b)", "(ObjectCreationExpression new T (object_creation_expression ( (argument_list a , b) )))"},
             {"new T[n, m]", "(ObjectCreationExpression new T [ (expression_list n , m) ])"},
             {"new T[n][] {a}", "(ObjectCreationExpression new T [ n ] (rank_specifier [ ]) (array_initializer { a }))"},
@@ -252,11 +285,20 @@ TEST(ScriptParser, Lambdas) {
     CheckTable(
         {
             {"x => x + 1", "(lambda_expression x (right_arrow = >) (additive_expression x + 1))"},
-            {"() => { return 1; }", "(lambda_expression (anonymous_function_signature ( )) (right_arrow = >) (block { (ReturnStatement return 1 ;) }))"},
-            {"(int x = 5) => x", "(lambda_expression (anonymous_function_signature ( (explicit_anonymous_function_parameter int x = 5) )) (right_arrow = >) x)"},
-            {"(int x, float y) => x", "(lambda_expression (anonymous_function_signature ( (explicit_anonymous_function_parameter_list (explicit_anonymous_function_parameter int x) , (explicit_anonymous_function_parameter float y)) )) (right_arrow = >) x)"},
+            {"() => { return 1; }",
+             "(lambda_expression (anonymous_function_signature ( )) (right_arrow = >) (block { (ReturnStatement return "
+             "1 ;) }))"},
+            {"(int x = 5) => x",
+             "(lambda_expression (anonymous_function_signature ( (explicit_anonymous_function_parameter int x = 5) )) "
+             "(right_arrow = >) x)"},
+            {"(int x, float y) => x",
+             "(lambda_expression (anonymous_function_signature ( (explicit_anonymous_function_parameter_list "
+             "(explicit_anonymous_function_parameter int x) , (explicit_anonymous_function_parameter float y)) )) "
+             "(right_arrow = >) x)"},
             {"x => y => 1", "(lambda_expression x (right_arrow = >) (lambda_expression y (right_arrow = >) 1))"},
-            {"f(x => x * 2)", "(primary_expression f (method_invocation ( (lambda_expression x (right_arrow = >) (multiplicative_expression x * 2)) )))"},
+            {"f(x => x * 2)",
+             "(primary_expression f (method_invocation ( (lambda_expression x (right_arrow = >) "
+             "(multiplicative_expression x * 2)) )))"},
             {"x => y", "(lambda_expression x (right_arrow = >) y)"},
             // A gap inside the pair is reported but reads as the pair.
             {"x = > y", "(lambda_expression x (right_arrow = >) y)", true},
@@ -284,43 +326,71 @@ TEST(ScriptParser, StatementChoices) {
             {"goto x;", "(DeclarationStatement (local_variable_declaration goto x) ;)"},
             {"static x;", "(DeclarationStatement (local_variable_declaration static x) ;)"},
             {"a.b c;", "(DeclarationStatement (local_variable_declaration (namespace_or_type_name a . b) c) ;)"},
-            {"a < b > c;", "(DeclarationStatement (local_variable_declaration (namespace_or_type_name a (type_argument_list < b >)) c) ;)"},
+            {"a < b > c;",
+             "(DeclarationStatement (local_variable_declaration (namespace_or_type_name a (type_argument_list < b >)) "
+             "c) ;)"},
             {"a < b;", "(ExpressionStatement (relational_expression a < b) ;)"},
             {"x = 1;", "(ExpressionStatement (assignment x = 1) ;)"},
             {"a(b);", "(ExpressionStatement (primary_expression a (method_invocation ( b ))) ;)"},
             {"int;", "(ExpressionStatement int ;)"},
             {"1 + 2;", "(ExpressionStatement (additive_expression 1 + 2) ;)"},
-            {"var var = 1;", "(DeclarationStatement (local_variable_declaration var (local_variable_declarator var = 1)) ;)"},
-            {"int[] a = {1, 2}, b;", "(DeclarationStatement (local_variable_declaration (type_ int (rank_specifier [ ])) (local_variable_declarator a = (array_initializer { 1 , 2 })) , b) ;)"},
-            {"function f = x => x;", "(DeclarationStatement (local_variable_declaration function (local_variable_declarator f = (lambda_expression x (right_arrow = >) x))) ;)"},
+            {"var var = 1;",
+             "(DeclarationStatement (local_variable_declaration var (local_variable_declarator var = 1)) ;)"},
+            {"int[] a = {1, 2}, b;",
+             "(DeclarationStatement (local_variable_declaration (type_ int (rank_specifier [ ])) "
+             "(local_variable_declarator a = (array_initializer { 1 , 2 })) , b) ;)"},
+            {"function f = x => x;",
+             "(DeclarationStatement (local_variable_declaration function (local_variable_declarator f = "
+             "(lambda_expression x (right_arrow = >) x))) ;)"},
             {"x => x;", "(ExpressionStatement (lambda_expression x (right_arrow = >) x) ;)"},
-            {"using List<int>;", "(UsingClassDirective using (namespace_or_type_name List (type_argument_list < int >)) ;)"},
+            {"using List<int>;",
+             "(UsingClassDirective using (namespace_or_type_name List (type_argument_list < int >)) ;)"},
             {"var f() {}", "(FunctionDeclarationStatement var (method_declaration f ( ) (block { })))"},
             {"void f();", "(FunctionDeclarationStatement void (method_declaration f ( ) ;))"},
-            {"void A<T>.B() {}", "(FunctionDeclarationStatement void (method_declaration (method_member_name A (type_argument_list < T >) . B) ( ) (block { })))"},
-            {"int f(int a = 1, bool b = true) => a;", "(FunctionDeclarationStatement int (method_declaration f ( (fixed_parameters (arg_declaration int a = 1) , (arg_declaration bool b = true)) ) (right_arrow = >) a ;))"},
-            {"void f(__arglist) {}", "(FunctionDeclarationStatement void (method_declaration f ( __arglist ) (block { })))"},
+            {"void A<T>.B() {}",
+             "(FunctionDeclarationStatement void (method_declaration (method_member_name A (type_argument_list < T >) "
+             ". B) ( ) (block { })))"},
+            {"int f(int a = 1, bool b = true) => a;",
+             "(FunctionDeclarationStatement int (method_declaration f ( (fixed_parameters (arg_declaration int a = 1) "
+             ", (arg_declaration bool b = true)) ) (right_arrow = >) a ;))"},
+            {"void f(__arglist) {}",
+             "(FunctionDeclarationStatement void (method_declaration f ( __arglist ) (block { })))"},
             {"sizeof(int);", "(ExpressionStatement (primary_expression sizeof (method_invocation ( int ))) ;)"},
         },
         EntryRule::StatementList);
-    for (const char* bad : {"function f() {}", "T f<U>() {}", "void f(params int[] a) {}", "if (a) int x = 1;",
-                            "while (a) void f() {}", "switch (a) { case 1: }", "a + b = c;", "new T { x = 1 };",
-                            "x = 1.5#3;", "fixed x;", "x -> y;"})
+    for (const char* bad :
+         {"function f() {}", "T f<U>() {}", "void f(params int[] a) {}", "if (a) int x = 1;", "while (a) void f() {}",
+          "switch (a) { case 1: }", "a + b = c;", "new T { x = 1 };", "x = 1.5#3;", "fixed x;", "x -> y;"})
         EXPECT_GT(Parse(bad).ErrorCount(), 0u) << bad;
 }
 
 TEST(ScriptParser, ControlStatements) {
     CheckTable(
         {
-            {"if (a) if (b) x(); else y();", "(IfStatement if ( a ) (IfStatement if ( b ) (ExpressionStatement (primary_expression x (method_invocation ( ))) ;) else (ExpressionStatement (primary_expression y (method_invocation ( ))) ;)))"},
-            {"for (int i = 0, j = 1; ; i++, j++) ;", "(ForStatement for ( (local_variable_declaration int (local_variable_declarator i = 0) , (local_variable_declarator j = 1)) ; ; (for_iterator (primary_expression i ++) , (primary_expression j ++)) ) ;)"},
-            {"for (i = 0, j = 1; i < 3; i++) ;", "(ForStatement for ( (for_initializer (assignment i = 0) , (assignment j = 1)) ; (relational_expression i < 3) ; (primary_expression i ++) ) ;)"},
+            {"if (a) if (b) x(); else y();",
+             "(IfStatement if ( a ) (IfStatement if ( b ) (ExpressionStatement (primary_expression x "
+             "(method_invocation ( ))) ;) else (ExpressionStatement (primary_expression y (method_invocation ( ))) "
+             ";)))"},
+            {"for (int i = 0, j = 1; ; i++, j++) ;",
+             "(ForStatement for ( (local_variable_declaration int (local_variable_declarator i = 0) , "
+             "(local_variable_declarator j = 1)) ; ; (for_iterator (primary_expression i ++) , (primary_expression j "
+             "++)) ) ;)"},
+            {"for (i = 0, j = 1; i < 3; i++) ;",
+             "(ForStatement for ( (for_initializer (assignment i = 0) , (assignment j = 1)) ; (relational_expression i "
+             "< 3) ; (primary_expression i ++) ) ;)"},
             {"for (;;) ;", "(ForStatement for ( ; ; ) ;)"},
-            {"foreach (var x in xs) f(x);", "(ForeachStatement foreach ( var x in xs ) (ExpressionStatement (primary_expression f (method_invocation ( x ))) ;))"},
+            {"foreach (var x in xs) f(x);",
+             "(ForeachStatement foreach ( var x in xs ) (ExpressionStatement (primary_expression f (method_invocation "
+             "( x ))) ;))"},
             {"while (a) { b; }", "(WhileStatement while ( a ) (block { (ExpressionStatement b ;) }))"},
-            {"do x++; while (x < 3);", "(DoStatement do (ExpressionStatement (primary_expression x ++) ;) while ( (relational_expression x < 3) ) ;)"},
+            {"do x++; while (x < 3);",
+             "(DoStatement do (ExpressionStatement (primary_expression x ++) ;) while ( (relational_expression x < 3) "
+             ") ;)"},
             {"switch (a) { }", "(SwitchStatement switch ( a ) { })"},
-            {"switch (a) { case 1: case 2: f(); break; default: return; }", "(SwitchStatement switch ( a ) { (switch_section (switch_label case 1 :) (switch_label case 2 :) (statement_list (ExpressionStatement (primary_expression f (method_invocation ( ))) ;) (BreakStatement break ;))) (switch_section (switch_label default :) (ReturnStatement return ;)) })"},
+            {"switch (a) { case 1: case 2: f(); break; default: return; }",
+             "(SwitchStatement switch ( a ) { (switch_section (switch_label case 1 :) (switch_label case 2 :) "
+             "(statement_list (ExpressionStatement (primary_expression f (method_invocation ( ))) ;) (BreakStatement "
+             "break ;))) (switch_section (switch_label default :) (ReturnStatement return ;)) })"},
             {"return;", "(ReturnStatement return ;)"},
             {"continue;", "(ContinueStatement continue ;)"},
             {";", ";"},
@@ -371,18 +441,19 @@ TEST(ScriptParser, ContextsByPosition) {
     EXPECT_EQ(RuleName(77), "right_arrow");
     EXPECT_EQ(RuleName(89), "identifier");
     EXPECT_EQ(RuleName(90), "");
-    EXPECT_EQ(DumpTree(withElse.Root()), "simple_embedded_statement\n    if\n    (\n    a\n    )\n"
-                                         "    simple_embedded_statement\n        primary_expression\n"
-                                         "            b\n            method_invocation\n                (\n"
-                                         "                )\n        ;\n    else\n    simple_embedded_statement\n"
-                                         "        primary_expression\n            c\n            method_invocation\n"
-                                         "                (\n                )\n        ;\n");
+    EXPECT_EQ(DumpTree(withElse.Root()),
+              "simple_embedded_statement\n    if\n    (\n    a\n    )\n"
+              "    simple_embedded_statement\n        primary_expression\n"
+              "            b\n            method_invocation\n                (\n"
+              "                )\n        ;\n    else\n    simple_embedded_statement\n"
+              "        primary_expression\n            c\n            method_invocation\n"
+              "                (\n                )\n        ;\n");
 }
 
 TEST(ScriptParser, RepairsAndTheEndOfTheText) {
     struct Repair {
         std::string text;
-        std::vector<std::string> errorNodes; // "line text"
+        std::vector<std::string> errorNodes;  // "line text"
         size_t statements;
         bool reported;
     };
@@ -404,8 +475,7 @@ TEST(ScriptParser, RepairsAndTheEndOfTheText) {
         const ParseTree* root = p.Root();
         ASSERT_TRUE(root->Is(Rule::statement_list)) << c.text;
         size_t statements = 0;
-        for (size_t i = 0; i < root->ChildCount(); ++i)
-            statements += root->GetChild(i)->Is(Rule::statement) ? 1 : 0;
+        for (size_t i = 0; i < root->ChildCount(); ++i) statements += root->GetChild(i)->Is(Rule::statement) ? 1 : 0;
         EXPECT_EQ(statements, c.statements) << c.text;
         EXPECT_EQ(p.ErrorCount() > 0, c.reported) << c.text << "\n" << p.errors;
     }
@@ -433,31 +503,28 @@ TEST(ScriptParser, HostileInputNeverCrashesOrHangs) {
     std::mt19937 random(1234);
     for (int round = 0; round < 200; ++round) {
         std::string bytes(1 + random() % 400, '\0');
-        for (char& b : bytes)
-            b = static_cast<char>(random() % 256);
+        for (char& b : bytes) b = static_cast<char>(random() % 256);
         for (EntryRule entry : {EntryRule::StatementList, EntryRule::Expression, EntryRule::Assignment}) {
             ParsedScript p(Utf8ToUtf16(bytes), entry, nullptr);
             ASSERT_NE(p.Root(), nullptr);
         }
     }
     // Random token soup from the language's own characters reaches deeper into the grammar.
-    const std::string alphabet = "(){}[]<>=+-*/%&|^!~?:;,.#@$\"' \nabxy01if else for new typeof is as var function void";
+    const std::string alphabet =
+        "(){}[]<>=+-*/%&|^!~?:;,.#@$\"' \nabxy01if else for new typeof is as var function void";
     for (int round = 0; round < 300; ++round) {
         std::string text;
         size_t length = 1 + random() % 200;
-        for (size_t i = 0; i < length; ++i)
-            text += alphabet[random() % alphabet.size()];
+        for (size_t i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
         ParsedScript p(Utf8ToUtf16(text), EntryRule::StatementList, nullptr);
         ASSERT_NE(p.Root(), nullptr) << text;
         // Every error node holds a real or made-up token with its text.
-        for (const ParseTree* error : p.ErrorNodes())
-            ASSERT_FALSE(error->GetToken()->text.empty()) << text;
+        for (const ParseTree* error : p.ErrorNodes()) ASSERT_FALSE(error->GetToken()->text.empty()) << text;
     }
     // Look-ahead over nested constructs must not rescan the text once per level (which would never finish).
     auto repeat = [](const std::string& piece, int n) {
         std::string out;
-        for (int i = 0; i < n; ++i)
-            out += piece;
+        for (int i = 0; i < n; ++i) out += piece;
         return out;
     };
     for (const std::string& text :
@@ -479,9 +546,7 @@ TEST(ScriptParser, HostileInputNeverCrashesOrHangs) {
 }
 
 TEST(ScriptParser, NestingPastTheLimitIsASyntaxError) {
-    auto nested = [](int depth) {
-        return std::string(depth, '(') + "x" + std::string(depth, ')') + ";";
-    };
+    auto nested = [](int depth) { return std::string(depth, '(') + "x" + std::string(depth, ')') + ";"; };
     Parsed ok = Parse(nested(CorvelParser::MAX_NESTING_DEPTH - 10));
     EXPECT_EQ(ok.ErrorCount(), 0u) << ok.errors;
 
@@ -491,9 +556,10 @@ TEST(ScriptParser, NestingPastTheLimitIsASyntaxError) {
     ASSERT_EQ(deep.ErrorNodes().size(), 1u);
     EXPECT_EQ(deep.ErrorNodes()[0], "1 (");
 
-    for (const std::string& text : {std::string(5000, '{'), std::string(5000, '-') + "x;", "x = " + std::string(3000, '[') + ";",
-                                    "List" + std::string(3000, '<') + "int" + std::string(3000, '>') + " x;",
-                                    std::string(2000, '!') + "a ?? " + std::string(2000, '~') + "b;"}) {
+    for (const std::string& text :
+         {std::string(5000, '{'), std::string(5000, '-') + "x;", "x = " + std::string(3000, '[') + ";",
+          "List" + std::string(3000, '<') + "int" + std::string(3000, '>') + " x;",
+          std::string(2000, '!') + "a ?? " + std::string(2000, '~') + "b;"}) {
         Parsed p = Parse(text);
         EXPECT_GT(p.ErrorCount(), 0u) << text.substr(0, 20);
     }
@@ -518,15 +584,15 @@ TEST(ScriptParser, LargeTreesKeepEveryLink) {
     };
     std::string text;
     for (int i = 0; text.size() < (64u << 10); ++i)
-        text += "if (a" + std::to_string(i) + " < b) { c.d[" + std::to_string(i) + "] = f(x, \"s\") ?? 2; } else g();\n";
+        text +=
+            "if (a" + std::to_string(i) + " < b) { c.d[" + std::to_string(i) + "] = f(x, \"s\") ?? 2; } else g();\n";
     Parsed big = Parse(text);
     ASSERT_EQ(big.ErrorCount(), 0u);
     EXPECT_EQ(big.Root()->GetParent(), nullptr);
     check(big.Root(), check);
 
     std::string many;
-    for (int i = 0; i < 40000; ++i)
-        many += "x;";
+    for (int i = 0; i < 40000; ++i) many += "x;";
     Parsed wide = Parse(many);
     ASSERT_EQ(wide.Root()->ChildCount(), 40000u);
     EXPECT_EQ(wide.Root()->GetChild(39999)->GetParent(), wide.Root());
@@ -546,8 +612,7 @@ TEST(ScriptParser, LongLinesReadInOnePass) {
     }
     std::string statements;
     size_t count = 0;
-    for (; statements.size() < big; ++count)
-        statements += "a.b = c(1, 2.5) + d[3]; ";
+    for (; statements.size() < big; ++count) statements += "a.b = c(1, 2.5) + d[3]; ";
     std::u16string text = Utf8ToUtf16(statements);
     CorvelLexer lexer(text, nullptr);
     size_t semicolons = 0;

@@ -23,11 +23,13 @@ TEST_F(EventsHooksTest, EventCallbacks) {
 
     // A callback that changes the list while the event fires: the firing in progress calls the list as it
     // was when it began.
-    EXPECT_EQ(Run("$ev2 = new ScriptEvent(); $log = \"\"; function late = (object x) => $log = $log + \"L\";"
-                  "function first = (object x) => { $log = $log + \"F\"; $ev2.AddCallback(late); $ev2.RemoveCallback(first); };"
-                  "$ev2.AddCallback(first); $ev2.Call(0); Console.WriteLine($log); $ev2.Call(0); Console.WriteLine($log);",
-                  g),
-              "F\nFL");
+    EXPECT_EQ(
+        Run("$ev2 = new ScriptEvent(); $log = \"\"; function late = (object x) => $log = $log + \"L\";"
+            "function first = (object x) => { $log = $log + \"F\"; $ev2.AddCallback(late); $ev2.RemoveCallback(first); "
+            "};"
+            "$ev2.AddCallback(first); $ev2.Call(0); Console.WriteLine($log); $ev2.Call(0); Console.WriteLine($log);",
+            g),
+        "F\nFL");
 
     // A failing callback is logged; the next still runs. An event without callbacks does nothing.
     log().Clear();
@@ -40,14 +42,17 @@ TEST_F(EventsHooksTest, EventCallbacks) {
     // Callbacks run in the global context even when the script that added them ran in another one.
     ScriptContext other;
     Run("$seen = \"global\";", g);
-    Run("$seen = \"other\"; $ev4 = new ScriptEvent(); $ev4.AddCallback((object x) => Console.WriteLine($seen)); $ev4.Call(0);", &other);
+    Run("$seen = \"other\"; $ev4 = new ScriptEvent(); $ev4.AddCallback((object x) => Console.WriteLine($seen)); "
+        "$ev4.Call(0);",
+        &other);
     EXPECT_EQ(_out.str(), "global\n");
 }
 
 TEST_F(EventsHooksTest, FunctionValuesOutliveTheirScript) {
     ScriptEvent event;
     {
-        auto s = std::make_unique<Script>("$kept = (int x) => x * 3; $counter = 0; void bump(object o) { $counter = $counter + 1; }");
+        auto s = std::make_unique<Script>(
+            "$kept = (int x) => x * 3; $counter = 0; void bump(object o) { $counter = $counter + 1; }");
         s->Run(ScriptContext::GlobalContext());
         Script add("$bumpFn = bump;");
         add.Run(ScriptContext::GlobalContext());
@@ -108,7 +113,8 @@ TEST_F(EventsHooksTest, EnableDisableAndDestroyHooks) {
     EXPECT_EQ(hooks(sleeper), 1);
 
     EXPECT_EQ(Run("ScriptHook.AddHook(Box, \"OnFly\", none);", g).find("ERROR: Method call failed"), 0u);
-    EXPECT_NE(Run("ScriptHook.AddHook(Box, \"OnFly\", none);", g).find("Invalid Hook eventName OnFly"), std::string::npos);
+    EXPECT_NE(Run("ScriptHook.AddHook(Box, \"OnFly\", none);", g).find("Invalid Hook eventName OnFly"),
+              std::string::npos);
 
     // An OnDestroy hook fires when its object goes.
     Run("$gone = \"\"; ScriptHook.SetHook(Box, \"OnDestroy\", (GameObject o) => $gone = o.name);", g);
@@ -118,12 +124,13 @@ TEST_F(EventsHooksTest, EnableDisableAndDestroyHooks) {
 
 TEST_F(EventsHooksTest, AHookMayDestroyItsOwnObject) {
     engine::GameObject::Create("Doomed");
-    Run("$runs = 0; ScriptHook.AddHook(Doomed, \"Update\", (GameObject go) => { $runs = $runs + 1; GameObject.DestroyImmediate(go); });"
+    Run("$runs = 0; ScriptHook.AddHook(Doomed, \"Update\", (GameObject go) => { $runs = $runs + 1; "
+        "GameObject.DestroyImmediate(go); });"
         "ScriptHook.AddHook(Doomed, \"OnDestroy\", (GameObject go) => $runs = $runs + 10);",
         ScriptContext::GlobalContext());
     Step(3);
     EXPECT_EQ(Global("$runs"), "11");
 }
 
-} // namespace
-} // namespace script::testing
+}  // namespace
+}  // namespace script::testing

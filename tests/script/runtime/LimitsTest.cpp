@@ -17,11 +17,13 @@ TEST_F(LimitsTest, EndlessLoopsAndRecursionStopWithAScriptError) {
     EXPECT_NE(Run("while (true) { }").find("more than 100000 steps"), std::string::npos);
     EXPECT_NE(Run("int n = 0; for (;;) { n++; }").find("more than 100000 steps"), std::string::npos);
     ScriptLimits::SetStepBudget(ScriptLimits::DEFAULT_STEP_BUDGET);
-    EXPECT_NE(Run("int r(int n) { return r(n + 1); } r(0);").find("nested more than 256 calls deep"), std::string::npos);
+    EXPECT_NE(Run("int r(int n) { return r(n + 1); } r(0);").find("nested more than 256 calls deep"),
+              std::string::npos);
     // An event callback that loops for ever stops too, and the game goes on.
     ScriptLimits::SetStepBudget(100000);
     log().Clear();
-    EXPECT_EQ(Run("ScriptEvent e = new ScriptEvent(); e.AddCallback((object o) => { while (true) { } }); e.Call(0); Console.WriteLine(\"on\");"),
+    EXPECT_EQ(Run("ScriptEvent e = new ScriptEvent(); e.AddCallback((object o) => { while (true) { } }); e.Call(0); "
+                  "Console.WriteLine(\"on\");"),
               "on");
     EXPECT_TRUE(log().Contains(engine::LogLevel::Exception, "more than 100000 steps"));
     EXPECT_EQ(Run("Console.WriteLine(1 + 1);"), "2");
@@ -44,13 +46,47 @@ TEST_F(LimitsTest, DeepScriptsFailToBuildWithoutCrashing) {
 
 // Token soup: random sequences of the language's tokens.
 std::string Soup(std::mt19937& rng, int length) {
-    static const char* const TOKENS[] = {
-        "int", "x", "y", "=", "+", "-", "*", "/", "%", "(", ")", "{", "}", "[", "]", ";", ",", ".", "if", "else",
-        "while", "for", "foreach", "in", "switch", "case", "default", ":", "break", "continue", "return", "new",
-        "List", "<", ">", "Vector3", "function", "=>", "?", "??", "1", "2.5", "\"s\"", "'c'", "null", "true",
-        "Console", "WriteLine", "$g", "@A/B", "++", "--", "!", "~", "&&", "||", "==", "is", "as", "string",
-        "object", "typeof", "using", "void", "var", "do", "0x1F", "5.ToString", "+=", "%=", "<<", ">>", "#",
-        "Test.TestObject", "ScriptHook", "AddHook", "Math", "Abs", "int[]", "[,]", "x(", "f"};
+    static const char* const TOKENS[] = {"int",        "x",
+                                         "y",          "=",
+                                         "+",          "-",
+                                         "*",          "/",
+                                         "%",          "(",
+                                         ")",          "{",
+                                         "}",          "[",
+                                         "]",          ";",
+                                         ",",          ".",
+                                         "if",         "else",
+                                         "while",      "for",
+                                         "foreach",    "in",
+                                         "switch",     "case",
+                                         "default",    ":",
+                                         "break",      "continue",
+                                         "return",     "new",
+                                         "List",       "<",
+                                         ">",          "Vector3",
+                                         "function",   "=>",
+                                         "?",          "??",
+                                         "1",          "2.5",
+                                         "\"s\"",      "'c'",
+                                         "null",       "true",
+                                         "Console",    "WriteLine",
+                                         "$g",         "@A/B",
+                                         "++",         "--",
+                                         "!",          "~",
+                                         "&&",         "||",
+                                         "==",         "is",
+                                         "as",         "string",
+                                         "object",     "typeof",
+                                         "using",      "void",
+                                         "var",        "do",
+                                         "0x1F",       "5.ToString",
+                                         "+=",         "%=",
+                                         "<<",         ">>",
+                                         "#",          "Test.TestObject",
+                                         "ScriptHook", "AddHook",
+                                         "Math",       "Abs",
+                                         "int[]",      "[,]",
+                                         "x(",         "f"};
     std::uniform_int_distribution<size_t> pick(0, std::size(TOKENS) - 1);
     std::string s;
     for (int i = 0; i < length; ++i) {
@@ -74,7 +110,8 @@ TEST_F(LimitsTest, TokenSoupThroughFarmScript) {
     std::string path = (dataDir() / "soup.script").string();
     for (int i = 0; i < 25; ++i) {
         std::ofstream(path) << Soup(rng, 10 + i * 4);
-        std::string command = std::string(FARM_SCRIPT_PATH) + " --run --steps 20000 --frames 2 " + path + " > /dev/null 2>&1";
+        std::string command =
+            std::string(FARM_SCRIPT_PATH) + " --run --steps 20000 --frames 2 " + path + " > /dev/null 2>&1";
         int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status)) << command;
         EXPECT_LE(WEXITSTATUS(status), 1) << command;
@@ -88,9 +125,10 @@ TEST_F(LimitsTest, TokenSoupThroughFarmScript) {
     EXPECT_EQ(WEXITSTATUS(pclose(p)), 0);
     EXPECT_EQ(out, "42\n");
     std::ofstream(path) << "int x = 1 / 0;";
-    EXPECT_EQ(WEXITSTATUS(std::system((std::string(FARM_SCRIPT_PATH) + " --run " + path + " 2> /dev/null").c_str())), 1);
+    EXPECT_EQ(WEXITSTATUS(std::system((std::string(FARM_SCRIPT_PATH) + " --run " + path + " 2> /dev/null").c_str())),
+              1);
 }
 #endif
 
-} // namespace
-} // namespace script::testing
+}  // namespace
+}  // namespace script::testing

@@ -56,9 +56,12 @@ TEST_F(OperatorsTest, Operators) {
 
 TEST_F(OperatorsTest, EnumsCompareByTypeAndNumber) {
     const Case cases[] = {
-        {"using Test.TestEnum; Console.WriteLine(TestEnum.A == TestEnum.A); Console.WriteLine(TestEnum.A == 1);", "True\nFalse"},
+        {"using Test.TestEnum; Console.WriteLine(TestEnum.A == TestEnum.A); Console.WriteLine(TestEnum.A == 1);",
+         "True\nFalse"},
         {"using Test.TestEnum; Console.WriteLine(TestEnum.A | TestEnum.B);", "3"},
-        {"using Test.TestEnum; Console.WriteLine((TestEnum)3); Console.WriteLine((TestEnum)0); Console.WriteLine((TestEnum)5);", "A, B\n0\n5"},
+        {"using Test.TestEnum; Console.WriteLine((TestEnum)3); Console.WriteLine((TestEnum)0); "
+         "Console.WriteLine((TestEnum)5);",
+         "A, B\n0\n5"},
     };
     for (const Case& c : cases) ExpectCase(c, Run(c.script));
 }
@@ -75,10 +78,12 @@ TEST_F(OperatorsTest, Literals) {
         {"'\\n' == '\\n'", "True"},
     };
     for (const Case& c : cases) ExpectCase(c, Run(Print(c.script)));
-    for (const char* bad : {"10L", "1e5"}) EXPECT_NE(Run(Print(bad)).find("Failed Building Script AST"), std::string::npos) << bad;
+    for (const char* bad : {"10L", "1e5"})
+        EXPECT_NE(Run(Print(bad)).find("Failed Building Script AST"), std::string::npos) << bad;
     // Escapes the lexer lets through are read by the literal parser's own table.
     EXPECT_EQ(TypeConversions::ToText(TypeConversions::ParseLitteral(u"\"\\101\\cA\\e\"")), "A\x01\x1b");
-    for (const char16_t* bad : {u"\"\\q\"", u"\"\\x4\"", u"\"\\8\""}) EXPECT_THROW(TypeConversions::ParseLitteral(bad), ScriptError);
+    for (const char16_t* bad : {u"\"\\q\"", u"\"\\x4\"", u"\"\\8\""})
+        EXPECT_THROW(TypeConversions::ParseLitteral(bad), ScriptError);
 }
 
 TEST_F(OperatorsTest, Conversions) {
@@ -115,19 +120,26 @@ TEST(ConversionScoreTest, Scores) {
         int32_t score;
     };
     const Row rows[] = {
-        {P(Kind::Int32), P(Kind::Int64), 2},      {P(Kind::Int64), P(Kind::Int32), 2},
-        {P(Kind::Int32), P(Kind::Double), 4},     {P(Kind::Int64), P(Kind::Float), 1},
-        {P(Kind::Char), P(Kind::UInt8), 1},       {P(Kind::Int32), P(Kind::Char), 6},
-        {P(Kind::Double), P(Kind::String), 10},   {dog, animal, 1},
-        {nullptr, animal, 0},                     {nullptr, P(Kind::Int32), TypeConversions::IMPOSSIBLE},
+        {P(Kind::Int32), P(Kind::Int64), 2},
+        {P(Kind::Int64), P(Kind::Int32), 2},
+        {P(Kind::Int32), P(Kind::Double), 4},
+        {P(Kind::Int64), P(Kind::Float), 1},
+        {P(Kind::Char), P(Kind::UInt8), 1},
+        {P(Kind::Int32), P(Kind::Char), 6},
+        {P(Kind::Double), P(Kind::String), 10},
+        {dog, animal, 1},
+        {nullptr, animal, 0},
+        {nullptr, P(Kind::Int32), TypeConversions::IMPOSSIBLE},
         {P(Kind::Bool), P(Kind::Int32), TypeConversions::IMPOSSIBLE},
         {reg.Find("Vector3"), reg.Find("Vector2"), 50},
     };
-    for (const Row& r : rows) EXPECT_EQ(TypeConversions::ConversionScore(r.from, r.to), r.score) << TypeName(r.from) << " -> " << TypeName(r.to);
+    for (const Row& r : rows)
+        EXPECT_EQ(TypeConversions::ConversionScore(r.from, r.to), r.score)
+            << TypeName(r.from) << " -> " << TypeName(r.to);
     MethodDesc* empty = TypeConversions::ResolveMethod(dog, "NoSuchMethod");
     EXPECT_TRUE(empty->overloads.empty());
     EXPECT_EQ(TypeConversions::ResolveMethod(dog, "NoSuchMethod"), empty);
 }
 
-} // namespace
-} // namespace script::testing
+}  // namespace
+}  // namespace script::testing

@@ -41,8 +41,10 @@ protected:
             failure = std::string("ERROR: ") + e.what();
         }
         std::string out = _out.str();
-        if (!failure.empty()) out += failure;
-        else if (!out.empty() && out.back() == '\n') out.pop_back();
+        if (!failure.empty())
+            out += failure;
+        else if (!out.empty() && out.back() == '\n')
+            out.pop_back();
         return out;
     }
 
@@ -58,8 +60,10 @@ struct Case {
 
 inline void ExpectCase(const Case& c, const std::string& got) {
     std::string want = c.expected;
-    if (!want.empty() && want[0] == '~') EXPECT_NE(got.find(want.substr(1)), std::string::npos) << c.script << "\n got: " << got;
-    else EXPECT_EQ(got, want) << c.script;
+    if (!want.empty() && want[0] == '~')
+        EXPECT_NE(got.find(want.substr(1)), std::string::npos) << c.script << "\n got: " << got;
+    else
+        EXPECT_EQ(got, want) << c.script;
 }
 
-} // namespace script::testing
+}  // namespace script::testing

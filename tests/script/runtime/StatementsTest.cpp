@@ -12,14 +12,16 @@ TEST_F(StatementsTest, ScopesAndDeclarations) {
         {"{ int x = 1; } Console.WriteLine(x);", "1"},
         {"if (true) { int y = 2; } Console.WriteLine(y);", "~Invalid identifier y"},
         {"int r = 1; int r = 2; Console.WriteLine(r);", "2"},
-        {"int i; string s; Vector3 v; Console.WriteLine(i); Console.WriteLine(s == null); Console.WriteLine(v);", "0\nTrue\n(0, 0, 0)"},
+        {"int i; string s; Vector3 v; Console.WriteLine(i); Console.WriteLine(s == null); Console.WriteLine(v);",
+         "0\nTrue\n(0, 0, 0)"},
         {"int a = 1, b; Console.WriteLine(a + b);", "1"},
         {"zz = 1;", "~Cannot set zz"},
         {"$g = 1; Console.WriteLine($g); Console.WriteLine($never == null);", "1\nTrue"},
         {"var x = 3;", "~Failed Building Script AST"},
         // A loop's scope lives through all its passes: a name declared later in the body is found next pass.
         {"int x = 7; for (int i = 0; i < 2; i++) { Console.WriteLine(x); int x = i; }", "7\n0"},
-        {"Vector3 a = new Vector3(1, 1, 1); Vector3 b = a; b.x = 9; Console.WriteLine(a.x); Console.WriteLine(b.x);", "1\n9"},
+        {"Vector3 a = new Vector3(1, 1, 1); Vector3 b = a; b.x = 9; Console.WriteLine(a.x); Console.WriteLine(b.x);",
+         "1\n9"},
         {"int[] a = { 4, 5 }; Console.WriteLine(a[1]);", "5"},
     };
     for (const Case& c : cases) ExpectCase(c, Run(c.script));
@@ -29,11 +31,16 @@ TEST_F(StatementsTest, FlowControl) {
     const Case cases[] = {
         {"Console.WriteLine(1); break; Console.WriteLine(2);", "1"},
         {"Console.WriteLine(1); return 5; Console.WriteLine(2);", "1"},
-        {"switch (2) { case 1: Console.WriteLine(1); case 2: Console.WriteLine(2); case 3: Console.WriteLine(3); break; case 4: Console.WriteLine(4); }",
+        {"switch (2) { case 1: Console.WriteLine(1); case 2: Console.WriteLine(2); case 3: Console.WriteLine(3); "
+         "break; case 4: Console.WriteLine(4); }",
          "2\n3"},
-        {"switch (5) { default: Console.WriteLine(\"d\"); case 1: Console.WriteLine(1); break; case 2: Console.WriteLine(2); }", "d\n1"},
-        {"switch (2) { case 1: case 2: Console.WriteLine(\"1 or 2\"); break; default: Console.WriteLine(\"other\"); }", "1 or 2"},
-        {"for (int i = 0; i < 2; i++) { switch (i) { case 0: continue; } Console.WriteLine(\"after \" + i); }", "after 0\nafter 1"},
+        {"switch (5) { default: Console.WriteLine(\"d\"); case 1: Console.WriteLine(1); break; case 2: "
+         "Console.WriteLine(2); }",
+         "d\n1"},
+        {"switch (2) { case 1: case 2: Console.WriteLine(\"1 or 2\"); break; default: Console.WriteLine(\"other\"); }",
+         "1 or 2"},
+        {"for (int i = 0; i < 2; i++) { switch (i) { case 0: continue; } Console.WriteLine(\"after \" + i); }",
+         "after 0\nafter 1"},
         {"int n = 0; for (;;) { n++; if (n == 3) break; } Console.WriteLine(n);", "3"},
         {"int c = 0; for (int i = 0; i < 5; i++) { if (i % 2 == 0) continue; c += i; } Console.WriteLine(c);", "4"},
         {"int k = 0; while (k < 3) k++; Console.WriteLine(k);", "3"},
@@ -46,16 +53,19 @@ TEST_F(StatementsTest, FlowControl) {
         {"foreach (int v in new int[] { 1 }) { } Console.WriteLine(\"ok\");", "ok"},
         {"object o = null; foreach (int v in o) { }", "~Object reference not set"},
         {"int f() { for (int i = 0; ; i++) { if (i == 4) return i * 10; } } Console.WriteLine(f());", "40"},
-        {"int x = 1; Console.WriteLine(x++); Console.WriteLine(x); Console.WriteLine(++x); Console.WriteLine(x);", "1\n2\n3\n3"},
+        {"int x = 1; Console.WriteLine(x++); Console.WriteLine(x); Console.WriteLine(++x); Console.WriteLine(x);",
+         "1\n2\n3\n3"},
         {"int a = 2; a += 1.5; Console.WriteLine(a);", "4"},
         {"int a = 5; a %= 2;", "~Unhandled operator %="},
         {"int a = +5;", "~Unknown unary operator +"},
         {"int a = 1; int b = a = 4; Console.WriteLine(a + b);", "8"},
         {"if (1 > 2) Console.WriteLine(\"then\"); else if (false) { } else Console.WriteLine(\"else\"); ;;", "else"},
-        {"if (\"True\") Console.WriteLine(1); if (\"maybe\") { }", "1\nERROR: String was not recognized as a valid Boolean: maybe"},
+        {"if (\"True\") Console.WriteLine(1); if (\"maybe\") { }",
+         "1\nERROR: String was not recognized as a valid Boolean: maybe"},
         {"Console.WriteLine(typeof(int)); Console.WriteLine(typeof(Vector3[]));", "int\nVector3[]"},
         {"using Test.TestObject; Console.WriteLine(TestObject.StaticMethod());", "TestObject.StaticMethod"},
-        {"Console.WriteLine((1 <= 1) + \" \" + (2 >= 3) + \" \" + (1 != 1) + \" \" + (0.5 < 1));", "True False False True"},
+        {"Console.WriteLine((1 <= 1) + \" \" + (2 >= 3) + \" \" + (1 != 1) + \" \" + (0.5 < 1));",
+         "True False False True"},
     };
     for (const Case& c : cases) ExpectCase(c, Run(c.script));
 }
@@ -64,8 +74,10 @@ TEST_F(StatementsTest, Functions) {
     const Case cases[] = {
         {"int g = 5; int f() { return g + 1; } Console.WriteLine(f());", "6"},
         {"int fib(int n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); } Console.WriteLine(fib(15));", "610"},
-        {"void outer() { int loc = 1; void inner() { Console.WriteLine(loc); } inner(); } outer();", "~Invalid identifier loc"},
-        {"int add(int a, int b = 10) { return a + b; } Console.WriteLine(add(1)); Console.WriteLine(add(1, 2, 3));", "11\n3"},
+        {"void outer() { int loc = 1; void inner() { Console.WriteLine(loc); } inner(); } outer();",
+         "~Invalid identifier loc"},
+        {"int add(int a, int b = 10) { return a + b; } Console.WriteLine(add(1)); Console.WriteLine(add(1, 2, 3));",
+         "11\n3"},
         {"int add(int a, int b = a * 2) { return a + b; } Console.WriteLine(add(3));", "9"},
         {"int add(int a, int b) { return a + b; } add(1);", "~parameter b has no value"},
         {"int f() { } Console.WriteLine(f() == null);", "True"},
@@ -75,9 +87,11 @@ TEST_F(StatementsTest, Functions) {
         {"function f = x => x + \"!\"; Console.WriteLine(f(\"hi\"));", "hi!"},
         {"function f = () => { }; Console.WriteLine(f() == null);", "True"},
         {"function f = (int a, int b) => a * b; Console.WriteLine(f(2.4, \"3\"));", "6"},
-        {"function f = (int x) => x / 0; f(1);", "~Script function call failed void function(int x) with parametters (long)"},
+        {"function f = (int x) => x / 0; f(1);",
+         "~Script function call failed void function(int x) with parametters (long)"},
         {"void f() { $made = 3; int $typed = 4; } f(); Console.WriteLine($made + $typed);", "7"},
-        {"void f() { Console.WriteLine(\"in\"); break; Console.WriteLine(\"no\"); } f(); Console.WriteLine(\"out\");", "in\nout"},
+        {"void f() { Console.WriteLine(\"in\"); break; Console.WriteLine(\"no\"); } f(); Console.WriteLine(\"out\");",
+         "in\nout"},
         {"function f = (int x) => x; Console.WriteLine(f);", "void function(int x)"},
     };
     for (const Case& c : cases) ExpectCase(c, Run(c.script));
@@ -135,5 +149,5 @@ TEST_F(StatementsTest, CompileOptionsAndBlankScripts) {
     EXPECT_TRUE(log().Contains(engine::LogLevel::Message, "local_variable_declaration"));
 }
 
-} // namespace
-} // namespace script::testing
+}  // namespace
+}  // namespace script::testing
