@@ -6,6 +6,7 @@
 #include <concepts>
 
 #include "engine/reflect/Type.h"
+#include "engine/services/Utf8.h"
 
 namespace engine::reflect {
 
@@ -90,19 +91,6 @@ template <class F> std::string NumberTextOf(F v) {
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
     return Layout(buf, static_cast<size_t>(r.ptr - buf));
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 }  // namespace
