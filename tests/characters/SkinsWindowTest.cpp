@@ -15,6 +15,7 @@
 #include "engine/render/Window.h"
 #include "engine/services/Application.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/WindowTestSupport.h"
 #include "ui/SkinsLoader.h"
 
 namespace farm {
@@ -27,15 +28,10 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         SceneLayers::Setup();
-        Application::SetHeadless(false);
-        WindowOptions o;
-        o.width = 600, o.height = 300, o.vsync = false, o.title = "skins";
-        if (!Window::Open(o)) GTEST_SKIP() << "no display to open a window on";
+        if (!engine::testing::OpenTestWindow(600, 300, "skins")) GTEST_SKIP() << "no display to open a window on";
     }
     void TearDown() override {
-        Window::Close();
-        Screen::SetSize(Screen::DEFAULT_WIDTH, Screen::DEFAULT_HEIGHT);
-        RenderSettings::Reset();
+        engine::testing::CloseTestWindow();
         EngineFixture::TearDown();
     }
 };

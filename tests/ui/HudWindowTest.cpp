@@ -15,6 +15,7 @@
 #include "engine/services/Application.h"
 #include "engine/ui/RectTransform.h"
 #include "tests/ui/HudFixture.h"
+#include "tests/support/WindowTestSupport.h"
 
 namespace farm {
 namespace {
@@ -30,15 +31,11 @@ class HudWindow : public testing::HudSession, public ::testing::WithParamInterfa
 protected:
     void SetUp() override {
         HudSession::SetUp();
-        Application::SetHeadless(false);
-        WindowOptions o;
-        o.width = GetParam().width, o.height = GetParam().height, o.vsync = false, o.title = "hud";
-        if (!Window::Open(o)) GTEST_SKIP() << "no display to open a window on";
+        if (!engine::testing::OpenTestWindow(GetParam().width, GetParam().height, "hud"))
+            GTEST_SKIP() << "no display to open a window on";
     }
     void TearDown() override {
-        Window::Close();
-        Screen::SetSize(Screen::DEFAULT_WIDTH, Screen::DEFAULT_HEIGHT);
-        RenderSettings::Reset();
+        engine::testing::CloseTestWindow();
         HudSession::TearDown();
     }
 };

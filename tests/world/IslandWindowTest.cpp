@@ -15,6 +15,7 @@
 #include "engine/render/Window.h"
 #include "engine/services/Application.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/WindowTestSupport.h"
 #include "world/Parcel.h"
 #include "world/WorldController.h"
 
@@ -37,15 +38,10 @@ class IslandWindow : public engine::testing::EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
-        Application::SetHeadless(false);
-        WindowOptions o;
-        o.width = 270, o.height = 480, o.vsync = false, o.title = "island";
-        if (!Window::Open(o)) GTEST_SKIP() << "no display to open a window on";
+        if (!engine::testing::OpenTestWindow(270, 480, "island")) GTEST_SKIP() << "no display to open a window on";
     }
     void TearDown() override {
-        Window::Close();
-        Screen::SetSize(Screen::DEFAULT_WIDTH, Screen::DEFAULT_HEIGHT);
-        RenderSettings::Reset();
+        engine::testing::CloseTestWindow();
         EngineFixture::TearDown();
     }
 };

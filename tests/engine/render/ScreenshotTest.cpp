@@ -15,6 +15,7 @@
 #include "engine/render/Window.h"
 #include "engine/services/Application.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/WindowTestSupport.h"
 
 namespace engine {
 namespace {
@@ -41,15 +42,10 @@ class ScreenshotTest : public testing::EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
-        Application::SetHeadless(false);
-        WindowOptions o;
-        o.width = 320, o.height = 240, o.vsync = false, o.title = "render test";
-        if (!Window::Open(o)) GTEST_SKIP() << "no display to open a window on";
+        if (!engine::testing::OpenTestWindow(320, 240, "render test")) GTEST_SKIP() << "no display to open a window on";
     }
     void TearDown() override {
-        Window::Close();
-        Screen::SetSize(Screen::DEFAULT_WIDTH, Screen::DEFAULT_HEIGHT);
-        RenderSettings::Reset();
+        engine::testing::CloseTestWindow();
         EngineFixture::TearDown();
     }
 

@@ -15,6 +15,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/WindowTestSupport.h"
 
 namespace engine::testing {
 namespace {
@@ -37,14 +38,10 @@ class UIScreenshot : public EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
-        Application::SetHeadless(false);
-        WindowOptions o;
-        o.width = 320, o.height = 480, o.vsync = false, o.title = "ui test";
-        if (!Window::Open(o)) GTEST_SKIP() << "no display to open a window on";
+        if (!engine::testing::OpenTestWindow(320, 480, "ui test")) GTEST_SKIP() << "no display to open a window on";
     }
     void TearDown() override {
-        Window::Close();
-        Screen::SetSize(Screen::DEFAULT_WIDTH, Screen::DEFAULT_HEIGHT);
+        engine::testing::CloseTestWindow();
         EngineFixture::TearDown();
     }
     // A UI object with its lower-left corner at (x, y) pixels, w x h pixels (the canvas scale is 1).
