@@ -1,7 +1,6 @@
 // What the farmer asks of the farm session: whether a mini-game runs, the detection boxes, the work
 // slowdown, the saved skin, the super-farmer boost and the game's framing.
 #include "characters/PlayerController.h"
-#include "engine/time/Clock.h"
 #include "farm/FarmSave.h"
 #include "farm/GameController.h"
 #include "online/AnalyticsManager.h"
@@ -35,12 +34,11 @@ float PlayerController::SpeedMultiplierFor(IDetectable* detectable) {
 
 bool PlayerController::SuperFarmerWanted() const {
     FarmSave* save = Save();
+    GameController* gc = Controller();
+    const SuperFarmerSave* boost = gc && gc->SuperFarmerManager ? gc->SuperFarmerManager->Save() : nullptr;
     // Without a farm session (a test, a preview) the farmer keeps its mode.
-    if (!save) return IsSuperFarmer;
-    const SuperFarmerSave& boost = save->SuperFarmerSave;
-    double minutes = (engine::Clock::UtcNow() - boost.SuperFarmerStartTime).TotalMinutes();
-    bool running = boost.SuperFarmerDuration > 0 && minutes >= 0 && minutes <= boost.SuperFarmerDuration;
-    return running || save->IsUnlimitedPowerActive();
+    if (!save || !boost) return IsSuperFarmer;
+    return boost->IsSuperFarmerModeOn() || save->IsUnlimitedPowerActive();
 }
 
 std::string PlayerController::SavedSkinID() const {

@@ -128,10 +128,22 @@ private:
     bool _isAnimalTrialActive = false;  // not stored: false after loading
 };
 
+// The super-farmer boost: running from its start for its length. The clock rules are defined with the
+// boost's manager (SuperFarmer.cpp) and read the wall clock's universal time, so a change of time zone
+// neither shortens nor lengthens a boost.
 class SuperFarmerSave {
 public:
-    engine::DateTime SuperFarmerStartTime;  // UTC
+    engine::DateTime SuperFarmerStartTime;  // UTC; the smallest date when no boost ever ran
     float SuperFarmerDuration = 0;          // minutes
+
+    // The minutes since the start are at most the length.
+    bool IsSuperFarmerModeOn() const;
+    // Zero once over; the whole length while the loaded save's unlimited power is active; else end - now.
+    engine::TimeSpan RemainingSuperFarmerTime() const;
+    engine::TimeSpan RemainingSuperFarmerTime(bool unlimitedPower) const;
+    // Lengthens the running boost, or starts one of that length now. Minutes that are negative or not a
+    // number are refused with an error.
+    void AddSuperFarmerTime(float minutes);
 };
 
 // One island.

@@ -5,7 +5,7 @@
 //   defaults       remote variables onto the settings
 //   start-up       OnInitialized, in order; the one-time compensation of older players
 //   load and save  the "save2.json" migration, the stamped save, one write at a time
-//   pause, quit    session events, restart and reset
+//   pause, quit    session events, restart and reset (also of the super-farmer boost)
 
 #include "farm/GameController.h"
 
@@ -104,6 +104,7 @@ void GameController::ComputeFOV() {
 void GameController::RegisterCommands() {
     Console::Register(this, "TestOnPause", &GameController::TestOnPause).Params({"pause"});
     Console::Register(this, "ResetSave", &GameController::ResetSave);
+    Console::Register(this, "ResetSuperFarmer", &GameController::ResetSuperFarmer);
     Console::Register(this, "SetCurrency", &GameController::SetCurrency).Params({"amount", "exponent"});
     Console::Register(this, "AddHC", &GameController::AddHC).Params({"amount"});
     // Products are typed by their asset name ("WheatData").
@@ -157,6 +158,7 @@ void GameController::OnInitialized() {
     FarmSave* save = GameSave();
     if (!save) return;
     FindSceneReferences();
+    SuperFarmerManager = std::make_shared<farm::SuperFarmerManager>(SuperFarmerDurations);
 
     RunStartupStep(5, "LoadWorld", [&] {
         int last = std::max(0, static_cast<int>(save->WorldSaves.size()) - 1);
@@ -374,6 +376,11 @@ void GameController::ResetSave() {
     Save = std::make_shared<Document>();
     SaveGame();
     engine::SceneManager::LoadScene(engine::SceneManager::GetActiveScene().name());
+}
+
+void GameController::ResetSuperFarmer() {
+    if (SuperFarmerSave* boost = SuperFarmerManager ? SuperFarmerManager->Save() : nullptr)
+        boost->SuperFarmerStartTime = DateTime::MinValue();
 }
 
 engine::Vector3 GameController::PlayerPosition() const {

@@ -5,6 +5,8 @@
 //   GameControllerEconomy.cpp    island load hook, section gain and cost modifiers, money, hard currency,
 //                                inventory, crop prices, skins, parcel unlocks and their debug commands
 //   GameControllerSelling.cpp    selling at merchants, drop hops, hard-currency packs and gems
+//   GameControllerOffers.cpp     the offers' timers (the free chest)
+// The super-farmer boost's manager is its own object (SuperFarmer.h), made at start-up.
 // Its tuning fields are registered by name (GameControllerRegistration.cpp) so that the scene prefab and
 // the remote configuration's patches can set them.
 
@@ -25,6 +27,7 @@
 #include "framework/Pool.h"
 #include "farm/CropData.h"
 #include "farm/FarmSave.h"
+#include "farm/SuperFarmer.h"
 
 namespace engine {
 class Camera;
@@ -162,6 +165,8 @@ public:
 
     // ---- Run-time state ----
     std::map<CropData*, int> Inventory;  // products carried on the loaded island
+    // The boost's stages, made at start-up from SuperFarmerDurations; none before.
+    std::shared_ptr<farm::SuperFarmerManager> SuperFarmerManager;
     std::shared_ptr<Pool<SpriteDrop*>> SpriteDropsPool;
     std::shared_ptr<Pool<PoppingTextGain*>> GainPool;
     bool TweenCameraWhenLoaded = false;
@@ -184,6 +189,8 @@ public:
     void TestOnPause(bool pause) { OnApplicationPause(pause); }
     void Restart();
     void ResetSave();
+    // Ends the super-farmer boost at once (its start goes back to the smallest date).
+    void ResetSuperFarmer();
     void CompensateHCForOldPlayers();
     // The piggy bank's capacity at its level.
     int PiggyBankSecondThreshold() const;
@@ -255,6 +262,11 @@ public:
     static int HCPackGemValue(int amount);
     void SpawnHCDrop(int amount, const engine::Vector3& startPos, bool toPiggyBank, int dropValue);
     void TestSpawnDiamond(int amount, bool toPiggyBank);
+
+    // ---- Offers (GameControllerOffers.cpp) ----
+    // The free chest can be claimed: the last claim plus HoursBetweenFreeChestClaims hours is before now
+    // (local time; a save that never claimed can claim at once).
+    bool IsFreeChestClaimable() const;
 
 private:
     void RegisterCommands();

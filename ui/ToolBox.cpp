@@ -103,7 +103,9 @@ void ToolBox::ShowTools(Component* detectable, int toolIndex) {
     if (auto* cell = dynamic_cast<FieldCell*>(detectable)) {
         FarmSave* save = GameController::GameSave();
         bool unlimited = save && save->IsUnlimitedPowerActive();
-        bool boost = false;  // the super-farmer boost has no manager in this build
+        GameController* gc = GameController::Instance();
+        const SuperFarmerSave* boostSave = gc && gc->SuperFarmerManager ? gc->SuperFarmerManager->Save() : nullptr;
+        bool boost = boostSave && boostSave->IsSuperFarmerModeOn();
         if (SuperFarmerRoot) SuperFarmerRoot->SetActive(boost && !unlimited);
         if (_interactionButton) {
             Show(_interactionButton);
@@ -321,7 +323,9 @@ void InteractionButtonRV::Init(int toolIndex) {
     Init(
         ToolImage ? ToolImage->sprite() : nullptr,
         [] {
-            // The boost's extra time; the super-farmer manager gives it when it exists.
+            GameController* gc = GameController::Instance();
+            if (farm::SuperFarmerManager* boost = gc ? gc->SuperFarmerManager.get() : nullptr)
+                boost->OnSuperFarmerBought(boost->GetNextExtraTime());
         },
         "Field");
 }

@@ -1,8 +1,9 @@
 // The HUD hub: creation and start, binding the HUD prefab, the device layout, the counters, the per-frame
 // work, the back key and the quit confirmation, the click ripple.
 //
-// Sections: creation and start; binding the HUD prefab; device layout; counters; per frame; back key;
-// end of the tutorial; click ripple; reflection.
+// Sections: creation and start; binding the HUD prefab; device layout; counters; per frame (with the
+// super-farmer timer and bars and the free-chest badge); back key; end of the tutorial; click ripple;
+// reflection.
 
 #include "ui/UIController.h"
 
@@ -100,13 +101,14 @@ void UIController::Start() {
 void UIController::OnDisable() { Console::UnregisterAll(this); }
 
 void UIController::OnDestroy() {
+    _sfFillTween.Kill();
     IdleUI::OnDestroy();
     if (_instance == this) _instance = nullptr;
     if (IFarmerHud::Current() == this) IFarmerHud::Install(nullptr);
 }
 
 void UIController::OnInitialized() {
-    if (Pastille) Pastille->SetActive(false);
+    RefreshFreeChestBadge();
     RefreshHC();
 }
 
@@ -146,6 +148,9 @@ void UIController::BindHud(GameObject* hud) {
     ShopButton = Obj(hud, "GameScreen/ButtonRoot/Shop");
     BikeButton = Obj(hud, "GameScreen/ButtonRoot/Bike");
     Pastille = Obj(hud, "GameScreen/ButtonRoot/Shop/Pastille");
+    SFTimer = At<Text>(hud, "GameScreen/ToolBox/SuperFarmer/Timer");
+    SFFillBar1 = At<Image>(hud, "GameScreen/ToolBox/SuperFarmer/Bar/Fill1");
+    SFFillBar2 = At<Image>(hud, "GameScreen/ToolBox/SuperFarmer/Bar/Fill2");
     ToolBox = At<farm::ToolBox>(hud, "GameScreen/ToolBox");
     SignRoot = hud->transform()->Find("SignRoot");
     MiniGameScreen = Obj(hud, "MiniGameScreen");
@@ -214,11 +219,47 @@ void UIController::RefreshHC() {
 void UIController::Update() {
     if (!GameManagerBase::IsGameInitialized()) return;
     IdleUI::Update();
+    RefreshSuperFarmerTimer();
+    if (Time::frameCount() % 60 == 0) RefreshFreeChestBadge();
     if (!_pendingLanding.empty()) {
         auto landed = std::move(_pendingLanding);
         _pendingLanding.clear();
         for (auto& f : landed) f();
     }
+}
+
+void UIController::RefreshSuperFarmerTimer() {
+    GameController* gc = GameController::Instance();
+    farm::SuperFarmerManager* boost = gc ? gc->SuperFarmerManager.get() : nullptr;
+    Text* timer = SFTimer.get();
+    if (!boost || !timer || !timer->gameObject()->activeInHierarchy()) return;
+    const SuperFarmerSave* save = boost->Save();
+    if (!save || !save->IsSuperFarmerModeOn()) return;
+    // Minutes and seconds only: the boost lasts ten minutes at most.
+    TimeSpan left = save->RemainingSuperFarmerTime();
+    timer->SetText(FormatComposite("{0:00}:{1:00}", {left.Minutes(), left.Seconds()}));
+    if (_sfFillTween.IsActive()) return;
+    float fill = boost->RemainingTimePerFrac();
+    if (Image* bar = SFFillBar1.get()) bar->SetFillAmount(fill);
+    if (Image* bar = SFFillBar2.get()) bar->SetFillAmount(fill);
+}
+
+void UIController::TweenSFBars(float fillAmount) {
+    if (Image* bar = SFFillBar1.get()) bar->SetFillAmount(fillAmount);
+    _sfFillTween.Kill();
+    _sfFillTween = Tween();
+    Image* bar = SFFillBar2.get();
+    if (!bar) return;
+    _sfFillTween = Tweens::To<float>([bar] { return bar->fillAmount(); }, [bar](const float& v) { bar->SetFillAmount(v); },
+                                     fillAmount, 0.5f)
+                       .SetClock(TweenClock::Fixed)
+                       .SetLink(bar->gameObject())
+                       .OnComplete([this] { _sfFillTween = Tween(); });
+}
+
+void UIController::RefreshFreeChestBadge() {
+    GameController* gc = GameController::Instance();
+    if (GameObject* badge = Pastille.get()) badge->SetActive(gc && gc->IsFreeChestClaimable());
 }
 
 // ---- back key ----

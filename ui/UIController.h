@@ -86,6 +86,11 @@ public:
     engine::Ref<engine::GameObject> ShopPanel;
     engine::Ref<engine::GameObject> ShopButton;
     engine::Ref<engine::GameObject> BikeButton;
+    // The super-farmer boost's remaining time ("mm:ss") and its two bars: the first jumps to a bought
+    // fill, the second catches up with it (TweenSFBars).
+    engine::Ref<engine::Text> SFTimer;
+    engine::Ref<engine::Image> SFFillBar1, SFFillBar2;
+    // The free-chest badge on the shop button.
     engine::Ref<engine::GameObject> Pastille;
     engine::Ref<engine::GameObject> AsyncRoot;
     engine::Ref<engine::GameObject> PopUpSettings;
@@ -109,6 +114,10 @@ public:
     void RefreshCoin(const HugeNumber& newAmount);
     void RefreshParcel(int newAmount);
     void RefreshHC();
+    // Super-farmer time was bought: the first bar at the new fill at once, the second following it over
+    // 0.5 s on the fixed-step clock; meanwhile the per-frame refresh leaves both bars alone.
+    void TweenSFBars(float fillAmount);
+    bool IsTweeningSFBars() const { return _sfFillTween.IsActive(); }
     void TriggerRiddle();
     void TriggerRiddle(const engine::Vector3& position);
     void CheckDevice() override;
@@ -186,7 +195,13 @@ public:
     int FlyingSprites() const { return _flying; }
 
 private:
+    // The badge shows exactly while the free chest can be claimed.
+    void RefreshFreeChestBadge();
+    // The boost's timer and bars, while the boost runs and the timer shows.
+    void RefreshSuperFarmerTimer();
+
     static UIController* _instance;
+    engine::Tween _sfFillTween;  // the running bar tween; none when idle
     bool _isShowingGainInInventory = false;
     std::unique_ptr<Pool<farm::FlySprite*>> _flySpritePool;
     int _flying = 0;

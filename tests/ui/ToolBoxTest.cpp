@@ -264,6 +264,34 @@ TEST_F(ToolBoxSession, TheFieldGoldOfferIsFreeOnceAfterTheThreshold) {
     EXPECT_TRUE(tools->Plain()->gameObject()->activeSelf());
 }
 
+TEST_F(ToolBoxSession, TheGoldenFieldOfferGivesTheBoostsNextStage) {
+    SetClock(DateTime(2026, 6, 1, 12, 0, 0, DateTimeKind::Utc));
+    StartAfterTutorial();
+    SuperFarmerManager* boost = gc->SuperFarmerManager.get();
+    ASSERT_TRUE(boost);
+    tools->CanBuySuperFarmer = [boost] { return boost->CanBuySuperFarmer(); };
+    FieldCell* cell = CellOf(1, -3);
+    ui->ProposeTool(cell, ToolState::Seed);
+    EXPECT_FALSE(tools->SuperFarmerRoot->activeSelf());
+    ASSERT_TRUE(Shows(tools->Golden()));
+    ASSERT_TRUE(tools->Golden()->IsFree());
+    tools->Golden()->OnDown();
+    EXPECT_TRUE(adPlacements.empty());
+    EXPECT_TRUE(boost->Save()->IsSuperFarmerModeOn());
+    EXPECT_FLOAT_EQ(boost->Save()->SuperFarmerDuration, 0.5f);
+
+    // With the boost running the field shows the boost's area, and the next stage asks for an ad.
+    ui->ProposeTool(cell, ToolState::Water);
+    EXPECT_TRUE(tools->SuperFarmerRoot->activeSelf());
+    ASSERT_TRUE(Shows(tools->Golden()));
+    EXPECT_FALSE(tools->Golden()->IsFree());
+    tools->Golden()->OnDown();
+    EXPECT_EQ(adPlacements, std::vector<std::string>{"InterBut_Field"});
+    EXPECT_FLOAT_EQ(boost->Save()->SuperFarmerDuration, 0.5f) << "nothing before the ad's reward";
+    pendingAd(true);
+    EXPECT_FLOAT_EQ(boost->Save()->SuperFarmerDuration, 3.5f) << "30 s left: the three-minute stage";
+}
+
 TEST_F(HudSession, DuringTheTutorialNoGoldOfferIsFree) {
     Start();
     Step();

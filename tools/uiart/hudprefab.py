@@ -5,7 +5,7 @@ Usage: python3 tools/uiart/hudprefab.py [PREFABDIR]   (default resources/Prefabs
 
 The HUD is laid out by anchors in a 1080 x 1920 reference canvas (matched on width for phones, on height
 for tablets), so the same file serves a portrait phone and a tablet. Sections: element helpers; the
-templates; the HUD; main.
+templates; the super-farmer timer and the free-chest badge; the HUD; main.
 """
 import json
 import os
@@ -176,6 +176,30 @@ def message_popup():
             ]),
         ]}
 
+# ---- the super-farmer timer and the free-chest badge ----
+
+def super_farmer_area():
+    """Above the context buttons while the boost runs: its bolt, the time left and a bar of four stages.
+    Fill1 jumps to a bought fill, Fill2 (drawn over it) catches up, so the new part flashes pale first."""
+    def fill(name, color):
+        return node(name, [fill_rect(), {"type": "Image", "fields": {
+            "sprite": "@Sprites/UI/RoundPill", "color": color, "type": "Filled", "fillMethod": "Horizontal",
+            "fillAmount": 0, "raycastTarget": False}}])
+    ticks = [node("Tick%d" % i, [rect((i / 4, 0.5), pos=(0, 0), size=(4, 24)), image(color=DARK_PILL)])
+             for i in (1, 2, 3)]
+    return node("SuperFarmer", [rect((0, 1), pos=(0, 12), size=(330, 96), pivot=(0, 0))], [
+        node("BG", [fill_rect(), image("RoundPill", DARK_PILL, sliced=True)]),
+        node("Icon", [rect((0, 0.5), pos=(44, 0), size=(92, 92)), image("Bolt")]),
+        label("Timer", 40, rect((0, 1), (1, 1), (48, -24), (-110, 44)), value="00:00", align="MiddleLeft"),
+        node("Bar", [rect((0, 0), (1, 0), (48, 24), (-110, 28)), image("RoundPill", [0.1, 0.07, 0.05, 0.7], sliced=True)],
+             [fill("Fill1", [1, 0.95, 0.7, 1]), fill("Fill2", GOLD)] + ticks),
+    ], active=False)
+
+def free_chest_badge():
+    """The red dot on the shop button while the free chest can be claimed."""
+    return node("Pastille", [rect((1, 1), pos=(-8, -8), size=(44, 44)), image("RoundPill", [0.9, 0.2, 0.2, 1], sliced=True)],
+                active=False)
+
 # ---- the HUD ----
 
 def hud():
@@ -208,8 +232,7 @@ def hud():
             node("Icon", [rect(pos=(0, 16), size=(100, 100)), image("Gem")]),
             label("Label", 34, rect((0.5, 0), pos=(0, 30), size=(170, 44)), key="Shop", value="Shop",
                   color=WHITE),
-            node("Pastille", [rect((1, 1), pos=(-8, -8), size=(44, 44)), image("RoundPill", [0.9, 0.2, 0.2, 1], sliced=True)],
-                 active=False),
+            free_chest_badge(),
         ], active=False),
     ])
     toolbox = node("ToolBox", [rect((0.5, 0.5), pos=(250, -170), size=(500, 240)),
@@ -223,7 +246,7 @@ def hud():
         node("Buttons", [fill_rect(), {"type": "HorizontalLayoutGroup", "fields": {
             "spacing": 24, "childAlignment": "MiddleLeft", "childControlWidth": False, "childControlHeight": False,
             "childForceExpandWidth": False, "childForceExpandHeight": False}}]),
-        node("SuperFarmer", [rect((0, 1), pos=(0, 20), size=(60, 60)), image("Plus")], active=False),
+        super_farmer_area(),
     ])
     # The column's holder sits below the counters; the column itself moves down on tall screens.
     area = node("InventoryArea", [rect((0, 1), pos=(0, -170), size=(260, 1300), pivot=(0, 1))], [column])

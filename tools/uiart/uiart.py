@@ -209,6 +209,15 @@ def swap(out, size=64):
     c.fill(lambda x, y: sd_polygon(x, y, [(m - 12, m + 4), (m + 12, m + 4), (m, m + 16)]), OUTLINE)
     c.save(os.path.join(out, "Swap.png"))
 
+def bolt(out, size=128):
+    """The super-farmer boost: a yellow lightning bolt."""
+    c = Canvas(size, size)
+    k = size / 128
+    pts = [(x * k, y * k) for x, y in [(76, 6), (28, 72), (58, 72), (46, 122), (100, 50), (70, 50), (88, 6)]]
+    c.fill(lambda x, y: sd_polygon(x, y, pts) - 5, OUTLINE)
+    c.fill(lambda x, y: sd_polygon(x, y, pts), hexcol("#FFD23F"))
+    c.save(os.path.join(out, "Bolt.png"))
+
 # ---- main ----
 
 def main():
@@ -228,6 +237,7 @@ def main():
     plus(out)
     ring(out)
     swap(out)
+    bolt(out)
 
 if __name__ == "__main__":
     main()
