@@ -12,7 +12,9 @@
 
 #include "config/DVR.h"
 #include "engine/console/Console.h"
+#include "characters/PlayerController.h"
 #include "engine/core/GameObject.h"
+#include "engine/resources/Resources.h"
 #include "engine/time/Clock.h"
 #include "farm/GameController.h"
 #include "farm/SuperFarmer.h"
@@ -202,6 +204,28 @@ TEST_F(SuperFarmerSession, PurchasesFollowTheStagesAndTheDebugResetEndsTheBoost)
     EXPECT_FALSE(boost.Save()->IsSuperFarmerModeOn());
     EXPECT_EQ(boost.Save()->SuperFarmerStartTime, DateTime::MinValue());
     EXPECT_FLOAT_EQ(boost.RemainingTime(), 0);
+}
+
+TEST_F(SuperFarmerSession, TheFarmerIsBoostedWhileTheBoostRunsOrUnlimitedPowerIsActive) {
+    for (const char* prefab : {"Prefabs/CameraRig", "Prefabs/Player", "Prefabs/WorldController"})
+        GameObject::Instantiate(engine::Resources::Load<GameObject>(prefab));
+    GameController* gc = Start();
+    PlayerController* farmer = gc->Player.get();
+    ASSERT_TRUE(farmer);
+    EXPECT_FALSE(farmer->IsSuperFarmer);
+    gc->SuperFarmerManager->OnSuperFarmerBought(0.5f);
+    EXPECT_TRUE(farmer->IsSuperFarmer);
+    StepSeconds(3);  // the transformation
+    EXPECT_TRUE(farmer->IsSuperFarmer);
+    AdvanceClock(TimeSpan::FromSeconds(31));
+    Step();
+    EXPECT_FALSE(farmer->IsSuperFarmer) << "the mode ends the frame the boost runs out";
+
+    GameController::GameSave()->UnlimitedPower = true;
+    farmer->CheckForSuperFarmer();
+    EXPECT_TRUE(farmer->IsSuperFarmer);
+    Step();
+    EXPECT_TRUE(farmer->IsSuperFarmer);
 }
 
 TEST_F(SuperFarmerSession, TheFreeChestIsClaimableEveryFourHoursOnTheLocalClock) {
