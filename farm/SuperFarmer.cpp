@@ -101,8 +101,9 @@ bool SuperFarmerStages::CanBuy(float level, const std::vector<int>& durations) {
 // ---- the manager ----
 
 SuperFarmerManager::SuperFarmerManager(std::vector<int> durations) : _superFarmerDurations(std::move(durations)) {
-    bool measurable = !_superFarmerDurations.empty() &&
-                      std::all_of(_superFarmerDurations.begin(), _superFarmerDurations.end(), [](int d) { return d > 0; });
+    bool measurable =
+        !_superFarmerDurations.empty() &&
+        std::all_of(_superFarmerDurations.begin(), _superFarmerDurations.end(), [](int d) { return d > 0; });
     if (measurable) return;
     Log::Error("SuperFarmer> the stage table needs at least one stage and positive lengths; the default is used");
     _superFarmerDurations = DEFAULT_DURATIONS;

@@ -235,7 +235,7 @@ void UIController::RefreshSuperFarmerTimer() {
     if (!boost || !timer || !timer->gameObject()->activeInHierarchy()) return;
     const SuperFarmerSave* save = boost->Save();
     if (!save || !save->IsSuperFarmerModeOn()) return;
-    // Minutes and seconds only: the boost lasts ten minutes at most.
+    // Minutes and seconds only: the hours are not shown.
     TimeSpan left = save->RemainingSuperFarmerTime();
     timer->SetText(FormatComposite("{0:00}:{1:00}", {left.Minutes(), left.Seconds()}));
     if (_sfFillTween.IsActive()) return;
@@ -250,8 +250,8 @@ void UIController::TweenSFBars(float fillAmount) {
     _sfFillTween = Tween();
     Image* bar = SFFillBar2.get();
     if (!bar) return;
-    _sfFillTween = Tweens::To<float>([bar] { return bar->fillAmount(); }, [bar](const float& v) { bar->SetFillAmount(v); },
-                                     fillAmount, 0.5f)
+    _sfFillTween = Tweens::To<float>([bar] { return bar->fillAmount(); },
+                                     [bar](const float& v) { bar->SetFillAmount(v); }, fillAmount, 0.5f)
                        .SetClock(TweenClock::Fixed)
                        .SetLink(bar->gameObject())
                        .OnComplete([this] { _sfFillTween = Tween(); });

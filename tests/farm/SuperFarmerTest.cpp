@@ -40,16 +40,16 @@ TEST(SuperFarmerStages, LevelNextStageAndPurchaseFollowTheRemainingTime) {
         bool canBuy;
     };
     for (const Case& c : {
-             Case{0, 0, 0.5f, true},           // no boost: the first stage
-             Case{20, 0.6667f, 1.5f, true},    // inside the first stage
-             Case{30, 1, 3, true},             // the first stage exactly: the second is running
-             Case{60, 1.3333f, 3, true},       //
-             Case{200, 2.4444f, 5, true},      //
-             Case{300, 3, 5, false},           // five minutes left: no more purchases
-             Case{400, 3.3333f, 5, false},     //
-             Case{450, 3.5f, 5, false},        //
-             Case{600, 4, 5, false},           // the whole table
-             Case{5000, 4, 5, false},          // more than the table (unlimited power's long boosts)
+             Case{0, 0, 0.5f, true},         // no boost: the first stage
+             Case{20, 0.6667f, 1.5f, true},  // inside the first stage
+             Case{30, 1, 3, true},           // the first stage exactly: the second is running
+             Case{60, 1.3333f, 3, true},     // inside the second stage
+             Case{200, 2.4444f, 5, true},    // inside the third stage
+             Case{300, 3, 5, false},         // five minutes left: no more purchases
+             Case{400, 3.3333f, 5, false},   // inside the last stage
+             Case{450, 3.5f, 5, false},      // half of the last stage
+             Case{600, 4, 5, false},         // the whole table
+             Case{5000, 4, 5, false},        // more than the table (unlimited power's long boosts)
          }) {
         float level = SuperFarmerStages::Level(c.seconds, table);
         EXPECT_NEAR(level, c.level, 1e-3f) << c.seconds;

@@ -185,13 +185,13 @@ def super_farmer_area():
         return node(name, [fill_rect(), {"type": "Image", "fields": {
             "sprite": "@Sprites/UI/RoundPill", "color": color, "type": "Filled", "fillMethod": "Horizontal",
             "fillAmount": 0, "raycastTarget": False}}])
-    ticks = [node("Tick%d" % i, [rect((i / 4, 0.5), pos=(0, 0), size=(4, 24)), image(color=DARK_PILL)])
+    ticks = [node("Tick%d" % i, [rect((i / 4, 0.5), pos=(0, 0), size=(4, 24)), image(color=[0.12, 0.08, 0.05, 0.7])])
              for i in (1, 2, 3)]
     return node("SuperFarmer", [rect((0, 1), pos=(0, 12), size=(330, 96), pivot=(0, 0))], [
         node("BG", [fill_rect(), image("RoundPill", DARK_PILL, sliced=True)]),
         node("Icon", [rect((0, 0.5), pos=(44, 0), size=(92, 92)), image("Bolt")]),
         label("Timer", 40, rect((0, 1), (1, 1), (48, -24), (-110, 44)), value="00:00", align="MiddleLeft"),
-        node("Bar", [rect((0, 0), (1, 0), (48, 24), (-110, 28)), image("RoundPill", [0.1, 0.07, 0.05, 0.7], sliced=True)],
+        node("Bar", [rect((0, 0), (1, 0), (48, 24), (-110, 28)), image("RoundPill", [1, 1, 1, 0.3], sliced=True)],
              [fill("Fill1", [1, 0.95, 0.7, 1]), fill("Fill2", GOLD)] + ticks),
     ], active=False)
 
