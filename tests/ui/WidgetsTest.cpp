@@ -14,6 +14,7 @@
 #include "engine/input/Input.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
+#include "engine/resources/Prefab.h"
 #include "engine/services/Application.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/EventTrigger.h"
@@ -433,6 +434,60 @@ TEST_F(HudWidgets, TheRainbowOutlineCyclesItsOwnMaterialsOutlineHue) {
     EXPECT_NEAR(got.g, expected.g, 1e-5f);
     EXPECT_NEAR(got.b, expected.b, 1e-5f);
     EXPECT_FALSE(shared->HasProperty("_OutlineColor")) << "the shared material is left alone";
+}
+
+// Scene files carry every widget with its settings.
+TEST_F(HudWidgets, PrefabFilesCarryTheWidgetsAndTheirSettings) {
+    GameObject* prefab = PrefabLoader::BuildFromText(R"({
+      "name": "Panel",
+      "components": [{"type": "RectTransform"}, {"type": "ScrollRect"}],
+      "children": [
+        {"name": "Ok", "components": [{"type": "RectTransform"}, {"type": "Image"},
+          {"type": "CustomButton", "fields": {"OnClickRippleFeedback": false, "RefreshColors": false,
+            "LabelText": "#Ok/Label", "imagesToDeActivate": ["#Ok:Image"], "ButtonImage": "#Ok",
+            "ActiveColor": [0, 1, 0, 1], "UnactiveColor": [1, 0, 0, 1], "ButtonTextActiveColor": [1, 1, 1, 1],
+            "ButtonTextInactiveColor": [0.5, 0.5, 0.5, 1], "ActiveBevelColor": [0, 0, 1, 1],
+            "UnactiveBevelColor": [0, 0, 0, 1]}}],
+         "children": [{"name": "Label", "components": [{"type": "RectTransform"}, {"type": "Text"}]}]},
+        {"name": "Switch", "components": [{"type": "RectTransform"}, {"type": "Image"},
+          {"type": "ToggleButton", "fields": {"Active": [0, 1, 0, 1], "Desactive": [1, 1, 1, 1], "Frame": "#Switch",
+            "Checkmark": "#Switch/Mark", "State": true}}],
+         "children": [{"name": "Mark", "components": [{"type": "RectTransform"}]}]},
+        {"name": "Strip", "components": [{"type": "RectTransform"}, {"type": "FixedScrollRect"}, {"type": "UIRaycaster"},
+          {"type": "Spinner", "fields": {"RotationSpeed": 90}}, {"type": "LoadingSpinner", "fields": {"RotSpeed": 4}},
+          {"type": "SetAsLastSibling"}, {"type": "MultipleSpriteRotation", "fields": {"RTs": ["#Strip", "#Ok"],
+            "Speed": 7, "SpeedFactor": 0.5}},
+          {"type": "JapaneseSun", "fields": {"RotatingSpeed": 6, "currentRot": 10, "Image": "#Ok"}}, {"type": "Arrow"}]},
+        {"name": "Hat", "components": [{"type": "MeshRenderer"},
+          {"type": "RainbowOutline", "fields": {"MR": "#Hat", "Speed": 0.25, "hue": 0.5}}]}
+      ]})",
+                                                     "Panel.json");
+    ASSERT_NE(prefab, nullptr);
+    GameObject* go = GameObject::Instantiate(prefab, root());
+    Transform* t = go->transform();
+    auto* ok = t->Find("Ok")->GetComponent<CustomButton>();
+    EXPECT_FALSE(ok->OnClickRippleFeedback);
+    EXPECT_EQ(ok->LabelText.get(), t->Find("Ok/Label")->GetComponent<Text>());
+    EXPECT_EQ(ok->ButtonImage.get(), t->Find("Ok")->GetComponent<Image>());
+    EXPECT_EQ(ok->imagesToDeActivate.size(), 1u);
+    EXPECT_EQ(ok->UnactiveBevelColor, Color::black());
+    EXPECT_NE(ok->eventTrigger(), nullptr);
+    auto* toggle = t->Find("Switch")->GetComponent<ToggleButton>();
+    EXPECT_TRUE(toggle->State);
+    EXPECT_EQ(toggle->Checkmark.get(), t->Find("Switch/Mark"));
+    Transform* strip = t->Find("Strip");
+    EXPECT_EQ(strip->GetComponent<FixedScrollRect>()->MainScroll.get(), go->GetComponent<ScrollRect>());
+    EXPECT_EQ(strip->GetComponent<Spinner>()->RotationSpeed, 90);
+    EXPECT_EQ(strip->GetComponent<LoadingSpinner>()->RotSpeed, 4);
+    EXPECT_EQ(strip->GetComponent<MultipleSpriteRotation>()->RTs.size(), 2u);
+    EXPECT_EQ(strip->GetComponent<MultipleSpriteRotation>()->SpeedFactor, 0.5f);
+    EXPECT_EQ(strip->GetComponent<JapaneseSun>()->currentRot, 10);
+    EXPECT_NE(strip->GetComponent<Arrow>(), nullptr);
+    EXPECT_NE(strip->GetComponent<SetAsLastSibling>(), nullptr);
+    EXPECT_NE(strip->GetComponent<UIRaycaster>(), nullptr);
+    auto* outline = t->Find("Hat")->GetComponent<RainbowOutline>();
+    EXPECT_EQ(outline->MR.get(), t->Find("Hat")->GetComponent<MeshRenderer>());
+    EXPECT_EQ(outline->Speed, 0.25f);
 }
 
 }  // namespace
