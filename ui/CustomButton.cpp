@@ -41,7 +41,8 @@ void CustomButton::Refresh() {
             if (image) image->SetColor(c);
         if (LabelText) LabelText->SetColor(c);
         if (_bgImage) _bgImage->SetColor(_IsClickable ? ActiveColor : UnactiveColor);
-        if (Shadow* bevel = GetComponent<Shadow>()) bevel->SetEffectColor(_IsClickable ? ActiveBevelColor : UnactiveBevelColor);
+        if (Shadow* bevel = GetComponent<Shadow>())
+            bevel->SetEffectColor(_IsClickable ? ActiveBevelColor : UnactiveBevelColor);
     }
     UpdateTrigger();
 }

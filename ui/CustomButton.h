@@ -63,7 +63,9 @@ public:
     // Wires the event trigger: pointer-up clicks, pointer-down presses.
     void Awake() override;
 
-    int AddClickHandler(std::function<void()> handler) override { return OnButtonClicked.AddListener(std::move(handler)); }
+    int AddClickHandler(std::function<void()> handler) override {
+        return OnButtonClicked.AddListener(std::move(handler));
+    }
     void RemoveClickHandler(int id) override { OnButtonClicked.RemoveListener(id); }
 
     engine::EventTrigger* eventTrigger() const { return _eventTrigger.get(); }

@@ -91,7 +91,8 @@ void RainbowOutline::Update() {
 }
 
 namespace {
-const auto SPINNER = reflect::Class<Spinner>("Spinner").Base<Component>().Field("RotationSpeed", &Spinner::RotationSpeed);
+const auto SPINNER =
+    reflect::Class<Spinner>("Spinner").Base<Component>().Field("RotationSpeed", &Spinner::RotationSpeed);
 const auto LOADING_SPINNER =
     reflect::Class<LoadingSpinner>("LoadingSpinner").Base<Component>().Field("RotSpeed", &LoadingSpinner::RotSpeed);
 const auto SET_AS_LAST_SIBLING = reflect::Class<SetAsLastSibling>("SetAsLastSibling").Base<Component>();
