@@ -5,7 +5,7 @@
 //   defaults       remote variables onto the settings
 //   start-up       OnInitialized, in order; the one-time compensation of older players
 //   load and save  the "save2.json" migration, the stamped save, one write at a time
-//   pause, quit    session events, restart and reset (also of the super-farmer boost)
+//   pause, quit    session events, restart and reset (also of the super-farmer boost), vibrations
 
 #include "farm/GameController.h"
 
@@ -25,6 +25,7 @@
 #include "engine/services/Application.h"
 #include "engine/services/Log.h"
 #include "engine/time/Clock.h"
+#include "framework/AndroidTriggerHaptics.h"
 #include "framework/FarmSoundManager.h"
 #include "framework/LocalizationManager.h"
 #include "framework/NotificationManager.h"
@@ -386,6 +387,26 @@ void GameController::ResetSuperFarmer() {
 engine::Vector3 GameController::PlayerPosition() const {
     PlayerController* player = Player.get();
     return player ? player->transform()->position() : engine::Vector3::zero();
+}
+
+void GameController::TriggerHaptics(HapticFeedbackType kind) {
+    FarmSave* save = GameSave();
+    if (!_instance || !save || !save->HapticsActive) return;
+    switch (kind) {
+        case HapticFeedbackType::SelectionChange: AndroidTriggerHaptics::CreateOneShot(13, 20); break;
+        case HapticFeedbackType::ImpactLight: AndroidTriggerHaptics::CreateOneShot(13, 30); break;
+        case HapticFeedbackType::ImpactMedium: AndroidTriggerHaptics::CreateOneShot(13, 50); break;
+        case HapticFeedbackType::ImpactHeavy: AndroidTriggerHaptics::CreateOneShot(13, 80); break;
+        case HapticFeedbackType::Warning: AndroidTriggerHaptics::CreateOneShot(13, 100); break;
+        case HapticFeedbackType::Success:
+            AndroidTriggerHaptics::CreateWaveform({0, 25, 60, 25, 60}, {0, 60, 0, 120, 0}, -1);
+            break;
+        case HapticFeedbackType::Failure:
+            AndroidTriggerHaptics::CreateWaveform({0, 40, 40, 40, 40}, {0, 120, 0, 120, 0}, -1);
+            break;
+        case HapticFeedbackType::None: break;
+        default: AndroidTriggerHaptics::CreateOneShot(13); break;
+    }
 }
 
 void GameController::OnBikeTrialEnded() { Log::Message("GameController> The bike trial ended"); }

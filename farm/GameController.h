@@ -45,6 +45,10 @@ class SpriteDrop;
 class World;
 class IDetectable;
 
+// The kinds of vibration the game asks for.
+enum class HapticFeedbackType { SelectionChange = 0, ImpactLight = 1, ImpactMedium = 2, ImpactHeavy = 3, Success = 4,
+                                Warning = 5, Failure = 6, None = 7 };
+
 class GameController : public GameManager<FarmSave> {
 public:
     ENGINE_COMPONENT(GameController)
@@ -199,6 +203,8 @@ public:
     // Trial ends seen by the save's clocks (the pets and the bike go away).
     void OnBikeTrialEnded();
     void OnAnimalTrialEnded(const std::string& animalTrialID);
+    // One vibration of that kind; nothing without a controller or a save, or with haptics off in the save.
+    static void TriggerHaptics(HapticFeedbackType kind);
 
     // ---- Island load and economy modifiers (GameControllerEconomy.cpp) ----
     void OnWorldLoaded(World* world);

@@ -4,7 +4,6 @@
 #include "engine/reflect/Builder.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Image.h"
-#include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "framework/IdleUI.h"
 #include "framework/UIFeedback.h"
@@ -31,8 +30,8 @@ void PopUp::Close() {
 }
 
 void PopUpInfo::Start() {
-    if (DeclineButton) _declineListener = DeclineButton->onClick.AddListener([this] { ClosePopup(false); });
-    if (AcceptButton) _acceptListener = AcceptButton->onClick.AddListener([this] { ClosePopup(true); });
+    if (DeclineButton) _declineListener = DeclineButton->AddClickHandler([this] { ClosePopup(false); });
+    if (AcceptButton) _acceptListener = AcceptButton->AddClickHandler([this] { ClosePopup(true); });
 }
 
 void PopUpInfo::Open(const std::string& title, const std::string& description, const std::string& acceptButton,
@@ -74,12 +73,13 @@ void PopUpInfoVariant::Open(const std::string& title, const std::string& descrip
 
 void PopUpInfoVariant::ClosePopup(bool accepted) {
     if (IsAnswered()) return;
-    Button* button = accepted ? AcceptButton.get() : DeclineButton.get();
+    GameButton* button = accepted ? AcceptButton.get() : DeclineButton.get();
     if (button) UIFeedback::ButtonClicked(button->transform(), true);
     PopUpInfo::ClosePopup(accepted);
 }
 
 namespace {
+const auto GAME_BUTTON = reflect::Class<GameButton>("GameButton").Base<Component>();
 const auto POPUP = reflect::Class<PopUp>("PopUp").Base<Component>().Property("IsOpened", &PopUp::IsOpened);
 const auto POPUP_INFO = reflect::Class<PopUpInfo>("PopUpInfo")
                             .Base<PopUp>()

@@ -12,8 +12,8 @@
 #include "engine/core/GameObject.h"
 
 #include "engine/ui/Image.h"
-#include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "framework/GameButton.h"
 
 namespace farm {
 
@@ -45,9 +45,9 @@ public:
     engine::Ref<engine::Text> DescriptionText;
     engine::Ref<engine::Text> DeclineButtonText;
     engine::Ref<engine::Text> AcceptButtonText;
-    // The game's buttons (CustomButton) are buttons; the popup answers their clicks.
-    engine::Ref<engine::Button> DeclineButton;
-    engine::Ref<engine::Button> AcceptButton;
+    // The game's buttons: the popup answers their clicks.
+    engine::Ref<GameButton> DeclineButton;
+    engine::Ref<GameButton> AcceptButton;
     engine::Ref<engine::GameObject> BG;
 
     void Start() override;

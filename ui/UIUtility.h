@@ -1,5 +1,6 @@
-// The click and popup feedback of the game's UI: the "Click" sound and a punch of the pressed button's
-// scale. Installed as the framework's UI feedback when the library loads.
+// The standard feedback of the game's UI: on a button click a selection haptic, the "Click" sound at
+// half volume, the click ripple at the pointer and, with bump, a short squash of the button; on a
+// popup opening a selection haptic. Installed as the framework's UI feedback when the library loads.
 #pragma once
 
 namespace engine {
@@ -14,10 +15,9 @@ public:
     static constexpr float PUNCH_FACTOR = -0.2f;
     static constexpr float PUNCH_DURATION = 0.2f;
 
-    // The sound "Click" at half volume and, with bump, a punch of the button's scale by -0.2 x its
-    // scale over 0.2 s.
+    // The click feedback; with bump and a transform, the transform's running tweens are completed and
+    // its scale is punched by -0.2 x itself over 0.2 s.
     static void OnButtonClicked(engine::Transform* buttonTransform, bool bump);
-    // Feedback when a popup opens.
     static void OnPopupShow();
 };
 

@@ -150,7 +150,7 @@ TEST_F(HudSession, BackKeyClosesTheTopPopupThenTheShopThenAsksBeforeQuitting) {
     auto* quit = dynamic_cast<PopUpInfo*>(ui->OpenedPopUps[0]);
     ASSERT_TRUE(quit);
     EXPECT_NE(quit->DescriptionText->text().find(Application::productName()), std::string::npos);
-    quit->DeclineButton->onClick.Invoke();
+    quit->DeclineButton->OnClick();
     Step();
     EXPECT_FALSE(Application::IsQuitRequested());
     EXPECT_FALSE(ui->IsPopupOpened());
@@ -158,7 +158,7 @@ TEST_F(HudSession, BackKeyClosesTheTopPopupThenTheShopThenAsksBeforeQuitting) {
     std::filesystem::remove(dataDir() / "save.json");
     back();
     quit = dynamic_cast<PopUpInfo*>(ui->OpenedPopUps.at(0));
-    quit->AcceptButton->onClick.Invoke();
+    quit->AcceptButton->OnClick();
     Step();
     EXPECT_TRUE(Application::IsQuitRequested());
     EXPECT_TRUE(std::filesystem::exists(dataDir() / "save.json"));

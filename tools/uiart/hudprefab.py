@@ -5,7 +5,7 @@ Usage: python3 tools/uiart/hudprefab.py [PREFABDIR]   (default resources/Prefabs
 
 The HUD is laid out by anchors in a 1080 x 1920 reference canvas (matched on width for phones, on height
 for tablets), so the same file serves a portrait phone and a tablet. Sections: element helpers; the
-templates; the super-farmer timer and the free-chest badge; the HUD; main.
+templates; the super-farmer timer and the free-chest badge; the HUD; widgets on the HUD; main.
 """
 import json
 import os
@@ -152,7 +152,9 @@ def message_popup():
     brown = [0.29, 0.2, 0.12, 1]
     def button(name, x, color):
         return node(name, [rect(pos=(x, -200), size=(300, 120)), image("RoundButton", color, sliced=True, raycast=True),
-                           {"type": "CustomButton", "fields": {"targetGraphic": "#Window/" + name + ":Image"}}],
+                           {"type": "CustomButton", "fields": {"ButtonImage": "#Window/" + name + ":Image",
+                                                               "LabelText": "#Window/" + name + "/Label:Text",
+                                                               "ButtonTextActiveColor": WHITE}}],
                     [label("Label", 50, rect((0, 0), (1, 1), (0, 6), (-20, 0)))])
     title = rect(pos=(0, 230), size=(760, 90))
     description = rect(pos=(0, 10), size=(720, 200))
@@ -300,11 +302,19 @@ def hud():
         node("Riddle", [rect(size=(120, 120)), image("Ring", [1, 1, 1, 0.9])], active=False),
     ]}
 
+# ---- widgets on the HUD ----
+
+def press_feedback(hud_root):
+    """Every press on a button of the canvas gives the click feedback at once: the HUD root carries the
+    raycaster that looks for buttons under each press."""
+    hud_root["components"].append({"type": "UIRaycaster"})
+    return hud_root
+
 # ---- main ----
 
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join("resources", "Prefabs")
-    files = {"HUD": hud(), "InventoryCell": inventory_cell(), "FlySprite": fly_sprite(),
+    files = {"HUD": press_feedback(hud()), "InventoryCell": inventory_cell(), "FlySprite": fly_sprite(),
              "PoppingTextGain": popping_text_gain(), "InteractionButton": tool_button("InteractionButton", False),
              "InteractionButtonRV": tool_button("InteractionButtonRV", True), "TutoPlug": tuto_plug(),
              "TutoArrow": tuto_arrow(), "PopUpInfo": message_popup()}

@@ -179,7 +179,7 @@ TEST_F(PopUpTest, WithNoPopupTheBackKeyAsksToQuitAndSavesFirst) {
     EXPECT_EQ(exit->DeclineButtonText->text(), "No");
     EXPECT_FALSE(exit->Image->gameObject()->activeSelf() && exit->Image->sprite() == nullptr);
 
-    exit->AcceptButton->Press();
+    exit->AcceptButton->OnClick();
     EXPECT_EQ(manager->saves, 2) << "the button's own save, then the quit's";
     EXPECT_TRUE(Application::IsQuitRequested());
     Application::ClearQuitRequest();
@@ -214,8 +214,8 @@ TEST_F(PopUpTest, VariantGivesFeedbackAndButtonsAnswer) {
         ui->ShowMessage("", "Rate?", "Yes", "No", nullptr, [&](bool accepted) { answers += accepted ? 10 : 1; });
     EXPECT_EQ(shows, 1);
     Step();
-    shown->AcceptButton->Press();
-    shown->DeclineButton->Press();
+    shown->AcceptButton->OnClick();
+    shown->DeclineButton->OnClick();
     EXPECT_EQ(answers, 10) << "the first answer only";
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(clicked, shown->AcceptButton->transform());
@@ -283,7 +283,7 @@ TEST_F(PopUpTest, PackagedTemplatesServeTheUIRoot) {
     EXPECT_EQ(shown->DeclineButtonText->text(), "Later");
     EXPECT_TRUE(ui->IsPopupOpened());
     Step();
-    shown->AcceptButton->Press();
+    shown->AcceptButton->OnClick();
     EXPECT_EQ(answers, 1);
     Step();
     EXPECT_FALSE(ui->IsPopupOpened());
