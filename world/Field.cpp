@@ -205,6 +205,10 @@ void Field::OnDisable() { HideFieldSign(); }
 void Field::ShowFieldSign() {
     if (_sign || FieldCells.empty()) return;
     if (TutoManager* tuto = TutoManager::Instance(); tuto && tuto->IsInTutorial()) return;
+    // The sign keeps the point it is made at: cells still dropping in (a parcel just bought) would set it
+    // in the air.
+    for (FieldCell* c : FieldCells)
+        if (Tweens::IsTweening(c->transform())) return;
     if (UIController* ui = UIController::Instance()) _sign = ui->ShowSign(this);
 }
 

@@ -14,6 +14,7 @@
 #include "ui/FieldSign.h"
 #include "ui/TutoManager.h"
 #include "world/Field.h"
+#include "world/FieldCell.h"
 #include "world/Merchand.h"
 #include "world/Parcel.h"
 #include "world/Producers.h"
@@ -201,6 +202,30 @@ TEST_F(FarmSignSession, AFieldShowsItsSignToANearFarmerOutsideTheTutorial) {
         Teleport(near);
         EXPECT_TRUE(field->Sign()) << to.x;
     }
+}
+
+TEST_F(FarmSignSession, ANewlyBoughtFieldsSignWaitsForItsCellsToLand) {
+    StartFarm();
+    Object::Destroy(TutoManager::Instance());
+    Step(2);
+    Parcel* bought = wc->GetParcelAtIndex(0, -2);
+    ASSERT_TRUE(bought && bought->IsLocked && bought->Field);
+    Teleport(bought->transform()->position() + Vector3(0, 0, -6));
+    bought->Unlock(false);
+    Field* corn = bought->Field.get();
+    bool landing = false;
+    for (int i = 0; i < 300 && !corn->Sign(); ++i) {
+        Step();
+        for (FieldCell* c : corn->FieldCells) landing = landing || c->transform()->position().y > 0.5f;
+    }
+    EXPECT_TRUE(landing);
+    FieldSign* sign = corn->Sign();
+    ASSERT_TRUE(sign);
+    Step();
+    // Made once the cells are on the ground, and standing over them there.
+    EXPECT_NEAR(corn->GetSignPosition().y, 0, 1e-3f);
+    Vector3 expected = gc->GameCamera->WorldToScreenPoint(corn->GetSignPosition() + Vector3(0, sign->FieldYOffset, 0));
+    EXPECT_NEAR(sign->transform()->position().y, expected.y, 0.5f);
 }
 
 TEST_F(FarmSignSession, TheMerchantsCoinSignFollowsItAndGoesAtOnce) {
