@@ -63,6 +63,9 @@ std::vector<Field*> Field::FindMasterFields() {
 
 void Field::InitCells(bool fromInit) {
     std::vector<Field*> masters = FindMasterFields();
+    // A sign keeps the point it was made at: the signs of the fields that change go, and the new master
+    // makes its own over the whole group once the new cells have landed.
+    for (Field* m : masters) m->HideFieldSign();
     Field* master = this;
     if (masters.size() == 1) {
         master = masters[0];

@@ -204,28 +204,41 @@ TEST_F(FarmSignSession, AFieldShowsItsSignToANearFarmerOutsideTheTutorial) {
     }
 }
 
-TEST_F(FarmSignSession, ANewlyBoughtFieldsSignWaitsForItsCellsToLand) {
+// A bought field near the farmer: on its own (corn), or joining the start's wheat, whose sign then moves
+// to the middle of the larger field.
+TEST_F(FarmSignSession, ABoughtFieldsSignWaitsForItsCellsToLandOverTheWholeField) {
     StartFarm();
     Object::Destroy(TutoManager::Instance());
     Step(2);
-    Parcel* bought = wc->GetParcelAtIndex(0, -2);
-    ASSERT_TRUE(bought && bought->IsLocked && bought->Field);
-    Teleport(bought->transform()->position() + Vector3(0, 0, -6));
-    bought->Unlock(false);
-    Field* corn = bought->Field.get();
-    bool landing = false;
-    for (int i = 0; i < 300 && !corn->Sign(); ++i) {
+    for (auto [x, z] : {std::pair{0, -2}, std::pair{1, -2}}) {
+        Parcel* bought = wc->GetParcelAtIndex(x, z);
+        ASSERT_TRUE(bought && bought->IsLocked && bought->Field);
+        Teleport({3, 0, -15});
+        Ref<FieldSign> before(field->Sign());
+        ASSERT_TRUE(before);
+        bought->Unlock(false);
+        Field* master = nullptr;
+        bool landing = false;
+        for (int i = 0; i < 300 && !(master && master->Sign() && master->Sign() != before.get()); ++i) {
+            Step();
+            std::vector<Field*> masters = bought->Field->FindMasterFields();
+            master = masters.empty() ? nullptr : masters.front();
+            if (master)
+                for (FieldCell* c : master->FieldCells) landing = landing || c->transform()->position().y > 0.5f;
+        }
+        ASSERT_TRUE(master && master->Sign()) << x;
+        EXPECT_TRUE(landing) << x;
+        FieldSign* sign = master->Sign();
         Step();
-        for (FieldCell* c : corn->FieldCells) landing = landing || c->transform()->position().y > 0.5f;
+        // Made once the cells are on the ground, and standing over the middle of them there.
+        Vector3 middle = master->GetSignPosition();
+        EXPECT_NEAR(middle.y, 0, 1e-3f) << x;
+        Vector3 expected = gc->GameCamera->WorldToScreenPoint(middle + Vector3(0, sign->FieldYOffset, 0));
+        EXPECT_NEAR(sign->transform()->position().y, expected.y, 0.5f) << x;
+        // The start's wheat keeps its sign beside the new corn; joined, it has a new one in place of the old.
+        EXPECT_EQ(static_cast<bool>(before), x == 0) << x;
+        EXPECT_EQ(SignsShown(), 2) << x;
     }
-    EXPECT_TRUE(landing);
-    FieldSign* sign = corn->Sign();
-    ASSERT_TRUE(sign);
-    Step();
-    // Made once the cells are on the ground, and standing over them there.
-    EXPECT_NEAR(corn->GetSignPosition().y, 0, 1e-3f);
-    Vector3 expected = gc->GameCamera->WorldToScreenPoint(corn->GetSignPosition() + Vector3(0, sign->FieldYOffset, 0));
-    EXPECT_NEAR(sign->transform()->position().y, expected.y, 0.5f);
 }
 
 TEST_F(FarmSignSession, TheMerchantsCoinSignFollowsItAndGoesAtOnce) {
