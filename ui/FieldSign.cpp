@@ -120,7 +120,8 @@ void FieldSign::PlaceAll() {
 }
 
 void FieldSign::OnEnable() {
-    static const int installed = Engine::AddPhaseHandler(FramePhase::AfterLateUpdate, [] { PlaceAll(); }, PLACE_ORDER);
+    static const int installed = Engine::AddPhaseHandler(
+        FramePhase::AfterLateUpdate, [] { PlaceAll(); }, PLACE_ORDER);
     (void)installed;
     Placed().emplace_back(this);
 }
