@@ -179,6 +179,7 @@ void UIController::BindHud(GameObject* hud) {
     MarchandGainPrefab = Resources::Load<GameObject>("Prefabs/PoppingTextGain");
     InventoryCellPrefab = Resources::Load<GameObject>("Prefabs/InventoryCell");
     FlySpritePrefab = Resources::Load<GameObject>("Prefabs/FlySprite");
+    Sign = Resources::Load<GameObject>("Prefabs/FieldSign");
     PopUpSettings = Obj(hud, "PopUpSettings");
     for (GameObject* t : {InventoryCellPrefab.get(), FlySpritePrefab.get(), MarchandGainPrefab.get(),
                           ToolBox ? ToolBox->InteractionButtonPrefab.get() : nullptr,

@@ -34,10 +34,13 @@ class CanvasGroup;
 namespace farm {
 
 class CropData;
+class Field;
+class FieldSign;
 class FlySprite;
 class InventoryCell;
 class ToolBox;
 class IDetectable;
+class Tree;
 
 using ToolBoxRef = engine::Ref<ToolBox>;
 
@@ -82,6 +85,8 @@ public:
     engine::Ref<engine::RectTransform> HCRoot;
     engine::Ref<engine::GameObject> HCPlusIcon;
     engine::Ref<engine::Transform> SignRoot;
+    // The template of a world sign (a FieldSign), copied under SignRoot.
+    engine::Ref<engine::GameObject> Sign;
     // The shop screen (a full-screen panel over the gameplay screen) and its HUD button.
     engine::Ref<engine::GameObject> ShopPanel;
     engine::Ref<engine::GameObject> ShopButton;
@@ -140,6 +145,9 @@ public:
     void HideAll();
     void ShowMiniGameScreen();
     void QuitMiniGameScreen();
+    // A new world sign for a field or a fruit tree; its owner removes it with FieldSign::Destroy.
+    FieldSign* ShowSign(Field* field);
+    FieldSign* ShowSign(Tree* tree, engine::Transform* root);
     void ClearFieldsSigns();
 
     // ---- Context buttons (what the farmer asks) ----

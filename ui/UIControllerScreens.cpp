@@ -6,6 +6,7 @@
 #include "engine/services/Log.h"
 #include "farm/GameController.h"
 #include "framework/LocalizationManager.h"
+#include "ui/FieldSign.h"
 #include "ui/ToolBox.h"
 #include "ui/TutoManager.h"
 #include "ui/UIController.h"
@@ -119,6 +120,27 @@ void UIController::HideTutoHand() {
 }
 
 // ---- world signs ----
+
+namespace {
+FieldSign* NewSign(GameObject* tpl, Transform* root) {
+    if (!tpl || !root) return nullptr;
+    FieldSign* sign = GameObject::Instantiate(tpl, root)->GetComponent<FieldSign>();
+    if (sign) sign->gameObject()->SetActive(true);
+    return sign;
+}
+}  // namespace
+
+FieldSign* UIController::ShowSign(Field* field) {
+    FieldSign* sign = NewSign(Sign.get(), SignRoot.get());
+    if (sign) sign->Init(field);
+    return sign;
+}
+
+FieldSign* UIController::ShowSign(Tree* tree, Transform* root) {
+    FieldSign* sign = NewSign(Sign.get(), SignRoot.get());
+    if (sign) sign->Init(tree, root);
+    return sign;
+}
 
 void UIController::ClearFieldsSigns() {
     Transform* root = SignRoot.get();

@@ -7,11 +7,15 @@
 #include <functional>
 #include <unordered_set>
 
+#include "characters/PlayerController.h"
 #include "engine/core/GameObject.h"
 #include "engine/tween/TransformTweens.h"
 #include "farm/CropData.h"
 #include "farm/FarmSave.h"
 #include "farm/GameController.h"
+#include "ui/FieldSign.h"
+#include "ui/TutoManager.h"
+#include "ui/UIController.h"
 #include "world/FieldCell.h"
 #include "world/Parcel.h"
 #include "world/WorldController.h"
@@ -59,6 +63,9 @@ std::vector<Field*> Field::FindMasterFields() {
 
 void Field::InitCells(bool fromInit) {
     std::vector<Field*> masters = FindMasterFields();
+    // A sign keeps the point it was made at: the signs of the fields that change go, and the new master
+    // makes its own over the whole group once the new cells have landed.
+    for (Field* m : masters) m->HideFieldSign();
     Field* master = this;
     if (masters.size() == 1) {
         master = masters[0];
@@ -181,9 +188,40 @@ FieldCell* Field::GetClosestFieldCellToPos(const Vector3& pos, bool searchForNot
     return best;
 }
 
-// The field's sign is the HUD's; without a HUD there is nothing to show or hide.
-void Field::ShowFieldSign() {}
-void Field::HideFieldSign() {}
+// ---- the sign ----
+
+void Field::Update() {
+    if (!_parentParcel || _parentParcel->IsLocked) return;
+    GameController* gc = GameController::Instance();
+    PlayerController* farmer = gc ? gc->Player.get() : nullptr;
+    if (!farmer) return;
+    float d = (farmer->transform()->position() - transform()->position()).sqrMagnitude();
+    if (SignWanted(d, farmer->CurrentField.get() == this))
+        ShowFieldSign();
+    else
+        HideFieldSign();
+}
+
+void Field::OnDisable() { HideFieldSign(); }
+
+// The sign is the HUD's; without a HUD there is nothing to show.
+void Field::ShowFieldSign() {
+    if (_sign || FieldCells.empty()) return;
+    if (TutoManager* tuto = TutoManager::Instance(); tuto && tuto->IsInTutorial()) return;
+    // The sign keeps the point it is made at: cells still dropping in (a parcel just bought) would set it
+    // in the air.
+    for (FieldCell* c : FieldCells)
+        if (Tweens::IsTweening(c->transform())) return;
+    if (UIController* ui = UIController::Instance()) _sign = ui->ShowSign(this);
+}
+
+FieldSign* Field::Sign() const { return _sign.get(); }
+
+// Asked every frame while the sign should go: the sign fades out once and is gone 0.3 s after the first
+// call; a new one can be made only then.
+void Field::HideFieldSign() {
+    if (FieldSign* sign = _sign.get()) sign->Destroy();
+}
 
 Vector3 Field::GetSignPosition() const {
     if (FieldCells.empty()) return transform()->position();

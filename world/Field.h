@@ -49,8 +49,18 @@ public:
     FieldCell* GetClosestFieldCellToPos(const engine::Vector3& pos, bool searchForNotCultivated);
     void ShowFieldSign();
     void HideFieldSign();
+    // Whether a field shows its sign to a farmer at squared distance `sqrDistance` from it: near, and not
+    // standing on it.
+    static bool SignWanted(float sqrDistance, bool farmerOnThisField) { return sqrDistance < 80 && !farmerOnThisField; }
     engine::Vector3 GetSignPosition() const;
+    // The sign shown over the field, while it exists.
+    FieldSign* Sign() const;
     int GetIncompleteCells() const;
+
+    // The sign rule of the frame, while the parcel is unlocked.
+    void Update() override;
+    // A field that sleeps with its section lets its sign go.
+    void OnDisable() override;
 
 private:
     void ConnectField(Parcel* other);

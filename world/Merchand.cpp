@@ -10,6 +10,8 @@
 #include "farm/CropData.h"
 #include "farm/GameController.h"
 #include "framework/FarmSoundManager.h"
+#include "ui/FieldSign.h"
+#include "ui/UIController.h"
 #include "world/CoinDrop.h"
 #include "world/MerchandBubble.h"
 #include "world/Parcel.h"
@@ -122,16 +124,23 @@ void Merchand::SetSignIsVisible(bool v) {
     if (v == _signIsVisible) return;
     _signIsVisible = v;
     if (v) {
-        if (GameObject* tpl = SignPrefab.get()) {
-            GameObject* sign = GameObject::Instantiate(tpl, transform());
-            sign->transform()->SetLocalPosition(Vector3(0, 2.4f, 0));
-            _sign = sign;
-        }
-    } else if (GameObject* sign = _sign.get()) {
-        Object::Destroy(sign);
+        // The sign lives on the HUD's screen, over the merchant; without a HUD there is none.
+        UIController* ui = UIController::Instance();
+        GameObject* tpl = SignPrefab.get();
+        if (!tpl || !ui || !ui->SignRoot) return;
+        FieldSign* sign = GameObject::Instantiate(tpl, ui->SignRoot.get())->GetComponent<FieldSign>();
+        if (!sign) return;
+        sign->gameObject()->SetActive(true);
+        sign->AnimalOffset = SIGN_OFFSET;
+        sign->Init(this);
+        _sign = sign;
+    } else if (FieldSign* sign = _sign.get()) {
+        Object::Destroy(sign->gameObject());
         _sign = nullptr;
     }
 }
+
+FieldSign* Merchand::Sign() const { return _sign.get(); }
 
 bool Merchand::IsShowingBubble() const {
     MerchandBubble* b = MerchandBubble::Instance();

@@ -31,7 +31,9 @@ public:
     engine::Ref<engine::Transform> MerchandPos;
     engine::Ref<engine::GameObject> CoinDropTemplate;
     engine::Ref<engine::Animator> Anim;
+    // The template of the coin sign (a FieldSign), made under the HUD's sign root.
     engine::Ref<engine::GameObject> SignPrefab;
+    static constexpr float SIGN_OFFSET = 2.4f;
     std::vector<CropData*> Crops;
     float HappyDuration = 5;
 
@@ -49,6 +51,7 @@ public:
     void SetIsShowingBubble(bool v);
     bool IsInterracting() const { return _isInterracting; }
     bool IsDancing() const { return _isDancing; }
+    FieldSign* Sign() const;
     const HugeNumber& SoldAmount() const { return _soldAmount; }
 
     void Start() override;
@@ -61,7 +64,7 @@ private:
     void FrameUpdate();
 
     float _danceStart = std::numeric_limits<float>::lowest();
-    engine::Ref<engine::GameObject> _sign;
+    engine::Ref<FieldSign> _sign;
     bool _isInterracting = false;
     bool _signIsVisible = false;
     float _dontShowBubbleBefore = 0;

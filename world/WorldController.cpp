@@ -19,6 +19,7 @@
 #include "farm/FarmSave.h"
 #include "characters/PlayerController.h"
 #include "farm/GameController.h"
+#include "ui/UIController.h"
 #include "world/Field.h"
 #include "world/FieldCell.h"
 #include "world/Merchand.h"
@@ -359,6 +360,8 @@ void WorldController::ChangeWorld(int index) {
         return;
     }
     if (auto* gc = GameController::Instance()) gc->SaveGame();
+    // The old island's signs go with it.
+    if (UIController* ui = UIController::Instance()) ui->ClearFieldsSigns();
     LoadWorld(index);
 }
 

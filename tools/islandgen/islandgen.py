@@ -451,7 +451,8 @@ def build_island(d):
             mname = f"Merchant_{p['x']}_{p['z']}"
             extra.append({"prefab": "Prefabs/Island/Merchant", "name": mname, "components": [
                 {"type": "Merchand", "fields": {"Crops": [f"@Data/{c}Data" for c in p["args"]],
-                                                "CoinDropTemplate": "@Prefabs/Island/Coin"}}]})
+                                                "CoinDropTemplate": "@Prefabs/Island/Coin",
+                                                "SignPrefab": "@Prefabs/FieldSign"}}]})
             fields["Merchant"] = f"{path}/Visual/{mname}"
             merchant_refs.append(f"{path}/Visual/{mname}")
         elif kind == "tree":

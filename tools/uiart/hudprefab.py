@@ -5,7 +5,7 @@ Usage: python3 tools/uiart/hudprefab.py [PREFABDIR]   (default resources/Prefabs
 
 The HUD is laid out by anchors in a 1080 x 1920 reference canvas (matched on width for phones, on height
 for tablets), so the same file serves a portrait phone and a tablet. Sections: element helpers; the
-templates; the super-farmer timer and the free-chest badge; the HUD; widgets on the HUD; main.
+templates; the super-farmer timer and the free-chest badge; world signs; the HUD; widgets on the HUD; main.
 """
 import json
 import os
@@ -202,6 +202,33 @@ def free_chest_badge():
     return node("Pastille", [rect((1, 1), pos=(-8, -8), size=(44, 44)), image("RoundPill", [0.9, 0.2, 0.2, 1], sliced=True)],
                 active=False)
 
+# ---- world signs ----
+
+SIGN_GREEN = [0.36, 0.72, 0.25, 1]
+SIGN_BLUE = [0.24, 0.55, 0.9, 1]
+
+def field_sign():
+    """The sign over a field, a tree or a merchant: a tinted badge pointing down at its object, an empty
+    ring track with the filled ring over it, and the icon. The sign's own point sits on the object; Root
+    stands on it and rises into place. The offsets are world units above the object's point."""
+    ring_at = rect((0.5, 0), pos=(0, 100), size=(118, 118))
+    return {"name": "FieldSign", "components": [
+        rect(size=(10, 10)), {"type": "CanvasGroup", "fields": {"blocksRaycasts": False, "interactable": False}},
+        {"type": "FieldSign", "fields": {
+            "RingFill": "#Root/Ring:Image", "Icon": "#Root/Icon:Image", "BG": "#Root/BG:Image",
+            "Group": "#:CanvasGroup", "Root": "#Root", "FieldYOffset": 0.6, "TreeYOffset": 3.2,
+            "AnimalOffset": 1.5, "GreenStuffColor": SIGN_GREEN, "BlueStuffColor": SIGN_BLUE}}],
+        "children": [
+            node("Root", [rect((0.5, 0.5), pos=(0, 30), size=(150, 169), pivot=(0.5, 0))], [
+                node("BG", [fill_rect(), image("SignBG", SIGN_GREEN)]),
+                node("Track", [ring_at, image("SignRing", [0, 0, 0, 0.22])]),
+                node("Ring", [ring_at, {"type": "Image", "fields": {
+                    "sprite": "@Sprites/UI/SignRing", "color": GOLD, "type": "Filled", "fillMethod": "Radial360",
+                    "fillOrigin": 2, "fillClockwise": True, "fillAmount": 0, "raycastTarget": False}}]),
+                node("Icon", [rect((0.5, 0), pos=(0, 100), size=(84, 84)), image()]),
+            ]),
+        ]}
+
 # ---- the HUD ----
 
 def hud():
@@ -317,7 +344,7 @@ def main():
     files = {"HUD": press_feedback(hud()), "InventoryCell": inventory_cell(), "FlySprite": fly_sprite(),
              "PoppingTextGain": popping_text_gain(), "InteractionButton": tool_button("InteractionButton", False),
              "InteractionButtonRV": tool_button("InteractionButtonRV", True), "TutoPlug": tuto_plug(),
-             "TutoArrow": tuto_arrow(), "PopUpInfo": message_popup()}
+             "TutoArrow": tuto_arrow(), "PopUpInfo": message_popup(), "FieldSign": field_sign()}
     for name, data in files.items():
         with open(os.path.join(out, name + ".json"), "w") as f:
             # The message popup stays on one line per file: the damaged-input test edits its picture entry.

@@ -217,6 +217,30 @@ def bolt(out, size=128):
     c.fill(lambda x, y: sd_polygon(x, y, pts) - 5, OUTLINE)
     c.fill(lambda x, y: sd_polygon(x, y, pts), hexcol("#FFD23F"))
     c.save(os.path.join(out, "Bolt.png"))
+# ---- world signs ----
+
+SIGN_W, SIGN_H = 128, 144
+SIGN_CX, SIGN_CY, SIGN_R = 64, 60, 54
+
+def sign_shape(x, y):
+    """A round badge with a point below it that shows the object it hangs over."""
+    tail = [(SIGN_CX - 26, SIGN_CY + 40), (SIGN_CX + 26, SIGN_CY + 40), (SIGN_CX, SIGN_H - 6)]
+    return min(sd_circle(x, y, SIGN_CX, SIGN_CY, SIGN_R - 4), sd_polygon(x, y, tail) - 3)
+
+def sign_bg(out):
+    """White so the sign tints it (green for produce, blue for a merchant); a darker lower half for depth."""
+    c = Canvas(SIGN_W, SIGN_H)
+    c.fill(lambda x, y: sign_shape(x, y) - 4, OUTLINE)
+    c.fill(sign_shape, (0.8, 0.8, 0.8, 1))
+    c.fill(lambda x, y: max(sign_shape(x, y), sd_circle(x, y, SIGN_CX, SIGN_CY - 5, SIGN_R - 6)), (1, 1, 1, 1))
+    c.fill(lambda x, y: sd_circle(x, y, SIGN_CX, SIGN_CY, SIGN_R - 16), (0.92, 0.92, 0.92, 1))
+    c.save(os.path.join(out, "SignBG.png"))
+
+def sign_ring(out, size=128):
+    """The sign's ring: a thick white band, filled radially over a faint copy of itself."""
+    c, m = Canvas(size, size), size / 2
+    c.fill(lambda x, y: abs(sd_circle(x, y, m, m, m - 12)) - 8, (1, 1, 1, 1))
+    c.save(os.path.join(out, "SignRing.png"))
 
 # ---- main ----
 
@@ -238,6 +262,8 @@ def main():
     ring(out)
     swap(out)
     bolt(out)
+    sign_bg(out)
+    sign_ring(out)
 
 if __name__ == "__main__":
     main()
