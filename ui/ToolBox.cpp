@@ -9,6 +9,7 @@
 #include "engine/reflect/Builder.h"
 #include "engine/render/Texture.h"
 #include "engine/time/DateTime.h"
+#include "engine/ui/EventTrigger.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "farm/CropData.h"
@@ -230,8 +231,19 @@ void ToolBox::HideTools() {
 
 // ---- the plain button ----
 
+// A context button reacts to the press itself, not to a release: its object's pointer-down runs OnDown.
+template <class B>
+static void WirePress(B* button) {
+    EventTrigger* trigger = button->template GetComponent<EventTrigger>();
+    if (!trigger) trigger = button->gameObject()->template AddComponent<EventTrigger>();
+    trigger->AddListener(EventTriggerType::PointerDown, [ref = Ref<B>(button)](PointerEventData&) {
+        if (B* b = ref.get()) b->OnDown();
+    });
+}
+
 void InteractionButton::Awake() {
     if (!ToolImage) ToolImage = GetComponent<Image>();
+    WirePress(this);
 }
 
 void InteractionButton::Init(int index, FieldCell* cell, bool overrideWithGold, bool isUnlimited) {
@@ -314,6 +326,7 @@ void InteractionButton::OnDown() {
 
 void InteractionButtonRV::Awake() {
     if (!ToolImage) ToolImage = GetComponent<Image>();
+    WirePress(this);
 }
 
 void InteractionButtonRV::Init(int toolIndex) {

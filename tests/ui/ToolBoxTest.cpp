@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/input/Input.h"
 #include "engine/render/Texture.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "farm/CropData.h"
@@ -130,6 +133,28 @@ TEST_F(ToolBoxSession, AFieldIsOfferedTheToolItsStateNeeds) {
     ui->ProposeTool(cell, ToolState::Water);
     tools->Plain()->OnDown();
     EXPECT_TRUE(tools->InteractionButtons.empty());
+}
+
+// The buttons beside the farmer react to a real press on the screen, at the press.
+TEST_F(ToolBoxSession, APressOnTheScreenRunsTheButtonAtOnce) {
+    StartAfterTutorial();
+    Input::Reset();
+    EventSystem::Reset();
+    FieldCell* cell = CellOf(1, -3);
+    ASSERT_TRUE(cell);
+    ui->ProposeTool(cell, ToolState::Water);
+    Step();
+    ASSERT_TRUE(Shows(tools->Plain()));
+    Vector3 corners[4];
+    static_cast<RectTransform*>(tools->Plain()->transform())->GetWorldCorners(corners);
+    Input::Inject::MouseMove(Vector2((corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2));
+    Input::Inject::MouseButton(0, true);
+    Step();
+    EXPECT_TRUE(tools->InteractionButtons.empty()) << "the press took the tool and hid the bar";
+    Input::Inject::MouseButton(0, false);
+    Step();
+    Input::Reset();
+    EventSystem::Reset();
 }
 
 TEST_F(ToolBoxSession, TreesSpotsAndTheSeaplaneGetTheirButtons) {
