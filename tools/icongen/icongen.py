@@ -24,7 +24,7 @@ SIZE = 128
 SAMPLES = 3  # supersampling per axis
 
 # ---- Products --------------------------------------------------------------------------------------
-# name, kind (CropType), colour, shape, tool (HarvestingTool), timers (Seed, Water, Harvest seconds),
+# name, kind (CropType), colour, shape, tool (HarvestingTool), timers (Seed, Water, Harvest, in 1/20 s),
 # drop range, base value, value per level, production period (s), bar colour.
 FIELD, ANIMAL, TREE, FISH = 0, 1, 2, 3
 SYNTHE, SICKLE, HAND = 0, 1, 2
@@ -259,7 +259,10 @@ def definition(product):
         "TrackingName": name,
         "Icon": "@Sprites/Icons/" + name,
         "OutlinedIcon": "@Sprites/Icons/" + name + "Outlined",
-        "Timers": [float(t) for t in timers],
+        # Seconds of contact work per cell and stage: the table's values are twentieths of a second, so
+        # that one pass of the farmer over a cell (about 0.4 s inside the tool's reach) works it early on
+        # and the late crops ask for a slower pass.
+        "Timers": [round(t * 0.05, 3) for t in timers],
         "DropAmount": {"Min": drops[0], "Max": drops[1]},
         "DropValue": value,
         "DropGenericTime": float(period),

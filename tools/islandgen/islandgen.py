@@ -263,7 +263,8 @@ def model_prefabs():
                 {"type": "Image", "fields": {"color": [0.12, 0.1, 0.08, 0.75], "raycastTarget": False}}]),
             node("Picto", comps=[
                 {"type": "RectTransform", "fields": {"anchoredPosition": [-95, 0], "sizeDelta": [56, 56]}},
-                {"type": "Image", "fields": {"color": [0.97, 0.77, 0.19, 1], "raycastTarget": False}}]),
+                {"type": "Image", "fields": {"sprite": "@Sprites/UI/Coin", "preserveAspect": True,
+                                             "raycastTarget": False}}]),
             node("Price", comps=[
                 {"type": "RectTransform", "fields": {"anchoredPosition": [25, 0], "sizeDelta": [190, 70]}},
                 {"type": "Text", "fields": {"text": "0", "fontSize": 52, "alignment": "MiddleCenter",
