@@ -28,6 +28,7 @@
 #include "farm/GameController.h"
 #include "framework/GameManagerBase.h"
 #include "framework/LocalizationManager.h"
+#include "ui/CustomButton.h"
 #include "ui/FlySprite.h"
 #include "ui/HudArt.h"
 #include "ui/InventoryCell.h"
@@ -159,7 +160,7 @@ void UIController::BindHud(GameObject* hud) {
     MinigameFillBar = At<Image>(hud, "MiniGameScreen/Progress/Fill");
     MinigameText = At<Text>(hud, "MiniGameScreen/Caption");
     MiniGameButtonsRoot = Obj(hud, "MiniGameScreen/Buttons");
-    CloseMiniGameButton = Obj(hud, "MiniGameScreen/Close");
+    CloseMiniGameButton = At<CustomButton>(hud, "MiniGameScreen/Close");
     ShopPanel = Obj(hud, "ShopPanel");
     SpritesRoot = hud->transform()->Find("SpritesRoot");
     RiddleImage = At<Image>(hud, "Riddle");
@@ -286,7 +287,7 @@ void UIController::HandleBackButton() {
     }
     GameController* gc = GameController::Instance();
     if (gc && gc->IsInMiniGame) {
-        if (CloseMiniGameButton && CloseMiniGameButton->activeInHierarchy()) QuitMiniGameScreen();
+        if (CloseMiniGameButton && CloseMiniGameButton->gameObject()->activeInHierarchy()) QuitMiniGameScreen();
         return;
     }
     if (gc && gc->Player) gc->Player->ReleaseStick();

@@ -34,6 +34,7 @@ class CanvasGroup;
 namespace farm {
 
 class CropData;
+class CustomButton;
 class Field;
 class FieldSign;
 class FlySprite;
@@ -66,7 +67,7 @@ public:
     engine::Ref<engine::GameObject> MiniGameScreen;
     engine::Ref<engine::GameObject> MiniGameProgressBar;
     engine::Ref<engine::GameObject> MiniGameButtonsRoot;
-    engine::Ref<engine::GameObject> CloseMiniGameButton;
+    engine::Ref<CustomButton> CloseMiniGameButton;
     engine::Ref<engine::Text> MinigameText;
     engine::Ref<engine::Image> MinigameFillBar;
     std::vector<engine::Ref<InventoryCell>> Inventory;

@@ -6,6 +6,7 @@
 #include "engine/services/Log.h"
 #include "farm/GameController.h"
 #include "framework/LocalizationManager.h"
+#include "ui/CustomButton.h"
 #include "ui/FieldSign.h"
 #include "ui/ToolBox.h"
 #include "ui/TutoManager.h"
@@ -75,7 +76,8 @@ PopUpInfo* UIController::ShowLocMessage(const std::string& description, const st
 
 void UIController::HideAll() {
     for (GameObject* go :
-         {GameScreen.get(), MiniGameScreen.get(), MiniGameButtonsRoot.get(), CloseMiniGameButton.get()})
+         {GameScreen.get(), MiniGameScreen.get(), MiniGameButtonsRoot.get(),
+          CloseMiniGameButton ? CloseMiniGameButton->gameObject() : nullptr})
         if (go) go->SetActive(false);
     if (SignRoot) SignRoot->gameObject()->SetActive(false);
 }

@@ -10,6 +10,7 @@
 #include "farm/CropData.h"
 #include "framework/PopUp.h"
 #include "tests/ui/HudFixture.h"
+#include "ui/CustomButton.h"
 #include "ui/FlySprite.h"
 #include "ui/InventoryCell.h"
 #include "ui/PoppingTextGain.h"
@@ -143,6 +144,20 @@ TEST_F(HudSession, BackKeyClosesTheTopPopupThenTheShopThenAsksBeforeQuitting) {
     EXPECT_FALSE(ui->IsShopOpened());
     EXPECT_TRUE(ui->GameScreen->activeSelf());
     EXPECT_FALSE(ui->IsPopupOpened());  // no quit question while a screen was open
+
+    // During a mini-game the back key leaves the mini-game's screen only while its close button shows.
+    ASSERT_TRUE(ui->CloseMiniGameButton);
+    gc->IsInMiniGame = true;
+    ui->HideAll();
+    ui->ShowMiniGameScreen();
+    back();
+    EXPECT_TRUE(ui->MiniGameScreen->activeSelf());
+    ui->CloseMiniGameButton->gameObject()->SetActive(true);
+    back();
+    EXPECT_FALSE(ui->MiniGameScreen->activeSelf());
+    EXPECT_TRUE(ui->GameScreen->activeSelf());
+    EXPECT_FALSE(ui->IsPopupOpened());
+    gc->IsInMiniGame = false;
 
     // The quit question: "No" keeps the game running; "Yes" saves and quits.
     back();

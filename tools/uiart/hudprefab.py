@@ -288,7 +288,10 @@ def hud():
         label("Caption", 54, rect((0.5, 1), pos=(0, -320), size=(900, 80)), value=""),
         node("Buttons", [rect((0.5, 0), pos=(0, 300), size=(600, 240))], active=False),
         node("Close", [rect((1, 1), pos=(-90, -260), size=(120, 120)),
-                       image("RoundButton", [0.9, 0.35, 0.3, 1], sliced=True, raycast=True), {"type": "Button"}],
+                       image("RoundButton", [0.9, 0.35, 0.3, 1], sliced=True, raycast=True),
+                       {"type": "CustomButton", "fields": {"ButtonImage": "#MiniGameScreen/Close:Image",
+                                                          "LabelText": "#MiniGameScreen/Close/X:Text",
+                                                          "ButtonTextActiveColor": WHITE}}],
              [label("X", 60, fill_rect(), value="X")], active=False),
     ], active=False)
     shop = node("ShopPanel", [fill_rect()], [
