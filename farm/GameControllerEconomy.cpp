@@ -336,12 +336,15 @@ HugeNumber GameController::GetInventoryValue() const {
 CropData* GameController::GetCropDataByName(const std::string& name) { return CropData::Load(name); }
 
 void GameController::GetCrop(const std::string& crop, int amount) {
+    // The list is the console's suggestion list; a command typed without asking for suggestions builds it.
+    if (_Crops.empty()) AllCrops();
     for (CropData* product : _Crops)
         if (product && product->name == crop) {
             AddToInventory(product, amount, false);
             UpdateCropsSave();
             return;
         }
+    engine::Log::Warning("GetCrop> no merchant of this island buys \"" + crop + "\"");
 }
 
 std::vector<std::string> GameController::AllCrops() {

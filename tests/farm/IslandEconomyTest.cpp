@@ -227,6 +227,19 @@ TEST_F(IslandEconomyTest, MoneyIsMirroredIntoTheIslandAndSpendingNeverGoesBelowZ
     EXPECT_EQ(island.LandBalance(), before + 1);
 }
 
+// The console's GetCrop gives a product the island's merchants buy, whether or not its suggestions were
+// asked for first; another name gives nothing.
+TEST_F(IslandEconomyTest, GetCropGivesWhatTheMerchantsBuy) {
+    GameController* gc = Start();
+    CropData* wheat = GameController::GetCropDataByName("Wheat");
+    gc->GetCrop("WheatData", 3);
+    ASSERT_TRUE(gc->Inventory.count(wheat));
+    EXPECT_EQ(gc->Inventory.at(wheat), 3);
+    size_t kinds = gc->Inventory.size();
+    gc->GetCrop("NoSuchData", 3);
+    EXPECT_EQ(gc->Inventory.size(), kinds);
+}
+
 TEST_F(IslandEconomyTest, TheStarterPackIsOfferedForTwoDaysAfterInstallation) {
     Start();
     FarmSave* save = GameController::GameSave();
