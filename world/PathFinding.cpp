@@ -1,43 +1,63 @@
 #include "world/PathFinding.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace farm::Dijkstra {
 
 namespace {
 
+// A queue entry in one word: the distance in the low half (as a signed number), the node above it.
+using Slot = uint64_t;
+constexpr Slot MakeSlot(int distance, int node) {
+    return static_cast<uint32_t>(distance) | static_cast<uint64_t>(static_cast<uint32_t>(node)) << 32;
+}
+constexpr int Distance(Slot slot) { return static_cast<int>(static_cast<uint32_t>(slot)); }
+constexpr int Node(Slot slot) { return static_cast<int>(slot >> 32); }
+
 // The search's own copy of the section, indexed by path-finding id: distances, weights, the links as one
 // flat list and the queue's entries. It is kept between searches, so a warmed-up search allocates nothing.
-struct Slot {
-    int distance;
-    int node;
-};
-
 struct Scratch {
     std::vector<int> distance;
     std::vector<int> weight;
     std::vector<int> firstLink;  // node i's links are links[firstLink[i] .. firstLink[i + 1])
     std::vector<int> links;
-    // The heap, twice the nodes long: every slot past the live part holds the sentinel, so a sift never
-    // needs to ask whether a child exists.
+    // The heap and the array a heap sort puts the entries it takes off the heap into, which then is the
+    // next heap: each twice the nodes long, and when a sort starts every slot past the live part holds
+    // the sentinel, so the first step of a sift never needs to ask whether a child exists.
     std::vector<Slot> heap;
-    std::vector<Slot> sorted;  // where a heap sort puts the entries it takes off the heap
+    std::vector<Slot> sorted;
+    std::vector<int> slot;  // where each node stands after the last sort, -1 once it has left
 };
 
 // Smaller than any distance: never larger than the entry sifting down, never larger than a left child.
-constexpr Slot SENTINEL{INT_MIN, -1};
+constexpr Slot SENTINEL = MakeSlot(INT_MIN, -1);
 
 // The queue's sift-down: children of i at 2i + 1 and 2i + 2, a child moves up only when strictly larger
-// than the entry sifting down, and the left child wins over an equal right one; with a hole instead of
-// swaps. Past the live part there are only sentinels, which end the walk.
-inline void SiftDown(Slot* heap, int i, Slot moving) {
-    for (;;) {
-        int child = 2 * i + 1;
-        child += heap[child + 1].distance > heap[child].distance;
-        if (heap[child].distance <= moving.distance) break;
+// than the entry sifting down, and the left child wins over an equal right one. Past the live part
+// (`size`) there are only sentinels, which never win. Below its first step the walk takes the hole down
+// the larger children to the bottom and then back up while the parent is not larger than the entry:
+// along that path the distances only fall, so the entry lands where the step-by-step walk stops, with
+// about half the comparisons.
+inline void SiftDown(Slot* heap, size_t size, size_t i, Slot moving) {
+    size_t child = 2 * i + 1;
+    child += Distance(heap[child + 1]) > Distance(heap[child]);
+    if (Distance(heap[child]) <= Distance(moving)) {
+        heap[i] = moving;
+        return;
+    }
+    heap[i] = heap[child];
+    i = child;
+    for (child = 2 * i + 1; child < size; child = 2 * i + 1) {
+        child += Distance(heap[child + 1]) > Distance(heap[child]);
         heap[i] = heap[child];
         i = child;
+    }
+    // The first step's child stays above the entry, so the climb ends at the latest just below it.
+    for (size_t parent = (i - 1) / 2; Distance(heap[parent]) <= Distance(moving); parent = (i - 1) / 2) {
+        heap[i] = heap[parent];
+        i = parent;
     }
     heap[i] = moving;
 }
@@ -181,33 +201,58 @@ std::vector<PathNode*> DijkstraAlgorithm::Dijkstra(std::vector<int>& pi, const s
     distance.assign(n, INFINITE_DISTANCE);
     if (s >= 0 && s < n) distance[s] = 0;
     scratch.heap.assign(2 * static_cast<size_t>(n) + 2, SENTINEL);
-    scratch.sorted.resize(n);
+    scratch.sorted.assign(2 * static_cast<size_t>(n) + 2, SENTINEL);
     Slot* heap = scratch.heap.data();
     Slot* sorted = scratch.sorted.data();
-    for (int i = 0; i < n; ++i) heap[i] = {distance[i], i};
-    for (int k = n / 2; k >= 0; --k) SiftDown(heap, k, heap[k]);  // buildHeap
+    scratch.slot.resize(n);
+    int* slot = scratch.slot.data();
+    for (int i = 0; i < n; ++i) heap[i] = MakeSlot(distance[i], i);
+    for (int k = n / 2; k >= 0; --k) SiftDown(heap, n, k, heap[k]);  // buildHeap
 
     const int* weight = scratch.weight.data();
     const int* firstLink = scratch.firstLink.data();
     const int* links = scratch.links.data();
     for (int size = n; size != 0;) {
         // extractMin: a full heap sort of the live part on the distances as they stand (the largest
-        // entry goes to the sorted copy, the last one sifts down from the top).
-        for (int i = 0; i < size; ++i) heap[i].distance = distance[heap[i].node];
-        for (int k = size / 2; k >= 0; --k) SiftDown(heap, k, heap[k]);
-        for (int e = size - 1; e >= 1; --e) {
-            sorted[e] = heap[0];
+        // entry goes to the other array, the last one sifts down from the top). The heap's entries
+        // carry the distances: relaxing a node that is still queued updates its entry where the last
+        // sort left it.
+        // Building the heap: no child is larger than an entry still at infinity, so its sift never moves.
+        for (int k = size / 2; k >= 0; --k)
+            if (Distance(heap[k]) != INFINITE_DISTANCE) SiftDown(heap, size, k, heap[k]);
+        // Sorting: the sift of an entry at least as large as both children of the top ends where it
+        // starts, so the entry simply becomes the new top, kept in `top` until a sift goes down.
+        // `larger` is the larger child's distance after the last sift that went down; an entry that just
+        // becomes the top leaves the children alone, except at the very end, where the children's own
+        // slots are taken off: there `larger` can only be too high, which sends a step through the sift
+        // all the same. The slots taken off keep what they held (they are past the live part, and the
+        // array is cleared up to there before it is a heap again); a sift clears the two it may read.
+        Slot top = heap[0];
+        int larger = std::max(Distance(heap[1]), Distance(heap[2]));
+        for (size_t e = size - 1; e >= 1; --e) {
+            sorted[e] = top;
+            slot[Node(top)] = static_cast<int>(e);
             const Slot moving = heap[e];
-            heap[e] = SENTINEL;
-            SiftDown(heap, 0, moving);
+            if (Distance(moving) >= larger) {
+                top = moving;
+                continue;
+            }
+            heap[e] = heap[e + 1] = SENTINEL;
+            SiftDown(heap, e, 0, moving);
+            top = heap[0];
+            larger = std::max(Distance(heap[1]), Distance(heap[2]));
         }
-        sorted[0] = heap[0];
-        std::copy(sorted, sorted + size, heap);
+        sorted[0] = top;
+        slot[Node(top)] = 0;
+        std::swap(heap, sorted);
         // ...then the first entry changes place with the last live one and leaves.
-        const int u = heap[0].node;
+        const int u = Node(heap[0]);
         heap[0] = heap[size - 1];
+        slot[Node(heap[0])] = 0;
+        slot[u] = -1;
         --size;
         heap[size] = SENTINEL;
+        heap[size + 1] = SENTINEL;  // left as it was by the sort before last
         result.push_back(G[u]);
 
         // Relax every link of u.
@@ -219,6 +264,7 @@ std::vector<PathNode*> DijkstraAlgorithm::Dijkstra(std::vector<int>& pi, const s
             if (alt < distance[v]) {
                 distance[v] = static_cast<int>(alt);
                 pi[v] = u;
+                if (slot[v] >= 0) heap[slot[v]] = MakeSlot(distance[v], v);
             }
         }
     }
