@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <utility>
 
 namespace farm::Dijkstra {
@@ -28,7 +29,8 @@ struct Scratch {
     // the sentinel, so the first step of a sift never needs to ask whether a child exists.
     std::vector<Slot> heap;
     std::vector<Slot> sorted;
-    std::vector<int> slot;  // where each node stands after the last sort, -1 once it has left
+    std::vector<char> queued;  // 1 while the node has not left the queue
+    std::vector<int> reached;  // heap slots whose nodes the last relaxation brought down from infinity
 };
 
 // Smaller than any distance: never larger than the entry sifting down, never larger than a left child.
@@ -60,6 +62,13 @@ inline void SiftDown(Slot* heap, size_t size, size_t i, Slot moving) {
         i = parent;
     }
     heap[i] = moving;
+}
+
+// Where node v stands in a heap that holds it at 0 or at `from` or later.
+inline int Find(const Slot* heap, int from, int v) {
+    if (Node(heap[0]) == v) return 0;
+    while (Node(heap[from]) != v) ++from;
+    return from;
 }
 
 // Flat copies of G and its links; false when G is not a section's list (a node whose id is not its index,
@@ -200,26 +209,45 @@ std::vector<PathNode*> DijkstraAlgorithm::Dijkstra(std::vector<int>& pi, const s
     std::vector<int>& distance = scratch.distance;
     distance.assign(n, INFINITE_DISTANCE);
     if (s >= 0 && s < n) distance[s] = 0;
+    scratch.queued.assign(n, 1);
+    char* queued = scratch.queued.data();
     scratch.heap.assign(2 * static_cast<size_t>(n) + 2, SENTINEL);
     scratch.sorted.assign(2 * static_cast<size_t>(n) + 2, SENTINEL);
     Slot* heap = scratch.heap.data();
     Slot* sorted = scratch.sorted.data();
-    scratch.slot.resize(n);
-    int* slot = scratch.slot.data();
     for (int i = 0; i < n; ++i) heap[i] = MakeSlot(distance[i], i);
     for (int k = n / 2; k >= 0; --k) SiftDown(heap, n, k, heap[k]);  // buildHeap
 
     const int* weight = scratch.weight.data();
     const int* firstLink = scratch.firstLink.data();
     const int* links = scratch.links.data();
+    // Which entries of the heap are below infinity: before the first sort, the start's, wherever the
+    // first build put it. A sort puts the `finite` ones first; the first of them leaves and the last
+    // entry takes its place, which leaves them at 1 to `prefix` (and at 0 when all were below), and
+    // the relaxation adds the slots in `reached`.
+    bool afterSort = false;
+    int finite = s >= 0 && s < n ? 1 : 0, prefix = 0;
+    std::vector<int>& reached = scratch.reached;
+    reached.clear();
     for (int size = n; size != 0;) {
         // extractMin: a full heap sort of the live part on the distances as they stand (the largest
         // entry goes to the other array, the last one sifts down from the top). The heap's entries
-        // carry the distances: relaxing a node that is still queued updates its entry where the last
-        // sort left it.
-        // Building the heap: no child is larger than an entry still at infinity, so its sift never moves.
-        for (int k = size / 2; k >= 0; --k)
-            if (Distance(heap[k]) != INFINITE_DISTANCE) SiftDown(heap, size, k, heap[k]);
+        // carry the distances: relaxing a node that is still queued updates its entry in place.
+        // Building the heap: no child is larger than an entry still at infinity, so its sift never moves
+        // and only the entries below infinity are sifted, from the last to the first as ever (a sift
+        // changes nothing before the slot it starts from, so the slots to visit are known beforehand).
+        if (!afterSort) {
+            for (int k = size / 2; k >= 0; --k)
+                if (Distance(heap[k]) != INFINITE_DISTANCE) SiftDown(heap, size, k, heap[k]);
+            afterSort = true;
+        } else {
+            std::sort(reached.begin(), reached.end(), std::greater<>());
+            for (int k : reached)
+                if (k <= size / 2) SiftDown(heap, size, k, heap[k]);
+            for (int k = std::min(prefix, size / 2); k >= 1; --k) SiftDown(heap, size, k, heap[k]);
+            if (Distance(heap[0]) != INFINITE_DISTANCE) SiftDown(heap, size, 0, heap[0]);
+        }
+        reached.clear();
         // Sorting: the sift of an entry at least as large as both children of the top ends where it
         // starts, so the entry simply becomes the new top, kept in `top` until a sift goes down.
         // `larger` is the larger child's distance after the last sift that went down; an entry that just
@@ -231,7 +259,6 @@ std::vector<PathNode*> DijkstraAlgorithm::Dijkstra(std::vector<int>& pi, const s
         int larger = std::max(Distance(heap[1]), Distance(heap[2]));
         for (size_t e = size - 1; e >= 1; --e) {
             sorted[e] = top;
-            slot[Node(top)] = static_cast<int>(e);
             const Slot moving = heap[e];
             if (Distance(moving) >= larger) {
                 top = moving;
@@ -243,13 +270,11 @@ std::vector<PathNode*> DijkstraAlgorithm::Dijkstra(std::vector<int>& pi, const s
             larger = std::max(Distance(heap[1]), Distance(heap[2]));
         }
         sorted[0] = top;
-        slot[Node(top)] = 0;
         std::swap(heap, sorted);
         // ...then the first entry changes place with the last live one and leaves.
         const int u = Node(heap[0]);
         heap[0] = heap[size - 1];
-        slot[Node(heap[0])] = 0;
-        slot[u] = -1;
+        queued[u] = 0;
         --size;
         heap[size] = SENTINEL;
         heap[size + 1] = SENTINEL;  // left as it was by the sort before last
@@ -257,14 +282,22 @@ std::vector<PathNode*> DijkstraAlgorithm::Dijkstra(std::vector<int>& pi, const s
 
         // Relax every link of u.
         const int du = distance[u];
+        if (du != INFINITE_DISTANCE) --finite;
+        prefix = finite;
         if (du == INFINITE_DISTANCE) continue;
         for (int k = firstLink[u]; k < firstLink[u + 1]; ++k) {
             const int v = links[k];
             const long long alt = static_cast<long long>(du) + weight[v] + STEP_COST;
             if (alt < distance[v]) {
+                const bool fromInfinity = distance[v] == INFINITE_DISTANCE;
                 distance[v] = static_cast<int>(alt);
                 pi[v] = u;
-                if (slot[v] >= 0) heap[slot[v]] = MakeSlot(distance[v], v);
+                if (!queued[v]) continue;
+                const int at = Find(heap, fromInfinity ? prefix + 1 : 0, v);
+                heap[at] = MakeSlot(distance[v], v);
+                if (!fromInfinity) continue;
+                ++finite;
+                if (at != 0) reached.push_back(at);
             }
         }
     }
