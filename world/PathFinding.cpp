@@ -25,8 +25,8 @@ struct Scratch {
     std::vector<int> firstLink;  // node i's links are links[firstLink[i] .. firstLink[i + 1])
     std::vector<int> links;
     // The heap and the array a heap sort puts the entries it takes off the heap into, which then is the
-    // next heap: each twice the nodes long, and when a sort starts every slot past the live part holds
-    // the sentinel, so the first step of a sift never needs to ask whether a child exists.
+    // next heap: each twice the nodes long, and every slot past the live part holds the sentinel, so a
+    // sift never needs to ask whether a child exists.
     std::vector<Slot> heap;
     std::vector<Slot> sorted;
     std::vector<char> queued;  // 1 while the node has not left the queue
@@ -37,29 +37,15 @@ struct Scratch {
 constexpr Slot SENTINEL = MakeSlot(INT_MIN, -1);
 
 // The queue's sift-down: children of i at 2i + 1 and 2i + 2, a child moves up only when strictly larger
-// than the entry sifting down, and the left child wins over an equal right one. Past the live part
-// (`size`) there are only sentinels, which never win. Below its first step the walk takes the hole down
-// the larger children to the bottom and then back up while the parent is not larger than the entry:
-// along that path the distances only fall, so the entry lands where the step-by-step walk stops, with
-// about half the comparisons.
-inline void SiftDown(Slot* heap, size_t size, size_t i, Slot moving) {
-    size_t child = 2 * i + 1;
-    child += Distance(heap[child + 1]) > Distance(heap[child]);
-    if (Distance(heap[child]) <= Distance(moving)) {
-        heap[i] = moving;
-        return;
-    }
-    heap[i] = heap[child];
-    i = child;
-    for (child = 2 * i + 1; child < size; child = 2 * i + 1) {
+// than the entry sifting down, and the left child wins over an equal right one; with a hole instead of
+// swaps. Past the live part there are only sentinels, which end the walk.
+inline void SiftDown(Slot* heap, size_t i, Slot moving) {
+    for (;;) {
+        size_t child = 2 * i + 1;
         child += Distance(heap[child + 1]) > Distance(heap[child]);
+        if (Distance(heap[child]) <= Distance(moving)) break;
         heap[i] = heap[child];
         i = child;
-    }
-    // The first step's child stays above the entry, so the climb ends at the latest just below it.
-    for (size_t parent = (i - 1) / 2; Distance(heap[parent]) <= Distance(moving); parent = (i - 1) / 2) {
-        heap[i] = heap[parent];
-        i = parent;
     }
     heap[i] = moving;
 }
@@ -216,7 +202,7 @@ std::vector<PathNode*> DijkstraAlgorithm::Dijkstra(std::vector<int>& pi, const s
     Slot* heap = scratch.heap.data();
     Slot* sorted = scratch.sorted.data();
     for (int i = 0; i < n; ++i) heap[i] = MakeSlot(distance[i], i);
-    for (int k = n / 2; k >= 0; --k) SiftDown(heap, n, k, heap[k]);  // buildHeap
+    for (int k = n / 2; k >= 0; --k) SiftDown(heap, k, heap[k]);  // buildHeap
 
     const int* weight = scratch.weight.data();
     const int* firstLink = scratch.firstLink.data();
@@ -238,14 +224,14 @@ std::vector<PathNode*> DijkstraAlgorithm::Dijkstra(std::vector<int>& pi, const s
         // changes nothing before the slot it starts from, so the slots to visit are known beforehand).
         if (!afterSort) {
             for (int k = size / 2; k >= 0; --k)
-                if (Distance(heap[k]) != INFINITE_DISTANCE) SiftDown(heap, size, k, heap[k]);
+                if (Distance(heap[k]) != INFINITE_DISTANCE) SiftDown(heap, k, heap[k]);
             afterSort = true;
         } else {
             std::sort(reached.begin(), reached.end(), std::greater<>());
             for (int k : reached)
-                if (k <= size / 2) SiftDown(heap, size, k, heap[k]);
-            for (int k = std::min(prefix, size / 2); k >= 1; --k) SiftDown(heap, size, k, heap[k]);
-            if (Distance(heap[0]) != INFINITE_DISTANCE) SiftDown(heap, size, 0, heap[0]);
+                if (k <= size / 2) SiftDown(heap, k, heap[k]);
+            for (int k = std::min(prefix, size / 2); k >= 1; --k) SiftDown(heap, k, heap[k]);
+            if (Distance(heap[0]) != INFINITE_DISTANCE) SiftDown(heap, 0, heap[0]);
         }
         reached.clear();
         // Sorting: the sift of an entry at least as large as both children of the top ends where it
@@ -253,19 +239,18 @@ std::vector<PathNode*> DijkstraAlgorithm::Dijkstra(std::vector<int>& pi, const s
         // `larger` is the larger child's distance after the last sift that went down; an entry that just
         // becomes the top leaves the children alone, except at the very end, where the children's own
         // slots are taken off: there `larger` can only be too high, which sends a step through the sift
-        // all the same. The slots taken off keep what they held (they are past the live part, and the
-        // array is cleared up to there before it is a heap again); a sift clears the two it may read.
+        // all the same.
         Slot top = heap[0];
         int larger = std::max(Distance(heap[1]), Distance(heap[2]));
         for (size_t e = size - 1; e >= 1; --e) {
             sorted[e] = top;
             const Slot moving = heap[e];
+            heap[e] = SENTINEL;
             if (Distance(moving) >= larger) {
                 top = moving;
                 continue;
             }
-            heap[e] = heap[e + 1] = SENTINEL;
-            SiftDown(heap, e, 0, moving);
+            SiftDown(heap, 0, moving);
             top = heap[0];
             larger = std::max(Distance(heap[1]), Distance(heap[2]));
         }
@@ -277,7 +262,6 @@ std::vector<PathNode*> DijkstraAlgorithm::Dijkstra(std::vector<int>& pi, const s
         queued[u] = 0;
         --size;
         heap[size] = SENTINEL;
-        heap[size + 1] = SENTINEL;  // left as it was by the sort before last
         result.push_back(G[u]);
 
         // Relax every link of u.
