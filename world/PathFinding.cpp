@@ -1,45 +1,60 @@
 #include "world/PathFinding.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <utility>
 
 namespace farm::Dijkstra {
 
 namespace {
 
+// A queue entry in one word: the distance in the low half (as a signed number), the node above it.
+using Slot = uint64_t;
+constexpr Slot MakeSlot(int distance, int node) {
+    return static_cast<uint32_t>(distance) | static_cast<uint64_t>(static_cast<uint32_t>(node)) << 32;
+}
+constexpr int Distance(Slot slot) { return static_cast<int>(static_cast<uint32_t>(slot)); }
+constexpr int Node(Slot slot) { return static_cast<int>(slot >> 32); }
+
 // The search's own copy of the section, indexed by path-finding id: distances, weights, the links as one
 // flat list and the queue's entries. It is kept between searches, so a warmed-up search allocates nothing.
-struct Slot {
-    int distance;
-    int node;
-};
-
 struct Scratch {
     std::vector<int> distance;
     std::vector<int> weight;
     std::vector<int> firstLink;  // node i's links are links[firstLink[i] .. firstLink[i + 1])
     std::vector<int> links;
-    // The heap, twice the nodes long: every slot past the live part holds the sentinel, so a sift never
-    // needs to ask whether a child exists.
+    // The heap and the array a heap sort puts the entries it takes off the heap into, which then is the
+    // next heap: each twice the nodes long, and every slot past the live part holds the sentinel, so a
+    // sift never needs to ask whether a child exists.
     std::vector<Slot> heap;
-    std::vector<Slot> sorted;  // where a heap sort puts the entries it takes off the heap
+    std::vector<Slot> sorted;
+    std::vector<char> queued;  // 1 while the node has not left the queue
+    std::vector<int> reached;  // heap slots whose nodes the last relaxation brought down from infinity
 };
 
 // Smaller than any distance: never larger than the entry sifting down, never larger than a left child.
-constexpr Slot SENTINEL{INT_MIN, -1};
+constexpr Slot SENTINEL = MakeSlot(INT_MIN, -1);
 
 // The queue's sift-down: children of i at 2i + 1 and 2i + 2, a child moves up only when strictly larger
 // than the entry sifting down, and the left child wins over an equal right one; with a hole instead of
 // swaps. Past the live part there are only sentinels, which end the walk.
-inline void SiftDown(Slot* heap, int i, Slot moving) {
+inline void SiftDown(Slot* heap, size_t i, Slot moving) {
     for (;;) {
-        int child = 2 * i + 1;
-        child += heap[child + 1].distance > heap[child].distance;
-        if (heap[child].distance <= moving.distance) break;
+        size_t child = 2 * i + 1;
+        child += Distance(heap[child + 1]) > Distance(heap[child]);
+        if (Distance(heap[child]) <= Distance(moving)) break;
         heap[i] = heap[child];
         i = child;
     }
     heap[i] = moving;
+}
+
+// Where node v stands in a heap that holds it at 0 or at `from` or later.
+inline int Find(const Slot* heap, int from, int v) {
+    if (Node(heap[0]) == v) return 0;
+    while (Node(heap[from]) != v) ++from;
+    return from;
 }
 
 // Flat copies of G and its links; false when G is not a section's list (a node whose id is not its index,
@@ -180,45 +195,93 @@ std::vector<PathNode*> DijkstraAlgorithm::Dijkstra(std::vector<int>& pi, const s
     std::vector<int>& distance = scratch.distance;
     distance.assign(n, INFINITE_DISTANCE);
     if (s >= 0 && s < n) distance[s] = 0;
+    scratch.queued.assign(n, 1);
+    char* queued = scratch.queued.data();
     scratch.heap.assign(2 * static_cast<size_t>(n) + 2, SENTINEL);
-    scratch.sorted.resize(n);
+    scratch.sorted.assign(2 * static_cast<size_t>(n) + 2, SENTINEL);
     Slot* heap = scratch.heap.data();
     Slot* sorted = scratch.sorted.data();
-    for (int i = 0; i < n; ++i) heap[i] = {distance[i], i};
+    for (int i = 0; i < n; ++i) heap[i] = MakeSlot(distance[i], i);
     for (int k = n / 2; k >= 0; --k) SiftDown(heap, k, heap[k]);  // buildHeap
 
     const int* weight = scratch.weight.data();
     const int* firstLink = scratch.firstLink.data();
     const int* links = scratch.links.data();
+    // Which entries of the heap are below infinity: before the first sort, the start's, wherever the
+    // first build put it. A sort puts the `finite` ones first; the first of them leaves and the last
+    // entry takes its place, which leaves them at 1 to `prefix` (and at 0 when all were below), and
+    // the relaxation adds the slots in `reached`.
+    bool afterSort = false;
+    int finite = s >= 0 && s < n ? 1 : 0, prefix = 0;
+    std::vector<int>& reached = scratch.reached;
+    reached.clear();
     for (int size = n; size != 0;) {
         // extractMin: a full heap sort of the live part on the distances as they stand (the largest
-        // entry goes to the sorted copy, the last one sifts down from the top).
-        for (int i = 0; i < size; ++i) heap[i].distance = distance[heap[i].node];
-        for (int k = size / 2; k >= 0; --k) SiftDown(heap, k, heap[k]);
-        for (int e = size - 1; e >= 1; --e) {
-            sorted[e] = heap[0];
+        // entry goes to the other array, the last one sifts down from the top). The heap's entries
+        // carry the distances: relaxing a node that is still queued updates its entry in place.
+        // Building the heap: no child is larger than an entry still at infinity, so its sift never moves
+        // and only the entries below infinity are sifted, from the last to the first as ever (a sift
+        // changes nothing before the slot it starts from, so the slots to visit are known beforehand).
+        if (!afterSort) {
+            for (int k = size / 2; k >= 0; --k)
+                if (Distance(heap[k]) != INFINITE_DISTANCE) SiftDown(heap, k, heap[k]);
+            afterSort = true;
+        } else {
+            std::sort(reached.begin(), reached.end(), std::greater<>());
+            for (int k : reached)
+                if (k <= size / 2) SiftDown(heap, k, heap[k]);
+            for (int k = std::min(prefix, size / 2); k >= 1; --k) SiftDown(heap, k, heap[k]);
+            if (Distance(heap[0]) != INFINITE_DISTANCE) SiftDown(heap, 0, heap[0]);
+        }
+        reached.clear();
+        // Sorting: the sift of an entry at least as large as both children of the top ends where it
+        // starts, so the entry simply becomes the new top, kept in `top` until a sift goes down.
+        // `larger` is the larger child's distance after the last sift that went down; an entry that just
+        // becomes the top leaves the children alone, except at the very end, where the children's own
+        // slots are taken off: there `larger` can only be too high, which sends a step through the sift
+        // all the same.
+        Slot top = heap[0];
+        int larger = std::max(Distance(heap[1]), Distance(heap[2]));
+        for (size_t e = size - 1; e >= 1; --e) {
+            sorted[e] = top;
             const Slot moving = heap[e];
             heap[e] = SENTINEL;
+            if (Distance(moving) >= larger) {
+                top = moving;
+                continue;
+            }
             SiftDown(heap, 0, moving);
+            top = heap[0];
+            larger = std::max(Distance(heap[1]), Distance(heap[2]));
         }
-        sorted[0] = heap[0];
-        std::copy(sorted, sorted + size, heap);
+        sorted[0] = top;
+        std::swap(heap, sorted);
         // ...then the first entry changes place with the last live one and leaves.
-        const int u = heap[0].node;
+        const int u = Node(heap[0]);
         heap[0] = heap[size - 1];
+        queued[u] = 0;
         --size;
         heap[size] = SENTINEL;
         result.push_back(G[u]);
 
         // Relax every link of u.
         const int du = distance[u];
+        if (du != INFINITE_DISTANCE) --finite;
+        prefix = finite;
         if (du == INFINITE_DISTANCE) continue;
         for (int k = firstLink[u]; k < firstLink[u + 1]; ++k) {
             const int v = links[k];
             const long long alt = static_cast<long long>(du) + weight[v] + STEP_COST;
             if (alt < distance[v]) {
+                const bool fromInfinity = distance[v] == INFINITE_DISTANCE;
                 distance[v] = static_cast<int>(alt);
                 pi[v] = u;
+                if (!queued[v]) continue;
+                const int at = Find(heap, fromInfinity ? prefix + 1 : 0, v);
+                heap[at] = MakeSlot(distance[v], v);
+                if (!fromInfinity) continue;
+                ++finite;
+                if (at != 0) reached.push_back(at);
             }
         }
     }

@@ -150,6 +150,7 @@ TEST(PathFindingReference, RandomSmallGridsTakeTheSameRoutes) {
         if (cells.empty()) continue;
         GridGraph g(cells, rng, static_cast<int>(rng() % 40), trial % 10 == 9 ? kOddWeights : kWeights);
         for (int k = 0; k < 4; ++k) ExpectSameSearch(g.list, static_cast<int>(rng() % cells.size()), "small grid");
+        if (trial % 40 == 0) ExpectSameSearch(g.list, -1, "small grid");  // nothing reached at all
     }
 }
 
