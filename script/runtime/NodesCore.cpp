@@ -64,7 +64,7 @@ void One(const NodePtr& n, const std::function<void(ASTNode*)>& f) {
 Value StatementsListNode::_Evaluate(ExecutionContext& context) {
     for (auto& s : statements) {
         if (!s) continue;
-        s->Evaluate(context);
+        s->Execute(context);
         if (context.flow != Flow::None) break;
     }
     return Value();
@@ -291,6 +291,10 @@ void AssignmentNode::Prepare() {
 }
 
 Value AssignmentNode::_Evaluate(ExecutionContext& context) {
+    if (_integerPath) {
+        Value result;
+        if (AssignInteger(context, result)) return result;
+    }
     Scratch scratch;
     const Value& value = ReadValue(expression.get(), context, scratch, "assigned value");
     if (!variable) ThrowNull("assignment target");
@@ -418,6 +422,24 @@ Value UnaryOperatorNode::_Evaluate(ExecutionContext& context) {
 void UnaryOperatorNode::ForEachChild(const std::function<void(ASTNode*)>& f) { One(expression, f); }
 
 Value PostOperatorNode::_Evaluate(ExecutionContext& context) {
+    // An integer variable counted in place while it stays in its range.
+    if (_name && _op != Op::None) {
+        const Type* type = nullptr;
+        Value* v = _name->VariablePtr(context, &type);
+        if (v && type) {
+            int64_t x = v->RawInt();
+            if (v->tag() == Tag::Int32 && type->kind() == reflect::Kind::Int32 &&
+                (_op == Op::Add ? x < INT32_MAX : x > INT32_MIN)) {
+                v->SetInlineInt(Tag::Int32, _op == Op::Add ? x + 1 : x - 1);
+                return Value::Int32(static_cast<int32_t>(x));
+            }
+            if (v->tag() == Tag::Int64 && type->kind() == reflect::Kind::Int64) {
+                uint64_t u = static_cast<uint64_t>(x);
+                v->SetInlineInt(Tag::Int64, static_cast<int64_t>(_op == Op::Add ? u + 1 : u - 1));
+                return Value::Int64(x);
+            }
+        }
+    }
     Scratch scratch;
     Value old = ReadValue(expression.get(), context, scratch, "operand");
     if (_op != Op::None) {
@@ -448,15 +470,26 @@ void ConditionalExpression::ForEachChild(const std::function<void(ASTNode*)>& f)
 
 // ---- Statements ---------------------------------------------------------------------------------------
 
-Value ConditionalNode::_Evaluate(ExecutionContext& context) {
+namespace {
+// The truth of a condition, through its fast channel when it has one.
+[[gnu::always_inline]] inline bool Test(ASTNode* n, ExecutionContext& context, const char* what) {
+    if (n && n->_cond) {
+        int r = n->_cond(n, context);
+        if (r >= 0) return r != 0;
+    }
     Scratch scratch;
-    const Value& cv = ReadValue(conditionExpression.get(), context, scratch, "condition");
-    bool c = cv.tag() == Tag::Bool ? cv.AsBool() : TypeConversions::TruthValue(cv);
+    const Value& v = ReadValue(n, context, scratch, what);
+    return v.tag() == Tag::Bool ? v.AsBool() : TypeConversions::TruthValue(v);
+}
+}  // namespace
+
+Value ConditionalNode::_Evaluate(ExecutionContext& context) {
+    bool c = Test(conditionExpression.get(), context, "condition");
     ASTNode* branch = c ? thenStatement.get() : elseStatement.get();
     if (!branch) return Value();
     const ScopeSlots& s = c ? thenScope : elseScope;
     context.EnterScope(s.first, s.count);
-    branch->Evaluate(context);
+    branch->Execute(context);
     return Value();
 }
 void ConditionalNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
@@ -478,89 +511,39 @@ bool AfterPass(ExecutionContext& context) {
 }
 }  // namespace
 
-void LoopNode::Prepare() {
-    _prepared = true;
+void LoopNode::Specialize() {
     _body = statements.get();
     if (auto* list = dynamic_cast<StatementsListNode*>(_body); list && list->statements.size() == 1)
         _body = list->statements[0].get();
-    auto* cond = dynamic_cast<BinaryOperatorNode*>(condition.get());
-    IdentifierNode* counted = nullptr;
-    if (auto* post = dynamic_cast<PostOperatorNode*>(increment.get()); post && post->operatorStr == "++")
-        counted = dynamic_cast<IdentifierNode*>(post->expression.get());
-    else if (auto* pre = dynamic_cast<UnaryOperatorNode*>(increment.get()); pre && pre->operatorStr == "++")
-        counted = dynamic_cast<IdentifierNode*>(pre->expression.get());
-    if (!cond || !counted || !cond->expressionB) return;
-    auto* left = dynamic_cast<IdentifierNode*>(cond->expressionA.get());
-    if (!left || left->name != counted->name || left->candidateSlots != counted->candidateSlots) return;
-    Op op = OpFromText(cond->operatorStr);
-    if (op != Op::Lt && op != Op::Le && op != Op::Gt && op != Op::Ge && op != Op::Ne) return;
-    _counter = counted;
-    _compare = op;
-    _bound = cond->expressionB.get();
 }
 
 Value LoopNode::_Evaluate(ExecutionContext& context) {
     context.EnterScope(scope.first, scope.count);
-    if (!_prepared) Prepare();
-    if (loopType == LoopType::ForLoop && _counter) {
-        if (initialization) initialization->Evaluate(context);
-        while (true) {
-            run::Step();
-            const Type* type = nullptr;
-            Value* i = _counter->VariablePtr(context, &type);
-            const Value* bound = _bound->ValuePtr(context);
-            bool quick = i && bound && i->tag() == Tag::Int32 && type && type->kind() == reflect::Kind::Int32 &&
-                         (bound->tag() == Tag::Int32 || bound->tag() == Tag::Int64);
-            if (quick) {
-                int64_t x = i->RawInt(), y = bound->RawInt();
-                bool go = _compare == Op::Lt   ? x < y
-                          : _compare == Op::Le ? x <= y
-                          : _compare == Op::Gt ? x > y
-                          : _compare == Op::Ge ? x >= y
-                                               : x != y;
-                if (!go) break;
-            } else {
-                Value c = EvaluateRequired(condition.get(), context, "loop condition");
-                if (!(c.tag() == Tag::Bool ? c.AsBool() : TypeConversions::TruthValue(c))) break;
-            }
-            if (_body) _body->Evaluate(context);
-            if (!AfterPass(context)) break;
-            i = _counter->VariablePtr(context, &type);
-            if (i && i->tag() == Tag::Int32 && type && type->kind() == reflect::Kind::Int32 && i->RawInt() < INT32_MAX)
-                i->SetInlineInt(Tag::Int32, i->RawInt() + 1);
-            else
-                increment->Evaluate(context);
-        }
-        return Value();
-    }
     switch (loopType) {
         case LoopType::WhileLoop:
             while (true) {
                 run::Step();
-                if (!TypeConversions::TruthValue(EvaluateRequired(condition.get(), context, "loop condition"))) break;
-                if (statements) statements->Evaluate(context);
-                if (!AfterPass(context)) break;
+                if (!Test(condition.get(), context, "loop condition")) break;
+                if (_body) _body->Execute(context);
+                if (context.flow != Flow::None && !AfterPass(context)) break;
             }
             break;
         case LoopType::ForLoop:
-            if (initialization) initialization->Evaluate(context);
+            if (initialization) initialization->Execute(context);
             while (true) {
                 run::Step();
-                if (condition) {
-                    Value c = condition->Evaluate(context);
-                    if (!(c.tag() == Tag::Bool ? c.AsBool() : TypeConversions::TruthValue(c))) break;
-                }
-                if (statements) statements->Evaluate(context);
-                if (!AfterPass(context)) break;
-                if (increment) increment->Evaluate(context);
+                if (condition && !Test(condition.get(), context, "loop condition")) break;
+                if (_body) _body->Execute(context);
+                if (context.flow != Flow::None && !AfterPass(context)) break;
+                if (increment) increment->Execute(context);
             }
             break;
         case LoopType::DoWhileLoop:
             while (true) {
                 run::Step();
-                if (statements) statements->Evaluate(context);
-                if (!AfterPass(context)) break;
-                if (!TypeConversions::TruthValue(EvaluateRequired(condition.get(), context, "loop condition"))) break;
+                if (_body) _body->Execute(context);
+                if (context.flow != Flow::None && !AfterPass(context)) break;
+                if (!Test(condition.get(), context, "loop condition")) break;
             }
             break;
     }
