@@ -494,18 +494,25 @@ public:
 
 // ---- Functions ----------------------------------------------------------------------------------------
 
+// The tag of the values a type takes without conversion, for the number and boolean types; NO_TAG else.
+constexpr Value::Tag NO_TAG = static_cast<Value::Tag>(255);
+Value::Tag ExactTag(const Type* t);
+
 class FunctionParam : public HeapObj {
 public:
     const Type* paramType = nullptr;
     std::string identifier;
     NodePtr defaultValue;
     int slot = -1;
+    Value::Tag exactTag = NO_TAG;  // set by FunctionNode::Specialize
 };
 
 class FunctionNode : public ASTNode, public ICallable {
 public:
-    using ASTNode::ASTNode;
+    explicit FunctionNode(int32_t line) : ASTNode(line) { _scriptFunction = true; }
     SCRIPT_NODE(FunctionNode)
+    void Specialize() override;
+    Value::Tag _returnTag = NO_TAG;
     const Type* returnType = nullptr;
     std::vector<Ptr<FunctionParam>> parametters;
     NodePtr statements;
@@ -562,9 +569,11 @@ public:
     Value _Evaluate(ExecutionContext& context) override;
     std::string ErrorContext() const override;
     void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void Specialize() override;
 
 private:
     int8_t _calleeIsMember = -1;  // known on first use
+    IdentifierNode* _calleeName = nullptr;  // the callee, when it is a plain name
 };
 
 class IndexerAccessNode : public ASTNode, public ICleanable {

@@ -676,21 +676,56 @@ Value FunctionNode::Call(ScriptContext* context, std::span<const Value> paramsVa
     return CallIn(context, paramsValues);
 }
 
+Value::Tag ExactTag(const Type* t) {
+    if (!t) return NO_TAG;
+    switch (t->kind()) {
+        case reflect::Kind::Bool: return Tag::Bool;
+        case reflect::Kind::Int32: return Tag::Int32;
+        case reflect::Kind::Int64: return Tag::Int64;
+        case reflect::Kind::Float: return Tag::Float;
+        case reflect::Kind::Double: return Tag::Double;
+        default: return NO_TAG;
+    }
+}
+
+void FunctionNode::Specialize() {
+    for (auto& p : parametters) p->exactTag = ExactTag(p->paramType);
+    _returnTag = ExactTag(returnType);
+}
+
+namespace {
+// Convert, with the cases of numbers of the right kind (and 64-bit integers that fit an `int`) inline.
+[[gnu::always_inline]] inline Value ConvertTo(const Value& v, const Type* t, Tag exact) {
+    if (v.tag() == exact) return v;
+    if (exact == Tag::Int32 && v.tag() == Tag::Int64 && v.RawInt() >= INT32_MIN && v.RawInt() <= INT32_MAX)
+        return Value::Int32(static_cast<int32_t>(v.RawInt()));
+    return TypeConversions::Convert(v, t);
+}
+}  // namespace
+
 Value FunctionNode::CallIn(ScriptContext* context, std::span<const Value> paramsValues) {
     CallDepthGuard depth;
     ExecutionContext frame(context ? context : ScriptContext::GlobalContext(), slotCount, false);
     for (size_t i = 0; i < parametters.size(); ++i) {
         FunctionParam& p = *parametters[i];
-        Value v;
-        if (i < paramsValues.size())
-            v = TypeConversions::Convert(paramsValues[i], p.paramType);
-        else if (p.defaultValue)
-            v = TypeConversions::ConvertType(p.defaultValue->Evaluate(frame), p.paramType);
-        else
-            ThrowNull("parameter " + p.identifier + " has no value");
         Slot& s = frame.slots[p.slot];
         s.declared = true;
         s.variableType = p.paramType;
+        if (i < paramsValues.size()) {
+            s.currentValue = ConvertTo(paramsValues[i], p.paramType, p.exactTag);
+            if (s.currentValue.tag() == Value::Tag::Struct) {
+                Value v = std::move(s.currentValue);
+                s.SetValue(v);
+            }
+            continue;
+        }
+        s.declared = false;
+        Value v;
+        if (p.defaultValue)
+            v = TypeConversions::ConvertType(p.defaultValue->Evaluate(frame), p.paramType);
+        else
+            ThrowNull("parameter " + p.identifier + " has no value");
+        s.declared = true;
         if (v.tag() == Value::Tag::Struct) {
             s.currentValue = Value();
             s.SetValue(v);
@@ -700,7 +735,7 @@ Value FunctionNode::CallIn(ScriptContext* context, std::span<const Value> params
     }
     Value result = statements ? statements->Evaluate(frame) : Value();
     if (!frame._returnValue.IsNull()) result = std::move(frame._returnValue);
-    if (returnType && !result.IsNull()) result = TypeConversions::Convert(result, returnType);
+    if (returnType && !result.IsNull()) result = ConvertTo(result, returnType, _returnTag);
     return result;
 }
 

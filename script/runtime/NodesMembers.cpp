@@ -198,6 +198,23 @@ Value MethodCallNode::_Evaluate(ExecutionContext& context) {
         }
     }
     std::span<const Value> args(argv, n);
+    // A script function held by a plain name: called directly.
+    if (_calleeName) {
+        const Value* held = _calleeName->FastRead(context);
+        if (held && held->tag() == Tag::Function && held->Heap()->IsScriptFunction()) {
+            Value callee = *held;  // copied, so that it lives through the call whatever the call does
+            auto* fn = static_cast<FunctionNode*>(static_cast<ASTNode*>(callee.Heap()));
+            try {
+                return fn->CallIn(context._parentScriptContext, args);
+            } catch (const ScriptLimitError&) {
+                throw;
+            } catch (const std::exception& e) {
+                throw ScriptError("Script function call failed " + fn->ToString() + " with parametters " +
+                                      TypeList(args),
+                                  CaptureInner(e));
+            }
+        }
+    }
     Value target;
     Value callee;
     if (_calleeIsMember < 0) _calleeIsMember = dynamic_cast<MemberAccessNode*>(method.get()) != nullptr;
@@ -247,6 +264,11 @@ Value MethodCallNode::_Evaluate(ExecutionContext& context) {
         throw ScriptError("Method call failed " + group->ToString() + " with parametters " + TypeList(args),
                           CaptureInner(e));
     }
+}
+
+void MethodCallNode::Specialize() {
+    auto* name = dynamic_cast<IdentifierNode*>(method.get());
+    if (name && name->_int) _calleeName = name;  // a plain name with at most one slot
 }
 
 std::string MethodCallNode::ErrorContext() const {

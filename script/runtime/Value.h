@@ -36,11 +36,14 @@ public:
         if (--_refs == 0) delete this;
     }
     int32_t RefCount() const { return _refs; }
+    // A function written in script (a FunctionNode), which calls can run without going through ICallable.
+    bool IsScriptFunction() const { return _scriptFunction; }
 
 protected:
     HeapObj() = default;
     HeapObj(const HeapObj&) : _refs(0) {}
     HeapObj& operator=(const HeapObj&) { return *this; }
+    bool _scriptFunction = false;
 
 private:
     int32_t _refs = 0;
