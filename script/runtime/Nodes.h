@@ -19,6 +19,7 @@
 namespace script {
 
 class ASTNode;
+class MemberAccessNode;
 using NodePtr = Ptr<ASTNode>;
 
 // ---- Base ---------------------------------------------------------------------------------------------
@@ -300,6 +301,7 @@ public:
     void Specialize() override;
 
     IdentifierNode* _targetName = nullptr;  // the target, when it is a name
+    MemberAccessNode* _targetMember = nullptr;  // or a member of a name (`v.x = ...`)
     Op _op = Op::None;
     Op _binaryOp = Op::None;  // the operator less its "=", for the six compound operators
 
@@ -545,6 +547,15 @@ public:
     void ForEachChild(const std::function<void(ASTNode*)>& f) override;
     // Reads the member; for a method group also gives its target (none for a static access).
     Value EvaluateMember(ExecutionContext& context, Value* target);
+
+    // A number field of a struct, once written through here: where it lies in the struct, for the
+    // statement channel of assignments to it.
+    struct NumberField {
+        const Type* structType = nullptr;
+        reflect::Kind kind = reflect::Kind::Int32;
+        ptrdiff_t offset = 0;
+    };
+    NumberField _numberField;
 
 private:
     void WriteBackStruct(ExecutionContext& context, const Value& parent);

@@ -258,6 +258,34 @@ template <class Node, K target> bool CountStatement(ASTNode* n, ExecutionContext
     return false;
 }
 
+// `name.field = integer;` for a number field of a struct held by the variable, once the general path has
+// written the field (and so found where it lies). Converted as Convert converts integers.
+template <K holder> bool FieldStatement(ASTNode* n, ExecutionContext& c) {
+    auto* a = static_cast<AssignmentNode*>(n);
+    MemberAccessNode* m = a->_targetMember;
+    const MemberAccessNode::NumberField& f = m->_numberField;
+    if (!f.structType) return false;
+    const Type* type = nullptr;
+    Value* v = Target<holder>(static_cast<IdentifierNode*>(m->variable.get()), c, &type);
+    if (!v || v->tag() != Tag::Struct || v->GetType() != f.structType) return false;
+    ASTNode* e = a->expression.get();
+    int64_t r;
+    if (!e->_int(e, c, r)) return false;
+    auto* box = v->Box().TryGet<reflect::StructBox>();
+    if (!box) return false;
+    char* p = static_cast<char*>(box->data()) + f.offset;
+    switch (f.kind) {
+        case reflect::Kind::Float: *reinterpret_cast<float*>(p) = static_cast<float>(r); return true;
+        case reflect::Kind::Double: *reinterpret_cast<double*>(p) = static_cast<double>(r); return true;
+        case reflect::Kind::Int64: *reinterpret_cast<int64_t*>(p) = r; return true;
+        case reflect::Kind::Int32:
+            if (r < INT32_MIN || r > INT32_MAX) return false;
+            *reinterpret_cast<int32_t*>(p) = static_cast<int32_t>(r);
+            return true;
+        default: return false;
+    }
+}
+
 // The kind of a name for Target: Slot, Any (a root variable), or none of them (Lit stands for that).
 K TargetKind(IdentifierNode* name) {
     if (!name || !name->_int) return K::Lit;
@@ -330,7 +358,17 @@ void AssignmentNode::Specialize() {
     ASTNode* e = expression.get();
     _integerPath = _targetName && e && e->_int &&
                    ((_op == Op::Assign && e->_fastEval == FAST_INT) || (_op != Op::Assign && _binaryOp != Op::None));
-    if (!_integerPath) return;
+    if (!_integerPath) {
+        auto* member = dynamic_cast<MemberAccessNode*>(variable.get());
+        if (_op != Op::Assign || !e || !e->_int || !member || member->hasGenericParametters) return;
+        switch (TargetKind(dynamic_cast<IdentifierNode*>(member->variable.get()))) {
+            case K::Slot: _exec = &FieldStatement<K::Slot>; break;
+            case K::Any: _exec = &FieldStatement<K::Any>; break;
+            default: return;
+        }
+        _targetMember = member;
+        return;
+    }
     Op op = _op == Op::Assign ? Op::Assign : _binaryOp;
     switch (TargetKind(_targetName)) {
         case K::Slot: _exec = AssignFor<K::Slot>(op); break;

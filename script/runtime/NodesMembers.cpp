@@ -141,7 +141,11 @@ Value MemberAccessNode::_Set(const Value& value, ExecutionContext& context) {
             p = v.tag() == Tag::Struct && type->kind() == Kind::Struct ? v.Box().Address(f->declaringType)
                                                                        : MemberTarget(v, f->declaringType);
         if (!p) ThrowNull("member access " + name);
-        if (!(f->address && !converted.IsNull() && StorePrimitive(f->type->kind(), f->address(p), converted))) {
+        if (f->address && !converted.IsNull() && StorePrimitive(f->type->kind(), f->address(p), converted)) {
+            if (v.tag() == Tag::Struct && f->declaringType == type && type->kind() == Kind::Struct)
+                _numberField = {type, f->type->kind(),
+                                static_cast<char*>(f->address(p)) - static_cast<char*>(p)};
+        } else {
             if (!f->set) throw ScriptError(TypeName(f->declaringType) + "." + name + " cannot be written");
             f->set(p, converted.ToReflect());
         }
