@@ -515,6 +515,7 @@ public:
     SCRIPT_NODE(FunctionNode)
     void Specialize() override;
     Value::Tag _returnTag = NO_TAG;
+    StatementsListNode* _bodyList = nullptr;  // the body, when it is a block
     const Type* returnType = nullptr;
     std::vector<Ptr<FunctionParam>> parametters;
     NodePtr statements;

@@ -691,6 +691,7 @@ Value::Tag ExactTag(const Type* t) {
 void FunctionNode::Specialize() {
     for (auto& p : parametters) p->exactTag = ExactTag(p->paramType);
     _returnTag = ExactTag(returnType);
+    _bodyList = dynamic_cast<StatementsListNode*>(statements.get());
 }
 
 namespace {
@@ -733,7 +734,17 @@ Value FunctionNode::CallIn(ScriptContext* context, std::span<const Value> params
             s.currentValue = std::move(v);
         }
     }
-    Value result = statements ? statements->Evaluate(frame) : Value();
+    Value result;
+    if (_bodyList) {
+        // The statements of a block body run here (a list logs no error line of its own).
+        for (auto& s : _bodyList->statements) {
+            if (!s) continue;
+            s->Execute(frame);
+            if (frame.flow != Flow::None) break;
+        }
+    } else if (statements) {
+        result = statements->Evaluate(frame);
+    }
     if (!frame._returnValue.IsNull()) result = std::move(frame._returnValue);
     if (returnType && !result.IsNull()) result = ConvertTo(result, returnType, _returnTag);
     return result;

@@ -14,8 +14,8 @@ namespace {
 // ---- Reading operands ---------------------------------------------------------------------------------
 
 // What an operand is, as far as the channel of its parent knows: an integer literal, a name with one slot,
-// or anything else with an `_int` channel.
-enum class K : uint8_t { Lit, Slot, Any };
+// a name of a root variable, or anything else with an `_int` channel.
+enum class K : uint8_t { Lit, Slot, Root, Any };
 
 inline bool SmallInt(Tag t) { return t == Tag::Int32 || t == Tag::Int64; }
 
@@ -28,6 +28,11 @@ template <K k> [[gnu::always_inline]] inline bool Int(ASTNode* n, ExecutionConte
         const Value& v = c.slots[static_cast<IdentifierNode*>(n)->_onlySlot].currentValue;
         out = v.RawInt();
         return SmallInt(v.tag());
+    } else if constexpr (k == K::Root) {
+        LocalVariable* root = static_cast<IdentifierNode*>(n)->KnownRoot(c);
+        if (!root) return false;
+        out = root->currentValue.RawInt();
+        return SmallInt(root->currentValue.tag());
     } else {
         return n->_int(n, c, out);
     }
@@ -35,12 +40,7 @@ template <K k> [[gnu::always_inline]] inline bool Int(ASTNode* n, ExecutionConte
 
 bool IntLiteral(ASTNode* n, ExecutionContext& c, int64_t& out) { return Int<K::Lit>(n, c, out); }
 bool IntSlot(ASTNode* n, ExecutionContext& c, int64_t& out) { return Int<K::Slot>(n, c, out); }
-bool IntRoot(ASTNode* n, ExecutionContext& c, int64_t& out) {
-    LocalVariable* root = static_cast<IdentifierNode*>(n)->KnownRoot(c);
-    if (!root) return false;
-    out = root->currentValue.RawInt();
-    return SmallInt(root->currentValue.tag());
-}
+bool IntRoot(ASTNode* n, ExecutionContext& c, int64_t& out) { return Int<K::Root>(n, c, out); }
 
 int CondLiteral(ASTNode* n, ExecutionContext&) { return static_cast<LitteralNode*>(n)->value.AsBool() ? 1 : 0; }
 int CondSlot(ASTNode* n, ExecutionContext& c) {
@@ -56,6 +56,7 @@ int CondRoot(ASTNode* n, ExecutionContext& c) {
 K KindOf(ASTNode* n) {
     if (n->_int == &IntLiteral) return K::Lit;
     if (n->_int == &IntSlot) return K::Slot;
+    if (n->_int == &IntRoot) return K::Root;
     return K::Any;
 }
 
@@ -130,12 +131,14 @@ template <class Fn, template <Op, K, K> class Pick, Op op> Fn ForKinds(K a, K b)
         switch (b) {
             case K::Lit: return Pick<op, ka, K::Lit>::fn;
             case K::Slot: return Pick<op, ka, K::Slot>::fn;
+            case K::Root: return Pick<op, ka, K::Root>::fn;
             default: return Pick<op, ka, K::Any>::fn;
         }
     };
     switch (a) {
         case K::Lit: return second.template operator()<K::Lit>();
         case K::Slot: return second.template operator()<K::Slot>();
+        case K::Root: return second.template operator()<K::Root>();
         default: return second.template operator()<K::Any>();
     }
 }
@@ -286,17 +289,17 @@ template <K holder> bool FieldStatement(ASTNode* n, ExecutionContext& c) {
     }
 }
 
-// The kind of a name for Target: Slot, Any (a root variable), or none of them (Lit stands for that).
+// The kind of a name for Target: Slot, Root, or neither of them (Lit stands for that).
 K TargetKind(IdentifierNode* name) {
     if (!name || !name->_int) return K::Lit;
-    return name->_onlySlot >= 0 ? K::Slot : K::Any;
+    return name->_onlySlot >= 0 ? K::Slot : K::Root;
 }
 
 template <class Node> ASTNode::ExecFn CountFor(Node* n) {
     if (n->_op == Op::None) return nullptr;
     switch (TargetKind(n->_name)) {
         case K::Slot: return &CountStatement<Node, K::Slot>;
-        case K::Any: return &CountStatement<Node, K::Any>;
+        case K::Root: return &CountStatement<Node, K::Root>;
         default: return nullptr;
     }
 }
@@ -363,7 +366,7 @@ void AssignmentNode::Specialize() {
         if (_op != Op::Assign || !e || !e->_int || !member || member->hasGenericParametters) return;
         switch (TargetKind(dynamic_cast<IdentifierNode*>(member->variable.get()))) {
             case K::Slot: _exec = &FieldStatement<K::Slot>; break;
-            case K::Any: _exec = &FieldStatement<K::Any>; break;
+            case K::Root: _exec = &FieldStatement<K::Root>; break;
             default: return;
         }
         _targetMember = member;
@@ -372,7 +375,7 @@ void AssignmentNode::Specialize() {
     Op op = _op == Op::Assign ? Op::Assign : _binaryOp;
     switch (TargetKind(_targetName)) {
         case K::Slot: _exec = AssignFor<K::Slot>(op); break;
-        case K::Any: _exec = AssignFor<K::Any>(op); break;
+        case K::Root: _exec = AssignFor<K::Root>(op); break;
         default: break;
     }
 }
