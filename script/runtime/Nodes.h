@@ -29,7 +29,7 @@ public:
     explicit ASTNode(int32_t line) : _lineNumber(line) {}
 
     // Evaluates the node; an error on its way out writes the line "Script error at line L Evaluating Class".
-    Value Evaluate(ExecutionContext& context) {
+    [[gnu::always_inline]] Value Evaluate(ExecutionContext& context) {
         if (_fastEval == FAST_INT) {
             int64_t r;
             if (_int(this, context, r)) return Value::Int64(r);
@@ -529,6 +529,10 @@ public:
     ICallable* AsCallable() override { return this; }
     // Runs the function in a new call frame under the root of `context`.
     Value CallIn(ScriptContext* context, std::span<const Value> paramsValues);
+
+private:
+    // The parameters from `from` on, which the call gave no value: their default values.
+    [[gnu::noinline]] void DefaultParameters(ExecutionContext& frame, size_t from);
 };
 
 // ---- Member access, calls, indexers, object creation ------------------------------------------------------
@@ -584,6 +588,10 @@ public:
     void Specialize() override;
 
 private:
+    // Evaluates the arguments (any number of them), then calls.
+    [[gnu::noinline]] Value EvaluateAndCall(ExecutionContext& context);
+    // Calls the callee with arguments already evaluated.
+    [[gnu::noinline]] Value Call(ExecutionContext& context, std::span<const Value> args);
     int8_t _calleeIsMember = -1;  // known on first use
     IdentifierNode* _calleeName = nullptr;  // the callee, when it is a plain name
 };

@@ -704,36 +704,38 @@ namespace {
 }
 }  // namespace
 
-Value FunctionNode::CallIn(ScriptContext* context, std::span<const Value> paramsValues) {
-    CallDepthGuard depth;
-    ExecutionContext frame(context ? context : ScriptContext::GlobalContext(), slotCount, false);
-    for (size_t i = 0; i < parametters.size(); ++i) {
+void FunctionNode::DefaultParameters(ExecutionContext& frame, size_t from) {
+    for (size_t i = from; i < parametters.size(); ++i) {
         FunctionParam& p = *parametters[i];
-        Slot& s = frame.slots[p.slot];
-        s.declared = true;
-        s.variableType = p.paramType;
-        if (i < paramsValues.size()) {
-            s.currentValue = ConvertTo(paramsValues[i], p.paramType, p.exactTag);
-            if (s.currentValue.tag() == Value::Tag::Struct) {
-                Value v = std::move(s.currentValue);
-                s.SetValue(v);
-            }
-            continue;
-        }
-        s.declared = false;
         Value v;
         if (p.defaultValue)
             v = TypeConversions::ConvertType(p.defaultValue->Evaluate(frame), p.paramType);
         else
             ThrowNull("parameter " + p.identifier + " has no value");
+        Slot& s = frame.slots[p.slot];
         s.declared = true;
-        if (v.tag() == Value::Tag::Struct) {
-            s.currentValue = Value();
+        s.variableType = p.paramType;
+        s.currentValue = Value();
+        s.SetValue(v);
+    }
+}
+
+Value FunctionNode::CallIn(ScriptContext* context, std::span<const Value> paramsValues) {
+    CallDepthGuard depth;
+    ExecutionContext frame(context ? context : ScriptContext::GlobalContext(), slotCount, false);
+    size_t given = std::min(paramsValues.size(), parametters.size());
+    for (size_t i = 0; i < given; ++i) {
+        FunctionParam& p = *parametters[i];
+        Slot& s = frame.slots[p.slot];
+        s.declared = true;
+        s.variableType = p.paramType;
+        s.currentValue = ConvertTo(paramsValues[i], p.paramType, p.exactTag);
+        if (s.currentValue.tag() == Value::Tag::Struct) {
+            Value v = std::move(s.currentValue);
             s.SetValue(v);
-        } else {
-            s.currentValue = std::move(v);
         }
     }
+    if (given < parametters.size()) DefaultParameters(frame, given);
     Value result;
     if (_bodyList) {
         // The statements of a block body run here (a list logs no error line of its own).
