@@ -90,9 +90,11 @@ public:
     // nothing). Execute runs a statement through it when it can.
     using ExecFn = bool (*)(ASTNode*, ExecutionContext&);
     ExecFn _exec = nullptr;
-    void Execute(ExecutionContext& context) {
-        if (!_exec || !_exec(this, context)) Evaluate(context);
+    [[gnu::always_inline]] void Execute(ExecutionContext& context) {
+        if (!_exec || !_exec(this, context)) EvaluateStatement(context);
     }
+    // Evaluate, for a statement (its value dropped); out of line, so that Execute stays small.
+    void EvaluateStatement(ExecutionContext& context);
     virtual void Specialize() {}
 
     static std::string SafeTostring(const Value& val, const std::string& defVal);

@@ -18,6 +18,8 @@ using Tag = Value::Tag;
 Value ASTNode::_Evaluate(ExecutionContext&) { throw ScriptError("Cannot evaluate " + FullTypeName()); }
 Value ASTNode::_Set(const Value&, ExecutionContext&) { throw ScriptError("Cannot set " + FullTypeName()); }
 
+void ASTNode::EvaluateStatement(ExecutionContext& context) { Evaluate(context); }
+
 void ASTNode::Report(const std::exception& e, const char* verb) const {
     if (MuteErrors()) return;
     if (auto* se = dynamic_cast<const ScriptError*>(&e); se && se->IsLimit()) return;
