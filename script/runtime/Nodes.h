@@ -101,7 +101,7 @@ public:
     static std::string TypeList(std::span<const Value> paramsValues);
     static std::string ToStringList(std::span<const Type* const> values);
 
-private:
+    // Logs the error line of this node for an error on its way out (as Evaluate and Set do).
     void Report(const std::exception& e, const char* verb) const;
 };
 
@@ -399,6 +399,8 @@ public:
     ScopeSlots thenScope, elseScope;
     Value _Evaluate(ExecutionContext& context) override;
     void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void Specialize() override;
+    void Run(ExecutionContext& context);
 };
 
 enum class LoopType { WhileLoop = 0, ForLoop = 1, DoWhileLoop = 2 };
@@ -479,6 +481,8 @@ public:
     NodePtr returnValue;
     Value _Evaluate(ExecutionContext& context) override;
     void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void Specialize() override;
+    void Run(ExecutionContext& context);
 };
 
 class LocalVariableDefinition : public ASTNode {

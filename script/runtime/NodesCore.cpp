@@ -485,15 +485,33 @@ namespace {
 }
 }  // namespace
 
-Value ConditionalNode::_Evaluate(ExecutionContext& context) {
+namespace {
+// Statements whose value is nothing run through the statement channel too, without a Value to return;
+// their error line is logged as Evaluate logs it.
+template <class N> bool RunAsStatement(ASTNode* n, ExecutionContext& context) {
+    try {
+        static_cast<N*>(n)->Run(context);
+    } catch (const std::exception& e) {
+        n->Report(e, "Evaluating");
+        throw;
+    }
+    return true;
+}
+}  // namespace
+
+void ConditionalNode::Run(ExecutionContext& context) {
     bool c = Test(conditionExpression.get(), context, "condition");
     ASTNode* branch = c ? thenStatement.get() : elseStatement.get();
-    if (!branch) return Value();
+    if (!branch) return;
     const ScopeSlots& s = c ? thenScope : elseScope;
     context.EnterScope(s.first, s.count);
     branch->Execute(context);
+}
+Value ConditionalNode::_Evaluate(ExecutionContext& context) {
+    Run(context);
     return Value();
 }
+void ConditionalNode::Specialize() { _exec = &RunAsStatement<ConditionalNode>; }
 void ConditionalNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
     One(conditionExpression, f);
     One(thenStatement, f);
@@ -639,15 +657,19 @@ void SwitchBlockNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
     }
 }
 
-Value ReturnNode::_Evaluate(ExecutionContext& context) {
+void ReturnNode::Run(ExecutionContext& context) {
     if (!returnValue) {
         context.Return(Value());
-        return Value();
+        return;
     }
     Scratch scratch;
     context.Return(ReadValue(returnValue.get(), context, scratch, "return value"));
+}
+Value ReturnNode::_Evaluate(ExecutionContext& context) {
+    Run(context);
     return Value();
 }
+void ReturnNode::Specialize() { _exec = &RunAsStatement<ReturnNode>; }
 void ReturnNode::ForEachChild(const std::function<void(ASTNode*)>& f) { One(returnValue, f); }
 
 void LocalVariableDefinition::Declare(ExecutionContext& context, const Value& value) {

@@ -124,7 +124,7 @@ public:
     }
     void Give(Slot* s, int n, const Mark& mark) {
         for (int i = 0; i < n; ++i) {
-            s[i].currentValue = Value();
+            s[i].currentValue.Clear();
             s[i].declared = false;
         }
         _chunk = mark.chunk;
@@ -184,7 +184,7 @@ public:
     void EnterScope(int first, int count) {
         for (int i = first; i < first + count; ++i) {
             slots[i].declared = false;
-            slots[i].currentValue = Value();
+            slots[i].currentValue.Clear();
         }
     }
 };

@@ -247,6 +247,13 @@ public:
     static Value FromReflect(const reflect::Value& v);
     static Value FromReflect(reflect::Value&& v);
 
+    // Back to null (as assigning Value() does).
+    void Clear() {
+        if (IsHeap()) _u.h->Release();
+        _tag = Tag::Null;
+        _type = nullptr;
+        _u.i = 0;
+    }
     // Overwrites a value that holds nothing on the heap with a number (no reference counts to touch).
     void SetInlineInt(Tag t, int64_t v) {
         _tag = t;
