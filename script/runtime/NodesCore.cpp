@@ -539,12 +539,13 @@ void LoopNode::Specialize() {
 
 Value LoopNode::_Evaluate(ExecutionContext& context) {
     context.EnterScope(scope.first, scope.count);
+    ASTNode* body = _body ? _body : statements.get();
     switch (loopType) {
         case LoopType::WhileLoop:
             while (true) {
                 run::Step();
                 if (!Test(condition.get(), context, "loop condition")) break;
-                if (_body) _body->Execute(context);
+                if (body) body->Execute(context);
                 if (context.flow != Flow::None && !AfterPass(context)) break;
             }
             break;
@@ -553,7 +554,7 @@ Value LoopNode::_Evaluate(ExecutionContext& context) {
             while (true) {
                 run::Step();
                 if (condition && !Test(condition.get(), context, "loop condition")) break;
-                if (_body) _body->Execute(context);
+                if (body) body->Execute(context);
                 if (context.flow != Flow::None && !AfterPass(context)) break;
                 if (increment) increment->Execute(context);
             }
@@ -561,7 +562,7 @@ Value LoopNode::_Evaluate(ExecutionContext& context) {
         case LoopType::DoWhileLoop:
             while (true) {
                 run::Step();
-                if (_body) _body->Execute(context);
+                if (body) body->Execute(context);
                 if (context.flow != Flow::None && !AfterPass(context)) break;
                 if (!Test(condition.get(), context, "loop condition")) break;
             }

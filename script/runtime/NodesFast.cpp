@@ -331,7 +331,8 @@ void BinaryOperatorNode::Specialize() {
     if (a->_int && b->_int) {
         if ((_int = ArithFor(_op, KindOf(a), KindOf(b)))) _fastEval = FAST_INT;
         if ((_cond = CompareFor(_op, KindOf(a), KindOf(b)))) _fastEval = FAST_COND;
-    } else if (a->_cond && b->_cond && (_op == Op::LogicalAnd || _op == Op::LogicalOr)) {
+    }
+    if (a->_cond && b->_cond && (_op == Op::LogicalAnd || _op == Op::LogicalOr)) {
         _cond = _op == Op::LogicalAnd ? &Logic<true> : &Logic<false>;
         _fastEval = FAST_COND;
     }
