@@ -1,8 +1,9 @@
-// The fast channels of the nodes (see ASTNode::_int and _cond), chosen once a tree is built, and the
-// statements that use them to keep integers out of Values: plain and compound assignments of integer
-// arithmetic, and increments of integer variables.
+// The fast channels of the nodes (see ASTNode::_int, _cond and _exec), chosen once a tree is built: integer
+// arithmetic and comparisons without Values, and the statements that use them to keep integers out of
+// Values (plain and compound assignments, counters, writes of number fields of structs).
 //
-// Sections: reading operands; arithmetic; comparisons and logic; the nodes' choices; the statements.
+// Sections: reading operands; arithmetic; comparisons and logic; statements; the nodes' choices;
+// assignments used as expressions.
 #include "script/runtime/Nodes.h"
 
 namespace script {
@@ -381,7 +382,7 @@ void AssignmentNode::Specialize() {
     }
 }
 
-// ---- The statements ---------------------------------------------------------------------------------------
+// ---- Assignments used as expressions ---------------------------------------------------------------------
 
 namespace {
 
