@@ -692,12 +692,21 @@ private:
     std::vector<Id> _ids;
 };
 
+// Chooses the fast channels of every node, children first (the tree is at most MAX_SYNTAX_DEPTH deep).
+void SpecializeTree(ASTNode* n) {
+    n->ForEachChild(SpecializeTree);
+    n->Specialize();
+}
+
 }  // namespace
 
 NodePtr BuildAstVisitor::BuildRoot(const ParseTree* tree, int* slotCount) {
     NodePtr root = Visit(tree);
     *slotCount = 0;
-    if (root) SlotResolver().Resolve(root.get(), slotCount);
+    if (root) {
+        SlotResolver().Resolve(root.get(), slotCount);
+        SpecializeTree(root.get());
+    }
     return root;
 }
 

@@ -19,6 +19,7 @@
 namespace script {
 
 class ASTNode;
+class MemberAccessNode;
 using NodePtr = Ptr<ASTNode>;
 
 // ---- Base ---------------------------------------------------------------------------------------------
@@ -28,7 +29,14 @@ public:
     explicit ASTNode(int32_t line) : _lineNumber(line) {}
 
     // Evaluates the node; an error on its way out writes the line "Script error at line L Evaluating Class".
-    Value Evaluate(ExecutionContext& context) {
+    [[gnu::always_inline]] Value Evaluate(ExecutionContext& context) {
+        if (_fastEval == FAST_INT) {
+            int64_t r;
+            if (_int(this, context, r)) return Value::Int64(r);
+        } else if (_fastEval == FAST_COND) {
+            int r = _cond(this, context);
+            if (r >= 0) return Value::Bool(r != 0);
+        }
         try {
             return _Evaluate(context);
         } catch (const std::exception& e) {
@@ -65,11 +73,35 @@ public:
     // Literals (1) and names (2): ValuePtr may give a value in place.
     uint8_t _leafKind = 0;
 
+    // Fast channels, chosen once the tree is built (Specialize, children first) for the nodes integer code
+    // is made of, none of which has side effects: literals, names, integer arithmetic, comparisons and
+    // the logical operators over them. `_int` gives false when the operands at hand are not 32- or 64-bit
+    // integers, else their value (for arithmetic the node's value is then that Int64). `_cond` gives 1 or
+    // 0, or -1 when the operands are not what it reads. A channel that declines has done nothing, so the
+    // caller just evaluates the node as usual (and its errors are raised and logged there).
+    using IntFn = bool (*)(ASTNode*, ExecutionContext&, int64_t&);
+    using CondFn = int (*)(ASTNode*, ExecutionContext&);
+    IntFn _int = nullptr;
+    CondFn _cond = nullptr;
+    // Which channel gives the node's whole value to Evaluate (operators only: a leaf is read in place).
+    static constexpr uint8_t FAST_INT = 1, FAST_COND = 2;
+    uint8_t _fastEval = 0;
+    // The statement channel: runs the node for its effect only; false when it declines (having done
+    // nothing). Execute runs a statement through it when it can.
+    using ExecFn = bool (*)(ASTNode*, ExecutionContext&);
+    ExecFn _exec = nullptr;
+    [[gnu::always_inline]] void Execute(ExecutionContext& context) {
+        if (!_exec || !_exec(this, context)) EvaluateStatement(context);
+    }
+    // Evaluate, for a statement (its value dropped); out of line, so that Execute stays small.
+    void EvaluateStatement(ExecutionContext& context);
+    virtual void Specialize() {}
+
     static std::string SafeTostring(const Value& val, const std::string& defVal);
     static std::string TypeList(std::span<const Value> paramsValues);
     static std::string ToStringList(std::span<const Type* const> values);
 
-private:
+    // Logs the error line of this node for an error on its way out (as Evaluate and Set do).
     void Report(const std::exception& e, const char* verb) const;
 };
 
@@ -111,6 +143,7 @@ public:
     Value value;
     Value _Evaluate(ExecutionContext&) override { return value; }
     const Value* ValuePtr(ExecutionContext&) override { return &value; }
+    void Specialize() override;
 };
 
 class IdentifierNode : public ASTNode {
@@ -144,6 +177,12 @@ public:
         return v && v->tag() != Value::Tag::Object ? v : nullptr;
     }
     Value* SlowVariablePtr(ExecutionContext& context, const Type** type);
+    // For a plain name without slots (the caller knows it is one): the root variable found before in this
+    // context, or null.
+    LocalVariable* KnownRoot(ExecutionContext& context) const {
+        return _rootContextId == context._parentScriptContext->Id() ? _rootVariable : nullptr;
+    }
+    void Specialize() override;
 
     // Set when the tree is resolved: the slots of this name in the enclosing scopes, innermost first.
     std::vector<int> candidateSlots;
@@ -261,10 +300,18 @@ public:
     std::string ErrorContext() const override { return "Operator: " + operatorStr; }
     void ForEachChild(const std::function<void(ASTNode*)>& f) override;
     void Prepare();
+    void Specialize() override;
 
-private:
+    IdentifierNode* _targetName = nullptr;  // the target, when it is a name
+    MemberAccessNode* _targetMember = nullptr;  // or a member of a name (`v.x = ...`)
     Op _op = Op::None;
     Op _binaryOp = Op::None;  // the operator less its "=", for the six compound operators
+
+private:
+    // A plain assignment of integer arithmetic to a variable: stored in place when the variable holds a
+    // number of the result's kind. False when it is not that case (nothing has been done then).
+    bool AssignInteger(ExecutionContext& context, Value& result);
+    bool _integerPath = false;  // a name given integer arithmetic: try AssignInteger first
     std::string _binary;
     int8_t _targetIsName = -1;  // known on first use
 };
@@ -280,6 +327,7 @@ public:
     std::string ErrorContext() const override { return "Operator: " + operatorStr; }
     void ForEachChild(const std::function<void(ASTNode*)>& f) override;
     void Prepare() { _op = OpFromText(operatorStr); }
+    void Specialize() override;
 
 private:
     Op _op = Op::None;
@@ -293,9 +341,11 @@ public:
     NodePtr expression;
     void Prepare() { _op = operatorStr == "++" ? Op::Add : operatorStr == "--" ? Op::Sub : Op::None; }
     Op _op = Op::None;
+    IdentifierNode* _name = nullptr;  // the operand, when it is a name
     Value _Evaluate(ExecutionContext& context) override;
     std::string ErrorContext() const override { return "Operator: " + operatorStr; }
     void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void Specialize() override;
 };
 
 class PostOperatorNode : public ASTNode {
@@ -306,9 +356,11 @@ public:
     NodePtr expression;
     void Prepare() { _op = operatorStr == "++" ? Op::Add : operatorStr == "--" ? Op::Sub : Op::None; }
     Op _op = Op::None;
+    IdentifierNode* _name = nullptr;  // the operand, when it is a name
     Value _Evaluate(ExecutionContext& context) override;
     std::string ErrorContext() const override { return "Operator: " + operatorStr; }
     void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void Specialize() override;
 };
 
 class CastOperatorNode : public ASTNode {
@@ -347,6 +399,8 @@ public:
     ScopeSlots thenScope, elseScope;
     Value _Evaluate(ExecutionContext& context) override;
     void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void Specialize() override;
+    void Run(ExecutionContext& context);
 };
 
 enum class LoopType { WhileLoop = 0, ForLoop = 1, DoWhileLoop = 2 };
@@ -361,15 +415,10 @@ public:
     Value _Evaluate(ExecutionContext& context) override;
     void ForEachChild(const std::function<void(ASTNode*)>& f) override;
 
+    void Specialize() override;
+
 private:
-    // A counting loop: the condition compares a variable with a value and the increment is "++" on that
-    // variable. Its passes test and count in place while the variable is a 32-bit integer.
-    void Prepare();
     ASTNode* _body = nullptr;  // the statements, or the only statement of a block of one
-    bool _prepared = false;
-    IdentifierNode* _counter = nullptr;
-    Op _compare = Op::None;
-    ASTNode* _bound = nullptr;
 };
 
 class LocalVariableDefinition;
@@ -432,6 +481,8 @@ public:
     NodePtr returnValue;
     Value _Evaluate(ExecutionContext& context) override;
     void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void Specialize() override;
+    void Run(ExecutionContext& context);
 };
 
 class LocalVariableDefinition : public ASTNode {
@@ -451,18 +502,26 @@ public:
 
 // ---- Functions ----------------------------------------------------------------------------------------
 
+// The tag of the values a type takes without conversion, for the number and boolean types; NO_TAG else.
+constexpr Value::Tag NO_TAG = static_cast<Value::Tag>(255);
+Value::Tag ExactTag(const Type* t);
+
 class FunctionParam : public HeapObj {
 public:
     const Type* paramType = nullptr;
     std::string identifier;
     NodePtr defaultValue;
     int slot = -1;
+    Value::Tag exactTag = NO_TAG;  // set by FunctionNode::Specialize
 };
 
 class FunctionNode : public ASTNode, public ICallable {
 public:
-    using ASTNode::ASTNode;
+    explicit FunctionNode(int32_t line) : ASTNode(line) { _scriptFunction = true; }
     SCRIPT_NODE(FunctionNode)
+    void Specialize() override;
+    Value::Tag _returnTag = NO_TAG;
+    StatementsListNode* _bodyList = nullptr;  // the body, when it is a block
     const Type* returnType = nullptr;
     std::vector<Ptr<FunctionParam>> parametters;
     NodePtr statements;
@@ -476,6 +535,10 @@ public:
     ICallable* AsCallable() override { return this; }
     // Runs the function in a new call frame under the root of `context`.
     Value CallIn(ScriptContext* context, std::span<const Value> paramsValues);
+
+private:
+    // The parameters from `from` on, which the call gave no value: their default values.
+    [[gnu::noinline]] void DefaultParameters(ExecutionContext& frame, size_t from);
 };
 
 // ---- Member access, calls, indexers, object creation ------------------------------------------------------
@@ -495,6 +558,15 @@ public:
     void ForEachChild(const std::function<void(ASTNode*)>& f) override;
     // Reads the member; for a method group also gives its target (none for a static access).
     Value EvaluateMember(ExecutionContext& context, Value* target);
+
+    // A number field of a struct, once written through here: where it lies in the struct, for the
+    // statement channel of assignments to it.
+    struct NumberField {
+        const Type* structType = nullptr;
+        reflect::Kind kind = reflect::Kind::Int32;
+        ptrdiff_t offset = 0;
+    };
+    NumberField _numberField;
 
 private:
     void WriteBackStruct(ExecutionContext& context, const Value& parent);
@@ -519,9 +591,15 @@ public:
     Value _Evaluate(ExecutionContext& context) override;
     std::string ErrorContext() const override;
     void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void Specialize() override;
 
 private:
+    // Evaluates the arguments (any number of them), then calls.
+    [[gnu::noinline]] Value EvaluateAndCall(ExecutionContext& context);
+    // Calls the callee with arguments already evaluated.
+    [[gnu::noinline]] Value Call(ExecutionContext& context, std::span<const Value> args);
     int8_t _calleeIsMember = -1;  // known on first use
+    IdentifierNode* _calleeName = nullptr;  // the callee, when it is a plain name
 };
 
 class IndexerAccessNode : public ASTNode, public ICleanable {

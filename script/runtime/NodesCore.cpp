@@ -18,6 +18,8 @@ using Tag = Value::Tag;
 Value ASTNode::_Evaluate(ExecutionContext&) { throw ScriptError("Cannot evaluate " + FullTypeName()); }
 Value ASTNode::_Set(const Value&, ExecutionContext&) { throw ScriptError("Cannot set " + FullTypeName()); }
 
+void ASTNode::EvaluateStatement(ExecutionContext& context) { Evaluate(context); }
+
 void ASTNode::Report(const std::exception& e, const char* verb) const {
     if (MuteErrors()) return;
     if (auto* se = dynamic_cast<const ScriptError*>(&e); se && se->IsLimit()) return;
@@ -64,7 +66,7 @@ void One(const NodePtr& n, const std::function<void(ASTNode*)>& f) {
 Value StatementsListNode::_Evaluate(ExecutionContext& context) {
     for (auto& s : statements) {
         if (!s) continue;
-        s->Evaluate(context);
+        s->Execute(context);
         if (context.flow != Flow::None) break;
     }
     return Value();
@@ -291,6 +293,10 @@ void AssignmentNode::Prepare() {
 }
 
 Value AssignmentNode::_Evaluate(ExecutionContext& context) {
+    if (_integerPath) {
+        Value result;
+        if (AssignInteger(context, result)) return result;
+    }
     Scratch scratch;
     const Value& value = ReadValue(expression.get(), context, scratch, "assigned value");
     if (!variable) ThrowNull("assignment target");
@@ -418,6 +424,24 @@ Value UnaryOperatorNode::_Evaluate(ExecutionContext& context) {
 void UnaryOperatorNode::ForEachChild(const std::function<void(ASTNode*)>& f) { One(expression, f); }
 
 Value PostOperatorNode::_Evaluate(ExecutionContext& context) {
+    // An integer variable counted in place while it stays in its range.
+    if (_name && _op != Op::None) {
+        const Type* type = nullptr;
+        Value* v = _name->VariablePtr(context, &type);
+        if (v && type) {
+            int64_t x = v->RawInt();
+            if (v->tag() == Tag::Int32 && type->kind() == reflect::Kind::Int32 &&
+                (_op == Op::Add ? x < INT32_MAX : x > INT32_MIN)) {
+                v->SetInlineInt(Tag::Int32, _op == Op::Add ? x + 1 : x - 1);
+                return Value::Int32(static_cast<int32_t>(x));
+            }
+            if (v->tag() == Tag::Int64 && type->kind() == reflect::Kind::Int64) {
+                uint64_t u = static_cast<uint64_t>(x);
+                v->SetInlineInt(Tag::Int64, static_cast<int64_t>(_op == Op::Add ? u + 1 : u - 1));
+                return Value::Int64(x);
+            }
+        }
+    }
     Scratch scratch;
     Value old = ReadValue(expression.get(), context, scratch, "operand");
     if (_op != Op::None) {
@@ -448,17 +472,46 @@ void ConditionalExpression::ForEachChild(const std::function<void(ASTNode*)>& f)
 
 // ---- Statements ---------------------------------------------------------------------------------------
 
-Value ConditionalNode::_Evaluate(ExecutionContext& context) {
+namespace {
+// The truth of a condition, through its fast channel when it has one.
+[[gnu::always_inline]] inline bool Test(ASTNode* n, ExecutionContext& context, const char* what) {
+    if (n && n->_cond) {
+        int r = n->_cond(n, context);
+        if (r >= 0) return r != 0;
+    }
     Scratch scratch;
-    const Value& cv = ReadValue(conditionExpression.get(), context, scratch, "condition");
-    bool c = cv.tag() == Tag::Bool ? cv.AsBool() : TypeConversions::TruthValue(cv);
+    const Value& v = ReadValue(n, context, scratch, what);
+    return v.tag() == Tag::Bool ? v.AsBool() : TypeConversions::TruthValue(v);
+}
+}  // namespace
+
+namespace {
+// Statements whose value is nothing run through the statement channel too, without a Value to return;
+// their error line is logged as Evaluate logs it.
+template <class N> bool RunAsStatement(ASTNode* n, ExecutionContext& context) {
+    try {
+        static_cast<N*>(n)->Run(context);
+    } catch (const std::exception& e) {
+        n->Report(e, "Evaluating");
+        throw;
+    }
+    return true;
+}
+}  // namespace
+
+void ConditionalNode::Run(ExecutionContext& context) {
+    bool c = Test(conditionExpression.get(), context, "condition");
     ASTNode* branch = c ? thenStatement.get() : elseStatement.get();
-    if (!branch) return Value();
+    if (!branch) return;
     const ScopeSlots& s = c ? thenScope : elseScope;
     context.EnterScope(s.first, s.count);
-    branch->Evaluate(context);
+    branch->Execute(context);
+}
+Value ConditionalNode::_Evaluate(ExecutionContext& context) {
+    Run(context);
     return Value();
 }
+void ConditionalNode::Specialize() { _exec = &RunAsStatement<ConditionalNode>; }
 void ConditionalNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
     One(conditionExpression, f);
     One(thenStatement, f);
@@ -478,89 +531,40 @@ bool AfterPass(ExecutionContext& context) {
 }
 }  // namespace
 
-void LoopNode::Prepare() {
-    _prepared = true;
+void LoopNode::Specialize() {
     _body = statements.get();
     if (auto* list = dynamic_cast<StatementsListNode*>(_body); list && list->statements.size() == 1)
         _body = list->statements[0].get();
-    auto* cond = dynamic_cast<BinaryOperatorNode*>(condition.get());
-    IdentifierNode* counted = nullptr;
-    if (auto* post = dynamic_cast<PostOperatorNode*>(increment.get()); post && post->operatorStr == "++")
-        counted = dynamic_cast<IdentifierNode*>(post->expression.get());
-    else if (auto* pre = dynamic_cast<UnaryOperatorNode*>(increment.get()); pre && pre->operatorStr == "++")
-        counted = dynamic_cast<IdentifierNode*>(pre->expression.get());
-    if (!cond || !counted || !cond->expressionB) return;
-    auto* left = dynamic_cast<IdentifierNode*>(cond->expressionA.get());
-    if (!left || left->name != counted->name || left->candidateSlots != counted->candidateSlots) return;
-    Op op = OpFromText(cond->operatorStr);
-    if (op != Op::Lt && op != Op::Le && op != Op::Gt && op != Op::Ge && op != Op::Ne) return;
-    _counter = counted;
-    _compare = op;
-    _bound = cond->expressionB.get();
 }
 
 Value LoopNode::_Evaluate(ExecutionContext& context) {
     context.EnterScope(scope.first, scope.count);
-    if (!_prepared) Prepare();
-    if (loopType == LoopType::ForLoop && _counter) {
-        if (initialization) initialization->Evaluate(context);
-        while (true) {
-            run::Step();
-            const Type* type = nullptr;
-            Value* i = _counter->VariablePtr(context, &type);
-            const Value* bound = _bound->ValuePtr(context);
-            bool quick = i && bound && i->tag() == Tag::Int32 && type && type->kind() == reflect::Kind::Int32 &&
-                         (bound->tag() == Tag::Int32 || bound->tag() == Tag::Int64);
-            if (quick) {
-                int64_t x = i->RawInt(), y = bound->RawInt();
-                bool go = _compare == Op::Lt   ? x < y
-                          : _compare == Op::Le ? x <= y
-                          : _compare == Op::Gt ? x > y
-                          : _compare == Op::Ge ? x >= y
-                                               : x != y;
-                if (!go) break;
-            } else {
-                Value c = EvaluateRequired(condition.get(), context, "loop condition");
-                if (!(c.tag() == Tag::Bool ? c.AsBool() : TypeConversions::TruthValue(c))) break;
-            }
-            if (_body) _body->Evaluate(context);
-            if (!AfterPass(context)) break;
-            i = _counter->VariablePtr(context, &type);
-            if (i && i->tag() == Tag::Int32 && type && type->kind() == reflect::Kind::Int32 && i->RawInt() < INT32_MAX)
-                i->SetInlineInt(Tag::Int32, i->RawInt() + 1);
-            else
-                increment->Evaluate(context);
-        }
-        return Value();
-    }
+    ASTNode* body = _body ? _body : statements.get();
     switch (loopType) {
         case LoopType::WhileLoop:
             while (true) {
                 run::Step();
-                if (!TypeConversions::TruthValue(EvaluateRequired(condition.get(), context, "loop condition"))) break;
-                if (statements) statements->Evaluate(context);
-                if (!AfterPass(context)) break;
+                if (!Test(condition.get(), context, "loop condition")) break;
+                if (body) body->Execute(context);
+                if (context.flow != Flow::None && !AfterPass(context)) break;
             }
             break;
         case LoopType::ForLoop:
-            if (initialization) initialization->Evaluate(context);
+            if (initialization) initialization->Execute(context);
             while (true) {
                 run::Step();
-                if (condition) {
-                    Value c = condition->Evaluate(context);
-                    if (!(c.tag() == Tag::Bool ? c.AsBool() : TypeConversions::TruthValue(c))) break;
-                }
-                if (statements) statements->Evaluate(context);
-                if (!AfterPass(context)) break;
-                if (increment) increment->Evaluate(context);
+                if (condition && !Test(condition.get(), context, "loop condition")) break;
+                if (body) body->Execute(context);
+                if (context.flow != Flow::None && !AfterPass(context)) break;
+                if (increment) increment->Execute(context);
             }
             break;
         case LoopType::DoWhileLoop:
             while (true) {
                 run::Step();
-                if (statements) statements->Evaluate(context);
-                if (!AfterPass(context)) break;
-                if (!TypeConversions::TruthValue(EvaluateRequired(condition.get(), context, "loop condition"))) break;
+                if (body) body->Execute(context);
+                if (context.flow != Flow::None && !AfterPass(context)) break;
+                if (!Test(condition.get(), context, "loop condition")) break;
             }
             break;
     }
@@ -654,15 +658,19 @@ void SwitchBlockNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
     }
 }
 
-Value ReturnNode::_Evaluate(ExecutionContext& context) {
+void ReturnNode::Run(ExecutionContext& context) {
     if (!returnValue) {
         context.Return(Value());
-        return Value();
+        return;
     }
     Scratch scratch;
     context.Return(ReadValue(returnValue.get(), context, scratch, "return value"));
+}
+Value ReturnNode::_Evaluate(ExecutionContext& context) {
+    Run(context);
     return Value();
 }
+void ReturnNode::Specialize() { _exec = &RunAsStatement<ReturnNode>; }
 void ReturnNode::ForEachChild(const std::function<void(ASTNode*)>& f) { One(returnValue, f); }
 
 void LocalVariableDefinition::Declare(ExecutionContext& context, const Value& value) {
@@ -693,31 +701,79 @@ Value FunctionNode::Call(ScriptContext* context, std::span<const Value> paramsVa
     return CallIn(context, paramsValues);
 }
 
-Value FunctionNode::CallIn(ScriptContext* context, std::span<const Value> paramsValues) {
-    CallDepthGuard depth;
-    ExecutionContext frame(context ? context : ScriptContext::GlobalContext(), slotCount, false);
-    for (size_t i = 0; i < parametters.size(); ++i) {
+Value::Tag ExactTag(const Type* t) {
+    if (!t) return NO_TAG;
+    switch (t->kind()) {
+        case reflect::Kind::Bool: return Tag::Bool;
+        case reflect::Kind::Int32: return Tag::Int32;
+        case reflect::Kind::Int64: return Tag::Int64;
+        case reflect::Kind::Float: return Tag::Float;
+        case reflect::Kind::Double: return Tag::Double;
+        default: return NO_TAG;
+    }
+}
+
+void FunctionNode::Specialize() {
+    for (auto& p : parametters) p->exactTag = ExactTag(p->paramType);
+    _returnTag = ExactTag(returnType);
+    _bodyList = dynamic_cast<StatementsListNode*>(statements.get());
+}
+
+namespace {
+// Convert, with the cases of numbers of the right kind (and 64-bit integers that fit an `int`) inline.
+[[gnu::always_inline]] inline Value ConvertTo(const Value& v, const Type* t, Tag exact) {
+    if (v.tag() == exact) return v;
+    if (exact == Tag::Int32 && v.tag() == Tag::Int64 && v.RawInt() >= INT32_MIN && v.RawInt() <= INT32_MAX)
+        return Value::Int32(static_cast<int32_t>(v.RawInt()));
+    return TypeConversions::Convert(v, t);
+}
+}  // namespace
+
+void FunctionNode::DefaultParameters(ExecutionContext& frame, size_t from) {
+    for (size_t i = from; i < parametters.size(); ++i) {
         FunctionParam& p = *parametters[i];
         Value v;
-        if (i < paramsValues.size())
-            v = TypeConversions::Convert(paramsValues[i], p.paramType);
-        else if (p.defaultValue)
+        if (p.defaultValue)
             v = TypeConversions::ConvertType(p.defaultValue->Evaluate(frame), p.paramType);
         else
             ThrowNull("parameter " + p.identifier + " has no value");
         Slot& s = frame.slots[p.slot];
         s.declared = true;
         s.variableType = p.paramType;
-        if (v.tag() == Value::Tag::Struct) {
-            s.currentValue = Value();
+        s.currentValue = Value();
+        s.SetValue(v);
+    }
+}
+
+Value FunctionNode::CallIn(ScriptContext* context, std::span<const Value> paramsValues) {
+    CallDepthGuard depth;
+    ExecutionContext frame(context ? context : ScriptContext::GlobalContext(), slotCount, false);
+    size_t given = std::min(paramsValues.size(), parametters.size());
+    for (size_t i = 0; i < given; ++i) {
+        FunctionParam& p = *parametters[i];
+        Slot& s = frame.slots[p.slot];
+        s.declared = true;
+        s.variableType = p.paramType;
+        s.currentValue = ConvertTo(paramsValues[i], p.paramType, p.exactTag);
+        if (s.currentValue.tag() == Value::Tag::Struct) {
+            Value v = std::move(s.currentValue);
             s.SetValue(v);
-        } else {
-            s.currentValue = std::move(v);
         }
     }
-    Value result = statements ? statements->Evaluate(frame) : Value();
+    if (given < parametters.size()) DefaultParameters(frame, given);
+    Value result;
+    if (_bodyList) {
+        // The statements of a block body run here (a list logs no error line of its own).
+        for (auto& s : _bodyList->statements) {
+            if (!s) continue;
+            s->Execute(frame);
+            if (frame.flow != Flow::None) break;
+        }
+    } else if (statements) {
+        result = statements->Evaluate(frame);
+    }
     if (!frame._returnValue.IsNull()) result = std::move(frame._returnValue);
-    if (returnType && !result.IsNull()) result = TypeConversions::Convert(result, returnType);
+    if (returnType && !result.IsNull()) result = ConvertTo(result, returnType, _returnTag);
     return result;
 }
 

@@ -141,7 +141,11 @@ Value MemberAccessNode::_Set(const Value& value, ExecutionContext& context) {
             p = v.tag() == Tag::Struct && type->kind() == Kind::Struct ? v.Box().Address(f->declaringType)
                                                                        : MemberTarget(v, f->declaringType);
         if (!p) ThrowNull("member access " + name);
-        if (!(f->address && !converted.IsNull() && StorePrimitive(f->type->kind(), f->address(p), converted))) {
+        if (f->address && !converted.IsNull() && StorePrimitive(f->type->kind(), f->address(p), converted)) {
+            if (v.tag() == Tag::Struct && f->declaringType == type && type->kind() == Kind::Struct)
+                _numberField = {type, f->type->kind(),
+                                static_cast<char*>(f->address(p)) - static_cast<char*>(p)};
+        } else {
             if (!f->set) throw ScriptError(TypeName(f->declaringType) + "." + name + " cannot be written");
             f->set(p, converted.ToReflect());
         }
@@ -172,17 +176,56 @@ void MemberAccessNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
 
 // ---- Calls --------------------------------------------------------------------------------------------
 
+namespace {
+
+// Values made one by one in room on the stack, destroyed with it.
+template <size_t N> struct ArgBuffer {
+    alignas(Value) unsigned char raw[N * sizeof(Value)];
+    size_t made = 0;
+    Value* at() { return reinterpret_cast<Value*>(raw); }
+    ~ArgBuffer() {
+        for (size_t i = 0; i < made; ++i) at()[i].~Value();
+    }
+};
+
+[[noreturn, gnu::noinline]] void CallFailed(ICallable* fn, std::span<const Value> args, const std::exception& e) {
+    throw ScriptError("Script function call failed " + fn->ToString() + " with parametters " + ASTNode::TypeList(args),
+                      CaptureInner(e));
+}
+
+}  // namespace
+
 Value MethodCallNode::_Evaluate(ExecutionContext& context) {
+    // A call by name with few arguments: a small frame, and a script function is called directly.
+    constexpr size_t DIRECT_ARGS = 3;
+    size_t n = parametters.size();
+    if (!_calleeName || n > DIRECT_ARGS) return EvaluateAndCall(context);
+    ArgBuffer<DIRECT_ARGS> buffer;
+    Value* argv = buffer.at();
+    for (size_t i = 0; i < n; ++i) {
+        new (argv + i) Value(EvaluateRequired(parametters[i].get(), context, "argument"));
+        buffer.made = i + 1;
+    }
+    std::span<const Value> args(argv, n);
+    const Value* held = _calleeName->FastRead(context);
+    if (held && held->tag() == Tag::Function && held->Heap()->IsScriptFunction()) {
+        Value callee = *held;  // copied, so that it lives through the call whatever the call does
+        auto* fn = static_cast<FunctionNode*>(static_cast<ASTNode*>(callee.Heap()));
+        try {
+            return fn->CallIn(context._parentScriptContext, args);
+        } catch (const ScriptLimitError&) {
+            throw;
+        } catch (const std::exception& e) {
+            CallFailed(fn, args, e);
+        }
+    }
+    return Call(context, args);
+}
+
+Value MethodCallNode::EvaluateAndCall(ExecutionContext& context) {
     // Arguments live in a small buffer on the stack when there are few.
     constexpr size_t INLINE_ARGS = 6;
-    struct Args {
-        alignas(Value) unsigned char raw[INLINE_ARGS * sizeof(Value)];
-        size_t made = 0;
-        Value* at() { return reinterpret_cast<Value*>(raw); }
-        ~Args() {
-            for (size_t i = 0; i < made; ++i) at()[i].~Value();
-        }
-    } inlineArgs;
+    ArgBuffer<INLINE_ARGS> inlineArgs;
     std::vector<Value> heapArgs;
     size_t n = parametters.size();
     Value* argv;
@@ -197,7 +240,10 @@ Value MethodCallNode::_Evaluate(ExecutionContext& context) {
             inlineArgs.made = i + 1;
         }
     }
-    std::span<const Value> args(argv, n);
+    return Call(context, std::span<const Value>(argv, n));
+}
+
+Value MethodCallNode::Call(ExecutionContext& context, std::span<const Value> args) {
     Value target;
     Value callee;
     if (_calleeIsMember < 0) _calleeIsMember = dynamic_cast<MemberAccessNode*>(method.get()) != nullptr;
@@ -221,8 +267,7 @@ Value MethodCallNode::_Evaluate(ExecutionContext& context) {
         } catch (const ScriptLimitError&) {
             throw;
         } catch (const std::exception& e) {
-            throw ScriptError("Script function call failed " + fn->ToString() + " with parametters " + TypeList(args),
-                              CaptureInner(e));
+            CallFailed(fn, args, e);
         }
     }
     if (callee.IsNull()) throw ScriptError("Unresolved Method on null with parametters " + TypeList(args));
@@ -247,6 +292,11 @@ Value MethodCallNode::_Evaluate(ExecutionContext& context) {
         throw ScriptError("Method call failed " + group->ToString() + " with parametters " + TypeList(args),
                           CaptureInner(e));
     }
+}
+
+void MethodCallNode::Specialize() {
+    auto* name = dynamic_cast<IdentifierNode*>(method.get());
+    if (name && name->_int) _calleeName = name;  // a plain name with at most one slot
 }
 
 std::string MethodCallNode::ErrorContext() const {

@@ -14,17 +14,24 @@ namespace script {
 namespace {
 int64_t stepBudget = ScriptLimits::DEFAULT_STEP_BUDGET;
 int runDepth = 0;
-int callDepth = 0;
-uintptr_t stackBase = 0;  // the frame address where the run began
 }  // namespace
 
 namespace run {
 int64_t stepsLeft = ScriptLimits::DEFAULT_STEP_BUDGET;
+int callDepth = 0;
+uintptr_t stackBase = 0;
 void OutOfSteps() {
     stepsLeft = 0;
     throw ScriptLimitError("Script stopped: more than " + std::to_string(stepBudget) + " steps in one run");
 }
+void TooDeep(bool stack) {
+    if (stack) throw ScriptLimitError("Script stopped: script functions nested too deep for the stack");
+    throw ScriptLimitError("Script stopped: script functions nested more than " +
+                           std::to_string(ScriptLimits::MAX_CALL_DEPTH) + " calls deep");
+}
 }  // namespace run
+
+using run::stackBase;
 
 void ScriptLimits::SetStepBudget(int64_t steps) { stepBudget = steps; }
 int64_t ScriptLimits::StepBudget() { return stepBudget; }
@@ -39,19 +46,6 @@ RunScope::RunScope() {
 RunScope::~RunScope() {
     if (--runDepth == 0) stackBase = 0;
 }
-
-CallDepthGuard::CallDepthGuard() {
-    uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    if (callDepth >= ScriptLimits::MAX_CALL_DEPTH)
-        throw ScriptLimitError("Script stopped: script functions nested more than " +
-                               std::to_string(ScriptLimits::MAX_CALL_DEPTH) + " calls deep");
-    if (stackBase && (stackBase > here ? stackBase - here : here - stackBase) > ScriptLimits::MAX_NATIVE_STACK)
-        throw ScriptLimitError("Script stopped: script functions nested too deep for the stack");
-    ++callDepth;
-    run::Step();
-}
-
-CallDepthGuard::~CallDepthGuard() { --callDepth; }
 
 // ---- Variables ----------------------------------------------------------------------------------------
 
@@ -73,58 +67,15 @@ void Slot::SetValue(const Value& val) {
 
 // ---- Frames -------------------------------------------------------------------------------------------
 
-namespace {
+SlotStack SlotStack::_instance;
 
-// Slots for frames, taken and given back in stack order; chunks never move, so slots stay put. A frame
-// keeps the position to go back to.
-class SlotStack {
-public:
-    struct Mark {
-        int chunk;
-        int used;
-    };
-    Slot* Take(int n, Mark& mark) {
-        mark = {_chunk, _used};
-        if (n == 0) return nullptr;
-        if (_chunk < 0 || _used + n > CHUNK) {
-            if (_chunk + 1 >= static_cast<int>(_chunks.size())) _chunks.emplace_back(std::make_unique<Slot[]>(CHUNK));
-            ++_chunk;
-            _used = 0;
-        }
-        Slot* s = &_chunks[static_cast<size_t>(_chunk)][static_cast<size_t>(_used)];
-        _used += n;
-        return s;
-    }
-    void Give(Slot* s, int n, const Mark& mark) {
-        for (int i = 0; i < n; ++i) {
-            s[i].currentValue = Value();
-            s[i].declared = false;
-        }
-        _chunk = mark.chunk;
-        _used = mark.used;
-    }
-
-private:
-    static constexpr int CHUNK = 4096;
-    std::vector<std::unique_ptr<Slot[]>> _chunks;
-    int _chunk = -1;
-    int _used = CHUNK;
-};
-
-SlotStack slotStack;
-
-}  // namespace
-
-ExecutionContext::ExecutionContext(ScriptContext* script, int count, bool top)
-    : _parentScriptContext(script), slots(nullptr), slotCount(count), topLevel(top) {
-    if (count > 4096) throw ScriptError("Too many variables in one function");
-    SlotStack::Mark mark;
-    slots = slotStack.Take(count, mark);
-    _markChunk = mark.chunk;
-    _markUsed = mark.used;
+void SlotStack::NextChunk() {
+    if (_chunk + 1 >= static_cast<int>(_chunks.size())) _chunks.emplace_back(std::make_unique<Slot[]>(CHUNK));
+    ++_chunk;
+    _used = 0;
 }
 
-ExecutionContext::~ExecutionContext() { slotStack.Give(slots, slotCount, SlotStack::Mark{_markChunk, _markUsed}); }
+void ExecutionContext::TooManyVariables() { throw ScriptError("Too many variables in one function"); }
 
 // ---- ScriptContext ------------------------------------------------------------------------------------
 

@@ -50,17 +50,28 @@ public:
 // Scripts run on the main thread only, so the counters of a run are plain globals.
 namespace run {
 extern int64_t stepsLeft;
-void OutOfSteps();
+extern int callDepth;
+extern uintptr_t stackBase;  // the frame address where the run began (0 outside a run)
+[[noreturn]] void OutOfSteps();
+[[noreturn]] void TooDeep(bool stack);
 inline void Step() {
     if (--stepsLeft < 0) OutOfSteps();
 }
 }  // namespace run
 
-// A script function call on the stack: checks the call depth and the native stack.
+// A script function call on the stack: checks the call depth and the native stack, and counts a step.
 class CallDepthGuard {
 public:
-    CallDepthGuard();
-    ~CallDepthGuard();
+    [[gnu::always_inline]] CallDepthGuard() {
+        uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+        if (run::callDepth >= ScriptLimits::MAX_CALL_DEPTH) run::TooDeep(false);
+        if (run::stackBase && (run::stackBase > here ? run::stackBase - here : here - run::stackBase) >
+                                  ScriptLimits::MAX_NATIVE_STACK)
+            run::TooDeep(true);
+        ++run::callDepth;
+        run::Step();
+    }
+    ~CallDepthGuard() { --run::callDepth; }
     CallDepthGuard(const CallDepthGuard&) = delete;
     CallDepthGuard& operator=(const CallDepthGuard&) = delete;
 };
@@ -94,14 +105,56 @@ struct Slot {
 
 class ScriptContext;
 
+// Slots for frames, taken and given back in stack order; chunks never move, so slots stay put. A frame
+// keeps the position to go back to.
+class SlotStack {
+public:
+    static constexpr int CHUNK = 4096;
+    struct Mark {
+        int chunk;
+        int used;
+    };
+    Slot* Take(int n, Mark& mark) {
+        mark = {_chunk, _used};
+        if (n == 0) return nullptr;
+        if (_chunk < 0 || _used + n > CHUNK) NextChunk();
+        Slot* s = &_chunks[static_cast<size_t>(_chunk)][static_cast<size_t>(_used)];
+        _used += n;
+        return s;
+    }
+    void Give(Slot* s, int n, const Mark& mark) {
+        for (int i = 0; i < n; ++i) {
+            s[i].currentValue.Clear();
+            s[i].declared = false;
+        }
+        _chunk = mark.chunk;
+        _used = mark.used;
+    }
+    static SlotStack& Instance() { return _instance; }
+
+private:
+    void NextChunk();
+    std::vector<std::unique_ptr<Slot[]>> _chunks;
+    int _chunk = -1;
+    int _used = CHUNK;
+    static SlotStack _instance;
+};
+
 enum class Flow : uint8_t { None, Break, Continue, Return };
 
 // The frame of one function call (or of one run of top-level code): its slots, its flow control and the
 // target of the next call of a method group.
 class ExecutionContext {
 public:
-    ExecutionContext(ScriptContext* script, int slotCount, bool topLevel);
-    ~ExecutionContext();
+    ExecutionContext(ScriptContext* script, int count, bool top)
+        : _parentScriptContext(script), slots(nullptr), slotCount(count), topLevel(top) {
+        if (count > SlotStack::CHUNK) TooManyVariables();
+        SlotStack::Mark mark;
+        slots = SlotStack::Instance().Take(count, mark);
+        _markChunk = mark.chunk;
+        _markUsed = mark.used;
+    }
+    ~ExecutionContext() { SlotStack::Instance().Give(slots, slotCount, SlotStack::Mark{_markChunk, _markUsed}); }
     ExecutionContext(const ExecutionContext&) = delete;
     ExecutionContext& operator=(const ExecutionContext&) = delete;
 
@@ -122,6 +175,7 @@ public:
         _returnValue = val;
     }
     bool NeedBreak() const { return flow != Flow::None; }
+    [[noreturn]] static void TooManyVariables();
     void ResetFlowControl() {
         flow = Flow::None;
         _returnValue = Value();
@@ -130,7 +184,7 @@ public:
     void EnterScope(int first, int count) {
         for (int i = first; i < first + count; ++i) {
             slots[i].declared = false;
-            slots[i].currentValue = Value();
+            slots[i].currentValue.Clear();
         }
     }
 };

@@ -36,11 +36,14 @@ public:
         if (--_refs == 0) delete this;
     }
     int32_t RefCount() const { return _refs; }
+    // A function written in script (a FunctionNode), which calls can run without going through ICallable.
+    bool IsScriptFunction() const { return _scriptFunction; }
 
 protected:
     HeapObj() = default;
     HeapObj(const HeapObj&) : _refs(0) {}
     HeapObj& operator=(const HeapObj&) { return *this; }
+    bool _scriptFunction = false;
 
 private:
     int32_t _refs = 0;
@@ -244,6 +247,13 @@ public:
     static Value FromReflect(const reflect::Value& v);
     static Value FromReflect(reflect::Value&& v);
 
+    // Back to null (as assigning Value() does).
+    void Clear() {
+        if (IsHeap()) _u.h->Release();
+        _tag = Tag::Null;
+        _type = nullptr;
+        _u.i = 0;
+    }
     // Overwrites a value that holds nothing on the heap with a number (no reference counts to touch).
     void SetInlineInt(Tag t, int64_t v) {
         _tag = t;

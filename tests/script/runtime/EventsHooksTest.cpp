@@ -132,5 +132,33 @@ TEST_F(EventsHooksTest, AHookMayDestroyItsOwnObject) {
     EXPECT_EQ(Global("$runs"), "11");
 }
 
+TEST_F(EventsHooksTest, FixedUpdateHookRunsOncePerFixedStep) {
+    // Fixed steps are 0.02 s of game time, run before the frame's Update, however long the frames are.
+    engine::GameObject* body = engine::GameObject::Create("Body");
+    Run("$fixed = 0; ScriptHook.AddHook(Body, \"FixedUpdate\", (GameObject go) => { $fixed = $fixed + 1; "
+        "go.transform.position = go.transform.position + new Vector3(0, 1, 0); });",
+        ScriptContext::GlobalContext());
+    Step(4, 0.05);
+    EXPECT_EQ(Global("$fixed"), "10");
+    EXPECT_FLOAT_EQ(body->transform()->position().y, 10.0f);
+    Step(3, 0.005);
+    EXPECT_EQ(Global("$fixed"), "10");
+    Step(1, 0.005);
+    EXPECT_EQ(Global("$fixed"), "11");
+    // A callback that never ends is stopped in every fixed step with one logged error; the others go on.
+    engine::GameObject::Create("Spinner");
+    Run("ScriptHook.AddHook(Spinner, \"FixedUpdate\", (GameObject go) => { while (true) { } });",
+        ScriptContext::GlobalContext());
+    ScriptLimits::SetStepBudget(10000);
+    log().Clear();
+    Step(1, 0.04);
+    EXPECT_EQ(Global("$fixed"), "13");
+    EXPECT_EQ(log().Count(engine::LogLevel::Exception), 2u);
+    EXPECT_TRUE(log().Contains(engine::LogLevel::Exception, "more than 10000 steps"));
+    engine::Object::DestroyImmediate(body);
+    Step(4, 0.05);
+    EXPECT_EQ(Global("$fixed"), "13");
+}
+
 }  // namespace
 }  // namespace script::testing
