@@ -158,8 +158,12 @@ Vector2 PlayerController::UpdateJoystick() {
         return Input::stick();
     }
     if (_down) return Vector2(p.position.x / Screen::dpi() - _startPos.x, p.position.y / Screen::dpi() - _startPos.y);
-    // On a desktop the arrow keys and WASD steer as well.
-    return Input::stick();
+    // On a desktop the arrow keys and WASD steer as well; taking them up is a press of the stick.
+    Vector2 keys = Input::stick();
+    bool steering = keys.sqrMagnitude() > 0;
+    if (steering && !_keysSteering && hud && !InMiniGame()) hud->HideTutoHand();
+    _keysSteering = steering;
+    return keys;
 }
 
 // ---- the safety net ----

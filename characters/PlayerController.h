@@ -124,6 +124,7 @@ private:
     void OnStickDown();
     void OnStickUp() { _down = false; }
     bool _down = false;
+    bool _keysSteering = false;  // the arrow keys or WASD were held last frame
     engine::Vector2 _startPos;
 
     // Safety net.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "characters/FarmerHud.h"
 #include "characters/HumanSkin.h"
 #include "characters/SceneLayers.h"
 #include "engine/input/Input.h"
@@ -187,6 +188,36 @@ TEST_F(MovementTest, FallingOffTheIslandPutsTheFarmerBackAtTheStart) {
     Vector3 back = p->transform()->position();
     EXPECT_NEAR(back.x, 3, 1e-3f);
     EXPECT_NEAR(back.z, 3, 1e-3f);
+}
+
+// The gesture hand of the start goes at the first steer, by the pointer or by the keys, and once per press.
+TEST_F(MovementTest, TakingUpTheStickOrTheKeysHidesTheGestureHand) {
+    struct Hud : IFarmerHud {
+        int hides = 0;
+        void ProposeTool(Component*, ToolState) override {}
+        void Hidetool() override {}
+        void HideTutoHand() override { ++hides; }
+    } hud;
+    IFarmerHud::Install(&hud);
+    OpenGrid(4);
+    MakeFarmer({12, 0, 12});
+    Step();
+    Input::Inject::KeyDown(KeyCode::RightArrow);
+    Step(5);
+    EXPECT_EQ(hud.hides, 1) << "once for a key held";
+    Input::Inject::KeyUp(KeyCode::RightArrow);
+    Step();
+    Input::Inject::KeyDown(KeyCode::W);
+    Step();
+    EXPECT_EQ(hud.hides, 2);
+    Input::Inject::KeyUp(KeyCode::W);
+    Step();
+    Drag({400, 700}, {500, 700});
+    Step(3);
+    EXPECT_EQ(hud.hides, 3);
+    Release();
+    Step();
+    IFarmerHud::Install(nullptr);
 }
 
 }  // namespace
