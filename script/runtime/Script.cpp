@@ -12,6 +12,7 @@
 namespace script {
 
 Script::Script(std::string script, int32_t options) : _sourceCode(Utf8ToUtf16(script)), _options(options) {
+    std::string().swap(script);  // the UTF-8 text is not read again: let it go before the build
     if (!(options & LastMinute)) Compile();
 }
 
@@ -31,9 +32,11 @@ void Script::Compile() {
     std::unique_ptr<ParsedScript> parsed;
     try {
         parsed = std::make_unique<ParsedScript>(*_sourceCode, entry);
-        for (const ParseTree* error : BuildAstVisitor::FindChildren(parsed->Root(), Rule::COUNT, true))
-            engine::Log::Warning("Script Syntex error line " + std::to_string(error->GetLine()) + " " +
-                                 error->GetTextUtf8());
+        // Error nodes come only with a syntax error: a clean parse needs no walk over the tree for them.
+        if (!parsed->SyntaxErrors().empty())
+            for (const ParseTree* error : BuildAstVisitor::FindChildren(parsed->Root(), Rule::COUNT, true))
+                engine::Log::Warning("Script Syntex error line " + std::to_string(error->GetLine()) + " " +
+                                     error->GetTextUtf8());
     } catch (const std::exception& e) {
         throw ScriptError("Failed Parsing script", CaptureInner(e));
     }
