@@ -24,9 +24,10 @@ const ParseTree* At(const ParseTree* t, size_t i) {
     return c;
 }
 
-// The text of a node; a token's is read in place.
+// The text of a node; that of a token, or of rules over a single token, is read in place.
 std::string Text(const ParseTree* t) {
-    if (const Token* token = t->IsRule() ? nullptr : t->GetToken()) return Utf16ToUtf8(token->text);
+    while (t->IsRule() && t->ChildCount() == 1) t = t->GetChild(0);
+    if (!t->IsRule()) return Utf16ToUtf8(t->GetToken()->text);
     return t->GetTextUtf8();
 }
 
@@ -70,14 +71,53 @@ std::vector<NodePtr> Expressions(const NodePtr& n) {
 
 // ---- Dispatch and the default rule --------------------------------------------------------------------
 
+namespace {
+
+// The levels of the expression grammar that, with a single child, build nothing of their own (Dispatch
+// gives them to Default, which gives the child's node).
+bool IsExpressionLink(const ParseTree* t) {
+    if (!t->IsRule() || t->GetAlt() != Alt::None || t->ChildCount() != 1) return false;
+    switch (t->GetRule()) {
+        case Rule::conditional_expression:
+        case Rule::null_coalescing_expression:
+        case Rule::conditional_or_expression:
+        case Rule::conditional_and_expression:
+        case Rule::inclusive_or_expression:
+        case Rule::exclusive_or_expression:
+        case Rule::and_expression:
+        case Rule::equality_expression:
+        case Rule::relational_expression:
+        case Rule::shift_expression:
+        case Rule::additive_expression:
+        case Rule::multiplicative_expression:
+        case Rule::unary_expression:
+        case Rule::primary_expression: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
 NodePtr BuildAstVisitor::Visit(const ParseTree* tree) {
     if (!tree || !tree->IsRule()) return nullptr;
-    if (++_depth > MAX_BUILD_DEPTH) {
-        _depth = 0;
-        Fail(tree, "The script nests too deep");
+    // Down the single-child links of an expression at once; each counts in the depth as a visit would.
+    int links = 0;
+    while (true) {
+        if (++_depth > MAX_BUILD_DEPTH) {
+            _depth = 0;
+            Fail(tree, "The script nests too deep");
+        }
+        if (!IsExpressionLink(tree)) break;
+        const ParseTree* child = tree->GetChild(0);
+        if (!child->IsRule()) {
+            _depth -= links + 1;
+            return nullptr;
+        }
+        tree = child;
+        ++links;
     }
     NodePtr n = Dispatch(tree);
-    --_depth;
+    _depth -= links + 1;
     return n;
 }
 
@@ -723,12 +763,16 @@ void SpecializeTree(ASTNode* n) {
 
 NodePtr BuildAstVisitor::BuildRoot(const ParseTree* tree, int* slotCount) {
     NodePtr root = Visit(tree);
+    Resolve(root, slotCount);
+    return root;
+}
+
+void BuildAstVisitor::Resolve(const NodePtr& root, int* slotCount) {
     *slotCount = 0;
     if (root) {
         SlotResolver().Resolve(root.get(), slotCount);
         SpecializeTree(root.get());
     }
-    return root;
 }
 
 }  // namespace script

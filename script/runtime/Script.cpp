@@ -47,7 +47,10 @@ void Script::Compile() {
     }
     try {
         BuildAstVisitor builder;
-        _rootNode = builder.BuildRoot(parsed->Root(), &_rootSlots);
+        NodePtr root = builder.Visit(parsed->Root());
+        parsed.reset();  // the syntax tree keeps nothing of the parse: let it go before the passes over the tree
+        BuildAstVisitor::Resolve(root, &_rootSlots);
+        _rootNode = std::move(root);
     } catch (const std::exception& e) {
         _rootNode = nullptr;
         throw ScriptError("Failed Building Script AST", CaptureInner(e));
