@@ -11,8 +11,7 @@
 
 namespace script {
 
-Script::Script(std::string script, int32_t options) : _sourceCode(Utf8ToUtf16(script)), _options(options) {
-    std::string().swap(script);  // the UTF-8 text is not read again: let it go before the build
+Script::Script(std::string script, int32_t options) : _sourceCode(std::move(script)), _options(options) {
     if (!(options & LastMinute)) Compile();
 }
 
@@ -22,7 +21,7 @@ void Script::DumpAST(const ParseTree* ctx, std::ostream& writer, int indentLevel
 
 void Script::Compile() {
     if (_rootNode || !_sourceCode) return;
-    if (_sourceCode->find_first_not_of(u" \t\r\n\v\f") == std::u16string::npos) {
+    if (_sourceCode->find_first_not_of(" \t\r\n\v\f") == std::string::npos) {
         _sourceCode.reset();
         return;
     }
@@ -31,7 +30,7 @@ void Script::Compile() {
                                                 : EntryRule::StatementList;
     std::unique_ptr<ParsedScript> parsed;
     try {
-        parsed = std::make_unique<ParsedScript>(*_sourceCode, entry);
+        parsed = std::make_unique<ParsedScript>(Utf8ToUtf16(*_sourceCode), entry);
         // Error nodes come only with a syntax error: a clean parse needs no walk over the tree for them.
         if (!parsed->SyntaxErrors().empty())
             for (const ParseTree* error : BuildAstVisitor::FindChildren(parsed->Root(), Rule::COUNT, true))
