@@ -112,47 +112,8 @@ int32_t TreeStorage::PositionOf(uint32_t value) const {
     return static_cast<int32_t>(value);
 }
 
-const TreeStorage& ParseTree::Storage() const {
-    auto chunk = reinterpret_cast<uintptr_t>(this) & ~(uintptr_t(TreeStorage::CHUNK_BYTES) - 1);
-    return *reinterpret_cast<const TreeStorage::ChunkHeader*>(chunk)->storage;
-}
-
-uint32_t ParseTree::Index() const {
-    auto address = reinterpret_cast<uintptr_t>(this);
-    auto chunk = address & ~(uintptr_t(TreeStorage::CHUNK_BYTES) - 1);
-    return reinterpret_cast<const TreeStorage::ChunkHeader*>(chunk)->first +
-           static_cast<uint32_t>((address - chunk) / sizeof(ParseTree));
-}
-
 // ---------------------------------------------------------------------------------------------------------
 // Navigation
-
-size_t ParseTree::ChildCount() const {
-    switch (Shape()) {
-        case ONE_CHILD: return 1;
-        case SEVERAL_CHILDREN: return _bits >> COUNT_SHIFT;
-        case LISTED_CHILDREN: return Storage().List(_value)[0];
-        default: return 0;
-    }
-}
-
-const ParseTree* ParseTree::GetChild(size_t i) const {
-    switch (Shape()) {
-        case ONE_CHILD: return i == 0 ? Storage().At(TreeStorage::Previous(Index())) : nullptr;
-        case SEVERAL_CHILDREN: {
-            size_t n = _bits >> COUNT_SHIFT;
-            const TreeStorage& storage = Storage();
-            if (i + 1 < n) return storage.At(storage.List(_value)[i]);
-            return i + 1 == n ? storage.At(TreeStorage::Previous(Index())) : nullptr;
-        }
-        case LISTED_CHILDREN: {
-            const TreeStorage& storage = Storage();
-            const uint32_t* list = storage.List(_value);
-            return i < list[0] ? storage.At(list[1 + i]) : nullptr;
-        }
-        default: return nullptr;
-    }
-}
 
 // Children are numbered in text order and each child's subtree comes right before it, so the child whose
 // subtree holds a node is the first child numbered at or after it.

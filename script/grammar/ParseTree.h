@@ -179,6 +179,48 @@ private:
     uint32_t _root = 0;
 };
 
+// ---------------------------------------------------------------------------------------------------------
+// Navigation in place (the syntax-tree builder and the parser call these for every node)
+
+inline const TreeStorage& ParseTree::Storage() const {
+    auto chunk = reinterpret_cast<uintptr_t>(this) & ~(uintptr_t(TreeStorage::CHUNK_BYTES) - 1);
+    return *reinterpret_cast<const TreeStorage::ChunkHeader*>(chunk)->storage;
+}
+
+inline uint32_t ParseTree::Index() const {
+    auto address = reinterpret_cast<uintptr_t>(this);
+    auto chunk = address & ~(uintptr_t(TreeStorage::CHUNK_BYTES) - 1);
+    return reinterpret_cast<const TreeStorage::ChunkHeader*>(chunk)->first +
+           static_cast<uint32_t>((address - chunk) / sizeof(ParseTree));
+}
+
+inline size_t ParseTree::ChildCount() const {
+    switch (Shape()) {
+        case ONE_CHILD: return 1;
+        case SEVERAL_CHILDREN: return _bits >> COUNT_SHIFT;
+        case LISTED_CHILDREN: return Storage().List(_value)[0];
+        default: return 0;
+    }
+}
+
+inline const ParseTree* ParseTree::GetChild(size_t i) const {
+    switch (Shape()) {
+        case ONE_CHILD: return i == 0 ? Storage().At(TreeStorage::Previous(Index())) : nullptr;
+        case SEVERAL_CHILDREN: {
+            size_t n = _bits >> COUNT_SHIFT;
+            const TreeStorage& storage = Storage();
+            if (i + 1 < n) return storage.At(storage.List(_value)[i]);
+            return i + 1 == n ? storage.At(TreeStorage::Previous(Index())) : nullptr;
+        }
+        case LISTED_CHILDREN: {
+            const TreeStorage& storage = Storage();
+            const uint32_t* list = storage.List(_value);
+            return i < list[0] ? storage.At(list[1 + i]) : nullptr;
+        }
+        default: return nullptr;
+    }
+}
+
 // Every error node below `node`, depth-first in text order.
 std::vector<const ParseTree*> FindErrorNodes(const ParseTree* node);
 

@@ -5,11 +5,14 @@
 namespace script {
 
 std::u16string Utf8ToUtf16(std::string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
+    // The ASCII run at the start (most often the whole text) is copied unit for unit.
     size_t i = 0;
+    while (i < n && p[i] < 0x80) ++i;
+    std::u16string out(p, p + i);
+    if (i == n) return out;
+    out.reserve(n);
     while (i < n) {
         unsigned char b = p[i];
         if (b < 0x80) {
@@ -61,10 +64,14 @@ std::u16string Utf8ToUtf16(std::string_view text) {
 }
 
 std::string Utf16ToUtf8(std::u16string_view text) {
-    std::string out;
-    out.reserve(text.size());
     const size_t n = text.size();
-    for (size_t i = 0; i < n; ++i) {
+    // The ASCII run at the start (most often the whole text) is copied unit for unit.
+    size_t ascii = 0;
+    while (ascii < n && text[ascii] < 0x80) ++ascii;
+    std::string out(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(ascii));
+    if (ascii == n) return out;
+    out.reserve(n);
+    for (size_t i = ascii; i < n; ++i) {
         uint32_t cp = text[i];
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);

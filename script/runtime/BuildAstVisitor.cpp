@@ -24,9 +24,20 @@ const ParseTree* At(const ParseTree* t, size_t i) {
     return c;
 }
 
-std::string Text(const ParseTree* t) { return t->GetTextUtf8(); }
+// The text of a node; that of a token, or of rules over a single token, is read in place.
+std::string Text(const ParseTree* t) {
+    while (t->IsRule() && t->ChildCount() == 1) t = t->GetChild(0);
+    if (!t->IsRule()) return Utf16ToUtf8(t->GetToken()->text);
+    return t->GetTextUtf8();
+}
 
-bool IsToken(const ParseTree* t, std::string_view text) { return t && t->IsTerminal() && t->GetTextUtf8() == text; }
+// True when `t` is the token spelled `text` (ASCII), compared in place.
+bool IsToken(const ParseTree* t, std::string_view text) {
+    if (!t || !t->IsTerminal()) return false;
+    std::u16string_view token = t->GetToken()->text;
+    return std::equal(token.begin(), token.end(), text.begin(), text.end(),
+                      [](char16_t a, char b) { return a == static_cast<unsigned char>(b); });
+}
 
 template <class N> Ptr<N> Make(const ParseTree* t) { return Ptr<N>(new N(t->GetLine())); }
 
@@ -40,7 +51,7 @@ template <class N> Ptr<N> Finish(Ptr<N> n, const ParseTree* t) {
     return n;
 }
 
-TypeNode* AsType(const NodePtr& n) { return dynamic_cast<TypeNode*>(n.get()); }
+TypeNode* AsType(const NodePtr& n) { return NodeAs<TypeNode>(n.get()); }
 
 const Type* RequireType(const NodePtr& n, const ParseTree* t, const char* where) {
     TypeNode* tn = AsType(n);
@@ -48,23 +59,65 @@ const Type* RequireType(const NodePtr& n, const ParseTree* t, const char* where)
     return tn->baseType;
 }
 
+// The entries of a list node; a list that nothing else holds gives them up.
 std::vector<NodePtr> Expressions(const NodePtr& n) {
-    if (auto* list = dynamic_cast<ExpressionsListNode*>(n.get())) return list->expressions;
-    return {};
+    auto* list = NodeAs<ExpressionsListNode>(n.get());
+    if (!list) return {};
+    if (n->RefCount() == 1) return std::move(list->expressions);
+    return list->expressions;
 }
 
 }  // namespace
 
 // ---- Dispatch and the default rule --------------------------------------------------------------------
 
+namespace {
+
+// The levels of the expression grammar that, with a single child, build nothing of their own (Dispatch
+// gives them to Default, which gives the child's node).
+bool IsExpressionLink(const ParseTree* t) {
+    if (!t->IsRule() || t->GetAlt() != Alt::None || t->ChildCount() != 1) return false;
+    switch (t->GetRule()) {
+        case Rule::conditional_expression:
+        case Rule::null_coalescing_expression:
+        case Rule::conditional_or_expression:
+        case Rule::conditional_and_expression:
+        case Rule::inclusive_or_expression:
+        case Rule::exclusive_or_expression:
+        case Rule::and_expression:
+        case Rule::equality_expression:
+        case Rule::relational_expression:
+        case Rule::shift_expression:
+        case Rule::additive_expression:
+        case Rule::multiplicative_expression:
+        case Rule::unary_expression:
+        case Rule::primary_expression: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
 NodePtr BuildAstVisitor::Visit(const ParseTree* tree) {
     if (!tree || !tree->IsRule()) return nullptr;
-    if (++_depth > MAX_BUILD_DEPTH) {
-        _depth = 0;
-        Fail(tree, "The script nests too deep");
+    // Down the single-child links of an expression at once; each counts in the depth as a visit would.
+    int links = 0;
+    while (true) {
+        if (++_depth > MAX_BUILD_DEPTH) {
+            _depth = 0;
+            Fail(tree, "The script nests too deep");
+        }
+        if (!IsExpressionLink(tree)) break;
+        const ParseTree* child = tree->GetChild(0);
+        if (!child->IsRule()) {
+            _depth -= links + 1;
+            return nullptr;
+        }
+        tree = child;
+        ++links;
     }
     NodePtr n = Dispatch(tree);
-    --_depth;
+    _depth -= links + 1;
     return n;
 }
 
@@ -248,7 +301,7 @@ NodePtr BuildAstVisitor::VisitLocalVariableDeclaration(const ParseTree* t) {
             def->identifier = Text(At(d, 0));
             def->initializer = Visit(At(d, 2));
             // A bare array initialiser makes an array of the declared type.
-            if (auto* list = dynamic_cast<ExpressionsListNode*>(def->initializer.get());
+            if (auto* list = NodeAs<ExpressionsListNode>(def->initializer.get());
                 list && type && type->kind() == reflect::Kind::Array) {
                 auto create = Make<ObjectCreationNode>(t);
                 create->objectType = type;
@@ -578,7 +631,7 @@ class SlotResolver {
 public:
     void Resolve(ASTNode* root, int* topSlots) {
         int top = NewFrame();
-        Walk(root, top, {});
+        Walk(root, top, NO_SCOPE);
         for (size_t f = 0; f < _frames.size(); ++f) {
             int base = 0;
             for (int s : _frames[f].scopes) {
@@ -594,8 +647,9 @@ public:
         for (auto& d : _defs) *d.slot = _scopes[d.scope].base + d.local;
         for (auto& id : _ids) {
             id.node->candidateSlots.clear();
-            for (auto it = id.chain.rbegin(); it != id.chain.rend(); ++it) {
-                const Scope& s = _scopes[*it];
+            // The scopes the name is in, innermost first.
+            for (int at = id.scope; at != NO_SCOPE; at = _scopes[at].parent) {
+                const Scope& s = _scopes[at];
                 for (size_t k = 0; k < s.names.size(); ++k)
                     if (s.names[k] == id.node->name) id.node->candidateSlots.push_back(s.base + static_cast<int>(k));
             }
@@ -604,10 +658,14 @@ public:
     }
 
 private:
+    // Scopes nest: each knows the one it is in (none for the top level's code and a function's own scope,
+    // which sees no scope of its caller's code).
+    static constexpr int NO_SCOPE = -1;
     struct Scope {
         std::vector<std::string> names;
         ScopeSlots* out = nullptr;
         int base = 0;
+        int parent = NO_SCOPE;
     };
     struct Frame {
         FunctionNode* function = nullptr;
@@ -620,69 +678,72 @@ private:
     };
     struct Id {
         IdentifierNode* node;
-        std::vector<int> chain;
+        int scope;
     };
 
     int NewFrame(FunctionNode* fn = nullptr) {
         _frames.push_back({fn, {}});
         return static_cast<int>(_frames.size()) - 1;
     }
-    int NewScope(int frame, ScopeSlots* out) {
-        _scopes.push_back({{}, out, 0});
+    int NewScope(int frame, ScopeSlots* out, int parent) {
+        _scopes.push_back({{}, out, 0, parent});
         int id = static_cast<int>(_scopes.size()) - 1;
         _frames[static_cast<size_t>(frame)].scopes.push_back(id);
         return id;
     }
-    void Declare(const std::string& name, const std::vector<int>& chain, int* slot) {
-        if (chain.empty() || (!name.empty() && name[0] == '$')) {
+    void Declare(const std::string& name, int scope, int* slot) {
+        if (scope == NO_SCOPE || (!name.empty() && name[0] == '$')) {
             *slot = -1;
             return;
         }
-        Scope& s = _scopes[static_cast<size_t>(chain.back())];
+        Scope& s = _scopes[static_cast<size_t>(scope)];
         size_t k = 0;
         while (k < s.names.size() && s.names[k] != name) ++k;
         if (k == s.names.size()) s.names.push_back(name);
-        _defs.push_back({slot, chain.back(), static_cast<int>(k)});
-    }
-    static std::vector<int> With(std::vector<int> chain, int scope) {
-        chain.push_back(scope);
-        return chain;
+        _defs.push_back({slot, scope, static_cast<int>(k)});
     }
 
-    void Walk(ASTNode* n, int frame, const std::vector<int>& chain) {
+    // The children of `n` in `scope` (one pointer captured, so that the callback needs no allocation).
+    void WalkChildren(ASTNode* n, int frame, int scope) {
+        struct At {
+            SlotResolver* self;
+            int frame, scope;
+        } at{this, frame, scope};
+        n->ForEachChild([p = &at](ASTNode* child) { p->self->Walk(child, p->frame, p->scope); });
+    }
+
+    void Walk(ASTNode* n, int frame, int scope) {
         if (!n) return;
-        if (auto* fn = dynamic_cast<FunctionNode*>(n)) {
+        if (auto* fn = NodeAs<FunctionNode>(n)) {
             int f = NewFrame(fn);
-            std::vector<int> inner{NewScope(f, nullptr)};
+            int inner = NewScope(f, nullptr, NO_SCOPE);
             for (auto& p : fn->parametters) {
                 Walk(p->defaultValue.get(), f, inner);
                 Declare(p->identifier, inner, &p->slot);
             }
             Walk(fn->statements.get(), f, inner);
-        } else if (auto* c = dynamic_cast<ConditionalNode*>(n)) {
-            Walk(c->conditionExpression.get(), frame, chain);
-            Walk(c->thenStatement.get(), frame, With(chain, NewScope(frame, &c->thenScope)));
-            Walk(c->elseStatement.get(), frame, With(chain, NewScope(frame, &c->elseScope)));
-        } else if (auto* l = dynamic_cast<LoopNode*>(n)) {
-            auto inner = With(chain, NewScope(frame, &l->scope));
-            l->ForEachChild([&](ASTNode* child) { Walk(child, frame, inner); });
-        } else if (auto* fe = dynamic_cast<ForeachLoopNode*>(n)) {
-            auto inner = With(chain, NewScope(frame, &fe->scope));
-            fe->ForEachChild([&](ASTNode* child) { Walk(child, frame, inner); });
-        } else if (auto* sw = dynamic_cast<SwitchBlockNode*>(n)) {
-            auto inner = With(chain, NewScope(frame, &sw->scope));
+        } else if (auto* c = NodeAs<ConditionalNode>(n)) {
+            Walk(c->conditionExpression.get(), frame, scope);
+            Walk(c->thenStatement.get(), frame, NewScope(frame, &c->thenScope, scope));
+            Walk(c->elseStatement.get(), frame, NewScope(frame, &c->elseScope, scope));
+        } else if (auto* l = NodeAs<LoopNode>(n)) {
+            WalkChildren(l, frame, NewScope(frame, &l->scope, scope));
+        } else if (auto* fe = NodeAs<ForeachLoopNode>(n)) {
+            WalkChildren(fe, frame, NewScope(frame, &fe->scope, scope));
+        } else if (auto* sw = NodeAs<SwitchBlockNode>(n)) {
+            int inner = NewScope(frame, &sw->scope, scope);
             Walk(sw->conditionExpression.get(), frame, inner);
             for (auto& s : sw->sections) {
                 Walk(s->label.get(), frame, inner);
-                Walk(s->statements.get(), frame, With(inner, NewScope(frame, &s->scope)));
+                Walk(s->statements.get(), frame, NewScope(frame, &s->scope, inner));
             }
-        } else if (auto* d = dynamic_cast<LocalVariableDefinition*>(n)) {
-            Walk(d->initializer.get(), frame, chain);
-            Declare(d->identifier, chain, &d->slot);
-        } else if (auto* id = dynamic_cast<IdentifierNode*>(n)) {
-            _ids.push_back({id, chain});
+        } else if (auto* d = NodeAs<LocalVariableDefinition>(n)) {
+            Walk(d->initializer.get(), frame, scope);
+            Declare(d->identifier, scope, &d->slot);
+        } else if (auto* id = NodeAs<IdentifierNode>(n)) {
+            _ids.push_back({id, scope});
         } else {
-            n->ForEachChild([&](ASTNode* child) { Walk(child, frame, chain); });
+            WalkChildren(n, frame, scope);
         }
     }
 
@@ -702,12 +763,16 @@ void SpecializeTree(ASTNode* n) {
 
 NodePtr BuildAstVisitor::BuildRoot(const ParseTree* tree, int* slotCount) {
     NodePtr root = Visit(tree);
+    Resolve(root, slotCount);
+    return root;
+}
+
+void BuildAstVisitor::Resolve(const NodePtr& root, int* slotCount) {
     *slotCount = 0;
     if (root) {
         SlotResolver().Resolve(root.get(), slotCount);
         SpecializeTree(root.get());
     }
-    return root;
 }
 
 }  // namespace script

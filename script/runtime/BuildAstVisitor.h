@@ -24,6 +24,9 @@ public:
     // The root of a script: its tree with the slots of its scopes resolved. `slotCount` receives the
     // number of slots its top-level code needs.
     NodePtr BuildRoot(const ParseTree* tree, int* slotCount);
+    // The second half of BuildRoot, for a root made by Visit: the slots of its scopes resolved and the fast
+    // channels of its nodes chosen. It reads nothing of the parse tree, which may be gone by then.
+    static void Resolve(const NodePtr& root, int* slotCount);
 
     NodePtr VisitBinaryOperation(const ParseTree* context);
     static const Type* ResolveType(const std::string& fullTypePath, const std::vector<NodePtr>& typeParams);

@@ -66,12 +66,23 @@ public:
 
     // Children, for the passes over a built tree (slot resolution, depth).
     virtual void ForEachChild(const std::function<void(ASTNode*)>& f) {}
+    // The classes that the builder and its passes look for (scopes, names, lists, types), told apart
+    // without RTTI, whose casts are slow across our shared libraries. None of them has a subclass.
+    enum class Role : uint8_t {
+        Other, StatementsList, ExpressionsList, Identifier, Type, Conditional, Loop, Foreach, Switch,
+        LocalVariable, Function, MemberAccess, IndexerAccess
+    };
+    virtual Role NodeRole() const { return Role::Other; }
 
     int32_t _lineNumber;
     // Height of the subtree below this node (1 for a leaf), set when the tree is built.
     int32_t _depth = 1;
     // Literals (1) and names (2): ValuePtr may give a value in place.
     uint8_t _leafKind = 0;
+    // Which fast channel (below) gives the node's whole value to Evaluate (operators only: a leaf is read
+    // in place). Kept beside the other small fields, so that a node takes no padding for them.
+    static constexpr uint8_t FAST_INT = 1, FAST_COND = 2;
+    uint8_t _fastEval = 0;
 
     // Fast channels, chosen once the tree is built (Specialize, children first) for the nodes integer code
     // is made of, none of which has side effects: literals, names, integer arithmetic, comparisons and
@@ -83,9 +94,6 @@ public:
     using CondFn = int (*)(ASTNode*, ExecutionContext&);
     IntFn _int = nullptr;
     CondFn _cond = nullptr;
-    // Which channel gives the node's whole value to Evaluate (operators only: a leaf is read in place).
-    static constexpr uint8_t FAST_INT = 1, FAST_COND = 2;
-    uint8_t _fastEval = 0;
     // The statement channel: runs the node for its effect only; false when it declines (having done
     // nothing). Execute runs a statement through it when it can.
     using ExecFn = bool (*)(ASTNode*, ExecutionContext&);
@@ -114,12 +122,21 @@ inline Value EvaluateRequired(ASTNode* node, ExecutionContext& context, const ch
 #define SCRIPT_NODE(Name) \
     const char* ClassName() const override { return #Name; }
 
+// For the classes of ASTNode::Role: their role, which NodeAs reads.
+#define SCRIPT_NODE_ROLE(K)                    \
+    static constexpr ASTNode::Role ROLE = K;   \
+    ASTNode::Role NodeRole() const override { return ROLE; }
+
+// The node as an N (one of the classes of ASTNode::Role), or null when it is none (or absent).
+template <class N> N* NodeAs(ASTNode* n) { return n && n->NodeRole() == N::ROLE ? static_cast<N*>(n) : nullptr; }
+
 // ---- Lists, literals, names, types ---------------------------------------------------------------------
 
 class StatementsListNode : public ASTNode {
 public:
     using ASTNode::ASTNode;
     SCRIPT_NODE(StatementsListNode)
+    SCRIPT_NODE_ROLE(Role::StatementsList)
     std::vector<NodePtr> statements;
     Value _Evaluate(ExecutionContext& context) override;
     bool MuteErrors() const override { return true; }
@@ -130,6 +147,7 @@ class ExpressionsListNode : public ASTNode {
 public:
     using ASTNode::ASTNode;
     SCRIPT_NODE(ExpressionsListNode)
+    SCRIPT_NODE_ROLE(Role::ExpressionsList)
     std::vector<NodePtr> expressions;
     Value _Evaluate(ExecutionContext& context) override;
     bool MuteErrors() const override { return true; }
@@ -150,6 +168,7 @@ class IdentifierNode : public ASTNode {
 public:
     IdentifierNode(int32_t line, std::string name);
     SCRIPT_NODE(IdentifierNode)
+    SCRIPT_NODE_ROLE(Role::Identifier)
     std::string name;
     Value _Evaluate(ExecutionContext& context) override;
     Value _Set(const Value& value, ExecutionContext& context) override;
@@ -214,6 +233,7 @@ public:
     using ASTNode::ASTNode;
     TypeNode(const Type* type, int32_t line) : ASTNode(line), baseType(type) {}
     SCRIPT_NODE(TypeNode)
+    SCRIPT_NODE_ROLE(Role::Type)
     const Type* baseType = nullptr;
     Value _Evaluate(ExecutionContext&) override { return baseType ? Value::TypeOf(baseType) : Value(); }
 };
@@ -395,6 +415,7 @@ class ConditionalNode : public ASTNode {
 public:
     using ASTNode::ASTNode;
     SCRIPT_NODE(ConditionalNode)
+    SCRIPT_NODE_ROLE(Role::Conditional)
     NodePtr conditionExpression, thenStatement, elseStatement;
     ScopeSlots thenScope, elseScope;
     Value _Evaluate(ExecutionContext& context) override;
@@ -409,6 +430,7 @@ class LoopNode : public ASTNode {
 public:
     using ASTNode::ASTNode;
     SCRIPT_NODE(LoopNode)
+    SCRIPT_NODE_ROLE(Role::Loop)
     LoopType loopType = LoopType::WhileLoop;
     NodePtr initialization, condition, increment, statements;
     ScopeSlots scope;
@@ -427,6 +449,7 @@ class ForeachLoopNode : public ASTNode {
 public:
     using ASTNode::ASTNode;
     SCRIPT_NODE(ForeachLoopNode)
+    SCRIPT_NODE_ROLE(Role::Foreach)
     Ptr<LocalVariableDefinition> localVariable;
     NodePtr collection, statements;
     ScopeSlots scope;
@@ -447,6 +470,7 @@ class SwitchBlockNode : public ASTNode {
 public:
     using ASTNode::ASTNode;
     SCRIPT_NODE(SwitchBlockNode)
+    SCRIPT_NODE_ROLE(Role::Switch)
     NodePtr conditionExpression;
     std::vector<Ptr<SwitchSection>> sections;
     ScopeSlots scope;
@@ -489,6 +513,7 @@ class LocalVariableDefinition : public ASTNode {
 public:
     using ASTNode::ASTNode;
     SCRIPT_NODE(LocalVariableDefinition)
+    SCRIPT_NODE_ROLE(Role::LocalVariable)
     const Type* variableType = nullptr;
     std::string identifier;
     NodePtr initializer;
@@ -519,6 +544,7 @@ class FunctionNode : public ASTNode, public ICallable {
 public:
     explicit FunctionNode(int32_t line) : ASTNode(line) { _scriptFunction = true; }
     SCRIPT_NODE(FunctionNode)
+    SCRIPT_NODE_ROLE(Role::Function)
     void Specialize() override;
     Value::Tag _returnTag = NO_TAG;
     StatementsListNode* _bodyList = nullptr;  // the body, when it is a block
@@ -547,6 +573,7 @@ class MemberAccessNode : public ASTNode {
 public:
     using ASTNode::ASTNode;
     SCRIPT_NODE(MemberAccessNode)
+    SCRIPT_NODE_ROLE(Role::MemberAccess)
     NodePtr variable;
     std::string name;
     std::vector<const Type*> genericParametters;
@@ -606,6 +633,7 @@ class IndexerAccessNode : public ASTNode, public ICleanable {
 public:
     using ASTNode::ASTNode;
     SCRIPT_NODE(IndexerAccessNode)
+    SCRIPT_NODE_ROLE(Role::IndexerAccess)
     NodePtr variable;
     std::vector<NodePtr> indicesExpression;
     const reflect::Indexer* _indexerProperty = nullptr;

@@ -281,7 +281,7 @@ bool SmallInt(Tag t) { return t == Tag::Int32 || t == Tag::Int64; }
     return false;
 }
 
-TypeNode* AsTypeNode(const NodePtr& n) { return dynamic_cast<TypeNode*>(n.get()); }
+TypeNode* AsTypeNode(const NodePtr& n) { return NodeAs<TypeNode>(n.get()); }
 
 }  // namespace
 
@@ -302,7 +302,7 @@ Value AssignmentNode::_Evaluate(ExecutionContext& context) {
     if (!variable) ThrowNull("assignment target");
     if (_op == Op::Assign) {
         // A plain variable that keeps a number: stored in place.
-        if (_targetIsName < 0) _targetIsName = dynamic_cast<IdentifierNode*>(variable.get()) != nullptr;
+        if (_targetIsName < 0) _targetIsName = NodeAs<IdentifierNode>(variable.get()) != nullptr;
         if (_targetIsName && value.tag() != Tag::Struct) {
             const Type* type = nullptr;
             if (Value* slot = static_cast<IdentifierNode*>(variable.get())->VariablePtr(context, &type)) {
@@ -533,7 +533,7 @@ bool AfterPass(ExecutionContext& context) {
 
 void LoopNode::Specialize() {
     _body = statements.get();
-    if (auto* list = dynamic_cast<StatementsListNode*>(_body); list && list->statements.size() == 1)
+    if (auto* list = NodeAs<StatementsListNode>(_body); list && list->statements.size() == 1)
         _body = list->statements[0].get();
 }
 
@@ -716,7 +716,7 @@ Value::Tag ExactTag(const Type* t) {
 void FunctionNode::Specialize() {
     for (auto& p : parametters) p->exactTag = ExactTag(p->paramType);
     _returnTag = ExactTag(returnType);
-    _bodyList = dynamic_cast<StatementsListNode*>(statements.get());
+    _bodyList = NodeAs<StatementsListNode>(statements.get());
 }
 
 namespace {

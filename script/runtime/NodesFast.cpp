@@ -342,7 +342,7 @@ void BinaryOperatorNode::Specialize() {
 void UnaryOperatorNode::Specialize() {
     ASTNode* e = expression.get();
     if (!e) return;
-    _name = dynamic_cast<IdentifierNode*>(e);
+    _name = NodeAs<IdentifierNode>(e);
     _exec = CountFor(this);
     if (operatorStr == "-" && e->_int) {
         _int = &Negate;
@@ -354,19 +354,19 @@ void UnaryOperatorNode::Specialize() {
 }
 
 void PostOperatorNode::Specialize() {
-    _name = dynamic_cast<IdentifierNode*>(expression.get());
+    _name = NodeAs<IdentifierNode>(expression.get());
     _exec = CountFor(this);
 }
 
 void AssignmentNode::Specialize() {
-    _targetName = dynamic_cast<IdentifierNode*>(variable.get());
+    _targetName = NodeAs<IdentifierNode>(variable.get());
     ASTNode* e = expression.get();
     _integerPath = _targetName && e && e->_int &&
                    ((_op == Op::Assign && e->_fastEval == FAST_INT) || (_op != Op::Assign && _binaryOp != Op::None));
     if (!_integerPath) {
-        auto* member = dynamic_cast<MemberAccessNode*>(variable.get());
+        auto* member = NodeAs<MemberAccessNode>(variable.get());
         if (_op != Op::Assign || !e || !e->_int || !member || member->hasGenericParametters) return;
-        switch (TargetKind(dynamic_cast<IdentifierNode*>(member->variable.get()))) {
+        switch (TargetKind(NodeAs<IdentifierNode>(member->variable.get()))) {
             case K::Slot: _exec = &FieldStatement<K::Slot>; break;
             case K::Root: _exec = &FieldStatement<K::Root>; break;
             default: return;

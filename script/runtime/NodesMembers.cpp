@@ -156,7 +156,7 @@ Value MemberAccessNode::_Set(const Value& value, ExecutionContext& context) {
 
 void MemberAccessNode::WriteBackStruct(ExecutionContext&, const Value& parent) {
     if (parent.tag() != Tag::Struct) return;
-    if (_variableIsIndexer < 0) _variableIsIndexer = dynamic_cast<IndexerAccessNode*>(variable.get()) != nullptr;
+    if (_variableIsIndexer < 0) _variableIsIndexer = NodeAs<IndexerAccessNode>(variable.get()) != nullptr;
     if (_variableIsIndexer) static_cast<IndexerAccessNode*>(variable.get())->SetBack(parent);
 }
 
@@ -246,7 +246,7 @@ Value MethodCallNode::EvaluateAndCall(ExecutionContext& context) {
 Value MethodCallNode::Call(ExecutionContext& context, std::span<const Value> args) {
     Value target;
     Value callee;
-    if (_calleeIsMember < 0) _calleeIsMember = dynamic_cast<MemberAccessNode*>(method.get()) != nullptr;
+    if (_calleeIsMember < 0) _calleeIsMember = NodeAs<MemberAccessNode>(method.get()) != nullptr;
     auto* member = _calleeIsMember ? static_cast<MemberAccessNode*>(method.get()) : nullptr;
     if (member) {
         callee = member->Evaluate(context), target = context.callerInstance;
@@ -295,7 +295,7 @@ Value MethodCallNode::Call(ExecutionContext& context, std::span<const Value> arg
 }
 
 void MethodCallNode::Specialize() {
-    auto* name = dynamic_cast<IdentifierNode*>(method.get());
+    auto* name = NodeAs<IdentifierNode>(method.get());
     if (name && name->_int) _calleeName = name;  // a plain name with at most one slot
 }
 
@@ -444,7 +444,7 @@ void IndexerAccessNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
 namespace {
 
 // The expression list of an initialiser entry, or null.
-ExpressionsListNode* AsList(ASTNode* n) { return dynamic_cast<ExpressionsListNode*>(n); }
+ExpressionsListNode* AsList(ASTNode* n) { return NodeAs<ExpressionsListNode>(n); }
 
 }  // namespace
 

@@ -11,7 +11,7 @@
 
 namespace script {
 
-Script::Script(std::string script, int32_t options) : _sourceCode(Utf8ToUtf16(script)), _options(options) {
+Script::Script(std::string script, int32_t options) : _sourceCode(std::move(script)), _options(options) {
     if (!(options & LastMinute)) Compile();
 }
 
@@ -21,7 +21,7 @@ void Script::DumpAST(const ParseTree* ctx, std::ostream& writer, int indentLevel
 
 void Script::Compile() {
     if (_rootNode || !_sourceCode) return;
-    if (_sourceCode->find_first_not_of(u" \t\r\n\v\f") == std::u16string::npos) {
+    if (_sourceCode->find_first_not_of(" \t\r\n\v\f") == std::string::npos) {
         _sourceCode.reset();
         return;
     }
@@ -30,10 +30,12 @@ void Script::Compile() {
                                                 : EntryRule::StatementList;
     std::unique_ptr<ParsedScript> parsed;
     try {
-        parsed = std::make_unique<ParsedScript>(*_sourceCode, entry);
-        for (const ParseTree* error : BuildAstVisitor::FindChildren(parsed->Root(), Rule::COUNT, true))
-            engine::Log::Warning("Script Syntex error line " + std::to_string(error->GetLine()) + " " +
-                                 error->GetTextUtf8());
+        parsed = std::make_unique<ParsedScript>(Utf8ToUtf16(*_sourceCode), entry);
+        // Error nodes come only with a syntax error: a clean parse needs no walk over the tree for them.
+        if (!parsed->SyntaxErrors().empty())
+            for (const ParseTree* error : BuildAstVisitor::FindChildren(parsed->Root(), Rule::COUNT, true))
+                engine::Log::Warning("Script Syntex error line " + std::to_string(error->GetLine()) + " " +
+                                     error->GetTextUtf8());
     } catch (const std::exception& e) {
         throw ScriptError("Failed Parsing script", CaptureInner(e));
     }
@@ -44,7 +46,10 @@ void Script::Compile() {
     }
     try {
         BuildAstVisitor builder;
-        _rootNode = builder.BuildRoot(parsed->Root(), &_rootSlots);
+        NodePtr root = builder.Visit(parsed->Root());
+        parsed.reset();  // the syntax tree keeps nothing of the parse: let it go before the passes over the tree
+        BuildAstVisitor::Resolve(root, &_rootSlots);
+        _rootNode = std::move(root);
     } catch (const std::exception& e) {
         _rootNode = nullptr;
         throw ScriptError("Failed Building Script AST", CaptureInner(e));

@@ -37,7 +37,7 @@ public:
 private:
     void DumpAST(const ParseTree* ctx, std::ostream& writer, int indentLevel) const;
 
-    std::optional<std::u16string> _sourceCode;
+    std::optional<std::string> _sourceCode;  // the text (UTF-8, the smaller form) until it is compiled
     int32_t _options;
     NodePtr _rootNode;
     int _rootSlots = 0;
