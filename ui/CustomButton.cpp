@@ -18,8 +18,14 @@ void CustomButton::Awake() {
     trigger->Clear();
     // The release goes to the object that took the press, so a press that began here clicks wherever
     // the pointer is let go.
-    trigger->AddListener(EventTriggerType::PointerUp, [this](PointerEventData&) { OnClick(); });
-    trigger->AddListener(EventTriggerType::PointerDown, [this](PointerEventData&) { OnButtonDown(); });
+    // The trigger may outlive the button when only the button is destroyed: the entries hold it weakly.
+    Ref<CustomButton> self(this);
+    trigger->AddListener(EventTriggerType::PointerUp, [self](PointerEventData&) {
+        if (CustomButton* b = self.get()) b->OnClick();
+    });
+    trigger->AddListener(EventTriggerType::PointerDown, [self](PointerEventData&) {
+        if (CustomButton* b = self.get()) b->OnButtonDown();
+    });
     // A button the scene made unclickable takes no events from the start.
     UpdateTrigger();
 }

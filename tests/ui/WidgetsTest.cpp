@@ -56,6 +56,7 @@ protected:
         rt->SetSizeDelta({300, 150});
         go->AddComponent<Image>();
         button = go->AddComponent<CustomButton>();
+        buttonObject = go;
         // An icon over the button takes the hits first: presses still reach the button.
         GameObject* icon = CreateUIObject("Icon", go->transform());
         static_cast<RectTransform*>(icon->transform())->SetSizeDelta({100, 100});
@@ -90,8 +91,11 @@ protected:
         Step();
     }
 
+    GameObject* CentreObject() const { return buttonObject; }
+
     platform::RecordingVibrator vibrator;
     CustomButton* button = nullptr;
+    GameObject* buttonObject = nullptr;
     Vector2 centre, outside;
 };
 
@@ -121,6 +125,19 @@ TEST_F(ButtonOnHud, APressGivesFeedbackAndTheReleaseClicksSavesAndGivesItAgain) 
     Press(outside);
     Release(outside);
     EXPECT_EQ(Feedback(), 4);
+}
+
+// The button's own trigger stays on its object when only the button goes: a press then reaches nothing.
+TEST_F(ButtonOnHud, AButtonDestroyedAloneLeavesItsTriggerHarmless) {
+    int clicks = 0;
+    button->OnButtonClicked.AddListener([&] { ++clicks; });
+    Object::Destroy(button);
+    Step();
+    ASSERT_NE(CentreObject()->GetComponent<EventTrigger>(), nullptr);
+    Press(centre);
+    Release(centre);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(Feedback(), 1) << "only the raycaster's, for the trigger still there";
 }
 
 TEST_F(ButtonOnHud, WithoutHandlersAClickGivesFeedbackButDoesNotSave) {
