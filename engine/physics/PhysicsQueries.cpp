@@ -96,6 +96,18 @@ bool IsConvex(const ColliderEntry& e) { return e.shape && e.shape->isConvex(); }
 
 // ---- candidates ----
 
+// The collider of a broadphase candidate when it passes the filter; none otherwise. A body (no collider
+// entry of its own) that passes goes to `others`, for Bullet to test.
+ColliderEntry* Candidate(btCollisionObject* o, PhysicsWorld::Filter filter, std::vector<btCollisionObject*>& others) {
+    ColliderEntry* e = PhysicsWorld::EntryOf(o);
+    if (!e) {
+        BodyEntry* body = PhysicsWorld::BodyOf(o);
+        if (body && PhysicsWorld::BodyPassesFilter(*body, filter)) others.push_back(o);
+        return nullptr;
+    }
+    return PhysicsWorld::PassesFilter(*e, filter) ? e : nullptr;
+}
+
 struct RayCandidates : btBroadphaseRayCallback {
     btVector3 from, to;
     PhysicsWorld::Filter filter;
@@ -115,13 +127,8 @@ struct RayCandidates : btBroadphaseRayCallback {
     }
     bool process(const btBroadphaseProxy* proxy) override {
         auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        ColliderEntry* e = PhysicsWorld::EntryOf(o);
-        if (!e) {
-            BodyEntry* body = PhysicsWorld::BodyOf(o);
-            if (body && PhysicsWorld::BodyPassesFilter(*body, filter)) others.push_back(o);
-            return true;
-        }
-        if (!PhysicsWorld::PassesFilter(*e, filter)) return true;
+        ColliderEntry* e = Candidate(o, filter, others);
+        if (!e) return true;
         float t = 0;
         btVector3 n;
         int r = PhysicsWorld::PrimitiveRay(*e->shape, o->getWorldTransform(), from, to, t, n);
@@ -145,13 +152,8 @@ struct SphereCandidates : btBroadphaseAabbCallback {
     }
     bool process(const btBroadphaseProxy* proxy) override {
         auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        ColliderEntry* e = PhysicsWorld::EntryOf(o);
-        if (!e) {
-            BodyEntry* body = PhysicsWorld::BodyOf(o);
-            if (body && PhysicsWorld::BodyPassesFilter(*body, filter)) others.push_back(o);
-            return true;
-        }
-        if (!PhysicsWorld::PassesFilter(*e, filter)) return true;
+        ColliderEntry* e = Candidate(o, filter, others);
+        if (!e) return true;
         float d = PhysicsWorld::PrimitiveDistance(*e->shape, o->getWorldTransform(), center);
         if (d < 0.0f)
             others.push_back(o);

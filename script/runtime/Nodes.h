@@ -353,33 +353,36 @@ private:
     Op _op = Op::None;
 };
 
-class UnaryOperatorNode : public ASTNode {
+// What the prefix and postfix operators share: one operand, and "++" / "--" stepping it by one.
+class OneOperandNode : public ASTNode {
 public:
     using ASTNode::ASTNode;
-    SCRIPT_NODE(UnaryOperatorNode)
     std::string operatorStr;
     NodePtr expression;
     void Prepare() { _op = operatorStr == "++" ? Op::Add : operatorStr == "--" ? Op::Sub : Op::None; }
     Op _op = Op::None;
     IdentifierNode* _name = nullptr;  // the operand, when it is a name
-    Value _Evaluate(ExecutionContext& context) override;
     std::string ErrorContext() const override { return "Operator: " + operatorStr; }
     void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+
+protected:
+    // v stepped by one in the direction of _op, stored back into the operand; the new value.
+    Value StepAndStore(const Value& v, ExecutionContext& context);
+};
+
+class UnaryOperatorNode : public OneOperandNode {
+public:
+    using OneOperandNode::OneOperandNode;
+    SCRIPT_NODE(UnaryOperatorNode)
+    Value _Evaluate(ExecutionContext& context) override;
     void Specialize() override;
 };
 
-class PostOperatorNode : public ASTNode {
+class PostOperatorNode : public OneOperandNode {
 public:
-    using ASTNode::ASTNode;
+    using OneOperandNode::OneOperandNode;
     SCRIPT_NODE(PostOperatorNode)
-    std::string operatorStr;
-    NodePtr expression;
-    void Prepare() { _op = operatorStr == "++" ? Op::Add : operatorStr == "--" ? Op::Sub : Op::None; }
-    Op _op = Op::None;
-    IdentifierNode* _name = nullptr;  // the operand, when it is a name
     Value _Evaluate(ExecutionContext& context) override;
-    std::string ErrorContext() const override { return "Operator: " + operatorStr; }
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
     void Specialize() override;
 };
 

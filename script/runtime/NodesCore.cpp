@@ -403,6 +403,16 @@ void CoalesceNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
     One(expressionB, f);
 }
 
+void OneOperandNode::ForEachChild(const std::function<void(ASTNode*)>& f) { One(expression, f); }
+
+Value OneOperandNode::StepAndStore(const Value& v, ExecutionContext& context) {
+    Value r;
+    if (!FastBinary(_op, v, Value::Int32(1), r))
+        r = TypeConversions::Operation(v, Value::Int32(1), _op == Op::Add ? "+" : "-");
+    expression->Set(r, context);
+    return r;
+}
+
 Value UnaryOperatorNode::_Evaluate(ExecutionContext& context) {
     Value v = EvaluateRequired(expression.get(), context, "operand");
     if (operatorStr == "-") {
@@ -412,16 +422,9 @@ Value UnaryOperatorNode::_Evaluate(ExecutionContext& context) {
     }
     if (operatorStr == "!") return Value::Bool(!TypeConversions::TruthValue(v));
     if (operatorStr == "~") return Value::Int64(~TypeConversions::ToInt64(v));
-    if (_op != Op::None) {
-        Value r;
-        if (!FastBinary(_op, v, Value::Int32(1), r))
-            r = TypeConversions::Operation(v, Value::Int32(1), _op == Op::Add ? "+" : "-");
-        expression->Set(r, context);
-        return r;
-    }
+    if (_op != Op::None) return StepAndStore(v, context);
     throw ScriptError("Unknown unary operator " + operatorStr);
 }
-void UnaryOperatorNode::ForEachChild(const std::function<void(ASTNode*)>& f) { One(expression, f); }
 
 Value PostOperatorNode::_Evaluate(ExecutionContext& context) {
     // An integer variable counted in place while it stays in its range.
@@ -444,15 +447,9 @@ Value PostOperatorNode::_Evaluate(ExecutionContext& context) {
     }
     Scratch scratch;
     Value old = ReadValue(expression.get(), context, scratch, "operand");
-    if (_op != Op::None) {
-        Value r;
-        if (!FastBinary(_op, old, Value::Int32(1), r))
-            r = TypeConversions::Operation(old, Value::Int32(1), _op == Op::Add ? "+" : "-");
-        expression->Set(r, context);
-    }
+    if (_op != Op::None) StepAndStore(old, context);
     return old;
 }
-void PostOperatorNode::ForEachChild(const std::function<void(ASTNode*)>& f) { One(expression, f); }
 
 Value CastOperatorNode::_Evaluate(ExecutionContext& context) {
     return TypeConversions::ConvertType(EvaluateRequired(expression.get(), context, "cast operand"), castType);
