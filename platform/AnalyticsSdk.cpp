@@ -2,9 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/services/Application.h"
-#include "engine/services/Files.h"
 #include "engine/services/Log.h"
+#include "platform/EventFile.h"
 
 namespace farm::platform {
 
@@ -13,14 +12,8 @@ namespace {
 IAnalyticsSdk* g_sdk = nullptr;
 
 void Append(const nlohmann::json& line) {
-    std::string error;
-    static bool reported = false;  // said once; the game goes on without the file
-    if (!engine::AppendToDataFile(engine::Application::persistentDataPath() / FileAnalyticsSdk::EVENTS_FILE,
-                                  line.dump() + '\n', &error) &&
-        !reported) {
-        reported = true;
-        engine::Log::Error("[Analytics] cannot record events: " + error + "; going on without the events file");
-    }
+    static bool reported = false;
+    AppendEventLine(FileAnalyticsSdk::EVENTS_FILE, line, "[Analytics]", reported);
 }
 
 const char* StatusName(ProgressionStatus status) {

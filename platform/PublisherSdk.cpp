@@ -9,6 +9,7 @@
 #include "engine/services/Log.h"
 #include "engine/services/PlayerPrefs.h"
 #include "engine/services/TextLimits.h"
+#include "platform/EventFile.h"
 
 namespace farm::platform {
 
@@ -99,15 +100,8 @@ void FilePublisherSdk::TrackAttributionEvent(const std::string& eventName,
 }
 
 void FilePublisherSdk::Append(const nlohmann::json& line) {
-    std::string error;
-    // Said once: the game goes on without the file rather than repeat the error at every event.
     static bool reported = false;
-    if (!engine::AppendToDataFile(engine::Application::persistentDataPath() / EVENTS_FILE, line.dump() + '\n',
-                                  &error) &&
-        !reported) {
-        reported = true;
-        engine::Log::Error("[Publisher] cannot record events: " + error + "; going on without the events file");
-    }
+    AppendEventLine(EVENTS_FILE, line, "[Publisher]", reported);
 }
 
 std::optional<nlohmann::json> FilePublisherSdk::RemoteValue(std::string_view key) {

@@ -2,9 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/services/Application.h"
-#include "engine/services/Files.h"
 #include "engine/services/Log.h"
+#include "platform/EventFile.h"
 
 namespace farm::platform {
 
@@ -30,14 +29,8 @@ void FileSocialSdk::LogAppEvent(const std::string& eventName, std::optional<floa
                                 const std::map<std::string, std::string>& parameters) {
     nlohmann::json line = {{"type", "app"}, {"name", eventName}, {"parameters", parameters}};
     if (value) line["value"] = *value;
-    std::string error;
     static bool reported = false;
-    if (!engine::AppendToDataFile(engine::Application::persistentDataPath() / EVENTS_FILE, line.dump() + '\n',
-                                  &error) &&
-        !reported) {
-        reported = true;
-        engine::Log::Error("[Social] cannot record events: " + error + "; going on without the events file");
-    }
+    AppendEventLine(EVENTS_FILE, line, "[Social]", reported);
 }
 
 }  // namespace farm::platform
