@@ -269,10 +269,12 @@ const ParseTree* CorvelParser::Root() {
 // ---------------------------------------------------------------------------------------------------------
 // ParsedScript
 
-ParsedScript::ParsedScript(std::u16string text, EntryRule entry, std::ostream* errorOutput) : _text(std::move(text)) {
+ParsedScript::ParsedScript(std::u16string text, EntryRule entry, std::ostream* errorOutput, StatementSink* sink)
+    : _text(std::move(text)) {
     _lexer = std::make_unique<CorvelLexer>(_text, errorOutput);
     _tokens = std::make_unique<TokenStream>(*_lexer, TokenStream::Hidden::Drop);
     _parser = std::make_unique<CorvelParser>(*_tokens, errorOutput);
+    _parser->SetStatementSink(sink);
     _root = _parser->Parse(entry);
 }
 

@@ -33,6 +33,18 @@ struct SyntaxError {
 // The three entry rules that the script compiler starts from.
 enum class EntryRule { StatementList, Expression, Assignment };
 
+// Takes the top-level statements of a statement-list parse one at a time, as soon as each is read, so that
+// a reader can be done with a statement's tree before the next is read. The parser then drops the
+// statement's nodes (and the tokens before it); the tree it returns holds only what it did not hand over.
+// It hands over only while the parse has met no syntax error: from the first error on (the statement that
+// has it included), statements stay in the tree, with their error nodes.
+class StatementSink {
+public:
+    virtual ~StatementSink() = default;
+    // `statement` is valid during the call only.
+    virtual void Take(const ParseTree* statement) = 0;
+};
+
 // A set of token types, end of input included.
 struct TokenSet {
     uint64_t words[3] = {0, 0, 0};
@@ -67,6 +79,9 @@ public:
     const ParseTree* Parse(EntryRule entry);
 
     const std::vector<SyntaxError>& SyntaxErrors() const { return _errors; }
+
+    // Hands the top-level statements of statement_list() to `sink` (see StatementSink). Set before parsing.
+    void SetStatementSink(StatementSink* sink) { _sink = sink; }
 
     // The grammar's conditions: rule 77 (right_arrow) with condition 0, rule 78 (right_shift) with 1 and
     // rule 79 (right_shift_assignment) with 2 hold when the node's two tokens are adjacent in the full token
@@ -138,6 +153,7 @@ private:
     // Grammar rules. The labelled alternatives of `statement` and `simple_embedded_statement` read into the
     // scope of their rule and return false when the rule fails.
     void StatementList(bool entry);
+    void HandOver(const TreeStorage::Mark& before);
     void Statement();
     bool DeclarationStatement(RuleScope& s);
     bool FunctionDeclarationStatement(RuleScope& s);
@@ -218,6 +234,7 @@ private:
 
     TokenStream& _tokens;
     std::ostream* _errorOutput;
+    StatementSink* _sink = nullptr;
     TreeStorage _storage;
     std::vector<uint32_t> _stack;   // nodes of the contexts being read, by number
     std::vector<TokenSet> _follow;  // unions of what can follow the rules being read
@@ -246,10 +263,12 @@ private:
 };
 
 // One parse of one script text with everything the tree refers to: the text, its tokens and the tree.
-// Its token stream keeps the default-channel tokens only (the hidden ones are read and dropped).
+// Its token stream keeps the default-channel tokens only (the hidden ones are read and dropped). With a
+// sink, a statement-list parse hands its top-level statements over as it reads them (see StatementSink).
 class ParsedScript {
 public:
-    ParsedScript(std::u16string text, EntryRule entry, std::ostream* errorOutput = StandardError());
+    ParsedScript(std::u16string text, EntryRule entry, std::ostream* errorOutput = StandardError(),
+                 StatementSink* sink = nullptr);
     ParsedScript(const ParsedScript&) = delete;
     ParsedScript& operator=(const ParsedScript&) = delete;
 

@@ -25,7 +25,9 @@ void CorvelParser::StatementList(bool entry) {
     FollowScope follow(*this, STATEMENT_START);
     while (true) {
         int32_t before = _tokens.Index();
+        TreeStorage::Mark mark = _storage.GetMark();
         Statement();
+        if (entry && _sink && _tokens.Index() != before) HandOver(mark);
         int32_t t = LA(1);
         if (_tokens.Index() == before || t == TOKEN_EOF) break;
         if (STATEMENT_START.Has(t)) continue;
@@ -35,6 +37,16 @@ void CorvelParser::StatementList(bool entry) {
         ConsumeUntil(outer);
         break;
     }
+}
+
+// A top-level statement just read goes to the sink, and its nodes and the tokens before it go, while the
+// parse is clean and nothing speculative is open (nothing can look back at them then).
+void CorvelParser::HandOver(const TreeStorage::Mark& before) {
+    if (!_errors.empty() || _speculating || _aborted) return;
+    _sink->Take(_storage.At(_stack.back()));
+    _stack.pop_back();
+    _storage.Rollback(before);
+    _tokens.Release(_tokens.Index() - 1);  // the last token read stays: an empty rule's stop is the one before
 }
 
 // statement := local_variable_declaration ";" | ( type_ | "void" ) method_declaration | embedded_statement

@@ -62,6 +62,12 @@ void TokenStream::Fill() {
     while (PullVisible()) {}
 }
 
+void TokenStream::Release(int32_t position) {
+    if (_keepAll) return;
+    int32_t end = std::min(position, _visibleCount) >> CHUNK_BITS;  // chunks wholly before `position`
+    for (; _releasedChunks < end; ++_releasedChunks) _visible[_releasedChunks].reset();
+}
+
 void TokenStream::SeekToEnd() {
     Fill();
     _position = _visibleCount - 1;

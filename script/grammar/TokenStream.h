@@ -53,6 +53,10 @@ public:
     int32_t Size() const { return _size; }
     // Pulls the rest of the text.
     void Fill();
+    // Frees the default-channel tokens before `position` (whole chunks of them; the first chunk stays, as
+    // the start of a tree that has read nothing is there). They must not be read again. Only for a
+    // stream that drops hidden tokens; otherwise it does nothing.
+    void Release(int32_t position);
     // Moves to the end-of-input token.
     void SeekToEnd();
 
@@ -72,6 +76,7 @@ private:
     int32_t _visibleCount = 0;
     int32_t _size = 0;
     int32_t _position = 0;
+    int32_t _releasedChunks = 1;  // chunks below this one are freed (the first one never is)
     bool _ended = false;
 };
 

@@ -13,9 +13,11 @@ namespace script {
 
 namespace {
 
-[[noreturn]] void Fail(const ParseTree* t, const std::string& why) {
-    throw ScriptError(why + " (line " + std::to_string(t ? t->GetLine() : 0) + ")");
+[[noreturn]] void Fail(int32_t line, const std::string& why) {
+    throw ScriptError(why + " (line " + std::to_string(line) + ")");
 }
+
+[[noreturn]] void Fail(const ParseTree* t, const std::string& why) { Fail(t ? t->GetLine() : 0, why); }
 
 // Child i of a context; a tree whose child is not there fails the build.
 const ParseTree* At(const ParseTree* t, size_t i) {
@@ -42,13 +44,18 @@ bool IsToken(const ParseTree* t, std::string_view text) {
 template <class N> Ptr<N> Make(const ParseTree* t) { return Ptr<N>(new N(t->GetLine())); }
 
 // Sets the node's depth from its children; a tree deeper than the limit fails the build.
-template <class N> Ptr<N> Finish(Ptr<N> n, const ParseTree* t) {
+// (`line` gives the line for the error: reading a context's line costs a walk to its first token.)
+template <class N, class Line> Ptr<N> FinishAt(Ptr<N> n, Line line) {
     int32_t d = 0;
     n->ForEachChild([&](ASTNode* c) { d = std::max(d, c->_depth); });
     n->_depth = d + 1;
     if (n->_depth > ScriptLimits::MAX_SYNTAX_DEPTH)
-        Fail(t, "The script nests deeper than " + std::to_string(ScriptLimits::MAX_SYNTAX_DEPTH) + " levels");
+        Fail(line(), "The script nests deeper than " + std::to_string(ScriptLimits::MAX_SYNTAX_DEPTH) + " levels");
     return n;
+}
+
+template <class N> Ptr<N> Finish(Ptr<N> n, const ParseTree* t) {
+    return FinishAt(std::move(n), [t] { return t->GetLine(); });
 }
 
 TypeNode* AsType(const NodePtr& n) { return NodeAs<TypeNode>(n.get()); }
@@ -119,6 +126,19 @@ NodePtr BuildAstVisitor::Visit(const ParseTree* tree) {
     NodePtr n = Dispatch(tree);
     _depth -= links + 1;
     return n;
+}
+
+NodePtr BuildAstVisitor::VisitTopStatement(const ParseTree* statement) {
+    ++_depth;  // a level for the root's statement list, which a visit of the root would have counted
+    NodePtr n = Visit(statement);
+    --_depth;
+    return n;
+}
+
+NodePtr BuildAstVisitor::StatementList(const ParseTree* root, std::vector<NodePtr> statements, int32_t line) {
+    Ptr<StatementsListNode> n(new StatementsListNode(line));
+    n->statements = std::move(statements);
+    return FinishAt(n, [line] { return line; });
 }
 
 NodePtr BuildAstVisitor::Default(const ParseTree* t) {
@@ -194,10 +214,10 @@ NodePtr BuildAstVisitor::Dispatch(const ParseTree* t) {
     }
     switch (t->GetRule()) {
         case Rule::statement_list: {
-            auto n = Make<StatementsListNode>(t);
+            std::vector<NodePtr> statements;
             for (size_t i = 0; i < t->ChildCount(); ++i)
-                if (NodePtr s = Visit(t->GetChild(i))) n->statements.push_back(s);
-            return Finish(n, t);
+                if (NodePtr s = Visit(t->GetChild(i))) statements.push_back(std::move(s));
+            return StatementList(t, std::move(statements), t->GetLine());
         }
         case Rule::block: return Visit(At(t, 1));
         case Rule::local_variable_declaration: return VisitLocalVariableDeclaration(t);

@@ -28,6 +28,12 @@ public:
     // channels of its nodes chosen. It reads nothing of the parse tree, which may be gone by then.
     static void Resolve(const NodePtr& root, int* slotCount);
 
+    // A script's top-level statements one at a time, as its parser reads them (a streaming compile): each
+    // is built as the root's statement list builds its entries, and StatementList then makes the list of
+    // those built, at `line` (that of the script's first token) over what is left of the root's tree.
+    NodePtr VisitTopStatement(const ParseTree* statement);
+    NodePtr StatementList(const ParseTree* root, std::vector<NodePtr> statements, int32_t line);
+
     NodePtr VisitBinaryOperation(const ParseTree* context);
     static const Type* ResolveType(const std::string& fullTypePath, const std::vector<NodePtr>& typeParams);
     // Descendants of `tree` that are rule contexts of `rule` (or error nodes when `errors` is set), in text

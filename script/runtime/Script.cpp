@@ -7,9 +7,47 @@
 
 #include "engine/services/Log.h"
 
+#include <exception>
 #include <sstream>
 
 namespace script {
+
+namespace {
+
+// Builds each top-level statement as soon as the parser has read it, so that the statement's parse tree
+// goes at once instead of the whole script's tree living beside the syntax tree. A build error stops the
+// building; it is raised only after the parse (and its syntax warnings), where a build after the parse
+// would raise it.
+class StatementBuilder final : public StatementSink {
+public:
+    explicit StatementBuilder(BuildAstVisitor& builder) : _builder(builder) {}
+
+    void Take(const ParseTree* statement) override {
+        if (_failure) return;
+        if (_line < 0) _line = statement->GetLine();  // the list's line, that of the script's first token
+        try {
+            if (NodePtr s = _builder.VisitTopStatement(statement)) _statements.push_back(std::move(s));
+        } catch (...) {
+            _failure = std::current_exception();
+        }
+    }
+
+    // The root: the statements built so far, then those left in the tree (from a syntax error on).
+    NodePtr Finish(const ParseTree* root) {
+        if (_failure) std::rethrow_exception(_failure);
+        for (size_t i = 0; i < root->ChildCount(); ++i)
+            if (NodePtr s = _builder.VisitTopStatement(root->GetChild(i))) _statements.push_back(std::move(s));
+        return _builder.StatementList(root, std::move(_statements), _line >= 0 ? _line : root->GetLine());
+    }
+
+private:
+    BuildAstVisitor& _builder;
+    std::vector<NodePtr> _statements;
+    std::exception_ptr _failure;
+    int32_t _line = -1;
+};
+
+}  // namespace
 
 Script::Script(std::string script, int32_t options) : _sourceCode(std::move(script)), _options(options) {
     if (!(options & LastMinute)) Compile();
@@ -28,9 +66,14 @@ void Script::Compile() {
     EntryRule entry = (_options & Expression)   ? EntryRule::Expression
                       : (_options & Assignment) ? EntryRule::Assignment
                                                 : EntryRule::StatementList;
+    // A statement list is built while it is parsed, unless the whole parse tree is to be dumped.
+    BuildAstVisitor builder;
+    StatementBuilder statements(builder);
+    bool streamed = entry == EntryRule::StatementList && !(_options & DebugCompile);
     std::unique_ptr<ParsedScript> parsed;
     try {
-        parsed = std::make_unique<ParsedScript>(Utf8ToUtf16(*_sourceCode), entry);
+        parsed = std::make_unique<ParsedScript>(Utf8ToUtf16(*_sourceCode), entry, StandardError(),
+                                                streamed ? &statements : nullptr);
         // Error nodes come only with a syntax error: a clean parse needs no walk over the tree for them.
         if (!parsed->SyntaxErrors().empty())
             for (const ParseTree* error : BuildAstVisitor::FindChildren(parsed->Root(), Rule::COUNT, true))
@@ -45,8 +88,7 @@ void Script::Compile() {
         engine::Log::Message(dump.str());
     }
     try {
-        BuildAstVisitor builder;
-        NodePtr root = builder.Visit(parsed->Root());
+        NodePtr root = streamed ? statements.Finish(parsed->Root()) : builder.Visit(parsed->Root());
         parsed.reset();  // the syntax tree keeps nothing of the parse: let it go before the passes over the tree
         BuildAstVisitor::Resolve(root, &_rootSlots);
         _rootNode = std::move(root);

@@ -626,3 +626,45 @@ TEST(ScriptParser, LongLinesReadInOnePass) {
     EXPECT_EQ(p.ErrorCount(), 0u);
     EXPECT_EQ(p.Root()->ChildCount(), (statements.size() + 1) / 24);
 }
+
+// A statement-list parse with a sink hands each top-level statement over as it is read and forgets it
+// (tokens too, past the first chunks): the statements handed over and those left in the tree are, in
+// order, those of a parse without a sink; from the first syntax error on, statements stay in the tree.
+TEST(ScriptParser, StatementsHandedOverAsTheyAreRead) {
+    struct Collect : StatementSink {
+        std::vector<std::string> taken;
+        void Take(const ParseTree* s) override {
+            taken.push_back(std::to_string(s->GetLine()) + ":" + std::to_string(s->GetStop()->tokenIndex) + " " +
+                            Compact(s));
+        }
+    };
+    auto statement = [](int i) {
+        return "if (a < b" + std::to_string(i) + ") { c.d[" + std::to_string(i) + "] = f(x, (int)y) ?? 2; }\n";
+    };
+    for (int broken : {-1, 0, 900, 1499}) {
+        std::string text;
+        for (int i = 0; i < 1500; ++i) text += i == broken ? "x = (;\n" : statement(i);  // some ten chunks of tokens
+        Parsed whole = Parse(text);
+        std::ostringstream errors;
+        Collect sink;
+        ParsedScript streamed(Utf8ToUtf16(text), EntryRule::StatementList, &errors, &sink);
+
+        size_t handed = broken < 0 ? 1500 : static_cast<size_t>(broken);
+        ASSERT_EQ(sink.taken.size(), handed) << broken;
+        ASSERT_EQ(streamed.Root()->ChildCount(), whole.Root()->ChildCount() - handed) << broken;
+        for (size_t i = 0; i < whole.Root()->ChildCount(); ++i) {
+            const ParseTree* s = whole.Root()->GetChild(i);
+            std::string expected = std::to_string(s->GetLine()) + ":" + std::to_string(s->GetStop()->tokenIndex) +
+                                   " " + Compact(s);
+            const ParseTree* left = i < handed ? nullptr : streamed.Root()->GetChild(i - handed);
+            ASSERT_EQ(i < handed ? sink.taken[i] : std::to_string(left->GetLine()) + ":" +
+                                                       std::to_string(left->GetStop()->tokenIndex) + " " +
+                                                       Compact(left),
+                      expected)
+                << "statement " << i << " of the text broken at " << broken;
+        }
+        EXPECT_EQ(errors.str(), whole.errors);
+        EXPECT_EQ(streamed.SyntaxErrors().size(), whole.ErrorCount());
+        if (broken < 0) EXPECT_EQ(streamed.Root()->GetLine(), 1);  // an empty rule starts where the text does
+    }
+}

@@ -149,5 +149,27 @@ TEST_F(StatementsTest, CompileOptionsAndBlankScripts) {
     EXPECT_TRUE(log().Contains(engine::LogLevel::Message, "local_variable_declaration"));
 }
 
+// Top-level statements are built while the script is parsed: a long script runs as a whole; a build error
+// in an early statement is raised only after the whole text is read, with the syntax warnings of a
+// statement further on logged first; a syntax error leaves the statements after it to be built as usual.
+TEST_F(StatementsTest, LongScriptsBuildWhileTheyParse) {
+    std::string body = "int Twice(int v) { return v * 2; }\nint x = 0;\n";
+    for (int i = 0; i < 3000; ++i) body += "x = x + 1;\n";  // lines 3 to 3002
+    EXPECT_EQ(Run(body + "Console.WriteLine(Twice(x));"), "6000");
+
+    std::string broken = body;
+    broken.replace(broken.find("x = x + 1;"), 10, "x %= 3;   ");       // line 3
+    broken.replace(broken.rfind("x = x + 1;"), 10, "x = x + ;  ");     // line 3002
+    log().Clear();
+    std::string out = Run(broken + "Console.WriteLine(x);");
+    EXPECT_EQ(out, "ERROR: Unhandled operator %=");
+    EXPECT_TRUE(log().Contains(engine::LogLevel::Warning, "Script Syntex error line 3002"));
+
+    std::string late = body + "x = (x;\nConsole.WriteLine(Twice(x) + 1);";
+    log().Clear();
+    EXPECT_EQ(Run(late), "6001");
+    EXPECT_TRUE(log().Contains(engine::LogLevel::Warning, "Script Syntex error line 3003 <missing ')'>"));
+}
+
 }  // namespace
 }  // namespace script::testing
