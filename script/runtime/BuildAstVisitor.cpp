@@ -647,13 +647,31 @@ std::vector<const ParseTree*> BuildAstVisitor::FindChildren(const ParseTree* tre
 
 namespace {
 
+// The top level's code is frame 0; each function has a frame of its own. Every scope of a frame has slots
+// of its own, after those of the scopes before it. A top-level statement shares nothing with the others
+// but where the top level's slots are at: its names are root variables, outside every scope.
 class SlotResolver {
 public:
+    SlotResolver() { NewFrame(); }
+
     void Resolve(ASTNode* root, int* topSlots) {
-        int top = NewFrame();
-        Walk(root, top, NO_SCOPE);
+        Walk(root, TOP_FRAME, NO_SCOPE);
+        Settle();
+        *topSlots = _topSlots;
+    }
+    // One top-level statement (in order), then TopSlots for all of them.
+    void ResolveStatement(ASTNode* statement) {
+        Walk(statement, TOP_FRAME, NO_SCOPE);
+        Settle();
+    }
+    int TopSlots() const { return _topSlots; }
+
+private:
+    // Gives the scopes walked since the last call their slots (those of the top level after the ones
+    // settled before), and the declarations and names theirs; then forgets them.
+    void Settle() {
         for (size_t f = 0; f < _frames.size(); ++f) {
-            int base = 0;
+            int base = f == TOP_FRAME ? _topSlots : 0;
             for (int s : _frames[f].scopes) {
                 _scopes[s].base = base;
                 if (_scopes[s].out) *_scopes[s].out = ScopeSlots{base, static_cast<int>(_scopes[s].names.size())};
@@ -662,7 +680,7 @@ public:
             if (_frames[f].function)
                 _frames[f].function->slotCount = base;
             else
-                *topSlots = base;
+                _topSlots = base;
         }
         for (auto& d : _defs) *d.slot = _scopes[d.scope].base + d.local;
         for (auto& id : _ids) {
@@ -675,9 +693,14 @@ public:
             }
             id.node->SlotsResolved();
         }
+        _frames.resize(1);
+        _frames[TOP_FRAME].scopes.clear();
+        _scopes.clear();
+        _defs.clear();
+        _ids.clear();
     }
 
-private:
+    static constexpr size_t TOP_FRAME = 0;
     // Scopes nest: each knows the one it is in (none for the top level's code and a function's own scope,
     // which sees no scope of its caller's code).
     static constexpr int NO_SCOPE = -1;
@@ -771,6 +794,7 @@ private:
     std::vector<Scope> _scopes;
     std::vector<Def> _defs;
     std::vector<Id> _ids;
+    int _topSlots = 0;  // of the top level's scopes settled so far
 };
 
 // Chooses the fast channels of every node, children first (the tree is at most MAX_SYNTAX_DEPTH deep).
@@ -793,6 +817,23 @@ void BuildAstVisitor::Resolve(const NodePtr& root, int* slotCount) {
         SlotResolver().Resolve(root.get(), slotCount);
         SpecializeTree(root.get());
     }
+}
+
+// ---- Top-level statements one at a time ---------------------------------------------------------------
+
+struct TopLevelResolver::Slots : SlotResolver {};
+
+TopLevelResolver::TopLevelResolver() : _slots(std::make_unique<Slots>()) {}
+TopLevelResolver::~TopLevelResolver() = default;
+
+void TopLevelResolver::Statement(ASTNode* statement) {
+    _slots->ResolveStatement(statement);
+    SpecializeTree(statement);
+}
+
+void TopLevelResolver::Root(ASTNode* root, int* slotCount) {
+    root->Specialize();
+    *slotCount = _slots->TopSlots();
 }
 
 }  // namespace script

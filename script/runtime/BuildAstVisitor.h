@@ -7,6 +7,7 @@
 #include "script/grammar/ParseTree.h"
 #include "script/runtime/Nodes.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,26 @@ private:
     Ptr<FunctionParam> MakeParam(const ParseTree* arg);
 
     int _depth = 0;
+};
+
+// Resolve for a root built from top-level statements one at a time (BuildAstVisitor::VisitTopStatement):
+// each statement's slots and fast channels are settled as soon as it is built (a statement's scopes and
+// names depend on no other statement), then Root finishes the list made of them.
+class TopLevelResolver {
+public:
+    TopLevelResolver();
+    ~TopLevelResolver();
+    TopLevelResolver(const TopLevelResolver&) = delete;
+    TopLevelResolver& operator=(const TopLevelResolver&) = delete;
+
+    // Each built statement of the root's list, in order.
+    void Statement(ASTNode* statement);
+    // The list of those statements; `slotCount` receives the number of slots the top level needs.
+    void Root(ASTNode* root, int* slotCount);
+
+private:
+    struct Slots;
+    std::unique_ptr<Slots> _slots;
 };
 
 }  // namespace script

@@ -26,22 +26,33 @@ public:
         if (_failure) return;
         if (_line < 0) _line = statement->GetLine();  // the list's line, that of the script's first token
         try {
-            if (NodePtr s = _builder.VisitTopStatement(statement)) _statements.push_back(std::move(s));
+            Add(statement);
         } catch (...) {
             _failure = std::current_exception();
         }
     }
 
-    // The root: the statements built so far, then those left in the tree (from a syntax error on).
-    NodePtr Finish(const ParseTree* root) {
+    // The root, resolved: the statements built so far, then those left in the tree (from a syntax error
+    // on). `slotCount` receives the number of slots of the top level.
+    NodePtr Finish(const ParseTree* root, int* slotCount) {
         if (_failure) std::rethrow_exception(_failure);
-        for (size_t i = 0; i < root->ChildCount(); ++i)
-            if (NodePtr s = _builder.VisitTopStatement(root->GetChild(i))) _statements.push_back(std::move(s));
-        return _builder.StatementList(root, std::move(_statements), _line >= 0 ? _line : root->GetLine());
+        for (size_t i = 0; i < root->ChildCount(); ++i) Add(root->GetChild(i));
+        NodePtr list = _builder.StatementList(root, std::move(_statements), _line >= 0 ? _line : root->GetLine());
+        _resolver.Root(list.get(), slotCount);
+        return list;
     }
 
 private:
+    // Built and resolved while its nodes are fresh in the cache.
+    void Add(const ParseTree* statement) {
+        NodePtr s = _builder.VisitTopStatement(statement);
+        if (!s) return;
+        _resolver.Statement(s.get());
+        _statements.push_back(std::move(s));
+    }
+
     BuildAstVisitor& _builder;
+    TopLevelResolver _resolver;
     std::vector<NodePtr> _statements;
     std::exception_ptr _failure;
     int32_t _line = -1;
@@ -88,9 +99,14 @@ void Script::Compile() {
         engine::Log::Message(dump.str());
     }
     try {
-        NodePtr root = streamed ? statements.Finish(parsed->Root()) : builder.Visit(parsed->Root());
-        parsed.reset();  // the syntax tree keeps nothing of the parse: let it go before the passes over the tree
-        BuildAstVisitor::Resolve(root, &_rootSlots);
+        NodePtr root;
+        if (streamed) {
+            root = statements.Finish(parsed->Root(), &_rootSlots);
+        } else {
+            root = builder.Visit(parsed->Root());
+            parsed.reset();  // the syntax tree keeps nothing of the parse: let it go before the passes over it
+            BuildAstVisitor::Resolve(root, &_rootSlots);
+        }
         _rootNode = std::move(root);
     } catch (const std::exception& e) {
         _rootNode = nullptr;
