@@ -43,10 +43,11 @@ template <class N> Ptr<N> Make(const ParseTree* t) { return Ptr<N>(new N(t->GetL
 
 // Sets the node's depth from its children; a tree deeper than the limit fails the build.
 template <class N> Ptr<N> Finish(Ptr<N> n, const ParseTree* t) {
-    int32_t d = 0;
-    n->ForEachChild([&](ASTNode* c) { d = std::max(d, c->_depth); });
-    n->_depth = d + 1;
-    if (n->_depth > ScriptLimits::MAX_SYNTAX_DEPTH)
+    int d = 0;
+    auto deepest = [&d](ASTNode* c) { d = std::max(d, static_cast<int>(c->_depth)); };
+    n->EachChild(deepest);
+    n->_depth = static_cast<int16_t>(d + 1);
+    if (d + 1 > ScriptLimits::MAX_SYNTAX_DEPTH)
         Fail(t, "The script nests deeper than " + std::to_string(ScriptLimits::MAX_SYNTAX_DEPTH) + " levels");
     return n;
 }
@@ -467,7 +468,7 @@ NodePtr BuildAstVisitor::VisitPrimary(const ParseTree* t) {
             if (c->ChildCount() == 3) {
                 n->hasGenericParametters = true;
                 for (const NodePtr& a : Expressions(Visit(At(c, 2))))
-                    n->genericParametters.push_back(RequireType(a, c, "a type argument"));
+                    n->AddGenericParametter(RequireType(a, c, "a type argument"));
             }
             current = Finish(n, t);
         } else if (c->Is(Rule::method_invocation)) {
@@ -645,15 +646,16 @@ public:
                 *topSlots = base;
         }
         for (auto& d : _defs) *d.slot = _scopes[d.scope].base + d.local;
+        std::vector<int> slots;
         for (auto& id : _ids) {
-            id.node->candidateSlots.clear();
+            slots.clear();
             // The scopes the name is in, innermost first.
             for (int at = id.scope; at != NO_SCOPE; at = _scopes[at].parent) {
                 const Scope& s = _scopes[at];
                 for (size_t k = 0; k < s.names.size(); ++k)
-                    if (s.names[k] == id.node->name) id.node->candidateSlots.push_back(s.base + static_cast<int>(k));
+                    if (s.names[k] == id.node->name) slots.push_back(s.base + static_cast<int>(k));
             }
-            id.node->SlotsResolved();
+            id.node->SetSlots(slots);
         }
     }
 
@@ -703,13 +705,10 @@ private:
         _defs.push_back({slot, scope, static_cast<int>(k)});
     }
 
-    // The children of `n` in `scope` (one pointer captured, so that the callback needs no allocation).
+    // The children of `n` in `scope`.
     void WalkChildren(ASTNode* n, int frame, int scope) {
-        struct At {
-            SlotResolver* self;
-            int frame, scope;
-        } at{this, frame, scope};
-        n->ForEachChild([p = &at](ASTNode* child) { p->self->Walk(child, p->frame, p->scope); });
+        auto walk = [this, frame, scope](ASTNode* child) { Walk(child, frame, scope); };
+        n->EachChild(walk);
     }
 
     void Walk(ASTNode* n, int frame, int scope) {
@@ -755,7 +754,7 @@ private:
 
 // Chooses the fast channels of every node, children first (the tree is at most MAX_SYNTAX_DEPTH deep).
 void SpecializeTree(ASTNode* n) {
-    n->ForEachChild(SpecializeTree);
+    n->ForEachChild(ChildVisitor{[](void*, ASTNode* c) { SpecializeTree(c); }, nullptr});
     n->Specialize();
 }
 

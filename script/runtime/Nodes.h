@@ -11,8 +11,9 @@
 #include "script/runtime/TypeConversions.h"
 #include "script/runtime/Value.h"
 
-#include <functional>
+#include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,35 @@ class MemberAccessNode;
 using NodePtr = Ptr<ASTNode>;
 
 // ---- Base ---------------------------------------------------------------------------------------------
+
+// A fast channel of a node (see ASTNode::_int): which function of its kind the node uses, as one byte
+// indexing the table of the functions of that kind chosen so far (0 is none), so that a node holds a byte
+// where it would hold a pointer. There are a few hundred such functions at most; when a table is full a
+// node simply goes without the channel, which only means the usual path.
+template <class Fn> class FastChannel {
+public:
+    FastChannel& operator=(Fn f) {
+        _index = f ? IndexOf(f) : 0;
+        return *this;
+    }
+    explicit operator bool() const { return _index != 0; }
+    bool operator==(Fn f) const { return s_table[_index] == f; }
+    template <class... A> [[gnu::always_inline]] auto operator()(A&&... args) const {
+        return s_table[_index](std::forward<A>(args)...);
+    }
+
+private:
+    static uint8_t IndexOf(Fn f);
+    static Fn s_table[256];
+    uint8_t _index = 0;
+};
+
+// What a pass over the children of a node calls for each of them: a plain function and its context.
+struct ChildVisitor {
+    void (*fn)(void*, ASTNode*);
+    void* context;
+    void operator()(ASTNode* n) const { fn(context, n); }
+};
 
 class ASTNode : public HeapObj {
 public:
@@ -64,8 +94,12 @@ public:
     virtual const char* ClassName() const = 0;
     std::string FullTypeName() const { return std::string("QuorScript.") + ClassName(); }
 
-    // Children, for the passes over a built tree (slot resolution, depth).
-    virtual void ForEachChild(const std::function<void(ASTNode*)>& f) {}
+    // Children, for the passes over a built tree (slot resolution, depth), each given to `f`.
+    virtual void ForEachChild(const ChildVisitor& f) {}
+    // The same with any callable (kept alive by the caller for the visit).
+    template <class F> void EachChild(F& f) {
+        ForEachChild(ChildVisitor{[](void* c, ASTNode* n) { (*static_cast<F*>(c))(n); }, &f});
+    }
     // The classes that the builder and its passes look for (scopes, names, lists, types), told apart
     // without RTTI, whose casts are slow across our shared libraries. None of them has a subclass.
     enum class Role : uint8_t {
@@ -73,16 +107,6 @@ public:
         LocalVariable, Function, MemberAccess, IndexerAccess
     };
     virtual Role NodeRole() const { return Role::Other; }
-
-    int32_t _lineNumber;
-    // Height of the subtree below this node (1 for a leaf), set when the tree is built.
-    int32_t _depth = 1;
-    // Literals (1) and names (2): ValuePtr may give a value in place.
-    uint8_t _leafKind = 0;
-    // Which fast channel (below) gives the node's whole value to Evaluate (operators only: a leaf is read
-    // in place). Kept beside the other small fields, so that a node takes no padding for them.
-    static constexpr uint8_t FAST_INT = 1, FAST_COND = 2;
-    uint8_t _fastEval = 0;
 
     // Fast channels, chosen once the tree is built (Specialize, children first) for the nodes integer code
     // is made of, none of which has side effects: literals, names, integer arithmetic, comparisons and
@@ -92,12 +116,25 @@ public:
     // caller just evaluates the node as usual (and its errors are raised and logged there).
     using IntFn = bool (*)(ASTNode*, ExecutionContext&, int64_t&);
     using CondFn = int (*)(ASTNode*, ExecutionContext&);
-    IntFn _int = nullptr;
-    CondFn _cond = nullptr;
     // The statement channel: runs the node for its effect only; false when it declines (having done
     // nothing). Execute runs a statement through it when it can.
     using ExecFn = bool (*)(ASTNode*, ExecutionContext&);
-    ExecFn _exec = nullptr;
+
+    // The small fields share the words of the node's header (they follow the count of HeapObj), so that
+    // the common part of a node is three words.
+    // Literals (1) and names (2): ValuePtr may give a value in place.
+    uint8_t _leafKind = 0;
+    // Which fast channel gives the node's whole value to Evaluate (operators only: a leaf is read in place).
+    static constexpr uint8_t FAST_INT = 1, FAST_COND = 2;
+    uint8_t _fastEval = 0;
+    FastChannel<IntFn> _int;
+    int32_t _lineNumber;
+    FastChannel<CondFn> _cond;
+    FastChannel<ExecFn> _exec;
+    // Height of the subtree below this node (1 for a leaf), set when the tree is built; at most
+    // ScriptLimits::MAX_SYNTAX_DEPTH + 1.
+    int16_t _depth = 1;
+
     [[gnu::always_inline]] void Execute(ExecutionContext& context) {
         if (!_exec || !_exec(this, context)) EvaluateStatement(context);
     }
@@ -140,7 +177,7 @@ public:
     std::vector<NodePtr> statements;
     Value _Evaluate(ExecutionContext& context) override;
     bool MuteErrors() const override { return true; }
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void ForEachChild(const ChildVisitor& f) override;
 };
 
 class ExpressionsListNode : public ASTNode {
@@ -151,7 +188,7 @@ public:
     std::vector<NodePtr> expressions;
     Value _Evaluate(ExecutionContext& context) override;
     bool MuteErrors() const override { return true; }
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void ForEachChild(const ChildVisitor& f) override;
 };
 
 class LitteralNode : public ASTNode {
@@ -203,18 +240,28 @@ public:
     }
     void Specialize() override;
 
-    // Set when the tree is resolved: the slots of this name in the enclosing scopes, innermost first.
-    std::vector<int> candidateSlots;
-    // The first of them (-1 when none) and whether it is the only one, for the common case.
-    int _onlySlot = -1;
-    void SlotsResolved() { _onlySlot = candidateSlots.size() == 1 ? candidateSlots[0] : -1; }
+    // Set when the tree is resolved: the slots of this name in the enclosing scopes, innermost first (at
+    // most one per scope around it).
+    std::span<const int> CandidateSlots() const {
+        return _slotCount > 1 ? std::span<const int>(_moreSlots, _slotCount) : std::span<const int>(&_onlySlot, _slotCount);
+    }
+    void SetSlots(std::span<const int> slots);
+    ~IdentifierNode() override { delete[] _moreSlots; }
 
 private:
+    int* _moreSlots = nullptr;  // the slots, when there are several
+
+public:
+    // The slot when there is exactly one, else -1: the common case.
+    int _onlySlot = -1;
+
+private:
+    uint16_t _slotCount = 0;
     enum class Form : uint8_t { ScenePathAt, ScenePath, Global, Plain };
     Form _form;
     // The root variable of a plain name without slots, when it was found before in this context.
     LocalVariable* CachedRoot(ExecutionContext& context) const {
-        return _form == Form::Plain && candidateSlots.empty() && _rootVariable &&
+        return _form == Form::Plain && _slotCount == 0 && _rootVariable &&
                        _rootContextId == context._parentScriptContext->Id()
                    ? _rootVariable
                    : nullptr;
@@ -282,6 +329,26 @@ private:
 
 // ---- Operators ----------------------------------------------------------------------------------------
 
+// The text of an operator as written. The texts of the language's operators are shared by every node
+// that has them; any other text (in a tree repaired after syntax errors) is the node's own copy.
+class OperatorText {
+public:
+    OperatorText();
+    OperatorText(const OperatorText&) = delete;
+    OperatorText& operator=(const OperatorText&) = delete;
+    OperatorText& operator=(std::string_view text);
+    ~OperatorText() {
+        if (_bits & OWNED) delete &str();
+    }
+    const std::string& str() const { return *reinterpret_cast<const std::string*>(_bits & ~OWNED); }
+    operator std::string_view() const { return str(); }
+    bool operator==(std::string_view text) const { return std::string_view(str()) == text; }
+
+private:
+    static constexpr uintptr_t OWNED = 1;  // the low bit of the (aligned) address: the copy is this node's
+    uintptr_t _bits;
+};
+
 enum class Op : uint8_t {
     None,
     Add,
@@ -313,12 +380,12 @@ class AssignmentNode : public ASTNode {
 public:
     using ASTNode::ASTNode;
     SCRIPT_NODE(AssignmentNode)
-    std::string operatorStr;
+    OperatorText operatorStr;
     NodePtr variable;
     NodePtr expression;
     Value _Evaluate(ExecutionContext& context) override;
-    std::string ErrorContext() const override { return "Operator: " + operatorStr; }
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    std::string ErrorContext() const override { return "Operator: " + operatorStr.str(); }
+    void ForEachChild(const ChildVisitor& f) override;
     void Prepare();
     void Specialize() override;
 
@@ -332,7 +399,7 @@ private:
     // number of the result's kind. False when it is not that case (nothing has been done then).
     bool AssignInteger(ExecutionContext& context, Value& result);
     bool _integerPath = false;  // a name given integer arithmetic: try AssignInteger first
-    std::string _binary;
+    OperatorText _binary;
     int8_t _targetIsName = -1;  // known on first use
 };
 
@@ -340,12 +407,12 @@ class BinaryOperatorNode : public ASTNode {
 public:
     using ASTNode::ASTNode;
     SCRIPT_NODE(BinaryOperatorNode)
-    std::string operatorStr;
+    OperatorText operatorStr;
     NodePtr expressionA;
     NodePtr expressionB;
     Value _Evaluate(ExecutionContext& context) override;
-    std::string ErrorContext() const override { return "Operator: " + operatorStr; }
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    std::string ErrorContext() const override { return "Operator: " + operatorStr.str(); }
+    void ForEachChild(const ChildVisitor& f) override;
     void Prepare() { _op = OpFromText(operatorStr); }
     void Specialize() override;
 
@@ -357,13 +424,13 @@ private:
 class OneOperandNode : public ASTNode {
 public:
     using ASTNode::ASTNode;
-    std::string operatorStr;
+    OperatorText operatorStr;
     NodePtr expression;
     void Prepare() { _op = operatorStr == "++" ? Op::Add : operatorStr == "--" ? Op::Sub : Op::None; }
     Op _op = Op::None;
     IdentifierNode* _name = nullptr;  // the operand, when it is a name
-    std::string ErrorContext() const override { return "Operator: " + operatorStr; }
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    std::string ErrorContext() const override { return "Operator: " + operatorStr.str(); }
+    void ForEachChild(const ChildVisitor& f) override;
 
 protected:
     // v stepped by one in the direction of _op, stored back into the operand; the new value.
@@ -394,7 +461,7 @@ public:
     NodePtr expression;
     Value _Evaluate(ExecutionContext& context) override;
     std::string ErrorContext() const override { return "CastType: " + TypeName(castType); }
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void ForEachChild(const ChildVisitor& f) override;
 };
 
 class ConditionalExpression : public ASTNode {
@@ -403,7 +470,7 @@ public:
     SCRIPT_NODE(ConditionalExpression)
     NodePtr condition, trueExpression, falseExpression;
     Value _Evaluate(ExecutionContext& context) override;
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void ForEachChild(const ChildVisitor& f) override;
 };
 
 // ---- Statements and flow control -------------------------------------------------------------------------
@@ -422,7 +489,7 @@ public:
     NodePtr conditionExpression, thenStatement, elseStatement;
     ScopeSlots thenScope, elseScope;
     Value _Evaluate(ExecutionContext& context) override;
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void ForEachChild(const ChildVisitor& f) override;
     void Specialize() override;
     void Run(ExecutionContext& context);
 };
@@ -438,7 +505,7 @@ public:
     NodePtr initialization, condition, increment, statements;
     ScopeSlots scope;
     Value _Evaluate(ExecutionContext& context) override;
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void ForEachChild(const ChildVisitor& f) override;
 
     void Specialize() override;
 
@@ -457,7 +524,7 @@ public:
     NodePtr collection, statements;
     ScopeSlots scope;
     Value _Evaluate(ExecutionContext& context) override;
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void ForEachChild(const ChildVisitor& f) override;
 };
 
 class SwitchSection : public HeapObj {
@@ -478,7 +545,7 @@ public:
     std::vector<Ptr<SwitchSection>> sections;
     ScopeSlots scope;
     Value _Evaluate(ExecutionContext& context) override;
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void ForEachChild(const ChildVisitor& f) override;
 };
 
 class BreakNode : public ASTNode {
@@ -507,7 +574,7 @@ public:
     SCRIPT_NODE(ReturnNode)
     NodePtr returnValue;
     Value _Evaluate(ExecutionContext& context) override;
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void ForEachChild(const ChildVisitor& f) override;
     void Specialize() override;
     void Run(ExecutionContext& context);
 };
@@ -523,7 +590,7 @@ public:
     // Set when the tree is resolved: the slot it declares, or -1 for a root variable.
     int slot = -1;
     Value _Evaluate(ExecutionContext& context) override;
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void ForEachChild(const ChildVisitor& f) override;
     // Declares the variable holding `value` (already converted) where this definition declares it.
     void Declare(ExecutionContext& context, const Value& value);
 };
@@ -560,7 +627,7 @@ public:
     Value _Evaluate(ExecutionContext& context) override;
     Value Call(ScriptContext* context, std::span<const Value> paramsValues) override;
     std::string ToString() const override;
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void ForEachChild(const ChildVisitor& f) override;
     ICallable* AsCallable() override { return this; }
     // Runs the function in a new call frame under the root of `context`.
     Value CallIn(ScriptContext* context, std::span<const Value> paramsValues);
@@ -579,13 +646,19 @@ public:
     SCRIPT_NODE_ROLE(Role::MemberAccess)
     NodePtr variable;
     std::string name;
-    std::vector<const Type*> genericParametters;
-    bool hasGenericParametters = false;
+    // The type arguments of a generic method's name (`list.Get<int>`), when it is written with them.
+    std::span<const Type* const> GenericParametters() const {
+        return _generic ? std::span<const Type* const>(*_generic) : std::span<const Type* const>();
+    }
+    void AddGenericParametter(const Type* type) {
+        if (!_generic) _generic = std::make_unique<std::vector<const Type*>>();
+        _generic->push_back(type);
+    }
 
     Value _Evaluate(ExecutionContext& context) override;
     Value _Set(const Value& value, ExecutionContext& context) override;
     std::string ErrorContext() const override;
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void ForEachChild(const ChildVisitor& f) override;
     // Reads the member; for a method group also gives its target (none for a static access).
     Value EvaluateMember(ExecutionContext& context, Value* target);
 
@@ -593,8 +666,8 @@ public:
     // statement channel of assignments to it.
     struct NumberField {
         const Type* structType = nullptr;
+        int32_t offset = 0;
         reflect::Kind kind = reflect::Kind::Int32;
-        ptrdiff_t offset = 0;
     };
     NumberField _numberField;
 
@@ -607,7 +680,11 @@ private:
     };
     Binding Bind(const Type* type, bool isStatic);
     Binding _cache;
+    std::unique_ptr<std::vector<const Type*>> _generic;
     int8_t _variableIsIndexer = -1;  // known on first use
+
+public:
+    bool hasGenericParametters = false;  // written with type arguments (then GenericParametters)
 };
 
 class MethodCallNode : public ASTNode {
@@ -620,7 +697,7 @@ public:
 
     Value _Evaluate(ExecutionContext& context) override;
     std::string ErrorContext() const override;
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void ForEachChild(const ChildVisitor& f) override;
     void Specialize() override;
 
 private:
@@ -647,7 +724,7 @@ public:
 
     Value _Evaluate(ExecutionContext& context) override;
     Value _Set(const Value& value, ExecutionContext& context) override;
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void ForEachChild(const ChildVisitor& f) override;
     void SetBack(const Value& value);
     void Cleanup() override;
     HeapObj* Owner() override { return this; }
@@ -671,7 +748,7 @@ public:
 
     Value _Evaluate(ExecutionContext& context) override;
     std::string ErrorContext() const override;
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void ForEachChild(const ChildVisitor& f) override;
 };
 
 // The null-coalescing operator: the left value when it is not null, else the right one.
@@ -682,7 +759,7 @@ public:
     NodePtr expressionA, expressionB;
     Value _Evaluate(ExecutionContext& context) override;
     std::string ErrorContext() const override { return "Operator: ??"; }
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void ForEachChild(const ChildVisitor& f) override;
 };
 
 }  // namespace script

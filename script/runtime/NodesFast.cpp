@@ -2,11 +2,43 @@
 // arithmetic and comparisons without Values, and the statements that use them to keep integers out of
 // Values (plain and compound assignments, counters, writes of number fields of structs).
 //
-// Sections: reading operands; arithmetic; comparisons and logic; statements; the nodes' choices;
-// assignments used as expressions.
+// Sections: the tables of the channels; reading operands; arithmetic; comparisons and logic; statements;
+// the nodes' choices; assignments used as expressions.
 #include "script/runtime/Nodes.h"
 
+#include <atomic>
+#include <mutex>
+
 namespace script {
+
+// ---- The tables of the channels ---------------------------------------------------------------------------
+
+template <class Fn> Fn FastChannel<Fn>::s_table[256] = {};
+
+// Tables only grow, under the lock; a memo keyed by the function's address answers the same few functions
+// that come again and again without it.
+template <class Fn> uint8_t FastChannel<Fn>::IndexOf(Fn f) {
+    static std::atomic<uint64_t> memo[64];
+    static std::mutex lock;
+    static int count = 1;
+    uint64_t key = reinterpret_cast<uintptr_t>(f);
+    size_t h = ((key >> 4) ^ (key >> 11)) & 63;
+    uint64_t m = memo[h].load(std::memory_order_acquire);
+    if ((m >> 8) == key) return static_cast<uint8_t>(m & 255);
+    std::lock_guard<std::mutex> hold(lock);
+    int i = 1;
+    while (i < count && s_table[i] != f) ++i;
+    if (i == count) {
+        if (count == 256) return 0;
+        s_table[count++] = f;
+    }
+    memo[h].store((key << 8) | static_cast<uint64_t>(i), std::memory_order_release);
+    return static_cast<uint8_t>(i);
+}
+
+template class FastChannel<ASTNode::IntFn>;
+template class FastChannel<ASTNode::CondFn>;
+template class FastChannel<ASTNode::ExecFn>;
 
 using Tag = Value::Tag;
 
@@ -315,7 +347,7 @@ void LitteralNode::Specialize() {
 }
 
 void IdentifierNode::Specialize() {
-    if (_form != Form::Plain || candidateSlots.size() > 1) return;
+    if (_form != Form::Plain || CandidateSlots().size() > 1) return;
     if (_onlySlot >= 0) {
         _int = &IntSlot;
         _cond = &CondSlot;

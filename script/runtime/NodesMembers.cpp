@@ -143,8 +143,9 @@ Value MemberAccessNode::_Set(const Value& value, ExecutionContext& context) {
         if (!p) ThrowNull("member access " + name);
         if (f->address && !converted.IsNull() && StorePrimitive(f->type->kind(), f->address(p), converted)) {
             if (v.tag() == Tag::Struct && f->declaringType == type && type->kind() == Kind::Struct)
-                _numberField = {type, f->type->kind(),
-                                static_cast<char*>(f->address(p)) - static_cast<char*>(p)};
+                if (ptrdiff_t offset = static_cast<char*>(f->address(p)) - static_cast<char*>(p);
+                    offset >= 0 && offset <= INT32_MAX)
+                    _numberField = {type, static_cast<int32_t>(offset), f->type->kind()};
         } else {
             if (!f->set) throw ScriptError(TypeName(f->declaringType) + "." + name + " cannot be written");
             f->set(p, converted.ToReflect());
@@ -164,13 +165,14 @@ std::string MemberAccessNode::ErrorContext() const {
     std::string s = name.empty() ? "(null)" : name;
     if (hasGenericParametters) {
         s += "<";
-        for (size_t i = 0; i < genericParametters.size(); ++i) s += (i ? ", " : "") + TypeName(genericParametters[i]);
+        std::span<const Type* const> generic = GenericParametters();
+        for (size_t i = 0; i < generic.size(); ++i) s += (i ? ", " : "") + TypeName(generic[i]);
         s += ">";
     }
     return s;
 }
 
-void MemberAccessNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
+void MemberAccessNode::ForEachChild(const ChildVisitor& f) {
     if (variable) f(variable.get());
 }
 
@@ -279,7 +281,7 @@ Value MethodCallNode::Call(ExecutionContext& context, std::span<const Value> arg
     if (!_methodInfo) {
         std::vector<const Type*> types = TypeConversions::GetTypes(args);
         std::span<const Type* const> generic;
-        if (member && member->hasGenericParametters) generic = member->genericParametters;
+        if (member && member->hasGenericParametters) generic = member->GenericParametters();
         _methodInfo = group->resolveMethod(types, generic, nullptr);
     }
     if (!_methodInfo)
@@ -304,7 +306,7 @@ std::string MethodCallNode::ErrorContext() const {
            std::to_string(parametters.size()) + ")";
 }
 
-void MethodCallNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
+void MethodCallNode::ForEachChild(const ChildVisitor& f) {
     if (method) f(method.get());
     for (auto& p : parametters)
         if (p) f(p.get());
@@ -433,7 +435,7 @@ void IndexerAccessNode::Cleanup() {
     _hasCache = false;
 }
 
-void IndexerAccessNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
+void IndexerAccessNode::ForEachChild(const ChildVisitor& f) {
     if (variable) f(variable.get());
     for (auto& n : indicesExpression)
         if (n) f(n.get());
@@ -540,7 +542,7 @@ std::string ObjectCreationNode::ErrorContext() const {
     return s;
 }
 
-void ObjectCreationNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
+void ObjectCreationNode::ForEachChild(const ChildVisitor& f) {
     for (auto* list : {&parametters, &arrayInitializer, &arrayDimentions})
         for (auto& n : *list)
             if (n) f(n.get());
