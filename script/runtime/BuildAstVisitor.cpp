@@ -270,13 +270,54 @@ NodePtr BuildAstVisitor::Dispatch(const ParseTree* t) {
 // Children first, first + 2, ... up to a closing brace: the entries of a comma-separated list.
 NodePtr BuildAstVisitor::VisitList(const ParseTree* t, size_t first) {
     auto n = Make<ExpressionsListNode>(t);
-    for (size_t i = first; i < t->ChildCount(); i += 2) {
+    ListEntries(t, first, n->expressions);
+    return Finish(n, t);
+}
+
+void BuildAstVisitor::ListEntries(const ParseTree* t, size_t first, std::vector<NodePtr>& out) {
+    size_t count = t->ChildCount();
+    out.reserve((count - std::min(first, count) + 1) / 2);
+    for (size_t i = first; i < count; i += 2) {
         const ParseTree* c = t->GetChild(i);
         if (IsToken(c, "}") || IsToken(c, ">")) break;
         if (c->IsError()) Fail(t, "Unexpected " + Text(c) + " in a list");
-        n->expressions.push_back(Visit(c));
+        out.push_back(Visit(c));
     }
-    return Finish(n, t);
+}
+
+// The first entry of the list rules that VisitList reads, for a node that Visit would give to it.
+namespace {
+bool ListRule(const ParseTree* t, size_t* first) {
+    if (!t || !t->IsRule() || t->GetAlt() != Alt::None) return false;
+    switch (t->GetRule()) {
+        case Rule::argument_list:
+        case Rule::expression_list: *first = 0; return true;
+        case Rule::type_argument_list:
+        case Rule::collection_initializer:
+        case Rule::array_initializer: *first = 1; return true;
+        default: return false;
+    }
+}
+}  // namespace
+
+// What Expressions(Visit(t)) gives, without the list node in between for the list rules: the visit is
+// counted and the list's depth checked as they would be for that node.
+std::vector<NodePtr> BuildAstVisitor::VisitEntries(const ParseTree* t) {
+    size_t first;
+    if (!ListRule(t, &first)) return Expressions(Visit(t));
+    if (++_depth > MAX_BUILD_DEPTH) {
+        _depth = 0;
+        Fail(t, "The script nests too deep");
+    }
+    std::vector<NodePtr> entries;
+    ListEntries(t, first, entries);
+    int d = 0;
+    for (const NodePtr& e : entries)
+        if (e) d = std::max(d, static_cast<int>(e->_depth));
+    if (d + 1 > ScriptLimits::MAX_SYNTAX_DEPTH)
+        Fail(t, "The script nests deeper than " + std::to_string(ScriptLimits::MAX_SYNTAX_DEPTH) + " levels");
+    --_depth;
+    return entries;
 }
 
 // ---- Statements ---------------------------------------------------------------------------------------
@@ -467,14 +508,14 @@ NodePtr BuildAstVisitor::VisitPrimary(const ParseTree* t) {
             n->name = Text(At(c, 1));
             if (c->ChildCount() == 3) {
                 n->hasGenericParametters = true;
-                for (const NodePtr& a : Expressions(Visit(At(c, 2))))
+                for (const NodePtr& a : VisitEntries(At(c, 2)))
                     n->AddGenericParametter(RequireType(a, c, "a type argument"));
             }
             current = Finish(n, t);
         } else if (c->Is(Rule::method_invocation)) {
             auto n = Make<MethodCallNode>(t);
             n->method = current;
-            if (c->ChildCount() > 2) n->parametters = Expressions(Visit(At(c, 1)));
+            if (c->ChildCount() > 2) n->parametters = VisitEntries(At(c, 1));
             current = Finish(n, t);
         } else if (c->Is(Rule::bracket_expression)) {
             auto n = Make<IndexerAccessNode>(t);
@@ -522,25 +563,25 @@ NodePtr BuildAstVisitor::VisitObjectCreation(const ParseTree* t) {
                 if (IsToken(part, "(")) {
                     const ParseTree* next = At(c, k + 1);
                     if (!IsToken(next, ")")) {
-                        n->parametters = Expressions(Visit(next));
+                        n->parametters = VisitEntries(next);
                         n->hasParametters = true;
                         ++k;
                     }
                 } else if (IsToken(part, ")")) {
                 } else if (part->Is(Rule::object_or_collection_initializer)) {
-                    n->arrayInitializer = Expressions(Visit(part));
+                    n->arrayInitializer = VisitEntries(part);
                     n->hasArrayInitializer = true;
                 } else {
                     Fail(part, "Unhandled object creation");
                 }
             }
         } else if (IsToken(c, "[")) {
-            n->arrayDimentions = Expressions(Visit(At(t, i + 1)));
+            n->arrayDimentions = VisitEntries(At(t, i + 1));
             n->hasArrayDimentions = true;
             n->objectType = TypeConversions::MakeArrayType(n->objectType, static_cast<int>(n->arrayDimentions.size()));
             i += 2;
         } else if (c->Is(Rule::object_or_collection_initializer) || c->Is(Rule::array_initializer)) {
-            n->arrayInitializer = Expressions(Visit(c));
+            n->arrayInitializer = VisitEntries(c);
             n->hasArrayInitializer = true;
         } else {
             Fail(c, "Unhandled object creation");
@@ -575,7 +616,7 @@ NodePtr BuildAstVisitor::VisitNamespaceOrTypeName(const ParseTree* t) {
         if (c->Is(Rule::identifier))
             name += (name.empty() ? "" : ".") + Text(c);
         else if (c->Is(Rule::type_argument_list))
-            for (const NodePtr& a : Expressions(Visit(c))) typeArgs.push_back(a);
+            for (const NodePtr& a : VisitEntries(c)) typeArgs.push_back(a);
     }
     if (const Type* type = ResolveType(name, typeArgs))
         return Finish(Ptr<TypeNode>(new TypeNode(type, t->GetLine())), t);

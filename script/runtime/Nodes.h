@@ -43,7 +43,8 @@ public:
 
 private:
     static uint8_t IndexOf(Fn f);
-    static Fn s_table[256];
+    // Read only within this library (the nodes run here), so reached without the symbol table.
+    [[gnu::visibility("hidden")]] static Fn s_table[256];
     uint8_t _index = 0;
 };
 
@@ -243,7 +244,8 @@ public:
     // Set when the tree is resolved: the slots of this name in the enclosing scopes, innermost first (at
     // most one per scope around it).
     std::span<const int> CandidateSlots() const {
-        return _slotCount > 1 ? std::span<const int>(_moreSlots, _slotCount) : std::span<const int>(&_onlySlot, _slotCount);
+        return _slotCount > 1 ? std::span<const int>(_moreSlots, _slotCount)
+                              : std::span<const int>(&_onlySlot, _slotCount);
     }
     void SetSlots(std::span<const int> slots);
     ~IdentifierNode() override { delete[] _moreSlots; }
@@ -391,16 +393,18 @@ public:
 
     IdentifierNode* _targetName = nullptr;  // the target, when it is a name
     MemberAccessNode* _targetMember = nullptr;  // or a member of a name (`v.x = ...`)
-    Op _op = Op::None;
-    Op _binaryOp = Op::None;  // the operator less its "=", for the six compound operators
 
 private:
     // A plain assignment of integer arithmetic to a variable: stored in place when the variable holds a
     // number of the result's kind. False when it is not that case (nothing has been done then).
     bool AssignInteger(ExecutionContext& context, Value& result);
-    bool _integerPath = false;  // a name given integer arithmetic: try AssignInteger first
     OperatorText _binary;
+    bool _integerPath = false;  // a name given integer arithmetic: try AssignInteger first
     int8_t _targetIsName = -1;  // known on first use
+
+public:
+    Op _op = Op::None;
+    Op _binaryOp = Op::None;  // the operator less its "=", for the six compound operators
 };
 
 class BinaryOperatorNode : public ASTNode {
@@ -662,14 +666,15 @@ public:
     // Reads the member; for a method group also gives its target (none for a static access).
     Value EvaluateMember(ExecutionContext& context, Value* target);
 
-    // A number field of a struct, once written through here: where it lies in the struct, for the
-    // statement channel of assignments to it.
-    struct NumberField {
-        const Type* structType = nullptr;
-        int32_t offset = 0;
-        reflect::Kind kind = reflect::Kind::Int32;
-    };
-    NumberField _numberField;
+    // The type met last (its member is bound below), or null.
+    const Type* BoundType() const { return _boundType; }
+    // A number field of that type (a struct), once written through here: where it lies in the struct, for
+    // the statement channel of assignments to it.
+    bool _hasNumberField = false;
+    reflect::Kind _numberKind = reflect::Kind::Int32;
+    bool hasGenericParametters = false;  // written with type arguments (then GenericParametters)
+    int8_t _variableIsIndexer = -1;  // known on first use
+    int32_t _numberOffset = 0;
 
 private:
     void WriteBackStruct(ExecutionContext& context, const Value& parent);
@@ -678,13 +683,18 @@ private:
         const reflect::Field* field = nullptr;
         MethodDesc* group = nullptr;
     };
+    // The member for `type`: found again only when the type is not the one met last.
     Binding Bind(const Type* type, bool isStatic);
-    Binding _cache;
+    Binding Bound() const {
+        if (_boundMember & FIELD)
+            return {_boundType, reinterpret_cast<const reflect::Field*>(_boundMember & ~FIELD), nullptr};
+        return {_boundType, nullptr, reinterpret_cast<MethodDesc*>(_boundMember)};
+    }
+    const Type* _boundType = nullptr;
+    // The field (with the low bit set) or the method group of the bound type, or 0 for none.
+    static constexpr uintptr_t FIELD = 1;
+    uintptr_t _boundMember = 0;
     std::unique_ptr<std::vector<const Type*>> _generic;
-    int8_t _variableIsIndexer = -1;  // known on first use
-
-public:
-    bool hasGenericParametters = false;  // written with type arguments (then GenericParametters)
 };
 
 class MethodCallNode : public ASTNode {

@@ -299,18 +299,17 @@ template <class Node, K target> bool CountStatement(ASTNode* n, ExecutionContext
 template <K holder> bool FieldStatement(ASTNode* n, ExecutionContext& c) {
     auto* a = static_cast<AssignmentNode*>(n);
     MemberAccessNode* m = a->_targetMember;
-    const MemberAccessNode::NumberField& f = m->_numberField;
-    if (!f.structType) return false;
+    if (!m->_hasNumberField) return false;
     const Type* type = nullptr;
     Value* v = Target<holder>(static_cast<IdentifierNode*>(m->variable.get()), c, &type);
-    if (!v || v->tag() != Tag::Struct || v->GetType() != f.structType) return false;
+    if (!v || v->tag() != Tag::Struct || v->GetType() != m->BoundType()) return false;
     ASTNode* e = a->expression.get();
     int64_t r;
     if (!e->_int(e, c, r)) return false;
     auto* box = v->Box().TryGet<reflect::StructBox>();
     if (!box) return false;
-    char* p = static_cast<char*>(box->data()) + f.offset;
-    switch (f.kind) {
+    char* p = static_cast<char*>(box->data()) + m->_numberOffset;
+    switch (m->_numberKind) {
         case reflect::Kind::Float: *reinterpret_cast<float*>(p) = static_cast<float>(r); return true;
         case reflect::Kind::Double: *reinterpret_cast<double*>(p) = static_cast<double>(r); return true;
         case reflect::Kind::Int64: *reinterpret_cast<int64_t*>(p) = r; return true;

@@ -63,7 +63,7 @@ bool IsGameObjectType(const Type* t) {
 // ---- Member access ------------------------------------------------------------------------------------
 
 MemberAccessNode::Binding MemberAccessNode::Bind(const Type* type, bool isStatic) {
-    if (_cache.type == type) return _cache;
+    if (_boundType == type) return Bound();
     Binding b;
     b.type = type;
     Generics::EnsureMembers(type);
@@ -78,7 +78,9 @@ MemberAccessNode::Binding MemberAccessNode::Bind(const Type* type, bool isStatic
         }
         b.group = group->overloads.empty() ? nullptr : group;
     }
-    _cache = b;
+    _boundType = type;
+    _boundMember = b.field ? reinterpret_cast<uintptr_t>(b.field) | FIELD : reinterpret_cast<uintptr_t>(b.group);
+    _hasNumberField = false;  // it was of the type met before
     return b;
 }
 
@@ -126,7 +128,7 @@ Value MemberAccessNode::_Set(const Value& value, ExecutionContext& context) {
     bool isStatic = v.tag() == Tag::Type;
     const Type* type = isStatic ? v.TypeValue() : v.GetType();
     if (!type) ThrowNull("member access " + name);
-    Binding b = _cache.type == type ? _cache : Bind(type, isStatic);
+    Binding b = Bind(type, isStatic);
     const reflect::Field* f = b.field;
     if (!f) throw ScriptError("Cannot set member " + name + " of " + TypeName(type));
     if (isStatic && !f->isStatic) InstanceThroughType(name, type);
@@ -145,7 +147,12 @@ Value MemberAccessNode::_Set(const Value& value, ExecutionContext& context) {
             if (v.tag() == Tag::Struct && f->declaringType == type && type->kind() == Kind::Struct)
                 if (ptrdiff_t offset = static_cast<char*>(f->address(p)) - static_cast<char*>(p);
                     offset >= 0 && offset <= INT32_MAX)
-                    _numberField = {type, static_cast<int32_t>(offset), f->type->kind()};
+                {
+                    // The bound type is `type` here (Bind above).
+                    _hasNumberField = true;
+                    _numberKind = f->type->kind();
+                    _numberOffset = static_cast<int32_t>(offset);
+                }
         } else {
             if (!f->set) throw ScriptError(TypeName(f->declaringType) + "." + name + " cannot be written");
             f->set(p, converted.ToReflect());
