@@ -332,6 +332,7 @@ NodePtr BuildAstVisitor::VisitLocalVariableDeclaration(const ParseTree* t) {
         type = ICallableType();
     else
         Fail(t, "A declaration needs a type (\"var\" is not supported): " + Text(typePart));
+    typeNode = nullptr;  // read: let it go before the declarators are made
     std::vector<Ptr<LocalVariableDefinition>> defs;
     for (size_t i = 1; i < t->ChildCount(); i += 2) {
         const ParseTree* d = At(t, i);
@@ -754,36 +755,54 @@ private:
 
     void Walk(ASTNode* n, int frame, int scope) {
         if (!n) return;
-        if (auto* fn = NodeAs<FunctionNode>(n)) {
-            int f = NewFrame(fn);
-            int inner = NewScope(f, nullptr, NO_SCOPE);
-            for (auto& p : fn->parametters) {
-                Walk(p->defaultValue.get(), f, inner);
-                Declare(p->identifier, inner, &p->slot);
+        using Role = ASTNode::Role;
+        switch (n->NodeRole()) {
+            case Role::Function: {
+                auto* fn = static_cast<FunctionNode*>(n);
+                int f = NewFrame(fn);
+                int inner = NewScope(f, nullptr, NO_SCOPE);
+                for (auto& p : fn->parametters) {
+                    Walk(p->defaultValue.get(), f, inner);
+                    Declare(p->identifier, inner, &p->slot);
+                }
+                Walk(fn->statements.get(), f, inner);
+                break;
             }
-            Walk(fn->statements.get(), f, inner);
-        } else if (auto* c = NodeAs<ConditionalNode>(n)) {
-            Walk(c->conditionExpression.get(), frame, scope);
-            Walk(c->thenStatement.get(), frame, NewScope(frame, &c->thenScope, scope));
-            Walk(c->elseStatement.get(), frame, NewScope(frame, &c->elseScope, scope));
-        } else if (auto* l = NodeAs<LoopNode>(n)) {
-            WalkChildren(l, frame, NewScope(frame, &l->scope, scope));
-        } else if (auto* fe = NodeAs<ForeachLoopNode>(n)) {
-            WalkChildren(fe, frame, NewScope(frame, &fe->scope, scope));
-        } else if (auto* sw = NodeAs<SwitchBlockNode>(n)) {
-            int inner = NewScope(frame, &sw->scope, scope);
-            Walk(sw->conditionExpression.get(), frame, inner);
-            for (auto& s : sw->sections) {
-                Walk(s->label.get(), frame, inner);
-                Walk(s->statements.get(), frame, NewScope(frame, &s->scope, inner));
+            case Role::Conditional: {
+                auto* c = static_cast<ConditionalNode*>(n);
+                Walk(c->conditionExpression.get(), frame, scope);
+                Walk(c->thenStatement.get(), frame, NewScope(frame, &c->thenScope, scope));
+                Walk(c->elseStatement.get(), frame, NewScope(frame, &c->elseScope, scope));
+                break;
             }
-        } else if (auto* d = NodeAs<LocalVariableDefinition>(n)) {
-            Walk(d->initializer.get(), frame, scope);
-            Declare(d->identifier, scope, &d->slot);
-        } else if (auto* id = NodeAs<IdentifierNode>(n)) {
-            _ids.push_back({id, scope});
-        } else {
-            WalkChildren(n, frame, scope);
+            case Role::Loop: {
+                auto* l = static_cast<LoopNode*>(n);
+                WalkChildren(l, frame, NewScope(frame, &l->scope, scope));
+                break;
+            }
+            case Role::Foreach: {
+                auto* fe = static_cast<ForeachLoopNode*>(n);
+                WalkChildren(fe, frame, NewScope(frame, &fe->scope, scope));
+                break;
+            }
+            case Role::Switch: {
+                auto* sw = static_cast<SwitchBlockNode*>(n);
+                int inner = NewScope(frame, &sw->scope, scope);
+                Walk(sw->conditionExpression.get(), frame, inner);
+                for (auto& s : sw->sections) {
+                    Walk(s->label.get(), frame, inner);
+                    Walk(s->statements.get(), frame, NewScope(frame, &s->scope, inner));
+                }
+                break;
+            }
+            case Role::LocalVariable: {
+                auto* d = static_cast<LocalVariableDefinition*>(n);
+                Walk(d->initializer.get(), frame, scope);
+                Declare(d->identifier, scope, &d->slot);
+                break;
+            }
+            case Role::Identifier: _ids.push_back({static_cast<IdentifierNode*>(n), scope}); break;
+            default: WalkChildren(n, frame, scope); break;
         }
     }
 
