@@ -31,6 +31,15 @@ std::string Text(const ParseTree* t) {
     return t->GetTextUtf8();
 }
 
+// The same in UTF-16: a token's text is read in place, any other text is made in `scratch`.
+std::u16string_view TextInPlace(const ParseTree* t, std::u16string& scratch) {
+    const ParseTree* leaf = t;
+    while (leaf->IsRule() && leaf->ChildCount() == 1) leaf = leaf->GetChild(0);
+    if (!leaf->IsRule()) return leaf->GetToken()->text;
+    scratch = t->GetText();
+    return scratch;
+}
+
 // True when `t` is the token spelled `text` (ASCII), compared in place.
 bool IsToken(const ParseTree* t, std::string_view text) {
     if (!t || !t->IsTerminal()) return false;
@@ -40,6 +49,8 @@ bool IsToken(const ParseTree* t, std::string_view text) {
 }
 
 template <class N> Ptr<N> Make(const ParseTree* t) { return Ptr<N>(new N(t->GetLine())); }
+// The same at a line already read (several nodes of one parse-tree node).
+template <class N> Ptr<N> MakeAt(int32_t line) { return Ptr<N>(new N(line)); }
 
 // Sets the node's depth from its children; a tree deeper than the limit fails the build.
 template <class N> Ptr<N> Finish(Ptr<N> n, const ParseTree* t) {
@@ -239,7 +250,8 @@ NodePtr BuildAstVisitor::Dispatch(const ParseTree* t) {
         case Rule::primary_expression: return VisitPrimary(t);
         case Rule::literal: {
             auto n = Make<LitteralNode>(t);
-            n->value = TypeConversions::ParseLitteral(t->GetText());
+            std::u16string scratch;
+            n->value = TypeConversions::ParseLitteral(TextInPlace(t, scratch));
             return Finish(n, t);
         }
         case Rule::identifier: return Finish(Ptr<IdentifierNode>(new IdentifierNode(t->GetLine(), Text(t))), t);
@@ -460,14 +472,15 @@ NodePtr BuildAstVisitor::VisitForeach(const ParseTree* t) {
 NodePtr BuildAstVisitor::VisitBinaryOperation(const ParseTree* t) {
     if (t->ChildCount() < 2) return Default(t);
     if (t->ChildCount() % 2 == 0) Fail(t, "Unexpected syntax in " + Text(t));
-    auto n = Make<BinaryOperatorNode>(t);
+    const int32_t line = t->GetLine();
+    auto n = MakeAt<BinaryOperatorNode>(line);
     n->expressionA = Visit(At(t, 0));
     n->operatorStr = Text(At(t, 1));
     n->expressionB = Visit(At(t, 2));
     n->Prepare();
     n = Finish(n, t);
     for (size_t j = 3; j + 1 < t->ChildCount(); j += 2) {
-        auto next = Make<BinaryOperatorNode>(t);
+        auto next = MakeAt<BinaryOperatorNode>(line);
         next->expressionA = n;
         next->operatorStr = Text(At(t, j));
         next->expressionB = Visit(At(t, j + 1));
@@ -495,16 +508,17 @@ NodePtr BuildAstVisitor::VisitUnary(const ParseTree* t) {
 NodePtr BuildAstVisitor::VisitPrimary(const ParseTree* t) {
     if (t->ChildCount() == 1) return Default(t);
     NodePtr current = Visit(At(t, 0));
+    const int32_t line = t->GetLine();
     for (size_t i = 1; i < t->ChildCount(); ++i) {
         const ParseTree* c = t->GetChild(i);
         if (IsToken(c, "++") || IsToken(c, "--")) {
-            auto n = Make<PostOperatorNode>(t);
+            auto n = MakeAt<PostOperatorNode>(line);
             n->expression = current;
             n->operatorStr = Text(c);
             n->Prepare();
             current = Finish(n, t);
         } else if (c->Is(Rule::member_access)) {
-            auto n = Make<MemberAccessNode>(t);
+            auto n = MakeAt<MemberAccessNode>(line);
             n->variable = current;
             n->name = Text(At(c, 1));
             if (c->ChildCount() == 3) {
@@ -514,12 +528,12 @@ NodePtr BuildAstVisitor::VisitPrimary(const ParseTree* t) {
             }
             current = Finish(n, t);
         } else if (c->Is(Rule::method_invocation)) {
-            auto n = Make<MethodCallNode>(t);
+            auto n = MakeAt<MethodCallNode>(line);
             n->method = current;
             if (c->ChildCount() > 2) n->parametters = VisitEntries(At(c, 1));
             current = Finish(n, t);
         } else if (c->Is(Rule::bracket_expression)) {
-            auto n = Make<IndexerAccessNode>(t);
+            auto n = MakeAt<IndexerAccessNode>(line);
             n->variable = current;
             size_t start = IsToken(At(c, 0), "?") ? 2 : 1;
             for (size_t k = start; k < c->ChildCount(); k += 2) {
