@@ -25,29 +25,6 @@ using NodePtr = Ptr<ASTNode>;
 
 // ---- Base ---------------------------------------------------------------------------------------------
 
-// A fast channel of a node (see ASTNode::_int): which function of its kind the node uses, as one byte
-// indexing the table of the functions of that kind chosen so far (0 is none), so that a node holds a byte
-// where it would hold a pointer. There are a few hundred such functions at most; when a table is full a
-// node simply goes without the channel, which only means the usual path.
-template <class Fn> class FastChannel {
-public:
-    FastChannel& operator=(Fn f) {
-        _index = f ? IndexOf(f) : 0;
-        return *this;
-    }
-    explicit operator bool() const { return _index != 0; }
-    bool operator==(Fn f) const { return s_table[_index] == f; }
-    template <class... A> [[gnu::always_inline]] auto operator()(A&&... args) const {
-        return s_table[_index](std::forward<A>(args)...);
-    }
-
-private:
-    static uint8_t IndexOf(Fn f);
-    // Read only within this library (the nodes run here), so reached without the symbol table.
-    [[gnu::visibility("hidden")]] static Fn s_table[256];
-    uint8_t _index = 0;
-};
-
 // What a pass over the children of a node calls for each of them: a plain function and its context.
 struct ChildVisitor {
     void (*fn)(void*, ASTNode*);
@@ -60,21 +37,7 @@ public:
     explicit ASTNode(int32_t line) : _lineNumber(line) {}
 
     // Evaluates the node; an error on its way out writes the line "Script error at line L Evaluating Class".
-    [[gnu::always_inline]] Value Evaluate(ExecutionContext& context) {
-        if (_fastEval == FAST_INT) {
-            int64_t r;
-            if (_int(this, context, r)) return Value::Int64(r);
-        } else if (_fastEval == FAST_COND) {
-            int r = _cond(this, context);
-            if (r >= 0) return Value::Bool(r != 0);
-        }
-        try {
-            return _Evaluate(context);
-        } catch (const std::exception& e) {
-            Report(e, "Evaluating");
-            throw;
-        }
-    }
+    [[gnu::always_inline]] inline Value Evaluate(ExecutionContext& context);
     Value Set(const Value& value, ExecutionContext& context) {
         try {
             return _Set(value, context);
@@ -121,6 +84,12 @@ public:
     // nothing). Execute runs a statement through it when it can.
     using ExecFn = bool (*)(ASTNode*, ExecutionContext&);
 
+    // The channels live in the classes that can have them (ValueNode: literals, names and operators;
+    // FastNode: those that are also statements), which say so here; the other nodes carry none.
+    static constexpr uint8_t HAS_VALUE_CHANNELS = 1, HAS_EXEC_CHANNEL = 2;
+    IntFn IntChannel() const;
+    CondFn CondChannel() const;
+
     // The small fields share the words of the node's header (they follow the count of HeapObj), so that
     // the common part of a node is three words.
     // Literals (1) and names (2): ValuePtr may give a value in place.
@@ -128,17 +97,13 @@ public:
     // Which fast channel gives the node's whole value to Evaluate (operators only: a leaf is read in place).
     static constexpr uint8_t FAST_INT = 1, FAST_COND = 2;
     uint8_t _fastEval = 0;
-    FastChannel<IntFn> _int;
+    uint8_t _channels = 0;
     int32_t _lineNumber;
-    FastChannel<CondFn> _cond;
-    FastChannel<ExecFn> _exec;
     // Height of the subtree below this node (1 for a leaf), set when the tree is built; at most
     // ScriptLimits::MAX_SYNTAX_DEPTH + 1.
     int16_t _depth = 1;
 
-    [[gnu::always_inline]] void Execute(ExecutionContext& context) {
-        if (!_exec || !_exec(this, context)) EvaluateStatement(context);
-    }
+    inline void Execute(ExecutionContext& context);
     // Evaluate, for a statement (its value dropped); out of line, so that Execute stays small.
     void EvaluateStatement(ExecutionContext& context);
     virtual void Specialize() {}
@@ -150,6 +115,53 @@ public:
     // Logs the error line of this node for an error on its way out (as Evaluate and Set do).
     void Report(const std::exception& e, const char* verb) const;
 };
+
+// A node that can have the value channels (see ASTNode::_int): literals, names and operators.
+class ValueNode : public ASTNode {
+public:
+    explicit ValueNode(int32_t line) : ASTNode(line) { _channels = HAS_VALUE_CHANNELS; }
+    IntFn _int = nullptr;
+    CondFn _cond = nullptr;
+};
+
+// One that can also have the statement channel.
+class FastNode : public ValueNode {
+public:
+    explicit FastNode(int32_t line) : ValueNode(line) { _channels = HAS_VALUE_CHANNELS | HAS_EXEC_CHANNEL; }
+    ExecFn _exec = nullptr;
+};
+
+inline ASTNode::IntFn ASTNode::IntChannel() const {
+    return _channels & HAS_VALUE_CHANNELS ? static_cast<const ValueNode*>(this)->_int : nullptr;
+}
+inline ASTNode::CondFn ASTNode::CondChannel() const {
+    return _channels & HAS_VALUE_CHANNELS ? static_cast<const ValueNode*>(this)->_cond : nullptr;
+}
+
+// A node with _fastEval set is a ValueNode (operators only).
+[[gnu::always_inline]] inline Value ASTNode::Evaluate(ExecutionContext& context) {
+    if (_fastEval == FAST_INT) {
+        int64_t r;
+        if (static_cast<ValueNode*>(this)->_int(this, context, r)) return Value::Int64(r);
+    } else if (_fastEval == FAST_COND) {
+        int r = static_cast<ValueNode*>(this)->_cond(this, context);
+        if (r >= 0) return Value::Bool(r != 0);
+    }
+    try {
+        return _Evaluate(context);
+    } catch (const std::exception& e) {
+        Report(e, "Evaluating");
+        throw;
+    }
+}
+
+[[gnu::always_inline]] inline void ASTNode::Execute(ExecutionContext& context) {
+    if (_channels & HAS_EXEC_CHANNEL) {
+        ExecFn exec = static_cast<FastNode*>(this)->_exec;
+        if (exec && exec(this, context)) return;
+    }
+    EvaluateStatement(context);
+}
 
 // Evaluates a node that may be absent: a null error when it is.
 inline Value EvaluateRequired(ASTNode* node, ExecutionContext& context, const char* what) {
@@ -192,9 +204,9 @@ public:
     void ForEachChild(const ChildVisitor& f) override;
 };
 
-class LitteralNode : public ASTNode {
+class LitteralNode : public ValueNode {
 public:
-    explicit LitteralNode(int32_t line) : ASTNode(line) { _leafKind = 1; }
+    explicit LitteralNode(int32_t line) : ValueNode(line) { _leafKind = 1; }
     SCRIPT_NODE(LitteralNode)
     Value value;
     Value _Evaluate(ExecutionContext&) override { return value; }
@@ -202,12 +214,11 @@ public:
     void Specialize() override;
 };
 
-class IdentifierNode : public ASTNode {
+class IdentifierNode : public ValueNode {
 public:
     IdentifierNode(int32_t line, std::string name);
     SCRIPT_NODE(IdentifierNode)
     SCRIPT_NODE_ROLE(Role::Identifier)
-    std::string name;
     Value _Evaluate(ExecutionContext& context) override;
     Value _Set(const Value& value, ExecutionContext& context) override;
     const Value* ValuePtr(ExecutionContext& context) override;
@@ -244,16 +255,10 @@ public:
     // Set when the tree is resolved: the slots of this name in the enclosing scopes, innermost first (at
     // most one per scope around it).
     std::span<const int> CandidateSlots() const {
-        return _slotCount > 1 ? std::span<const int>(_moreSlots, _slotCount)
-                              : std::span<const int>(&_onlySlot, _slotCount);
+        return _slotCount > 1 ? std::span<const int>(_rare->slots) : std::span<const int>(&_onlySlot, _slotCount);
     }
     void SetSlots(std::span<const int> slots);
-    ~IdentifierNode() override { delete[] _moreSlots; }
 
-private:
-    int* _moreSlots = nullptr;  // the slots, when there are several
-
-public:
     // The slot when there is exactly one, else -1: the common case.
     int _onlySlot = -1;
 
@@ -272,9 +277,24 @@ private:
     // The root variable found last, for the context it was found in.
     uint64_t _rootContextId = 0;
     LocalVariable* _rootVariable = nullptr;
-    // The type of this name, looked up once per state of the using table.
-    uint64_t _typeGeneration = ~uint64_t(0);
-    const Type* _type = nullptr;
+
+private:
+    // What few names need, made when one does: the slots when there are several; the type of this name,
+    // looked up once per state of the using table (a name that designates a type).
+    struct Rare {
+        std::vector<int> slots;
+        uint64_t typeGeneration = ~uint64_t(0);
+        const Type* type = nullptr;
+    };
+    Rare& MakeRare() {
+        if (!_rare) _rare = std::make_unique<Rare>();
+        return *_rare;
+    }
+    std::unique_ptr<Rare> _rare;
+
+public:
+    // Last, after the fields that reading the name's variable looks at.
+    std::string name;
 };
 
 class TypeNode : public ASTNode {
@@ -378,27 +398,29 @@ enum class Op : uint8_t {
 };
 Op OpFromText(std::string_view text);
 
-class AssignmentNode : public ASTNode {
+class AssignmentNode : public FastNode {
 public:
-    using ASTNode::ASTNode;
+    using FastNode::FastNode;
     SCRIPT_NODE(AssignmentNode)
-    OperatorText operatorStr;
     NodePtr variable;
     NodePtr expression;
+    OperatorText operatorStr;
     Value _Evaluate(ExecutionContext& context) override;
     std::string ErrorContext() const override { return "Operator: " + operatorStr.str(); }
     void ForEachChild(const ChildVisitor& f) override;
     void Prepare();
     void Specialize() override;
 
-    IdentifierNode* _targetName = nullptr;  // the target, when it is a name
-    MemberAccessNode* _targetMember = nullptr;  // or a member of a name (`v.x = ...`)
+    // The operator less its "=" (empty unless the text ends in "=" after something).
+    std::string_view BinaryText() const {
+        std::string_view text = operatorStr;
+        return text.size() >= 2 && text.back() == '=' ? text.substr(0, text.size() - 1) : std::string_view();
+    }
 
 private:
     // A plain assignment of integer arithmetic to a variable: stored in place when the variable holds a
     // number of the result's kind. False when it is not that case (nothing has been done then).
     bool AssignInteger(ExecutionContext& context, Value& result);
-    OperatorText _binary;
     bool _integerPath = false;  // a name given integer arithmetic: try AssignInteger first
     int8_t _targetIsName = -1;  // known on first use
 
@@ -407,13 +429,13 @@ public:
     Op _binaryOp = Op::None;  // the operator less its "=", for the six compound operators
 };
 
-class BinaryOperatorNode : public ASTNode {
+class BinaryOperatorNode : public ValueNode {
 public:
-    using ASTNode::ASTNode;
+    using ValueNode::ValueNode;
     SCRIPT_NODE(BinaryOperatorNode)
-    OperatorText operatorStr;
     NodePtr expressionA;
     NodePtr expressionB;
+    OperatorText operatorStr;
     Value _Evaluate(ExecutionContext& context) override;
     std::string ErrorContext() const override { return "Operator: " + operatorStr.str(); }
     void ForEachChild(const ChildVisitor& f) override;
@@ -425,11 +447,11 @@ private:
 };
 
 // What the prefix and postfix operators share: one operand, and "++" / "--" stepping it by one.
-class OneOperandNode : public ASTNode {
+class OneOperandNode : public FastNode {
 public:
-    using ASTNode::ASTNode;
-    OperatorText operatorStr;
+    using FastNode::FastNode;
     NodePtr expression;
+    OperatorText operatorStr;
     void Prepare() { _op = operatorStr == "++" ? Op::Add : operatorStr == "--" ? Op::Sub : Op::None; }
     Op _op = Op::None;
     IdentifierNode* _name = nullptr;  // the operand, when it is a name
@@ -485,9 +507,9 @@ struct ScopeSlots {
     int count = 0;
 };
 
-class ConditionalNode : public ASTNode {
+class ConditionalNode : public FastNode {
 public:
-    using ASTNode::ASTNode;
+    using FastNode::FastNode;
     SCRIPT_NODE(ConditionalNode)
     SCRIPT_NODE_ROLE(Role::Conditional)
     NodePtr conditionExpression, thenStatement, elseStatement;
@@ -572,9 +594,9 @@ public:
     }
 };
 
-class ReturnNode : public ASTNode {
+class ReturnNode : public FastNode {
 public:
-    using ASTNode::ASTNode;
+    using FastNode::FastNode;
     SCRIPT_NODE(ReturnNode)
     NodePtr returnValue;
     Value _Evaluate(ExecutionContext& context) override;
@@ -649,7 +671,6 @@ public:
     SCRIPT_NODE(MemberAccessNode)
     SCRIPT_NODE_ROLE(Role::MemberAccess)
     NodePtr variable;
-    std::string name;
     // The type arguments of a generic method's name (`list.Get<int>`), when it is written with them.
     std::span<const Type* const> GenericParametters() const {
         return _generic ? std::span<const Type* const>(*_generic) : std::span<const Type* const>();
@@ -695,6 +716,10 @@ private:
     static constexpr uintptr_t FIELD = 1;
     uintptr_t _boundMember = 0;
     std::unique_ptr<std::vector<const Type*>> _generic;
+
+public:
+    // Last, after the fields that reading and writing the member look at.
+    std::string name;
 };
 
 class MethodCallNode : public ASTNode {
@@ -727,8 +752,13 @@ public:
     NodePtr variable;
     std::vector<NodePtr> indicesExpression;
     const reflect::Indexer* _indexerProperty = nullptr;
-    Value _arrayCached;
-    std::vector<Value> _indicesCached;
+    // The value indexed and the indices of the struct element read last, for writing it back (made on the
+    // first such read).
+    struct StructElement {
+        Value array;
+        std::vector<Value> indices;
+    };
+    std::unique_ptr<StructElement> _cached;
     bool _hasCache = false;
     bool _inCleanup = false;
 

@@ -80,7 +80,7 @@ void ExpressionsListNode::ForEachChild(const ChildVisitor& f) { Each(expressions
 
 // ---- Names --------------------------------------------------------------------------------------------
 
-IdentifierNode::IdentifierNode(int32_t line, std::string n) : ASTNode(line), name(std::move(n)) {
+IdentifierNode::IdentifierNode(int32_t line, std::string n) : ValueNode(line), name(std::move(n)) {
     _leafKind = 2;
     if (!name.empty() && name[0] == '@')
         _form = Form::ScenePathAt;
@@ -93,14 +93,12 @@ IdentifierNode::IdentifierNode(int32_t line, std::string n) : ASTNode(line), nam
 }
 
 void IdentifierNode::SetSlots(std::span<const int> slots) {
-    delete[] _moreSlots;
-    _moreSlots = nullptr;
     _slotCount = static_cast<uint16_t>(slots.size());
     _onlySlot = slots.size() == 1 ? slots[0] : -1;
-    if (slots.size() > 1) {
-        _moreSlots = new int[slots.size()];
-        std::copy(slots.begin(), slots.end(), _moreSlots);
-    }
+    if (slots.size() > 1)
+        MakeRare().slots.assign(slots.begin(), slots.end());
+    else if (_rare)
+        _rare->slots.clear();
 }
 
 namespace {
@@ -186,11 +184,12 @@ Value IdentifierNode::_Evaluate(ExecutionContext& context) {
     for (int s : CandidateSlots())
         if (context.slots[s].declared) return Read(context.slots[s].currentValue);
     if (LocalVariable* v = RootVariable(context)) return Read(v->currentValue);
-    if (_typeGeneration != ScriptContext::UsingsGeneration()) {
-        _type = TypeConversions::ResolveType(name);
-        _typeGeneration = ScriptContext::UsingsGeneration();
+    Rare& rare = MakeRare();
+    if (rare.typeGeneration != ScriptContext::UsingsGeneration()) {
+        rare.type = TypeConversions::ResolveType(name);
+        rare.typeGeneration = ScriptContext::UsingsGeneration();
     }
-    if (_type) return Value::TypeOf(_type);
+    if (rare.type) return Value::TypeOf(rare.type);
     Value go = SceneObject(name);
     if (!go.IsNull()) return go;
     throw ScriptError("Invalid identifier " + name);
@@ -330,10 +329,9 @@ TypeNode* AsTypeNode(const NodePtr& n) { return NodeAs<TypeNode>(n.get()); }
 
 void AssignmentNode::Prepare() {
     _op = OpFromText(operatorStr);
-    std::string_view text = operatorStr;
-    if (text.size() >= 2 && text.back() == '=') _binary = text.substr(0, text.size() - 1);
-    if (_binary == "+" || _binary == "-" || _binary == "*" || _binary == "/" || _binary == "&" || _binary == "|")
-        _binaryOp = OpFromText(_binary);
+    std::string_view binary = BinaryText();
+    if (binary == "+" || binary == "-" || binary == "*" || binary == "/" || binary == "&" || binary == "|")
+        _binaryOp = OpFromText(binary);
 }
 
 Value AssignmentNode::_Evaluate(ExecutionContext& context) {
@@ -366,7 +364,7 @@ Value AssignmentNode::_Evaluate(ExecutionContext& context) {
         Scratch scratch;
         const Value& current = ReadValue(variable.get(), context, scratch, "assignment target");
         Value r;
-        if (!FastBinary(_binaryOp, current, value, r)) r = TypeConversions::Operation(current, value, _binary);
+        if (!FastBinary(_binaryOp, current, value, r)) r = TypeConversions::Operation(current, value, BinaryText());
         return variable->Set(r, context);
     }
     throw ScriptError("Unhandled operator " + operatorStr.str());
@@ -516,8 +514,8 @@ void ConditionalExpression::ForEachChild(const ChildVisitor& f) {
 namespace {
 // The truth of a condition, through its fast channel when it has one.
 [[gnu::always_inline]] inline bool Test(ASTNode* n, ExecutionContext& context, const char* what) {
-    if (n && n->_cond) {
-        int r = n->_cond(n, context);
+    if (ASTNode::CondFn cond = n ? n->CondChannel() : nullptr) {
+        int r = cond(n, context);
         if (r >= 0) return r != 0;
     }
     Scratch scratch;

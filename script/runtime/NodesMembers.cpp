@@ -387,8 +387,9 @@ Value IndexerAccessNode::_Evaluate(ExecutionContext& context) {
         cacheIndices = std::move(indices);
     }
     if (element.tag() == Tag::Struct) {
-        _arrayCached = v;
-        _indicesCached = std::move(cacheIndices);
+        if (!_cached) _cached = std::make_unique<StructElement>();
+        _cached->array = v;
+        _cached->indices = std::move(cacheIndices);
         _hasCache = true;
         ScriptContext::AddToCLeanupList(this);
     }
@@ -420,25 +421,28 @@ Value IndexerAccessNode::_Set(const Value& value, ExecutionContext& context) {
 
 void IndexerAccessNode::SetBack(const Value& value) {
     if (!_hasCache) return;
-    if (IsArrayValue(_arrayCached)) {
+    const Value& array = _cached->array;
+    if (IsArrayValue(array)) {
         std::vector<int32_t> ints;
-        for (auto& i : _indicesCached) ints.push_back(static_cast<int32_t>(i.RawInt()));
-        Generics::SetAt(_arrayCached.Box(), FlatIndex(_arrayCached, ints), value.ToReflect());
+        for (auto& i : _cached->indices) ints.push_back(static_cast<int32_t>(i.RawInt()));
+        Generics::SetAt(array.Box(), FlatIndex(array, ints), value.ToReflect());
         Cleanup();
         return;
     }
     if (_indexerProperty && _indexerProperty->set) {
-        void* p = MemberTarget(_arrayCached, _indexerProperty->declaringType);
+        void* p = MemberTarget(array, _indexerProperty->declaringType);
         if (!p) return;
-        std::vector<reflect::Value> args = ToReflectList(_indicesCached);
+        std::vector<reflect::Value> args = ToReflectList(_cached->indices);
         args.push_back(value.ToReflect());
         _indexerProperty->set(p, args);
     }
 }
 
 void IndexerAccessNode::Cleanup() {
-    _arrayCached = Value();
-    _indicesCached.clear();
+    if (_cached) {
+        _cached->array = Value();
+        _cached->indices.clear();
+    }
     _hasCache = false;
 }
 
