@@ -33,6 +33,15 @@ std::string Text(const ParseTree* t) {
     return t->GetTextUtf8();
 }
 
+// The same in UTF-16: a token's text is read in place, any other text is made in `scratch`.
+std::u16string_view TextInPlace(const ParseTree* t, std::u16string& scratch) {
+    const ParseTree* leaf = t;
+    while (leaf->IsRule() && leaf->ChildCount() == 1) leaf = leaf->GetChild(0);
+    if (!leaf->IsRule()) return leaf->GetToken()->text;
+    scratch = t->GetText();
+    return scratch;
+}
+
 // True when `t` is the token spelled `text` (ASCII), compared in place.
 bool IsToken(const ParseTree* t, std::string_view text) {
     if (!t || !t->IsTerminal()) return false;
@@ -42,14 +51,17 @@ bool IsToken(const ParseTree* t, std::string_view text) {
 }
 
 template <class N> Ptr<N> Make(const ParseTree* t) { return Ptr<N>(new N(t->GetLine())); }
+// The same at a line already read (several nodes of one parse-tree node).
+template <class N> Ptr<N> MakeAt(int32_t line) { return Ptr<N>(new N(line)); }
 
 // Sets the node's depth from its children; a tree deeper than the limit fails the build.
 // (`line` gives the line for the error: reading a context's line costs a walk to its first token.)
 template <class N, class Line> Ptr<N> FinishAt(Ptr<N> n, Line line) {
-    int32_t d = 0;
-    n->ForEachChild([&](ASTNode* c) { d = std::max(d, c->_depth); });
-    n->_depth = d + 1;
-    if (n->_depth > ScriptLimits::MAX_SYNTAX_DEPTH)
+    int d = 0;
+    auto deepest = [&d](ASTNode* c) { d = std::max(d, static_cast<int>(c->_depth)); };
+    n->EachChild(deepest);
+    n->_depth = static_cast<int16_t>(d + 1);
+    if (d + 1 > ScriptLimits::MAX_SYNTAX_DEPTH)
         Fail(line(), "The script nests deeper than " + std::to_string(ScriptLimits::MAX_SYNTAX_DEPTH) + " levels");
     return n;
 }
@@ -258,7 +270,8 @@ NodePtr BuildAstVisitor::Dispatch(const ParseTree* t) {
         case Rule::primary_expression: return VisitPrimary(t);
         case Rule::literal: {
             auto n = Make<LitteralNode>(t);
-            n->value = TypeConversions::ParseLitteral(t->GetText());
+            std::u16string scratch;
+            n->value = TypeConversions::ParseLitteral(TextInPlace(t, scratch));
             return Finish(n, t);
         }
         case Rule::identifier: return Finish(Ptr<IdentifierNode>(new IdentifierNode(t->GetLine(), Text(t))), t);
@@ -289,13 +302,54 @@ NodePtr BuildAstVisitor::Dispatch(const ParseTree* t) {
 // Children first, first + 2, ... up to a closing brace: the entries of a comma-separated list.
 NodePtr BuildAstVisitor::VisitList(const ParseTree* t, size_t first) {
     auto n = Make<ExpressionsListNode>(t);
-    for (size_t i = first; i < t->ChildCount(); i += 2) {
+    ListEntries(t, first, n->expressions);
+    return Finish(n, t);
+}
+
+void BuildAstVisitor::ListEntries(const ParseTree* t, size_t first, std::vector<NodePtr>& out) {
+    size_t count = t->ChildCount();
+    out.reserve((count - std::min(first, count) + 1) / 2);
+    for (size_t i = first; i < count; i += 2) {
         const ParseTree* c = t->GetChild(i);
         if (IsToken(c, "}") || IsToken(c, ">")) break;
         if (c->IsError()) Fail(t, "Unexpected " + Text(c) + " in a list");
-        n->expressions.push_back(Visit(c));
+        out.push_back(Visit(c));
     }
-    return Finish(n, t);
+}
+
+// The first entry of the list rules that VisitList reads, for a node that Visit would give to it.
+namespace {
+bool ListRule(const ParseTree* t, size_t* first) {
+    if (!t || !t->IsRule() || t->GetAlt() != Alt::None) return false;
+    switch (t->GetRule()) {
+        case Rule::argument_list:
+        case Rule::expression_list: *first = 0; return true;
+        case Rule::type_argument_list:
+        case Rule::collection_initializer:
+        case Rule::array_initializer: *first = 1; return true;
+        default: return false;
+    }
+}
+}  // namespace
+
+// What Expressions(Visit(t)) gives, without the list node in between for the list rules: the visit is
+// counted and the list's depth checked as they would be for that node.
+std::vector<NodePtr> BuildAstVisitor::VisitEntries(const ParseTree* t) {
+    size_t first;
+    if (!ListRule(t, &first)) return Expressions(Visit(t));
+    if (++_depth > MAX_BUILD_DEPTH) {
+        _depth = 0;
+        Fail(t, "The script nests too deep");
+    }
+    std::vector<NodePtr> entries;
+    ListEntries(t, first, entries);
+    int d = 0;
+    for (const NodePtr& e : entries)
+        if (e) d = std::max(d, static_cast<int>(e->_depth));
+    if (d + 1 > ScriptLimits::MAX_SYNTAX_DEPTH)
+        Fail(t, "The script nests deeper than " + std::to_string(ScriptLimits::MAX_SYNTAX_DEPTH) + " levels");
+    --_depth;
+    return entries;
 }
 
 // ---- Statements ---------------------------------------------------------------------------------------
@@ -310,6 +364,7 @@ NodePtr BuildAstVisitor::VisitLocalVariableDeclaration(const ParseTree* t) {
         type = ICallableType();
     else
         Fail(t, "A declaration needs a type (\"var\" is not supported): " + Text(typePart));
+    typeNode = nullptr;  // read: let it go before the declarators are made
     std::vector<Ptr<LocalVariableDefinition>> defs;
     for (size_t i = 1; i < t->ChildCount(); i += 2) {
         const ParseTree* d = At(t, i);
@@ -437,14 +492,15 @@ NodePtr BuildAstVisitor::VisitForeach(const ParseTree* t) {
 NodePtr BuildAstVisitor::VisitBinaryOperation(const ParseTree* t) {
     if (t->ChildCount() < 2) return Default(t);
     if (t->ChildCount() % 2 == 0) Fail(t, "Unexpected syntax in " + Text(t));
-    auto n = Make<BinaryOperatorNode>(t);
+    const int32_t line = t->GetLine();
+    auto n = MakeAt<BinaryOperatorNode>(line);
     n->expressionA = Visit(At(t, 0));
     n->operatorStr = Text(At(t, 1));
     n->expressionB = Visit(At(t, 2));
     n->Prepare();
     n = Finish(n, t);
     for (size_t j = 3; j + 1 < t->ChildCount(); j += 2) {
-        auto next = Make<BinaryOperatorNode>(t);
+        auto next = MakeAt<BinaryOperatorNode>(line);
         next->expressionA = n;
         next->operatorStr = Text(At(t, j));
         next->expressionB = Visit(At(t, j + 1));
@@ -472,31 +528,32 @@ NodePtr BuildAstVisitor::VisitUnary(const ParseTree* t) {
 NodePtr BuildAstVisitor::VisitPrimary(const ParseTree* t) {
     if (t->ChildCount() == 1) return Default(t);
     NodePtr current = Visit(At(t, 0));
+    const int32_t line = t->GetLine();
     for (size_t i = 1; i < t->ChildCount(); ++i) {
         const ParseTree* c = t->GetChild(i);
         if (IsToken(c, "++") || IsToken(c, "--")) {
-            auto n = Make<PostOperatorNode>(t);
+            auto n = MakeAt<PostOperatorNode>(line);
             n->expression = current;
             n->operatorStr = Text(c);
             n->Prepare();
             current = Finish(n, t);
         } else if (c->Is(Rule::member_access)) {
-            auto n = Make<MemberAccessNode>(t);
+            auto n = MakeAt<MemberAccessNode>(line);
             n->variable = current;
             n->name = Text(At(c, 1));
             if (c->ChildCount() == 3) {
                 n->hasGenericParametters = true;
-                for (const NodePtr& a : Expressions(Visit(At(c, 2))))
-                    n->genericParametters.push_back(RequireType(a, c, "a type argument"));
+                for (const NodePtr& a : VisitEntries(At(c, 2)))
+                    n->AddGenericParametter(RequireType(a, c, "a type argument"));
             }
             current = Finish(n, t);
         } else if (c->Is(Rule::method_invocation)) {
-            auto n = Make<MethodCallNode>(t);
+            auto n = MakeAt<MethodCallNode>(line);
             n->method = current;
-            if (c->ChildCount() > 2) n->parametters = Expressions(Visit(At(c, 1)));
+            if (c->ChildCount() > 2) n->parametters = VisitEntries(At(c, 1));
             current = Finish(n, t);
         } else if (c->Is(Rule::bracket_expression)) {
-            auto n = Make<IndexerAccessNode>(t);
+            auto n = MakeAt<IndexerAccessNode>(line);
             n->variable = current;
             size_t start = IsToken(At(c, 0), "?") ? 2 : 1;
             for (size_t k = start; k < c->ChildCount(); k += 2) {
@@ -541,25 +598,25 @@ NodePtr BuildAstVisitor::VisitObjectCreation(const ParseTree* t) {
                 if (IsToken(part, "(")) {
                     const ParseTree* next = At(c, k + 1);
                     if (!IsToken(next, ")")) {
-                        n->parametters = Expressions(Visit(next));
+                        n->parametters = VisitEntries(next);
                         n->hasParametters = true;
                         ++k;
                     }
                 } else if (IsToken(part, ")")) {
                 } else if (part->Is(Rule::object_or_collection_initializer)) {
-                    n->arrayInitializer = Expressions(Visit(part));
+                    n->arrayInitializer = VisitEntries(part);
                     n->hasArrayInitializer = true;
                 } else {
                     Fail(part, "Unhandled object creation");
                 }
             }
         } else if (IsToken(c, "[")) {
-            n->arrayDimentions = Expressions(Visit(At(t, i + 1)));
+            n->arrayDimentions = VisitEntries(At(t, i + 1));
             n->hasArrayDimentions = true;
             n->objectType = TypeConversions::MakeArrayType(n->objectType, static_cast<int>(n->arrayDimentions.size()));
             i += 2;
         } else if (c->Is(Rule::object_or_collection_initializer) || c->Is(Rule::array_initializer)) {
-            n->arrayInitializer = Expressions(Visit(c));
+            n->arrayInitializer = VisitEntries(c);
             n->hasArrayInitializer = true;
         } else {
             Fail(c, "Unhandled object creation");
@@ -594,7 +651,7 @@ NodePtr BuildAstVisitor::VisitNamespaceOrTypeName(const ParseTree* t) {
         if (c->Is(Rule::identifier))
             name += (name.empty() ? "" : ".") + Text(c);
         else if (c->Is(Rule::type_argument_list))
-            for (const NodePtr& a : Expressions(Visit(c))) typeArgs.push_back(a);
+            for (const NodePtr& a : VisitEntries(c)) typeArgs.push_back(a);
     }
     if (const Type* type = ResolveType(name, typeArgs))
         return Finish(Ptr<TypeNode>(new TypeNode(type, t->GetLine())), t);
@@ -683,15 +740,16 @@ private:
                 _topSlots = base;
         }
         for (auto& d : _defs) *d.slot = _scopes[d.scope].base + d.local;
+        std::vector<int> slots;
         for (auto& id : _ids) {
-            id.node->candidateSlots.clear();
+            slots.clear();
             // The scopes the name is in, innermost first.
             for (int at = id.scope; at != NO_SCOPE; at = _scopes[at].parent) {
                 const Scope& s = _scopes[at];
                 for (size_t k = 0; k < s.names.size(); ++k)
-                    if (s.names[k] == id.node->name) id.node->candidateSlots.push_back(s.base + static_cast<int>(k));
+                    if (s.names[k] == id.node->name) slots.push_back(s.base + static_cast<int>(k));
             }
-            id.node->SlotsResolved();
+            id.node->SetSlots(slots);
         }
         _frames.resize(1);
         _frames[TOP_FRAME].scopes.clear();
@@ -746,47 +804,62 @@ private:
         _defs.push_back({slot, scope, static_cast<int>(k)});
     }
 
-    // The children of `n` in `scope` (one pointer captured, so that the callback needs no allocation).
+    // The children of `n` in `scope`.
     void WalkChildren(ASTNode* n, int frame, int scope) {
-        struct At {
-            SlotResolver* self;
-            int frame, scope;
-        } at{this, frame, scope};
-        n->ForEachChild([p = &at](ASTNode* child) { p->self->Walk(child, p->frame, p->scope); });
+        auto walk = [this, frame, scope](ASTNode* child) { Walk(child, frame, scope); };
+        n->EachChild(walk);
     }
 
     void Walk(ASTNode* n, int frame, int scope) {
         if (!n) return;
-        if (auto* fn = NodeAs<FunctionNode>(n)) {
-            int f = NewFrame(fn);
-            int inner = NewScope(f, nullptr, NO_SCOPE);
-            for (auto& p : fn->parametters) {
-                Walk(p->defaultValue.get(), f, inner);
-                Declare(p->identifier, inner, &p->slot);
+        using Role = ASTNode::Role;
+        switch (n->NodeRole()) {
+            case Role::Function: {
+                auto* fn = static_cast<FunctionNode*>(n);
+                int f = NewFrame(fn);
+                int inner = NewScope(f, nullptr, NO_SCOPE);
+                for (auto& p : fn->parametters) {
+                    Walk(p->defaultValue.get(), f, inner);
+                    Declare(p->identifier, inner, &p->slot);
+                }
+                Walk(fn->statements.get(), f, inner);
+                break;
             }
-            Walk(fn->statements.get(), f, inner);
-        } else if (auto* c = NodeAs<ConditionalNode>(n)) {
-            Walk(c->conditionExpression.get(), frame, scope);
-            Walk(c->thenStatement.get(), frame, NewScope(frame, &c->thenScope, scope));
-            Walk(c->elseStatement.get(), frame, NewScope(frame, &c->elseScope, scope));
-        } else if (auto* l = NodeAs<LoopNode>(n)) {
-            WalkChildren(l, frame, NewScope(frame, &l->scope, scope));
-        } else if (auto* fe = NodeAs<ForeachLoopNode>(n)) {
-            WalkChildren(fe, frame, NewScope(frame, &fe->scope, scope));
-        } else if (auto* sw = NodeAs<SwitchBlockNode>(n)) {
-            int inner = NewScope(frame, &sw->scope, scope);
-            Walk(sw->conditionExpression.get(), frame, inner);
-            for (auto& s : sw->sections) {
-                Walk(s->label.get(), frame, inner);
-                Walk(s->statements.get(), frame, NewScope(frame, &s->scope, inner));
+            case Role::Conditional: {
+                auto* c = static_cast<ConditionalNode*>(n);
+                Walk(c->conditionExpression.get(), frame, scope);
+                Walk(c->thenStatement.get(), frame, NewScope(frame, &c->thenScope, scope));
+                Walk(c->elseStatement.get(), frame, NewScope(frame, &c->elseScope, scope));
+                break;
             }
-        } else if (auto* d = NodeAs<LocalVariableDefinition>(n)) {
-            Walk(d->initializer.get(), frame, scope);
-            Declare(d->identifier, scope, &d->slot);
-        } else if (auto* id = NodeAs<IdentifierNode>(n)) {
-            _ids.push_back({id, scope});
-        } else {
-            WalkChildren(n, frame, scope);
+            case Role::Loop: {
+                auto* l = static_cast<LoopNode*>(n);
+                WalkChildren(l, frame, NewScope(frame, &l->scope, scope));
+                break;
+            }
+            case Role::Foreach: {
+                auto* fe = static_cast<ForeachLoopNode*>(n);
+                WalkChildren(fe, frame, NewScope(frame, &fe->scope, scope));
+                break;
+            }
+            case Role::Switch: {
+                auto* sw = static_cast<SwitchBlockNode*>(n);
+                int inner = NewScope(frame, &sw->scope, scope);
+                Walk(sw->conditionExpression.get(), frame, inner);
+                for (auto& s : sw->sections) {
+                    Walk(s->label.get(), frame, inner);
+                    Walk(s->statements.get(), frame, NewScope(frame, &s->scope, inner));
+                }
+                break;
+            }
+            case Role::LocalVariable: {
+                auto* d = static_cast<LocalVariableDefinition*>(n);
+                Walk(d->initializer.get(), frame, scope);
+                Declare(d->identifier, scope, &d->slot);
+                break;
+            }
+            case Role::Identifier: _ids.push_back({static_cast<IdentifierNode*>(n), scope}); break;
+            default: WalkChildren(n, frame, scope); break;
         }
     }
 
@@ -799,7 +872,7 @@ private:
 
 // Chooses the fast channels of every node, children first (the tree is at most MAX_SYNTAX_DEPTH deep).
 void SpecializeTree(ASTNode* n) {
-    n->ForEachChild(SpecializeTree);
+    n->ForEachChild(ChildVisitor{[](void*, ASTNode* c) { SpecializeTree(c); }, nullptr});
     n->Specialize();
 }
 

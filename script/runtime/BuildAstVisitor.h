@@ -56,6 +56,8 @@ private:
     NodePtr VisitType(const ParseTree* t);
     NodePtr VisitNamespaceOrTypeName(const ParseTree* t);
     NodePtr VisitList(const ParseTree* t, size_t first);
+    void ListEntries(const ParseTree* t, size_t first, std::vector<NodePtr>& out);
+    std::vector<NodePtr> VisitEntries(const ParseTree* t);
     NodePtr VisitForParts(const ParseTree* t);
     Ptr<FunctionParam> MakeParam(const ParseTree* arg);
 

@@ -11,8 +11,9 @@
 #include "script/runtime/TypeConversions.h"
 #include "script/runtime/Value.h"
 
-#include <functional>
+#include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,26 +25,19 @@ using NodePtr = Ptr<ASTNode>;
 
 // ---- Base ---------------------------------------------------------------------------------------------
 
+// What a pass over the children of a node calls for each of them: a plain function and its context.
+struct ChildVisitor {
+    void (*fn)(void*, ASTNode*);
+    void* context;
+    void operator()(ASTNode* n) const { fn(context, n); }
+};
+
 class ASTNode : public HeapObj {
 public:
     explicit ASTNode(int32_t line) : _lineNumber(line) {}
 
     // Evaluates the node; an error on its way out writes the line "Script error at line L Evaluating Class".
-    [[gnu::always_inline]] Value Evaluate(ExecutionContext& context) {
-        if (_fastEval == FAST_INT) {
-            int64_t r;
-            if (_int(this, context, r)) return Value::Int64(r);
-        } else if (_fastEval == FAST_COND) {
-            int r = _cond(this, context);
-            if (r >= 0) return Value::Bool(r != 0);
-        }
-        try {
-            return _Evaluate(context);
-        } catch (const std::exception& e) {
-            Report(e, "Evaluating");
-            throw;
-        }
-    }
+    [[gnu::always_inline]] inline Value Evaluate(ExecutionContext& context);
     Value Set(const Value& value, ExecutionContext& context) {
         try {
             return _Set(value, context);
@@ -64,8 +58,12 @@ public:
     virtual const char* ClassName() const = 0;
     std::string FullTypeName() const { return std::string("QuorScript.") + ClassName(); }
 
-    // Children, for the passes over a built tree (slot resolution, depth).
-    virtual void ForEachChild(const std::function<void(ASTNode*)>& f) {}
+    // Children, for the passes over a built tree (slot resolution, depth), each given to `f`.
+    virtual void ForEachChild(const ChildVisitor& f) {}
+    // The same with any callable (kept alive by the caller for the visit).
+    template <class F> void EachChild(F& f) {
+        ForEachChild(ChildVisitor{[](void* c, ASTNode* n) { (*static_cast<F*>(c))(n); }, &f});
+    }
     // The classes that the builder and its passes look for (scopes, names, lists, types), told apart
     // without RTTI, whose casts are slow across our shared libraries. None of them has a subclass.
     enum class Role : uint8_t {
@@ -73,16 +71,6 @@ public:
         LocalVariable, Function, MemberAccess, IndexerAccess
     };
     virtual Role NodeRole() const { return Role::Other; }
-
-    int32_t _lineNumber;
-    // Height of the subtree below this node (1 for a leaf), set when the tree is built.
-    int32_t _depth = 1;
-    // Literals (1) and names (2): ValuePtr may give a value in place.
-    uint8_t _leafKind = 0;
-    // Which fast channel (below) gives the node's whole value to Evaluate (operators only: a leaf is read
-    // in place). Kept beside the other small fields, so that a node takes no padding for them.
-    static constexpr uint8_t FAST_INT = 1, FAST_COND = 2;
-    uint8_t _fastEval = 0;
 
     // Fast channels, chosen once the tree is built (Specialize, children first) for the nodes integer code
     // is made of, none of which has side effects: literals, names, integer arithmetic, comparisons and
@@ -92,15 +80,30 @@ public:
     // caller just evaluates the node as usual (and its errors are raised and logged there).
     using IntFn = bool (*)(ASTNode*, ExecutionContext&, int64_t&);
     using CondFn = int (*)(ASTNode*, ExecutionContext&);
-    IntFn _int = nullptr;
-    CondFn _cond = nullptr;
     // The statement channel: runs the node for its effect only; false when it declines (having done
     // nothing). Execute runs a statement through it when it can.
     using ExecFn = bool (*)(ASTNode*, ExecutionContext&);
-    ExecFn _exec = nullptr;
-    [[gnu::always_inline]] void Execute(ExecutionContext& context) {
-        if (!_exec || !_exec(this, context)) EvaluateStatement(context);
-    }
+
+    // The channels live in the classes that can have them (ValueNode: literals, names and operators;
+    // FastNode: those that are also statements), which say so here; the other nodes carry none.
+    static constexpr uint8_t HAS_VALUE_CHANNELS = 1, HAS_EXEC_CHANNEL = 2;
+    IntFn IntChannel() const;
+    CondFn CondChannel() const;
+
+    // The small fields share the words of the node's header (they follow the count of HeapObj), so that
+    // the common part of a node is three words.
+    // Literals (1) and names (2): ValuePtr may give a value in place.
+    uint8_t _leafKind = 0;
+    // Which fast channel gives the node's whole value to Evaluate (operators only: a leaf is read in place).
+    static constexpr uint8_t FAST_INT = 1, FAST_COND = 2;
+    uint8_t _fastEval = 0;
+    uint8_t _channels = 0;
+    int32_t _lineNumber;
+    // Height of the subtree below this node (1 for a leaf), set when the tree is built; at most
+    // ScriptLimits::MAX_SYNTAX_DEPTH + 1.
+    int16_t _depth = 1;
+
+    inline void Execute(ExecutionContext& context);
     // Evaluate, for a statement (its value dropped); out of line, so that Execute stays small.
     void EvaluateStatement(ExecutionContext& context);
     virtual void Specialize() {}
@@ -112,6 +115,53 @@ public:
     // Logs the error line of this node for an error on its way out (as Evaluate and Set do).
     void Report(const std::exception& e, const char* verb) const;
 };
+
+// A node that can have the value channels (see ASTNode::_int): literals, names and operators.
+class ValueNode : public ASTNode {
+public:
+    explicit ValueNode(int32_t line) : ASTNode(line) { _channels = HAS_VALUE_CHANNELS; }
+    IntFn _int = nullptr;
+    CondFn _cond = nullptr;
+};
+
+// One that can also have the statement channel.
+class FastNode : public ValueNode {
+public:
+    explicit FastNode(int32_t line) : ValueNode(line) { _channels = HAS_VALUE_CHANNELS | HAS_EXEC_CHANNEL; }
+    ExecFn _exec = nullptr;
+};
+
+inline ASTNode::IntFn ASTNode::IntChannel() const {
+    return _channels & HAS_VALUE_CHANNELS ? static_cast<const ValueNode*>(this)->_int : nullptr;
+}
+inline ASTNode::CondFn ASTNode::CondChannel() const {
+    return _channels & HAS_VALUE_CHANNELS ? static_cast<const ValueNode*>(this)->_cond : nullptr;
+}
+
+// A node with _fastEval set is a ValueNode (operators only).
+[[gnu::always_inline]] inline Value ASTNode::Evaluate(ExecutionContext& context) {
+    if (_fastEval == FAST_INT) {
+        int64_t r;
+        if (static_cast<ValueNode*>(this)->_int(this, context, r)) return Value::Int64(r);
+    } else if (_fastEval == FAST_COND) {
+        int r = static_cast<ValueNode*>(this)->_cond(this, context);
+        if (r >= 0) return Value::Bool(r != 0);
+    }
+    try {
+        return _Evaluate(context);
+    } catch (const std::exception& e) {
+        Report(e, "Evaluating");
+        throw;
+    }
+}
+
+[[gnu::always_inline]] inline void ASTNode::Execute(ExecutionContext& context) {
+    if (_channels & HAS_EXEC_CHANNEL) {
+        ExecFn exec = static_cast<FastNode*>(this)->_exec;
+        if (exec && exec(this, context)) return;
+    }
+    EvaluateStatement(context);
+}
 
 // Evaluates a node that may be absent: a null error when it is.
 inline Value EvaluateRequired(ASTNode* node, ExecutionContext& context, const char* what) {
@@ -140,7 +190,7 @@ public:
     std::vector<NodePtr> statements;
     Value _Evaluate(ExecutionContext& context) override;
     bool MuteErrors() const override { return true; }
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void ForEachChild(const ChildVisitor& f) override;
 };
 
 class ExpressionsListNode : public ASTNode {
@@ -151,12 +201,12 @@ public:
     std::vector<NodePtr> expressions;
     Value _Evaluate(ExecutionContext& context) override;
     bool MuteErrors() const override { return true; }
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void ForEachChild(const ChildVisitor& f) override;
 };
 
-class LitteralNode : public ASTNode {
+class LitteralNode : public ValueNode {
 public:
-    explicit LitteralNode(int32_t line) : ASTNode(line) { _leafKind = 1; }
+    explicit LitteralNode(int32_t line) : ValueNode(line) { _leafKind = 1; }
     SCRIPT_NODE(LitteralNode)
     Value value;
     Value _Evaluate(ExecutionContext&) override { return value; }
@@ -164,12 +214,11 @@ public:
     void Specialize() override;
 };
 
-class IdentifierNode : public ASTNode {
+class IdentifierNode : public ValueNode {
 public:
     IdentifierNode(int32_t line, std::string name);
     SCRIPT_NODE(IdentifierNode)
     SCRIPT_NODE_ROLE(Role::Identifier)
-    std::string name;
     Value _Evaluate(ExecutionContext& context) override;
     Value _Set(const Value& value, ExecutionContext& context) override;
     const Value* ValuePtr(ExecutionContext& context) override;
@@ -203,18 +252,23 @@ public:
     }
     void Specialize() override;
 
-    // Set when the tree is resolved: the slots of this name in the enclosing scopes, innermost first.
-    std::vector<int> candidateSlots;
-    // The first of them (-1 when none) and whether it is the only one, for the common case.
+    // Set when the tree is resolved: the slots of this name in the enclosing scopes, innermost first (at
+    // most one per scope around it).
+    std::span<const int> CandidateSlots() const {
+        return _slotCount > 1 ? std::span<const int>(_rare->slots) : std::span<const int>(&_onlySlot, _slotCount);
+    }
+    void SetSlots(std::span<const int> slots);
+
+    // The slot when there is exactly one, else -1: the common case.
     int _onlySlot = -1;
-    void SlotsResolved() { _onlySlot = candidateSlots.size() == 1 ? candidateSlots[0] : -1; }
 
 private:
+    uint16_t _slotCount = 0;
     enum class Form : uint8_t { ScenePathAt, ScenePath, Global, Plain };
     Form _form;
     // The root variable of a plain name without slots, when it was found before in this context.
     LocalVariable* CachedRoot(ExecutionContext& context) const {
-        return _form == Form::Plain && candidateSlots.empty() && _rootVariable &&
+        return _form == Form::Plain && _slotCount == 0 && _rootVariable &&
                        _rootContextId == context._parentScriptContext->Id()
                    ? _rootVariable
                    : nullptr;
@@ -223,9 +277,24 @@ private:
     // The root variable found last, for the context it was found in.
     uint64_t _rootContextId = 0;
     LocalVariable* _rootVariable = nullptr;
-    // The type of this name, looked up once per state of the using table.
-    uint64_t _typeGeneration = ~uint64_t(0);
-    const Type* _type = nullptr;
+
+private:
+    // What few names need, made when one does: the slots when there are several; the type of this name,
+    // looked up once per state of the using table (a name that designates a type).
+    struct Rare {
+        std::vector<int> slots;
+        uint64_t typeGeneration = ~uint64_t(0);
+        const Type* type = nullptr;
+    };
+    Rare& MakeRare() {
+        if (!_rare) _rare = std::make_unique<Rare>();
+        return *_rare;
+    }
+    std::unique_ptr<Rare> _rare;
+
+public:
+    // Last, after the fields that reading the name's variable looks at.
+    std::string name;
 };
 
 class TypeNode : public ASTNode {
@@ -282,6 +351,26 @@ private:
 
 // ---- Operators ----------------------------------------------------------------------------------------
 
+// The text of an operator as written. The texts of the language's operators are shared by every node
+// that has them; any other text (in a tree repaired after syntax errors) is the node's own copy.
+class OperatorText {
+public:
+    OperatorText();
+    OperatorText(const OperatorText&) = delete;
+    OperatorText& operator=(const OperatorText&) = delete;
+    OperatorText& operator=(std::string_view text);
+    ~OperatorText() {
+        if (_bits & OWNED) delete &str();
+    }
+    const std::string& str() const { return *reinterpret_cast<const std::string*>(_bits & ~OWNED); }
+    operator std::string_view() const { return str(); }
+    bool operator==(std::string_view text) const { return std::string_view(str()) == text; }
+
+private:
+    static constexpr uintptr_t OWNED = 1;  // the low bit of the (aligned) address: the copy is this node's
+    uintptr_t _bits;
+};
+
 enum class Op : uint8_t {
     None,
     Add,
@@ -309,43 +398,47 @@ enum class Op : uint8_t {
 };
 Op OpFromText(std::string_view text);
 
-class AssignmentNode : public ASTNode {
+class AssignmentNode : public FastNode {
 public:
-    using ASTNode::ASTNode;
+    using FastNode::FastNode;
     SCRIPT_NODE(AssignmentNode)
-    std::string operatorStr;
     NodePtr variable;
     NodePtr expression;
+    OperatorText operatorStr;
     Value _Evaluate(ExecutionContext& context) override;
-    std::string ErrorContext() const override { return "Operator: " + operatorStr; }
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    std::string ErrorContext() const override { return "Operator: " + operatorStr.str(); }
+    void ForEachChild(const ChildVisitor& f) override;
     void Prepare();
     void Specialize() override;
 
-    IdentifierNode* _targetName = nullptr;  // the target, when it is a name
-    MemberAccessNode* _targetMember = nullptr;  // or a member of a name (`v.x = ...`)
-    Op _op = Op::None;
-    Op _binaryOp = Op::None;  // the operator less its "=", for the six compound operators
+    // The operator less its "=" (empty unless the text ends in "=" after something).
+    std::string_view BinaryText() const {
+        std::string_view text = operatorStr;
+        return text.size() >= 2 && text.back() == '=' ? text.substr(0, text.size() - 1) : std::string_view();
+    }
 
 private:
     // A plain assignment of integer arithmetic to a variable: stored in place when the variable holds a
     // number of the result's kind. False when it is not that case (nothing has been done then).
     bool AssignInteger(ExecutionContext& context, Value& result);
     bool _integerPath = false;  // a name given integer arithmetic: try AssignInteger first
-    std::string _binary;
     int8_t _targetIsName = -1;  // known on first use
+
+public:
+    Op _op = Op::None;
+    Op _binaryOp = Op::None;  // the operator less its "=", for the six compound operators
 };
 
-class BinaryOperatorNode : public ASTNode {
+class BinaryOperatorNode : public ValueNode {
 public:
-    using ASTNode::ASTNode;
+    using ValueNode::ValueNode;
     SCRIPT_NODE(BinaryOperatorNode)
-    std::string operatorStr;
     NodePtr expressionA;
     NodePtr expressionB;
+    OperatorText operatorStr;
     Value _Evaluate(ExecutionContext& context) override;
-    std::string ErrorContext() const override { return "Operator: " + operatorStr; }
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    std::string ErrorContext() const override { return "Operator: " + operatorStr.str(); }
+    void ForEachChild(const ChildVisitor& f) override;
     void Prepare() { _op = OpFromText(operatorStr); }
     void Specialize() override;
 
@@ -354,16 +447,16 @@ private:
 };
 
 // What the prefix and postfix operators share: one operand, and "++" / "--" stepping it by one.
-class OneOperandNode : public ASTNode {
+class OneOperandNode : public FastNode {
 public:
-    using ASTNode::ASTNode;
-    std::string operatorStr;
+    using FastNode::FastNode;
     NodePtr expression;
+    OperatorText operatorStr;
     void Prepare() { _op = operatorStr == "++" ? Op::Add : operatorStr == "--" ? Op::Sub : Op::None; }
     Op _op = Op::None;
     IdentifierNode* _name = nullptr;  // the operand, when it is a name
-    std::string ErrorContext() const override { return "Operator: " + operatorStr; }
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    std::string ErrorContext() const override { return "Operator: " + operatorStr.str(); }
+    void ForEachChild(const ChildVisitor& f) override;
 
 protected:
     // v stepped by one in the direction of _op, stored back into the operand; the new value.
@@ -394,7 +487,7 @@ public:
     NodePtr expression;
     Value _Evaluate(ExecutionContext& context) override;
     std::string ErrorContext() const override { return "CastType: " + TypeName(castType); }
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void ForEachChild(const ChildVisitor& f) override;
 };
 
 class ConditionalExpression : public ASTNode {
@@ -403,7 +496,7 @@ public:
     SCRIPT_NODE(ConditionalExpression)
     NodePtr condition, trueExpression, falseExpression;
     Value _Evaluate(ExecutionContext& context) override;
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void ForEachChild(const ChildVisitor& f) override;
 };
 
 // ---- Statements and flow control -------------------------------------------------------------------------
@@ -414,15 +507,15 @@ struct ScopeSlots {
     int count = 0;
 };
 
-class ConditionalNode : public ASTNode {
+class ConditionalNode : public FastNode {
 public:
-    using ASTNode::ASTNode;
+    using FastNode::FastNode;
     SCRIPT_NODE(ConditionalNode)
     SCRIPT_NODE_ROLE(Role::Conditional)
     NodePtr conditionExpression, thenStatement, elseStatement;
     ScopeSlots thenScope, elseScope;
     Value _Evaluate(ExecutionContext& context) override;
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void ForEachChild(const ChildVisitor& f) override;
     void Specialize() override;
     void Run(ExecutionContext& context);
 };
@@ -438,7 +531,7 @@ public:
     NodePtr initialization, condition, increment, statements;
     ScopeSlots scope;
     Value _Evaluate(ExecutionContext& context) override;
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void ForEachChild(const ChildVisitor& f) override;
 
     void Specialize() override;
 
@@ -457,7 +550,7 @@ public:
     NodePtr collection, statements;
     ScopeSlots scope;
     Value _Evaluate(ExecutionContext& context) override;
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void ForEachChild(const ChildVisitor& f) override;
 };
 
 class SwitchSection : public HeapObj {
@@ -478,7 +571,7 @@ public:
     std::vector<Ptr<SwitchSection>> sections;
     ScopeSlots scope;
     Value _Evaluate(ExecutionContext& context) override;
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void ForEachChild(const ChildVisitor& f) override;
 };
 
 class BreakNode : public ASTNode {
@@ -501,13 +594,13 @@ public:
     }
 };
 
-class ReturnNode : public ASTNode {
+class ReturnNode : public FastNode {
 public:
-    using ASTNode::ASTNode;
+    using FastNode::FastNode;
     SCRIPT_NODE(ReturnNode)
     NodePtr returnValue;
     Value _Evaluate(ExecutionContext& context) override;
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void ForEachChild(const ChildVisitor& f) override;
     void Specialize() override;
     void Run(ExecutionContext& context);
 };
@@ -523,7 +616,7 @@ public:
     // Set when the tree is resolved: the slot it declares, or -1 for a root variable.
     int slot = -1;
     Value _Evaluate(ExecutionContext& context) override;
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void ForEachChild(const ChildVisitor& f) override;
     // Declares the variable holding `value` (already converted) where this definition declares it.
     void Declare(ExecutionContext& context, const Value& value);
 };
@@ -560,7 +653,7 @@ public:
     Value _Evaluate(ExecutionContext& context) override;
     Value Call(ScriptContext* context, std::span<const Value> paramsValues) override;
     std::string ToString() const override;
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void ForEachChild(const ChildVisitor& f) override;
     ICallable* AsCallable() override { return this; }
     // Runs the function in a new call frame under the root of `context`.
     Value CallIn(ScriptContext* context, std::span<const Value> paramsValues);
@@ -578,25 +671,31 @@ public:
     SCRIPT_NODE(MemberAccessNode)
     SCRIPT_NODE_ROLE(Role::MemberAccess)
     NodePtr variable;
-    std::string name;
-    std::vector<const Type*> genericParametters;
-    bool hasGenericParametters = false;
+    // The type arguments of a generic method's name (`list.Get<int>`), when it is written with them.
+    std::span<const Type* const> GenericParametters() const {
+        return _generic ? std::span<const Type* const>(*_generic) : std::span<const Type* const>();
+    }
+    void AddGenericParametter(const Type* type) {
+        if (!_generic) _generic = std::make_unique<std::vector<const Type*>>();
+        _generic->push_back(type);
+    }
 
     Value _Evaluate(ExecutionContext& context) override;
     Value _Set(const Value& value, ExecutionContext& context) override;
     std::string ErrorContext() const override;
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void ForEachChild(const ChildVisitor& f) override;
     // Reads the member; for a method group also gives its target (none for a static access).
     Value EvaluateMember(ExecutionContext& context, Value* target);
 
-    // A number field of a struct, once written through here: where it lies in the struct, for the
-    // statement channel of assignments to it.
-    struct NumberField {
-        const Type* structType = nullptr;
-        reflect::Kind kind = reflect::Kind::Int32;
-        ptrdiff_t offset = 0;
-    };
-    NumberField _numberField;
+    // The type met last (its member is bound below), or null.
+    const Type* BoundType() const { return _boundType; }
+    // A number field of that type (a struct), once written through here: where it lies in the struct, for
+    // the statement channel of assignments to it.
+    bool _hasNumberField = false;
+    reflect::Kind _numberKind = reflect::Kind::Int32;
+    bool hasGenericParametters = false;  // written with type arguments (then GenericParametters)
+    int8_t _variableIsIndexer = -1;  // known on first use
+    int32_t _numberOffset = 0;
 
 private:
     void WriteBackStruct(ExecutionContext& context, const Value& parent);
@@ -605,9 +704,22 @@ private:
         const reflect::Field* field = nullptr;
         MethodDesc* group = nullptr;
     };
+    // The member for `type`: found again only when the type is not the one met last.
     Binding Bind(const Type* type, bool isStatic);
-    Binding _cache;
-    int8_t _variableIsIndexer = -1;  // known on first use
+    Binding Bound() const {
+        if (_boundMember & FIELD)
+            return {_boundType, reinterpret_cast<const reflect::Field*>(_boundMember & ~FIELD), nullptr};
+        return {_boundType, nullptr, reinterpret_cast<MethodDesc*>(_boundMember)};
+    }
+    const Type* _boundType = nullptr;
+    // The field (with the low bit set) or the method group of the bound type, or 0 for none.
+    static constexpr uintptr_t FIELD = 1;
+    uintptr_t _boundMember = 0;
+    std::unique_ptr<std::vector<const Type*>> _generic;
+
+public:
+    // Last, after the fields that reading and writing the member look at.
+    std::string name;
 };
 
 class MethodCallNode : public ASTNode {
@@ -620,7 +732,7 @@ public:
 
     Value _Evaluate(ExecutionContext& context) override;
     std::string ErrorContext() const override;
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void ForEachChild(const ChildVisitor& f) override;
     void Specialize() override;
 
 private:
@@ -640,14 +752,19 @@ public:
     NodePtr variable;
     std::vector<NodePtr> indicesExpression;
     const reflect::Indexer* _indexerProperty = nullptr;
-    Value _arrayCached;
-    std::vector<Value> _indicesCached;
+    // The value indexed and the indices of the struct element read last, for writing it back (made on the
+    // first such read).
+    struct StructElement {
+        Value array;
+        std::vector<Value> indices;
+    };
+    std::unique_ptr<StructElement> _cached;
     bool _hasCache = false;
     bool _inCleanup = false;
 
     Value _Evaluate(ExecutionContext& context) override;
     Value _Set(const Value& value, ExecutionContext& context) override;
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void ForEachChild(const ChildVisitor& f) override;
     void SetBack(const Value& value);
     void Cleanup() override;
     HeapObj* Owner() override { return this; }
@@ -671,7 +788,7 @@ public:
 
     Value _Evaluate(ExecutionContext& context) override;
     std::string ErrorContext() const override;
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void ForEachChild(const ChildVisitor& f) override;
 };
 
 // The null-coalescing operator: the left value when it is not null, else the right one.
@@ -682,7 +799,7 @@ public:
     NodePtr expressionA, expressionB;
     Value _Evaluate(ExecutionContext& context) override;
     std::string ErrorContext() const override { return "Operator: ??"; }
-    void ForEachChild(const std::function<void(ASTNode*)>& f) override;
+    void ForEachChild(const ChildVisitor& f) override;
 };
 
 }  // namespace script

@@ -56,7 +56,7 @@ template <class F> void Each(const std::vector<NodePtr>& nodes, const F& f) {
     for (auto& n : nodes)
         if (n) f(n.get());
 }
-void One(const NodePtr& n, const std::function<void(ASTNode*)>& f) {
+void One(const NodePtr& n, const ChildVisitor& f) {
     if (n) f(n.get());
 }
 }  // namespace
@@ -71,16 +71,16 @@ Value StatementsListNode::_Evaluate(ExecutionContext& context) {
     }
     return Value();
 }
-void StatementsListNode::ForEachChild(const std::function<void(ASTNode*)>& f) { Each(statements, f); }
+void StatementsListNode::ForEachChild(const ChildVisitor& f) { Each(statements, f); }
 
 Value ExpressionsListNode::_Evaluate(ExecutionContext&) {
     throw ScriptError("The method or operation is not implemented.");
 }
-void ExpressionsListNode::ForEachChild(const std::function<void(ASTNode*)>& f) { Each(expressions, f); }
+void ExpressionsListNode::ForEachChild(const ChildVisitor& f) { Each(expressions, f); }
 
 // ---- Names --------------------------------------------------------------------------------------------
 
-IdentifierNode::IdentifierNode(int32_t line, std::string n) : ASTNode(line), name(std::move(n)) {
+IdentifierNode::IdentifierNode(int32_t line, std::string n) : ValueNode(line), name(std::move(n)) {
     _leafKind = 2;
     if (!name.empty() && name[0] == '@')
         _form = Form::ScenePathAt;
@@ -90,6 +90,15 @@ IdentifierNode::IdentifierNode(int32_t line, std::string n) : ASTNode(line), nam
         _form = Form::Global;
     else
         _form = Form::Plain;
+}
+
+void IdentifierNode::SetSlots(std::span<const int> slots) {
+    _slotCount = static_cast<uint16_t>(slots.size());
+    _onlySlot = slots.size() == 1 ? slots[0] : -1;
+    if (slots.size() > 1)
+        MakeRare().slots.assign(slots.begin(), slots.end());
+    else if (_rare)
+        _rare->slots.clear();
 }
 
 namespace {
@@ -115,11 +124,11 @@ LocalVariable* IdentifierNode::RootVariable(ExecutionContext& context) {
 
 Value* IdentifierNode::SlowVariablePtr(ExecutionContext& context, const Type** type) {
     if (_form != Form::Plain) return nullptr;
-    if (candidateSlots.empty() && _rootVariable && _rootContextId == context._parentScriptContext->Id()) {
+    if (_slotCount == 0 && _rootVariable && _rootContextId == context._parentScriptContext->Id()) {
         *type = _rootVariable->variableType;
         return &_rootVariable->currentValue;
     }
-    for (int s : candidateSlots)
+    for (int s : CandidateSlots())
         if (context.slots[s].declared) {
             *type = context.slots[s].variableType;
             return &context.slots[s].currentValue;
@@ -136,12 +145,12 @@ const Value* IdentifierNode::ValuePtr(ExecutionContext& context) {
         const Value* v = &context.slots[_onlySlot].currentValue;
         return v->tag() == Tag::Object ? nullptr : v;
     }
-    if (candidateSlots.empty() && _rootVariable && _rootContextId == context._parentScriptContext->Id()) {
+    if (_slotCount == 0 && _rootVariable && _rootContextId == context._parentScriptContext->Id()) {
         const Value* v = &_rootVariable->currentValue;
         return v->tag() == Tag::Object ? nullptr : v;
     }
     const Value* v = nullptr;
-    for (int s : candidateSlots)
+    for (int s : CandidateSlots())
         if (context.slots[s].declared) {
             v = &context.slots[s].currentValue;
             break;
@@ -172,14 +181,15 @@ Value IdentifierNode::_Evaluate(ExecutionContext& context) {
         }
         case Form::Plain: break;
     }
-    for (int s : candidateSlots)
+    for (int s : CandidateSlots())
         if (context.slots[s].declared) return Read(context.slots[s].currentValue);
     if (LocalVariable* v = RootVariable(context)) return Read(v->currentValue);
-    if (_typeGeneration != ScriptContext::UsingsGeneration()) {
-        _type = TypeConversions::ResolveType(name);
-        _typeGeneration = ScriptContext::UsingsGeneration();
+    Rare& rare = MakeRare();
+    if (rare.typeGeneration != ScriptContext::UsingsGeneration()) {
+        rare.type = TypeConversions::ResolveType(name);
+        rare.typeGeneration = ScriptContext::UsingsGeneration();
     }
-    if (_type) return Value::TypeOf(_type);
+    if (rare.type) return Value::TypeOf(rare.type);
     Value go = SceneObject(name);
     if (!go.IsNull()) return go;
     throw ScriptError("Invalid identifier " + name);
@@ -196,7 +206,7 @@ Value IdentifierNode::_Set(const Value& value, ExecutionContext& context) {
         v->SetValue(converted);
         return converted;
     }
-    for (int s : candidateSlots) {
+    for (int s : CandidateSlots()) {
         Slot& slot = context.slots[s];
         if (!slot.declared) continue;
         Value converted = TypeConversions::ConvertType(value, slot.variableType);
@@ -217,6 +227,38 @@ Value IdentifierNode::_Set(const Value& value, ExecutionContext& context) {
 }
 
 // ---- Operators ----------------------------------------------------------------------------------------
+
+namespace {
+// Every operator of the language, as written (the first: none).
+constexpr std::string_view OPERATOR_TEXTS[] = {
+    "", "=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<=", ">>=", "?\?=", "+", "-", "*", "/", "%",
+    "&", "|", "^", "<<", ">>", "==", "!=", "<", ">", "<=", ">=", "&&", "||", "is", "as", "??", "!", "~",
+    "++", "--"};
+constexpr size_t OPERATOR_COUNT = std::size(OPERATOR_TEXTS);
+
+// Their shared copies; never destroyed, as nodes held by globals may outlive them.
+const std::string* KnownOperators() {
+    static const std::string* const TEXTS = [] {
+        auto* texts = new std::string[OPERATOR_COUNT];
+        for (size_t i = 0; i < OPERATOR_COUNT; ++i) texts[i] = OPERATOR_TEXTS[i];
+        return texts;
+    }();
+    return TEXTS;
+}
+}  // namespace
+
+OperatorText::OperatorText() : _bits(reinterpret_cast<uintptr_t>(KnownOperators())) {}
+
+OperatorText& OperatorText::operator=(std::string_view text) {
+    if (_bits & OWNED) delete &str();
+    for (size_t i = 0; i < OPERATOR_COUNT; ++i)
+        if (OPERATOR_TEXTS[i] == text) {
+            _bits = reinterpret_cast<uintptr_t>(&KnownOperators()[i]);
+            return *this;
+        }
+    _bits = reinterpret_cast<uintptr_t>(new std::string(text)) | OWNED;
+    return *this;
+}
 
 Op OpFromText(std::string_view t) {
     static const std::pair<std::string_view, Op> OPS[] = {
@@ -287,9 +329,9 @@ TypeNode* AsTypeNode(const NodePtr& n) { return NodeAs<TypeNode>(n.get()); }
 
 void AssignmentNode::Prepare() {
     _op = OpFromText(operatorStr);
-    if (operatorStr.size() >= 2 && operatorStr.back() == '=') _binary = operatorStr.substr(0, operatorStr.size() - 1);
-    if (_binary == "+" || _binary == "-" || _binary == "*" || _binary == "/" || _binary == "&" || _binary == "|")
-        _binaryOp = OpFromText(_binary);
+    std::string_view binary = BinaryText();
+    if (binary == "+" || binary == "-" || binary == "*" || binary == "/" || binary == "&" || binary == "|")
+        _binaryOp = OpFromText(binary);
 }
 
 Value AssignmentNode::_Evaluate(ExecutionContext& context) {
@@ -322,12 +364,12 @@ Value AssignmentNode::_Evaluate(ExecutionContext& context) {
         Scratch scratch;
         const Value& current = ReadValue(variable.get(), context, scratch, "assignment target");
         Value r;
-        if (!FastBinary(_binaryOp, current, value, r)) r = TypeConversions::Operation(current, value, _binary);
+        if (!FastBinary(_binaryOp, current, value, r)) r = TypeConversions::Operation(current, value, BinaryText());
         return variable->Set(r, context);
     }
-    throw ScriptError("Unhandled operator " + operatorStr);
+    throw ScriptError("Unhandled operator " + operatorStr.str());
 }
-void AssignmentNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
+void AssignmentNode::ForEachChild(const ChildVisitor& f) {
     One(variable, f);
     One(expression, f);
 }
@@ -388,7 +430,7 @@ Value BinaryOperatorNode::_Evaluate(ExecutionContext& context) {
     if (FastBinary(_op, a, b, r)) return r;
     return TypeConversions::Operation(a, b, operatorStr);
 }
-void BinaryOperatorNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
+void BinaryOperatorNode::ForEachChild(const ChildVisitor& f) {
     One(expressionA, f);
     One(expressionB, f);
 }
@@ -398,12 +440,12 @@ Value CoalesceNode::_Evaluate(ExecutionContext& context) {
     if (!a.IsNull()) return a;
     return EvaluateRequired(expressionB.get(), context, "operand");
 }
-void CoalesceNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
+void CoalesceNode::ForEachChild(const ChildVisitor& f) {
     One(expressionA, f);
     One(expressionB, f);
 }
 
-void OneOperandNode::ForEachChild(const std::function<void(ASTNode*)>& f) { One(expression, f); }
+void OneOperandNode::ForEachChild(const ChildVisitor& f) { One(expression, f); }
 
 Value OneOperandNode::StepAndStore(const Value& v, ExecutionContext& context) {
     Value r;
@@ -423,7 +465,7 @@ Value UnaryOperatorNode::_Evaluate(ExecutionContext& context) {
     if (operatorStr == "!") return Value::Bool(!TypeConversions::TruthValue(v));
     if (operatorStr == "~") return Value::Int64(~TypeConversions::ToInt64(v));
     if (_op != Op::None) return StepAndStore(v, context);
-    throw ScriptError("Unknown unary operator " + operatorStr);
+    throw ScriptError("Unknown unary operator " + operatorStr.str());
 }
 
 Value PostOperatorNode::_Evaluate(ExecutionContext& context) {
@@ -454,14 +496,14 @@ Value PostOperatorNode::_Evaluate(ExecutionContext& context) {
 Value CastOperatorNode::_Evaluate(ExecutionContext& context) {
     return TypeConversions::ConvertType(EvaluateRequired(expression.get(), context, "cast operand"), castType);
 }
-void CastOperatorNode::ForEachChild(const std::function<void(ASTNode*)>& f) { One(expression, f); }
+void CastOperatorNode::ForEachChild(const ChildVisitor& f) { One(expression, f); }
 
 Value ConditionalExpression::_Evaluate(ExecutionContext& context) {
     if (TypeConversions::TruthValue(EvaluateRequired(condition.get(), context, "condition")))
         return EvaluateRequired(trueExpression.get(), context, "branch");
     return EvaluateRequired(falseExpression.get(), context, "branch");
 }
-void ConditionalExpression::ForEachChild(const std::function<void(ASTNode*)>& f) {
+void ConditionalExpression::ForEachChild(const ChildVisitor& f) {
     One(condition, f);
     One(trueExpression, f);
     One(falseExpression, f);
@@ -472,8 +514,8 @@ void ConditionalExpression::ForEachChild(const std::function<void(ASTNode*)>& f)
 namespace {
 // The truth of a condition, through its fast channel when it has one.
 [[gnu::always_inline]] inline bool Test(ASTNode* n, ExecutionContext& context, const char* what) {
-    if (n && n->_cond) {
-        int r = n->_cond(n, context);
+    if (ASTNode::CondFn cond = n ? n->CondChannel() : nullptr) {
+        int r = cond(n, context);
         if (r >= 0) return r != 0;
     }
     Scratch scratch;
@@ -509,7 +551,7 @@ Value ConditionalNode::_Evaluate(ExecutionContext& context) {
     return Value();
 }
 void ConditionalNode::Specialize() { _exec = &RunAsStatement<ConditionalNode>; }
-void ConditionalNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
+void ConditionalNode::ForEachChild(const ChildVisitor& f) {
     One(conditionExpression, f);
     One(thenStatement, f);
     One(elseStatement, f);
@@ -567,7 +609,7 @@ Value LoopNode::_Evaluate(ExecutionContext& context) {
     }
     return Value();
 }
-void LoopNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
+void LoopNode::ForEachChild(const ChildVisitor& f) {
     One(initialization, f);
     One(condition, f);
     One(increment, f);
@@ -617,7 +659,7 @@ Value ForeachLoopNode::_Evaluate(ExecutionContext& context) {
     }
     return Value();
 }
-void ForeachLoopNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
+void ForeachLoopNode::ForEachChild(const ChildVisitor& f) {
     if (localVariable) f(localVariable.get());
     One(collection, f);
     One(statements, f);
@@ -647,7 +689,7 @@ Value SwitchBlockNode::_Evaluate(ExecutionContext& context) {
     }
     return Value();
 }
-void SwitchBlockNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
+void SwitchBlockNode::ForEachChild(const ChildVisitor& f) {
     One(conditionExpression, f);
     for (auto& s : sections) {
         One(s->label, f);
@@ -668,7 +710,7 @@ Value ReturnNode::_Evaluate(ExecutionContext& context) {
     return Value();
 }
 void ReturnNode::Specialize() { _exec = &RunAsStatement<ReturnNode>; }
-void ReturnNode::ForEachChild(const std::function<void(ASTNode*)>& f) { One(returnValue, f); }
+void ReturnNode::ForEachChild(const ChildVisitor& f) { One(returnValue, f); }
 
 void LocalVariableDefinition::Declare(ExecutionContext& context, const Value& value) {
     if (slot < 0) {
@@ -688,7 +730,7 @@ Value LocalVariableDefinition::_Evaluate(ExecutionContext& context) {
     Declare(context, value);
     return Value();
 }
-void LocalVariableDefinition::ForEachChild(const std::function<void(ASTNode*)>& f) { One(initializer, f); }
+void LocalVariableDefinition::ForEachChild(const ChildVisitor& f) { One(initializer, f); }
 
 // ---- Functions ----------------------------------------------------------------------------------------
 
@@ -785,7 +827,7 @@ std::string FunctionNode::ToString() const {
     return s + ")";
 }
 
-void FunctionNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
+void FunctionNode::ForEachChild(const ChildVisitor& f) {
     for (auto& p : parametters) One(p->defaultValue, f);
     One(statements, f);
 }

@@ -2,8 +2,8 @@
 // arithmetic and comparisons without Values, and the statements that use them to keep integers out of
 // Values (plain and compound assignments, counters, writes of number fields of structs).
 //
-// Sections: reading operands; arithmetic; comparisons and logic; statements; the nodes' choices;
-// assignments used as expressions.
+// Sections: reading operands; arithmetic; comparisons and logic; statements;
+// the nodes' choices; assignments used as expressions.
 #include "script/runtime/Nodes.h"
 
 namespace script {
@@ -35,7 +35,7 @@ template <K k> [[gnu::always_inline]] inline bool Int(ASTNode* n, ExecutionConte
         out = root->currentValue.RawInt();
         return SmallInt(root->currentValue.tag());
     } else {
-        return n->_int(n, c, out);
+        return static_cast<ValueNode*>(n)->_int(n, c, out);
     }
 }
 
@@ -55,9 +55,10 @@ int CondRoot(ASTNode* n, ExecutionContext& c) {
 }
 
 K KindOf(ASTNode* n) {
-    if (n->_int == &IntLiteral) return K::Lit;
-    if (n->_int == &IntSlot) return K::Slot;
-    if (n->_int == &IntRoot) return K::Root;
+    ASTNode::IntFn f = n->IntChannel();
+    if (f == &IntLiteral) return K::Lit;
+    if (f == &IntSlot) return K::Slot;
+    if (f == &IntRoot) return K::Root;
     return K::Any;
 }
 
@@ -91,7 +92,7 @@ template <Op op, K ka, K kb> bool Arith(ASTNode* n, ExecutionContext& c, int64_t
 bool Negate(ASTNode* n, ExecutionContext& c, int64_t& out) {
     ASTNode* e = static_cast<UnaryOperatorNode*>(n)->expression.get();
     int64_t x;
-    if (!e->_int(e, c, x)) return false;
+    if (!static_cast<ValueNode*>(e)->_int(e, c, x)) return false;
     out = static_cast<int64_t>(0u - static_cast<uint64_t>(x));
     return true;
 }
@@ -114,15 +115,15 @@ template <Op op, K ka, K kb> int Compare(ASTNode* n, ExecutionContext& c) {
 template <bool isAnd> int Logic(ASTNode* n, ExecutionContext& c) {
     auto* b = static_cast<BinaryOperatorNode*>(n);
     ASTNode* a = b->expressionA.get();
-    int x = a->_cond(a, c);
+    int x = static_cast<ValueNode*>(a)->_cond(a, c);
     if (x < 0 || x == (isAnd ? 0 : 1)) return x;
     ASTNode* e = b->expressionB.get();
-    return e->_cond(e, c);
+    return static_cast<ValueNode*>(e)->_cond(e, c);
 }
 
 int Not(ASTNode* n, ExecutionContext& c) {
     ASTNode* e = static_cast<UnaryOperatorNode*>(n)->expression.get();
-    int x = e->_cond(e, c);
+    int x = static_cast<ValueNode*>(e)->_cond(e, c);
     return x < 0 ? -1 : 1 - x;
 }
 
@@ -219,9 +220,9 @@ template <K target, Op op> bool AssignStatement(ASTNode* n, ExecutionContext& c)
     auto* a = static_cast<AssignmentNode*>(n);
     ASTNode* e = a->expression.get();
     int64_t r;
-    if (!e->_int(e, c, r)) return false;
+    if (!static_cast<ValueNode*>(e)->_int(e, c, r)) return false;
     const Type* type = nullptr;
-    Value* v = Target<target>(a->_targetName, c, &type);
+    Value* v = Target<target>(static_cast<IdentifierNode*>(a->variable.get()), c, &type);
     if (!v) return false;
     if constexpr (op != Op::Assign) {
         if (!SmallInt(v->tag()) || !Compute<op>(v->RawInt(), r, r)) return false;
@@ -266,19 +267,18 @@ template <class Node, K target> bool CountStatement(ASTNode* n, ExecutionContext
 // written the field (and so found where it lies). Converted as Convert converts integers.
 template <K holder> bool FieldStatement(ASTNode* n, ExecutionContext& c) {
     auto* a = static_cast<AssignmentNode*>(n);
-    MemberAccessNode* m = a->_targetMember;
-    const MemberAccessNode::NumberField& f = m->_numberField;
-    if (!f.structType) return false;
+    auto* m = static_cast<MemberAccessNode*>(a->variable.get());
+    if (!m->_hasNumberField) return false;
     const Type* type = nullptr;
     Value* v = Target<holder>(static_cast<IdentifierNode*>(m->variable.get()), c, &type);
-    if (!v || v->tag() != Tag::Struct || v->GetType() != f.structType) return false;
+    if (!v || v->tag() != Tag::Struct || v->GetType() != m->BoundType()) return false;
     ASTNode* e = a->expression.get();
     int64_t r;
-    if (!e->_int(e, c, r)) return false;
+    if (!static_cast<ValueNode*>(e)->_int(e, c, r)) return false;
     auto* box = v->Box().TryGet<reflect::StructBox>();
     if (!box) return false;
-    char* p = static_cast<char*>(box->data()) + f.offset;
-    switch (f.kind) {
+    char* p = static_cast<char*>(box->data()) + m->_numberOffset;
+    switch (m->_numberKind) {
         case reflect::Kind::Float: *reinterpret_cast<float*>(p) = static_cast<float>(r); return true;
         case reflect::Kind::Double: *reinterpret_cast<double*>(p) = static_cast<double>(r); return true;
         case reflect::Kind::Int64: *reinterpret_cast<int64_t*>(p) = r; return true;
@@ -315,7 +315,7 @@ void LitteralNode::Specialize() {
 }
 
 void IdentifierNode::Specialize() {
-    if (_form != Form::Plain || candidateSlots.size() > 1) return;
+    if (_form != Form::Plain || CandidateSlots().size() > 1) return;
     if (_onlySlot >= 0) {
         _int = &IntSlot;
         _cond = &CondSlot;
@@ -329,11 +329,11 @@ void BinaryOperatorNode::Specialize() {
     ASTNode* a = expressionA.get();
     ASTNode* b = expressionB.get();
     if (!a || !b) return;
-    if (a->_int && b->_int) {
+    if (a->IntChannel() && b->IntChannel()) {
         if ((_int = ArithFor(_op, KindOf(a), KindOf(b)))) _fastEval = FAST_INT;
         if ((_cond = CompareFor(_op, KindOf(a), KindOf(b)))) _fastEval = FAST_COND;
     }
-    if (a->_cond && b->_cond && (_op == Op::LogicalAnd || _op == Op::LogicalOr)) {
+    if (a->CondChannel() && b->CondChannel() && (_op == Op::LogicalAnd || _op == Op::LogicalOr)) {
         _cond = _op == Op::LogicalAnd ? &Logic<true> : &Logic<false>;
         _fastEval = FAST_COND;
     }
@@ -344,10 +344,10 @@ void UnaryOperatorNode::Specialize() {
     if (!e) return;
     _name = NodeAs<IdentifierNode>(e);
     _exec = CountFor(this);
-    if (operatorStr == "-" && e->_int) {
+    if (operatorStr == "-" && e->IntChannel()) {
         _int = &Negate;
         _fastEval = FAST_INT;
-    } else if (operatorStr == "!" && e->_cond) {
+    } else if (operatorStr == "!" && e->CondChannel()) {
         _cond = &Not;
         _fastEval = FAST_COND;
     }
@@ -359,23 +359,22 @@ void PostOperatorNode::Specialize() {
 }
 
 void AssignmentNode::Specialize() {
-    _targetName = NodeAs<IdentifierNode>(variable.get());
+    auto* targetName = NodeAs<IdentifierNode>(variable.get());
     ASTNode* e = expression.get();
-    _integerPath = _targetName && e && e->_int &&
+    _integerPath = targetName && e && e->IntChannel() &&
                    ((_op == Op::Assign && e->_fastEval == FAST_INT) || (_op != Op::Assign && _binaryOp != Op::None));
     if (!_integerPath) {
         auto* member = NodeAs<MemberAccessNode>(variable.get());
-        if (_op != Op::Assign || !e || !e->_int || !member || member->hasGenericParametters) return;
+        if (_op != Op::Assign || !e || !e->IntChannel() || !member || member->hasGenericParametters) return;
         switch (TargetKind(NodeAs<IdentifierNode>(member->variable.get()))) {
             case K::Slot: _exec = &FieldStatement<K::Slot>; break;
             case K::Root: _exec = &FieldStatement<K::Root>; break;
             default: return;
         }
-        _targetMember = member;
         return;
     }
     Op op = _op == Op::Assign ? Op::Assign : _binaryOp;
-    switch (TargetKind(_targetName)) {
+    switch (TargetKind(targetName)) {
         case K::Slot: _exec = AssignFor<K::Slot>(op); break;
         case K::Root: _exec = AssignFor<K::Root>(op); break;
         default: break;
@@ -409,9 +408,9 @@ namespace {
 bool AssignmentNode::AssignInteger(ExecutionContext& context, Value& result) {
     ASTNode* e = expression.get();
     int64_t r;
-    if (!e->_int(e, context, r)) return false;
+    if (!static_cast<ValueNode*>(e)->_int(e, context, r)) return false;
     const Type* type = nullptr;
-    Value* slot = _targetName->VariablePtr(context, &type);
+    Value* slot = static_cast<IdentifierNode*>(variable.get())->VariablePtr(context, &type);
     if (_op == Op::Assign) return StoreInt(slot, type, r, result);
     // A compound assignment: the variable holds an integer (an undeclared or absent one is for the
     // general path and its errors).

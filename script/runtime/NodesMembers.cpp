@@ -63,7 +63,7 @@ bool IsGameObjectType(const Type* t) {
 // ---- Member access ------------------------------------------------------------------------------------
 
 MemberAccessNode::Binding MemberAccessNode::Bind(const Type* type, bool isStatic) {
-    if (_cache.type == type) return _cache;
+    if (_boundType == type) return Bound();
     Binding b;
     b.type = type;
     Generics::EnsureMembers(type);
@@ -78,7 +78,9 @@ MemberAccessNode::Binding MemberAccessNode::Bind(const Type* type, bool isStatic
         }
         b.group = group->overloads.empty() ? nullptr : group;
     }
-    _cache = b;
+    _boundType = type;
+    _boundMember = b.field ? reinterpret_cast<uintptr_t>(b.field) | FIELD : reinterpret_cast<uintptr_t>(b.group);
+    _hasNumberField = false;  // it was of the type met before
     return b;
 }
 
@@ -126,7 +128,7 @@ Value MemberAccessNode::_Set(const Value& value, ExecutionContext& context) {
     bool isStatic = v.tag() == Tag::Type;
     const Type* type = isStatic ? v.TypeValue() : v.GetType();
     if (!type) ThrowNull("member access " + name);
-    Binding b = _cache.type == type ? _cache : Bind(type, isStatic);
+    Binding b = Bind(type, isStatic);
     const reflect::Field* f = b.field;
     if (!f) throw ScriptError("Cannot set member " + name + " of " + TypeName(type));
     if (isStatic && !f->isStatic) InstanceThroughType(name, type);
@@ -143,8 +145,14 @@ Value MemberAccessNode::_Set(const Value& value, ExecutionContext& context) {
         if (!p) ThrowNull("member access " + name);
         if (f->address && !converted.IsNull() && StorePrimitive(f->type->kind(), f->address(p), converted)) {
             if (v.tag() == Tag::Struct && f->declaringType == type && type->kind() == Kind::Struct)
-                _numberField = {type, f->type->kind(),
-                                static_cast<char*>(f->address(p)) - static_cast<char*>(p)};
+                if (ptrdiff_t offset = static_cast<char*>(f->address(p)) - static_cast<char*>(p);
+                    offset >= 0 && offset <= INT32_MAX)
+                {
+                    // The bound type is `type` here (Bind above).
+                    _hasNumberField = true;
+                    _numberKind = f->type->kind();
+                    _numberOffset = static_cast<int32_t>(offset);
+                }
         } else {
             if (!f->set) throw ScriptError(TypeName(f->declaringType) + "." + name + " cannot be written");
             f->set(p, converted.ToReflect());
@@ -164,13 +172,14 @@ std::string MemberAccessNode::ErrorContext() const {
     std::string s = name.empty() ? "(null)" : name;
     if (hasGenericParametters) {
         s += "<";
-        for (size_t i = 0; i < genericParametters.size(); ++i) s += (i ? ", " : "") + TypeName(genericParametters[i]);
+        std::span<const Type* const> generic = GenericParametters();
+        for (size_t i = 0; i < generic.size(); ++i) s += (i ? ", " : "") + TypeName(generic[i]);
         s += ">";
     }
     return s;
 }
 
-void MemberAccessNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
+void MemberAccessNode::ForEachChild(const ChildVisitor& f) {
     if (variable) f(variable.get());
 }
 
@@ -279,7 +288,7 @@ Value MethodCallNode::Call(ExecutionContext& context, std::span<const Value> arg
     if (!_methodInfo) {
         std::vector<const Type*> types = TypeConversions::GetTypes(args);
         std::span<const Type* const> generic;
-        if (member && member->hasGenericParametters) generic = member->genericParametters;
+        if (member && member->hasGenericParametters) generic = member->GenericParametters();
         _methodInfo = group->resolveMethod(types, generic, nullptr);
     }
     if (!_methodInfo)
@@ -304,7 +313,7 @@ std::string MethodCallNode::ErrorContext() const {
            std::to_string(parametters.size()) + ")";
 }
 
-void MethodCallNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
+void MethodCallNode::ForEachChild(const ChildVisitor& f) {
     if (method) f(method.get());
     for (auto& p : parametters)
         if (p) f(p.get());
@@ -378,8 +387,9 @@ Value IndexerAccessNode::_Evaluate(ExecutionContext& context) {
         cacheIndices = std::move(indices);
     }
     if (element.tag() == Tag::Struct) {
-        _arrayCached = v;
-        _indicesCached = std::move(cacheIndices);
+        if (!_cached) _cached = std::make_unique<StructElement>();
+        _cached->array = v;
+        _cached->indices = std::move(cacheIndices);
         _hasCache = true;
         ScriptContext::AddToCLeanupList(this);
     }
@@ -411,29 +421,32 @@ Value IndexerAccessNode::_Set(const Value& value, ExecutionContext& context) {
 
 void IndexerAccessNode::SetBack(const Value& value) {
     if (!_hasCache) return;
-    if (IsArrayValue(_arrayCached)) {
+    const Value& array = _cached->array;
+    if (IsArrayValue(array)) {
         std::vector<int32_t> ints;
-        for (auto& i : _indicesCached) ints.push_back(static_cast<int32_t>(i.RawInt()));
-        Generics::SetAt(_arrayCached.Box(), FlatIndex(_arrayCached, ints), value.ToReflect());
+        for (auto& i : _cached->indices) ints.push_back(static_cast<int32_t>(i.RawInt()));
+        Generics::SetAt(array.Box(), FlatIndex(array, ints), value.ToReflect());
         Cleanup();
         return;
     }
     if (_indexerProperty && _indexerProperty->set) {
-        void* p = MemberTarget(_arrayCached, _indexerProperty->declaringType);
+        void* p = MemberTarget(array, _indexerProperty->declaringType);
         if (!p) return;
-        std::vector<reflect::Value> args = ToReflectList(_indicesCached);
+        std::vector<reflect::Value> args = ToReflectList(_cached->indices);
         args.push_back(value.ToReflect());
         _indexerProperty->set(p, args);
     }
 }
 
 void IndexerAccessNode::Cleanup() {
-    _arrayCached = Value();
-    _indicesCached.clear();
+    if (_cached) {
+        _cached->array = Value();
+        _cached->indices.clear();
+    }
     _hasCache = false;
 }
 
-void IndexerAccessNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
+void IndexerAccessNode::ForEachChild(const ChildVisitor& f) {
     if (variable) f(variable.get());
     for (auto& n : indicesExpression)
         if (n) f(n.get());
@@ -540,7 +553,7 @@ std::string ObjectCreationNode::ErrorContext() const {
     return s;
 }
 
-void ObjectCreationNode::ForEachChild(const std::function<void(ASTNode*)>& f) {
+void ObjectCreationNode::ForEachChild(const ChildVisitor& f) {
     for (auto* list : {&parametters, &arrayInitializer, &arrayDimentions})
         for (auto& n : *list)
             if (n) f(n.get());

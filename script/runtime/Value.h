@@ -39,14 +39,15 @@ public:
     // A function written in script (a FunctionNode), which calls can run without going through ICallable.
     bool IsScriptFunction() const { return _scriptFunction; }
 
+private:
+    int32_t _refs = 0;
+
 protected:
     HeapObj() = default;
     HeapObj(const HeapObj&) : _refs(0) {}
     HeapObj& operator=(const HeapObj&) { return *this; }
+    // Last, so that a subclass may put its own small fields in the rest of the word.
     bool _scriptFunction = false;
-
-private:
-    int32_t _refs = 0;
 };
 
 // An owning pointer to a heap object.

@@ -44,6 +44,18 @@ TEST_F(LimitsTest, DeepScriptsFailToBuildWithoutCrashing) {
     EXPECT_EQ(Run(ok + ");"), "300");
 }
 
+// The depth of call arguments counts as a list of its own: a sum as deep as the limit allows fails at the
+// argument list's line, one less fails at the call's line.
+TEST_F(LimitsTest, CallArgumentsNestWithTheirListsLine) {
+    const std::pair<int, const char*> cases[] = {{398, "levels (line 2)"}, {399, "levels (line 3)"}};
+    for (const auto& [terms, where] : cases) {
+        std::string text = "function g = x => x;\nConsole.WriteLine(g(\n1";
+        for (int i = 0; i < terms; ++i) text += "+1";
+        std::string out = Run(text + "));");
+        EXPECT_NE(out.find(std::string("nests deeper than 400 ") + where), std::string::npos) << terms << ": " << out;
+    }
+}
+
 // Token soup: random sequences of the language's tokens.
 std::string Soup(std::mt19937& rng, int length) {
     static const char* const TOKENS[] = {"int",        "x",
