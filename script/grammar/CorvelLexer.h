@@ -24,6 +24,8 @@ public:
 
     // The next token of whatever channel; after the last character, the end-of-input token, again and again.
     Token NextToken();
+    // The same, written into `t`.
+    void Next(Token& t);
 
     Mode CurrentMode() const { return _mode; }
     int32_t DroppedCharacters() const { return _dropped; }

@@ -57,15 +57,11 @@ TreeStorage::~TreeStorage() {
     for (void* chunk : _chunks) ReleaseChunk(chunk);
 }
 
-uint32_t TreeStorage::Add(uint32_t value, uint32_t bits) {
-    if ((_end & SLOT_MASK) == 0) {
-        uint32_t chunk = _end >> SLOT_BITS;
-        if (chunk == _chunks.size()) _chunks.push_back(AcquireChunk());
-        new (_chunks[chunk]) ChunkHeader{this, _end, 0};
-        _end += HEADER_SLOTS;
-    }
-    new (At(_end)) ParseTree(value, bits);
-    return _end++;
+void TreeStorage::StartChunk() {
+    uint32_t chunk = _end >> SLOT_BITS;
+    if (chunk == _chunks.size()) _chunks.push_back(AcquireChunk());
+    new (_chunks[chunk]) ChunkHeader{this, _end, 0};
+    _end += HEADER_SLOTS;
 }
 
 uint32_t TreeStorage::AddList(const uint32_t* children, uint32_t count, bool withCount) {
@@ -105,11 +101,6 @@ uint32_t TreeStorage::AddMadeToken(const Token& token, std::u16string text, int3
 const Token& TreeStorage::TokenAt(uint32_t value) const {
     if (value & ParseTree::MADE_TOKEN) return _madeTokens[value & ~ParseTree::MADE_TOKEN];
     return _tokens.Visible(static_cast<int32_t>(value));
-}
-
-int32_t TreeStorage::PositionOf(uint32_t value) const {
-    if (value & ParseTree::MADE_TOKEN) return _madePositions[value & ~ParseTree::MADE_TOKEN];
-    return static_cast<int32_t>(value);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -160,15 +151,6 @@ const Token* ParseTree::GetChildToken(size_t i) const {
 // Tokens and text
 
 const Token* ParseTree::GetToken() const { return IsRule() ? nullptr : &Storage().TokenAt(_value); }
-
-int32_t ParseTree::StartPosition() const {
-    const ParseTree* node = this;
-    while (node->IsRule()) {
-        if (node->Shape() == NO_CHILD || node->Shape() == ONE_CHILD) return static_cast<int32_t>(node->_value);
-        node = node->GetChild(0);
-    }
-    return node->Storage().PositionOf(node->_value);
-}
 
 const Token* ParseTree::GetStart() const {
     if (!IsRule()) return GetToken();

@@ -10,19 +10,22 @@ Token& TokenStream::Append(std::vector<std::unique_ptr<Token[]>>& chunks, int32_
 }
 
 bool TokenStream::PullVisible() {
-    while (!_ended) {
-        Token t = _lexer.NextToken();
-        if (_keepAll) Append(_all, _size) = t;
+    if (_ended) return false;
+    // The lexer writes each token straight into its place: the next visible slot, which a hidden token
+    // only borrows until the next one overwrites it (or, when hidden tokens are kept, the next slot of all).
+    Token& visible = Append(_visible, _visibleCount);
+    while (true) {
+        Token& t = _keepAll ? Append(_all, _size) : visible;
+        _lexer.Next(t);
         ++_size;
         bool end = t.type == tok::TOKEN_EOF;
         if (end || t.channel == DEFAULT_CHANNEL) {
-            Append(_visible, _visibleCount) = t;
+            if (&t != &visible) visible = t;
             ++_visibleCount;
             _ended = end;
             return true;
         }
     }
-    return false;
 }
 
 const Token& TokenStream::LTSlow(int32_t k) {
@@ -34,12 +37,6 @@ const Token& TokenStream::LTSlow(int32_t k) {
     int32_t want = _position + (k > 0 ? k - 1 : 0);
     while (_visibleCount <= want && PullVisible()) {}
     return Visible(std::min(want, _visibleCount - 1));  // past the end: the end-of-input token
-}
-
-const Token& TokenStream::Consume() {
-    const Token& t = LT(1);
-    if (t.type != tok::TOKEN_EOF) ++_position;
-    return t;
 }
 
 const Token& TokenStream::Get(int32_t tokenIndex) const {

@@ -37,7 +37,11 @@ public:
     }
     int32_t LA(int32_t k) { return LT(k).type; }
     // Consumes the current default-channel token (never moves past the end-of-input token).
-    const Token& Consume();
+    const Token& Consume() {
+        const Token& t = LT(1);
+        if (t.type != tok::TOKEN_EOF) ++_position;
+        return t;
+    }
 
     // Position among the default-channel tokens; Seek returns to a position seen before.
     int32_t Index() const { return _position; }
