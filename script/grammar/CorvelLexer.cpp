@@ -237,6 +237,26 @@ CorvelLexer::Match CorvelLexer::MatchDefault() const {
         m.type = type;
         return m;
     };
+    // The two commonest starts first: a plain ASCII name or keyword, and blanks.
+    using namespace unicode;
+    const size_t size = _input.size();
+    if (c < 128 && ((ASCII.bits[c] & A_LETTER) || c == '_' || c == '$')) {
+        size_t q = p + 1;
+        while (q < size && _input[q] < 128 && (ASCII.bits[_input[q]] & (A_LETTER | A_DIGIT | A_PART_OTHER))) ++q;
+        if (q < size && (_input[q] >= 128 || _input[q] == '\\')) q = p + IdentifierOrKeywordAt(p);
+        const auto length = static_cast<int32_t>(q - p);
+        int32_t keyword = (c >= 'a' && c <= 'z') || c == '_'
+                              ? KeywordType(std::u16string_view(_input.data() + p, static_cast<size_t>(length)))
+                              : 0;
+        return fixed(length, keyword ? keyword : tok::IDENTIFIER);
+    }
+    if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+        size_t q = p + 1;
+        while (q < size && (IsWhitespace(_input[q]) || IsNewLine(_input[q]))) ++q;
+        Match m = fixed(static_cast<int32_t>(q - p), tok::WHITESPACES);
+        m.channel = WHITESPACE_CHANNEL;
+        return m;
+    }
     switch (c) {
         case 0x00EF:
             if (At(p + 1) == 0x00BB && At(p + 2) == 0x00BF) return fixed(3, tok::BYTE_ORDER_MARK);
@@ -541,7 +561,7 @@ void CorvelLexer::Next(Token& t) {
         t.start = static_cast<int32_t>(_pos);
         t.stop = static_cast<int32_t>(_pos + m.length - 1);
         t.tokenIndex = _tokenIndex++;
-        t.text = std::u16string_view(_input.data() + _pos, static_cast<size_t>(m.length));
+        t.SetText(_input.data() + _pos);
         // Only blanks, delimited comments, verbatim strings and directive line ends can hold a line feed.
         switch (m.type) {
             case tok::WHITESPACES:
@@ -564,7 +584,8 @@ void CorvelLexer::Next(Token& t) {
     t.start = static_cast<int32_t>(_pos);
     t.stop = static_cast<int32_t>(_pos) - 1;
     t.tokenIndex = _tokenIndex;
-    t.text = u"<EOF>";
+    static constexpr std::u16string_view END_TEXT = u"<EOF>";
+    t.SetOwnText(&END_TEXT);
 }
 
 }  // namespace script

@@ -91,9 +91,11 @@ void TreeStorage::Rollback(const Mark& mark) {
 }
 
 uint32_t TreeStorage::AddMadeToken(const Token& token, std::u16string text, int32_t currentPosition) {
-    const std::u16string& stored = _madeTexts.emplace_back(std::move(text));
+    MadeText& stored = _madeTexts.emplace_back();
+    stored.chars = std::move(text);
+    stored.view = stored.chars;
     Token& made = _madeTokens.emplace_back(token);
-    made.text = stored;
+    made.SetOwnText(&stored.view);
     _madePositions.push_back(currentPosition);
     return static_cast<uint32_t>(_madeTokens.size() - 1) | ParseTree::MADE_TOKEN;
 }

@@ -184,7 +184,11 @@ private:
     std::vector<std::unique_ptr<uint32_t[]>> _bigLists;
     uint32_t _listEnd = 0;
     std::deque<Token> _madeTokens;
-    std::deque<std::u16string> _madeTexts;
+    struct MadeText {
+        std::u16string chars;
+        std::u16string_view view;  // of `chars`, which the made token's text points to
+    };
+    std::deque<MadeText> _madeTexts;
     std::vector<int32_t> _madePositions;
     uint32_t _root = 0;
 };
