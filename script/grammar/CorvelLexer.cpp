@@ -540,11 +540,17 @@ void CorvelLexer::ReportDropped() {
 
 Token CorvelLexer::NextToken() {
     Token t;
-    Next(t);
+    Read<false>(t);
     return t;
 }
 
-void CorvelLexer::Next(Token& t) {
+void CorvelLexer::Next(Token& t) { Read<false>(t); }
+
+void CorvelLexer::NextVisible(Token& t) { Read<true>(t); }
+
+// One token into `t`; with `visibleOnly`, the hidden ones before the next default-channel token are read
+// and numbered but not written.
+template <bool visibleOnly> void CorvelLexer::Read(Token& t) {
     while (_pos < _input.size()) {
         Match m = _mode == DEFAULT_MODE     ? MatchDefault()
                   : _mode == DIRECTIVE_MODE ? MatchDirective()
@@ -554,14 +560,18 @@ void CorvelLexer::Next(Token& t) {
             Advance(1);
             continue;
         }
-        t.type = static_cast<int16_t>(m.type);
-        t.channel = static_cast<int16_t>(m.channel);
-        t.line = _line;
-        t.column = _column;
-        t.start = static_cast<int32_t>(_pos);
-        t.stop = static_cast<int32_t>(_pos + m.length - 1);
-        t.tokenIndex = _tokenIndex++;
-        t.SetText(_input.data() + _pos);
+        const bool write = !visibleOnly || m.channel == DEFAULT_CHANNEL;
+        if (write) {
+            t.type = static_cast<int16_t>(m.type);
+            t.channel = static_cast<int16_t>(m.channel);
+            t.line = _line;
+            t.column = _column;
+            t.start = static_cast<int32_t>(_pos);
+            t.stop = static_cast<int32_t>(_pos + m.length - 1);
+            t.tokenIndex = _tokenIndex;
+            t.SetText(_input.data() + _pos);
+        }
+        ++_tokenIndex;
         // Only blanks, delimited comments, verbatim strings and directive line ends can hold a line feed.
         switch (m.type) {
             case tok::WHITESPACES:
@@ -575,7 +585,7 @@ void CorvelLexer::Next(Token& t) {
                 break;
         }
         if (m.mode >= 0) _mode = static_cast<Mode>(m.mode);
-        return;
+        if (write) return;
     }
     t.type = tok::TOKEN_EOF;
     t.channel = DEFAULT_CHANNEL;

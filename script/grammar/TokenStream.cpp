@@ -11,21 +11,26 @@ Token& TokenStream::Append(std::vector<std::unique_ptr<Token[]>>& chunks, int32_
 
 bool TokenStream::PullVisible() {
     if (_ended) return false;
-    // The lexer writes each token straight into its place: the next visible slot, which a hidden token
-    // only borrows until the next one overwrites it (or, when hidden tokens are kept, the next slot of all).
+    // The lexer writes each token straight into its place: the next visible slot (or, when hidden tokens
+    // are kept, the next slot of all, a visible one then copied).
     Token& visible = Append(_visible, _visibleCount);
-    while (true) {
-        Token& t = _keepAll ? Append(_all, _size) : visible;
-        _lexer.Next(t);
-        ++_size;
-        bool end = t.type == tok::TOKEN_EOF;
-        if (end || t.channel == DEFAULT_CHANNEL) {
-            if (&t != &visible) visible = t;
-            ++_visibleCount;
-            _ended = end;
-            return true;
+    if (_keepAll) {
+        while (true) {
+            Token& t = Append(_all, _size);
+            _lexer.Next(t);
+            ++_size;
+            if (t.type == tok::TOKEN_EOF || t.channel == DEFAULT_CHANNEL) {
+                visible = t;
+                break;
+            }
         }
+    } else {
+        _lexer.NextVisible(visible);
+        _size = visible.tokenIndex + 1;
     }
+    ++_visibleCount;
+    _ended = visible.type == tok::TOKEN_EOF;
+    return true;
 }
 
 const Token& TokenStream::LTSlow(int32_t k) {
