@@ -69,14 +69,6 @@ ParseTree* CorvelParser::Fail(Scope& scope) {
 // ---------------------------------------------------------------------------------------------------------
 // Tokens, errors and repair
 
-void CorvelParser::ConsumeTerminal() {
-    Peek(1);
-    uint32_t at = static_cast<uint32_t>(_tokens.Index());
-    _tokens.Consume();
-    PushToken(ParseTree::Kind::Terminal, at);
-    _errorMode = false;
-}
-
 void CorvelParser::ConsumeError() {
     if (LA(1) == TOKEN_EOF) return;
     uint32_t at = static_cast<uint32_t>(_tokens.Index());

@@ -80,7 +80,7 @@ uint32_t TreeStorage::AddList(const uint32_t* children, uint32_t count, bool wit
         _listEnd += total;
     }
     if (withCount) *list++ = count;
-    std::copy(children, children + count, list);
+    for (uint32_t i = 0; i < count; ++i) list[i] = children[i];  // mostly one to three
     return at;
 }
 

@@ -62,6 +62,13 @@ inline CorvelParser::Scope CorvelParser::EnterAt(Rule rule, size_t base) {
     return {base, _storage.At(_stack[base])->StartPosition(), rule};
 }
 
+inline void CorvelParser::ConsumeTerminal() {
+    uint32_t at = static_cast<uint32_t>(_tokens.Index());
+    _tokens.Consume();
+    PushToken(ParseTree::Kind::Terminal, at);
+    _errorMode = false;
+}
+
 // A rule with one child (the newest node) is made here; the other shapes in ExitSeveral.
 inline ParseTree* CorvelParser::Exit(const Scope& scope) {
     uint32_t bits = static_cast<uint32_t>(ParseTree::Kind::Rule) | (scope.failed ? ParseTree::FAILED_BIT : 0) |
