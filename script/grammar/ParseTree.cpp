@@ -100,10 +100,6 @@ uint32_t TreeStorage::AddMadeToken(const Token& token, std::u16string text, int3
     return static_cast<uint32_t>(_madeTokens.size() - 1) | ParseTree::MADE_TOKEN;
 }
 
-const Token& TreeStorage::TokenAt(uint32_t value) const {
-    if (value & ParseTree::MADE_TOKEN) return _madeTokens[value & ~ParseTree::MADE_TOKEN];
-    return _tokens.Visible(static_cast<int32_t>(value));
-}
 
 // ---------------------------------------------------------------------------------------------------------
 // Navigation
@@ -152,13 +148,7 @@ const Token* ParseTree::GetChildToken(size_t i) const {
 // ---------------------------------------------------------------------------------------------------------
 // Tokens and text
 
-const Token* ParseTree::GetToken() const { return IsRule() ? nullptr : &Storage().TokenAt(_value); }
 
-const Token* ParseTree::GetStart() const {
-    if (!IsRule()) return GetToken();
-    const TokenStream& tokens = Storage().Tokens();
-    return &tokens.Visible(std::min(StartPosition(), tokens.VisibleCount() - 1));
-}
 
 // The last token read for the node: the last token of the stream among its leaves, else (a rule that read
 // none) the token before its start.
@@ -179,10 +169,6 @@ const Token* ParseTree::GetStop() const {
     return before >= 0 ? &storage.Tokens().Visible(before) : nullptr;
 }
 
-int32_t ParseTree::GetLine() const {
-    const Token* start = GetStart();
-    return start ? start->line : 0;
-}
 
 std::string ParseTree::ClassStem() const { return IsRule() ? ContextClassStem(GetRule(), GetAlt()) : std::string(); }
 

@@ -11,8 +11,10 @@
 // position. A node's parent is found by walking down from the root (the depth of the tree, not its size).
 
 #include "script/grammar/Token.h"
+#include "script/grammar/TokenStream.h"
 #include "script/grammar/Vocabulary.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -23,7 +25,6 @@
 
 namespace script {
 
-class TokenStream;
 class TreeStorage;
 
 class ParseTree {
@@ -242,6 +243,24 @@ inline int32_t ParseTree::StartPosition() const {
         node = node->GetChild(0);
     }
     return node->Storage().PositionOf(node->_value);
+}
+
+inline const Token& TreeStorage::TokenAt(uint32_t value) const {
+    if (value & ParseTree::MADE_TOKEN) return _madeTokens[value & ~ParseTree::MADE_TOKEN];
+    return _tokens.Visible(static_cast<int32_t>(value));
+}
+
+inline const Token* ParseTree::GetToken() const { return IsRule() ? nullptr : &Storage().TokenAt(_value); }
+
+inline const Token* ParseTree::GetStart() const {
+    if (!IsRule()) return GetToken();
+    const TokenStream& tokens = Storage().Tokens();
+    return &tokens.Visible(std::min(StartPosition(), tokens.VisibleCount() - 1));
+}
+
+inline int32_t ParseTree::GetLine() const {
+    const Token* start = GetStart();
+    return start ? start->line : 0;
 }
 
 // Every error node below `node`, depth-first in text order.
