@@ -237,7 +237,7 @@ CorvelLexer::Match CorvelLexer::MatchDefault() const {
         m.type = type;
         return m;
     };
-    // The two commonest starts first: a plain ASCII name or keyword, and blanks.
+    // The commonest start first: a plain ASCII name or keyword (Read takes the blanks).
     using namespace unicode;
     const size_t size = _input.size();
     if (c < 128 && ((ASCII.bits[c] & A_LETTER) || c == '_' || c == '$')) {
@@ -249,13 +249,6 @@ CorvelLexer::Match CorvelLexer::MatchDefault() const {
                               ? KeywordType(std::u16string_view(_input.data() + p, static_cast<size_t>(length)))
                               : 0;
         return fixed(length, keyword ? keyword : tok::IDENTIFIER);
-    }
-    if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
-        size_t q = p + 1;
-        while (q < size && (IsWhitespace(_input[q]) || IsNewLine(_input[q]))) ++q;
-        Match m = fixed(static_cast<int32_t>(q - p), tok::WHITESPACES);
-        m.channel = WHITESPACE_CHANNEL;
-        return m;
     }
     switch (c) {
         case 0x00EF:
@@ -552,6 +545,37 @@ void CorvelLexer::NextVisible(Token& t) { Read<true>(t); }
 // and numbered but not written.
 template <bool visibleOnly> void CorvelLexer::Read(Token& t) {
     while (_pos < _input.size()) {
+        // Blanks, the commonest token, are read with their line feeds counted on the way.
+        if (const char16_t c = _input[_pos]; _mode == DEFAULT_MODE && (c == ' ' || c == '\n' || c == '\r' || c == '\t')) {
+            const size_t start = _pos;
+            const int32_t line = _line, column = _column;
+            size_t q = _pos;
+            for (; q < _input.size(); ++q) {
+                const char16_t ch = _input[q];
+                if (ch == '\n') {
+                    ++_line;
+                    _column = 0;
+                } else if (unicode::IsWhitespace(ch) || unicode::IsNewLine(ch)) {
+                    ++_column;
+                } else {
+                    break;
+                }
+            }
+            _pos = q;
+            if constexpr (!visibleOnly) {
+                t.type = tok::WHITESPACES;
+                t.channel = WHITESPACE_CHANNEL;
+                t.line = line;
+                t.column = column;
+                t.start = static_cast<int32_t>(start);
+                t.stop = static_cast<int32_t>(q - 1);
+                t.tokenIndex = _tokenIndex++;
+                t.SetText(_input.data() + start);
+                return;
+            }
+            ++_tokenIndex;
+            continue;
+        }
         Match m = _mode == DEFAULT_MODE     ? MatchDefault()
                   : _mode == DIRECTIVE_MODE ? MatchDirective()
                                             : MatchDirectiveText();
