@@ -2,8 +2,9 @@
 // Private to the parser's source files (CorvelParser*.cpp): the grammar's token sets, the storage of the
 // tree, and the scoped helpers that the rule functions open.
 //
-// Sections: token sets; tree building (the rules' node making, inline); RuleScope (one rule being read); FollowScope and DepthScope; Speculate (a trial
-// reading that leaves no trace).
+// Sections: token sets; tree building (the rules' node making, inline); choice tests asked at every operand;
+// RuleScope (one rule being read); FollowScope and DepthScope; Speculate (a trial reading that leaves no
+// trace).
 
 #include "script/grammar/CorvelParser.h"
 
@@ -80,6 +81,14 @@ inline ParseTree* CorvelParser::Exit(const Scope& scope) {
         _storage.Add(static_cast<uint32_t>(scope.start), bits | (ParseTree::ONE_CHILD << ParseTree::SHAPE_SHIFT));
     _stack.back() = node;
     return _storage.At(node);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Choice tests asked at every operand
+
+inline bool CorvelParser::AssignmentOperatorAhead() {
+    int32_t t = LA(1);
+    return grammar::ASSIGNMENT_OPERATORS.Has(t) || (t == tok::GT && LA(2) == tok::OP_GE);
 }
 
 // One rule being read. Opening it records where the rule's children begin on the parser's stack; closing
