@@ -4,9 +4,10 @@
 
 namespace script {
 
-Token& TokenStream::Append(std::vector<std::unique_ptr<Token[]>>& chunks, int32_t count) {
-    if ((count & CHUNK_MASK) == 0) chunks.push_back(std::unique_ptr<Token[]>(new Token[CHUNK_MASK + 1]));
-    return chunks.back()[count & CHUNK_MASK];
+Token& TokenStream::Append(std::vector<Chunk>& chunks, int32_t count) {
+    if ((count & CHUNK_MASK) == 0)
+        chunks.emplace_back(static_cast<Token*>(::operator new(sizeof(Token) * (CHUNK_MASK + 1))));
+    return *new (chunks.back().get() + (count & CHUNK_MASK)) Token;
 }
 
 bool TokenStream::PullVisible() {

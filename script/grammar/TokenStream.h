@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace script {
@@ -63,7 +64,12 @@ public:
 private:
     bool PullVisible();
     const Token& LTSlow(int32_t k);
-    static Token& Append(std::vector<std::unique_ptr<Token[]>>& chunks, int32_t count);
+    // Chunks are raw storage; each token is made in its slot when it is appended.
+    struct ChunkDelete {
+        void operator()(Token* chunk) const { ::operator delete(chunk); }
+    };
+    using Chunk = std::unique_ptr<Token[], ChunkDelete>;
+    static Token& Append(std::vector<Chunk>& chunks, int32_t count);
 
     static constexpr int32_t CHUNK_BITS = 12;
     static constexpr int32_t CHUNK_MASK = (1 << CHUNK_BITS) - 1;
@@ -71,8 +77,8 @@ private:
     CorvelLexer& _lexer;
     bool _keepAll;
     // Fixed-size chunks, so that tokens never move: the parse tree points at them.
-    std::vector<std::unique_ptr<Token[]>> _visible;
-    std::vector<std::unique_ptr<Token[]>> _all;  // every token, when hidden ones are kept
+    std::vector<Chunk> _visible;
+    std::vector<Chunk> _all;  // every token, when hidden ones are kept
     int32_t _visibleCount = 0;
     int32_t _size = 0;
     int32_t _position = 0;
