@@ -37,14 +37,32 @@ constexpr Keyword KEYWORDS[] = {{u"__arglist", tok::ARGLIST}, {u"as", tok::AS}, 
                                 {u"function", tok::FUNCTION}, {u"void", tok::VOID},       {u"when", tok::WHEN},
                                 {u"where", tok::WHERE},       {u"while", tok::WHILE}};
 
+// The keywords by first letter ('_' and 'a' to 'z'), each letter's in table order.
+struct KeywordIndex {
+    static constexpr int LETTERS = 27, MOST = 8;
+    uint8_t count[LETTERS] = {};
+    uint8_t entries[LETTERS][MOST] = {};
+    static constexpr int Letter(char16_t c) { return c == '_' ? 0 : c - 'a' + 1; }
+    constexpr KeywordIndex() {
+        for (size_t i = 0; i < sizeof KEYWORDS / sizeof KEYWORDS[0]; ++i) {
+            int l = Letter(KEYWORDS[i].word[0]);
+            entries[l][count[l]++] = static_cast<uint8_t>(i);
+        }
+    }
+};
+constexpr KeywordIndex KEYWORD_INDEX;
+
 }  // namespace
 
 int32_t KeywordType(std::u16string_view word) {
     if (word.size() < 2 || word.size() > 9) return 0;
     char16_t first = word[0];
     if (!((first >= 'a' && first <= 'z') || first == '_')) return 0;
-    for (const Keyword& k : KEYWORDS)
-        if (k.word.size() == word.size() && k.word[0] == first && k.word == word) return k.type;
+    int letter = KeywordIndex::Letter(first);
+    for (int i = 0; i < KEYWORD_INDEX.count[letter]; ++i) {
+        const Keyword& k = KEYWORDS[KEYWORD_INDEX.entries[letter][i]];
+        if (k.word == word) return k.type;
+    }
     return 0;
 }
 
@@ -219,6 +237,19 @@ CorvelLexer::Match CorvelLexer::MatchDefault() const {
         m.type = type;
         return m;
     };
+    // The commonest start first: a plain ASCII name or keyword (Read takes the blanks).
+    using namespace unicode;
+    const size_t size = _input.size();
+    if (c < 128 && ((ASCII.bits[c] & A_LETTER) || c == '_' || c == '$')) {
+        size_t q = p + 1;
+        while (q < size && _input[q] < 128 && (ASCII.bits[_input[q]] & (A_LETTER | A_DIGIT | A_PART_OTHER))) ++q;
+        if (q < size && (_input[q] >= 128 || _input[q] == '\\')) q = p + IdentifierOrKeywordAt(p);
+        const auto length = static_cast<int32_t>(q - p);
+        int32_t keyword = (c >= 'a' && c <= 'z') || c == '_'
+                              ? KeywordType(std::u16string_view(_input.data() + p, static_cast<size_t>(length)))
+                              : 0;
+        return fixed(length, keyword ? keyword : tok::IDENTIFIER);
+    }
     switch (c) {
         case 0x00EF:
             if (At(p + 1) == 0x00BB && At(p + 2) == 0x00BF) return fixed(3, tok::BYTE_ORDER_MARK);
@@ -363,7 +394,7 @@ CorvelLexer::Match CorvelLexer::MatchDefault() const {
     int32_t ident = IdentifierOrKeywordAt(start);
     if (ident > 0) {
         int32_t length = static_cast<int32_t>(start + ident - p);
-        int32_t keyword = start == p ? KeywordType(_input.substr(p, length)) : 0;
+        int32_t keyword = start == p ? KeywordType(std::u16string_view(_input.data() + p, static_cast<size_t>(length))) : 0;
         return fixed(length, keyword ? keyword : tok::IDENTIFIER);
     }
     return {};
@@ -501,7 +532,50 @@ void CorvelLexer::ReportDropped() {
 }
 
 Token CorvelLexer::NextToken() {
+    Token t;
+    Read<false>(t);
+    return t;
+}
+
+void CorvelLexer::Next(Token& t) { Read<false>(t); }
+
+void CorvelLexer::NextVisible(Token& t) { Read<true>(t); }
+
+// One token into `t`; with `visibleOnly`, the hidden ones before the next default-channel token are read
+// and numbered but not written.
+template <bool visibleOnly> void CorvelLexer::Read(Token& t) {
     while (_pos < _input.size()) {
+        // Blanks, the commonest token, are read with their line feeds counted on the way.
+        if (const char16_t c = _input[_pos]; _mode == DEFAULT_MODE && (c == ' ' || c == '\n' || c == '\r' || c == '\t')) {
+            const size_t start = _pos;
+            const int32_t line = _line, column = _column;
+            size_t q = _pos;
+            for (; q < _input.size(); ++q) {
+                const char16_t ch = _input[q];
+                if (ch == '\n') {
+                    ++_line;
+                    _column = 0;
+                } else if (unicode::IsWhitespace(ch) || unicode::IsNewLine(ch)) {
+                    ++_column;
+                } else {
+                    break;
+                }
+            }
+            _pos = q;
+            if constexpr (!visibleOnly) {
+                t.type = tok::WHITESPACES;
+                t.channel = WHITESPACE_CHANNEL;
+                t.line = line;
+                t.column = column;
+                t.start = static_cast<int32_t>(start);
+                t.stop = static_cast<int32_t>(q - 1);
+                t.tokenIndex = _tokenIndex++;
+                t.SetText(_input.data() + start);
+                return;
+            }
+            ++_tokenIndex;
+            continue;
+        }
         Match m = _mode == DEFAULT_MODE     ? MatchDefault()
                   : _mode == DIRECTIVE_MODE ? MatchDirective()
                                             : MatchDirectiveText();
@@ -510,29 +584,42 @@ Token CorvelLexer::NextToken() {
             Advance(1);
             continue;
         }
-        Token t;
-        t.type = m.type;
-        t.channel = m.channel;
-        t.line = _line;
-        t.column = _column;
-        t.start = static_cast<int32_t>(_pos);
-        t.stop = static_cast<int32_t>(_pos + m.length - 1);
-        t.tokenIndex = _tokenIndex++;
-        t.text = _input.substr(_pos, m.length);
-        Advance(m.length);
+        const bool write = !visibleOnly || m.channel == DEFAULT_CHANNEL;
+        if (write) {
+            t.type = static_cast<int16_t>(m.type);
+            t.channel = static_cast<int16_t>(m.channel);
+            t.line = _line;
+            t.column = _column;
+            t.start = static_cast<int32_t>(_pos);
+            t.stop = static_cast<int32_t>(_pos + m.length - 1);
+            t.tokenIndex = _tokenIndex;
+            t.SetText(_input.data() + _pos);
+        }
+        ++_tokenIndex;
+        // Only blanks, delimited comments, verbatim strings and directive line ends can hold a line feed.
+        switch (m.type) {
+            case tok::WHITESPACES:
+            case tok::DELIMITED_COMMENT:
+            case tok::DELIMITED_DOC_COMMENT:
+            case tok::VERBATIUM_STRING:
+            case tok::DIRECTIVE_NEW_LINE: Advance(m.length); break;
+            default:
+                _pos += static_cast<size_t>(m.length);
+                _column += m.length;
+                break;
+        }
         if (m.mode >= 0) _mode = static_cast<Mode>(m.mode);
-        return t;
+        if (write) return;
     }
-    Token eof;
-    eof.type = tok::TOKEN_EOF;
-    eof.channel = DEFAULT_CHANNEL;
-    eof.line = _line;
-    eof.column = _column;
-    eof.start = static_cast<int32_t>(_pos);
-    eof.stop = static_cast<int32_t>(_pos) - 1;
-    eof.tokenIndex = _tokenIndex;
-    eof.text = u"<EOF>";
-    return eof;
+    t.type = tok::TOKEN_EOF;
+    t.channel = DEFAULT_CHANNEL;
+    t.line = _line;
+    t.column = _column;
+    t.start = static_cast<int32_t>(_pos);
+    t.stop = static_cast<int32_t>(_pos) - 1;
+    t.tokenIndex = _tokenIndex;
+    static constexpr std::u16string_view END_TEXT = u"<EOF>";
+    t.SetOwnText(&END_TEXT);
 }
 
 }  // namespace script

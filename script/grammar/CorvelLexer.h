@@ -24,6 +24,11 @@ public:
 
     // The next token of whatever channel; after the last character, the end-of-input token, again and again.
     Token NextToken();
+    // The same, written into `t`.
+    void Next(Token& t);
+    // The next default-channel token (or the end-of-input token), written into `t`; the hidden tokens
+    // before it are read and numbered, and not written anywhere.
+    void NextVisible(Token& t);
 
     Mode CurrentMode() const { return _mode; }
     int32_t DroppedCharacters() const { return _dropped; }
@@ -37,6 +42,7 @@ private:
         int32_t mode = -1;  // mode for the next token, -1 to stay
     };
 
+    template <bool visibleOnly> void Read(Token& t);
     Match MatchDefault() const;
     Match MatchDirective() const;
     Match MatchDirectiveText() const;

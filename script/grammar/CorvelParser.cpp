@@ -34,26 +34,11 @@ CorvelParser::~CorvelParser() = default;
 // ends, after everything it read. The stack holds the finished nodes whose rule is still being read, so
 // the newest node is always on top; a rule with one child thus finds it right before itself.
 
-void CorvelParser::PushToken(ParseTree::Kind kind, uint32_t token) {
-    uint32_t bits = static_cast<uint32_t>(kind) | (static_cast<uint32_t>(Rule::COUNT) << ParseTree::RULE_SHIFT);
-    _stack.push_back(_storage.Add(token, bits));
-}
+// Enter, EnterAt, Exit and PushToken, which every rule calls, are inline in ParserSupport.h; Exit's rare
+// shapes are made here.
 
-CorvelParser::Scope CorvelParser::Enter(Rule rule, Alt alt) {
-    Peek(1);  // the token is in the stream from here on
-    return {_stack.size(), _tokens.Index(), rule, alt};
-}
-
-CorvelParser::Scope CorvelParser::EnterAt(Rule rule, size_t base) {
-    if (base >= _stack.size()) return Enter(rule);
-    return {base, _storage.At(_stack[base])->StartPosition(), rule};
-}
-
-ParseTree* CorvelParser::Exit(const Scope& scope) {
+ParseTree* CorvelParser::ExitSeveral(const Scope& scope, uint32_t bits) {
     size_t n = _stack.size() - scope.base;
-    uint32_t bits = static_cast<uint32_t>(ParseTree::Kind::Rule) | (scope.failed ? ParseTree::FAILED_BIT : 0) |
-                    (static_cast<uint32_t>(scope.rule) << ParseTree::RULE_SHIFT) |
-                    (static_cast<uint32_t>(scope.alt) << ParseTree::ALT_SHIFT);
     uint32_t value;
     if (n == 0) {
         value = static_cast<uint32_t>(scope.start);
@@ -83,14 +68,6 @@ ParseTree* CorvelParser::Fail(Scope& scope) {
 
 // ---------------------------------------------------------------------------------------------------------
 // Tokens, errors and repair
-
-void CorvelParser::ConsumeTerminal() {
-    Peek(1);
-    uint32_t at = static_cast<uint32_t>(_tokens.Index());
-    _tokens.Consume();
-    PushToken(ParseTree::Kind::Terminal, at);
-    _errorMode = false;
-}
 
 void CorvelParser::ConsumeError() {
     if (LA(1) == TOKEN_EOF) return;

@@ -109,6 +109,7 @@ private:
     Scope Enter(Rule rule, Alt alt = Alt::None);
     Scope EnterAt(Rule rule, size_t base);
     ParseTree* Exit(const Scope& scope);
+    ParseTree* ExitSeveral(const Scope& scope, uint32_t bits);
     ParseTree* Fail(Scope& scope);
     void PushToken(ParseTree::Kind kind, uint32_t token);
 
@@ -196,7 +197,17 @@ private:
     void AssignmentOperator();
     void ConditionalExpression(size_t operand);
     void NullCoalescingExpression(size_t operand);
-    void BinaryLevel(Rule rule, size_t operand);
+    // The levels of the ladder below the assignment, from multiplicative_expression (0) up.
+    enum : int {
+        SHIFT_LEVEL = 2,
+        RELATIONAL_LEVEL = 3,
+        COALESCING_LEVEL = 10,
+        CONDITIONAL_LEVEL = 11,
+        NON_ASSIGNMENT_LEVEL = 12
+    };
+    void Ladder(int level, size_t operand);
+    bool Climb(int level, size_t operand);
+    void BinaryLevel(int level, size_t operand);
     void RelationalExpression(size_t operand);
     void ShiftExpression(size_t operand);
     void UnaryExpression();

@@ -57,15 +57,11 @@ TreeStorage::~TreeStorage() {
     for (void* chunk : _chunks) ReleaseChunk(chunk);
 }
 
-uint32_t TreeStorage::Add(uint32_t value, uint32_t bits) {
-    if ((_end & SLOT_MASK) == 0) {
-        uint32_t chunk = _end >> SLOT_BITS;
-        if (chunk == _chunks.size()) _chunks.push_back(AcquireChunk());
-        new (_chunks[chunk]) ChunkHeader{this, _end, 0};
-        _end += HEADER_SLOTS;
-    }
-    new (At(_end)) ParseTree(value, bits);
-    return _end++;
+void TreeStorage::StartChunk() {
+    uint32_t chunk = _end >> SLOT_BITS;
+    if (chunk == _chunks.size()) _chunks.push_back(AcquireChunk());
+    new (_chunks[chunk]) ChunkHeader{this, _end, 0};
+    _end += HEADER_SLOTS;
 }
 
 uint32_t TreeStorage::AddList(const uint32_t* children, uint32_t count, bool withCount) {
@@ -84,7 +80,7 @@ uint32_t TreeStorage::AddList(const uint32_t* children, uint32_t count, bool wit
         _listEnd += total;
     }
     if (withCount) *list++ = count;
-    std::copy(children, children + count, list);
+    for (uint32_t i = 0; i < count; ++i) list[i] = children[i];  // mostly one to three
     return at;
 }
 
@@ -95,22 +91,15 @@ void TreeStorage::Rollback(const Mark& mark) {
 }
 
 uint32_t TreeStorage::AddMadeToken(const Token& token, std::u16string text, int32_t currentPosition) {
-    const std::u16string& stored = _madeTexts.emplace_back(std::move(text));
+    MadeText& stored = _madeTexts.emplace_back();
+    stored.chars = std::move(text);
+    stored.view = stored.chars;
     Token& made = _madeTokens.emplace_back(token);
-    made.text = stored;
+    made.SetOwnText(&stored.view);
     _madePositions.push_back(currentPosition);
     return static_cast<uint32_t>(_madeTokens.size() - 1) | ParseTree::MADE_TOKEN;
 }
 
-const Token& TreeStorage::TokenAt(uint32_t value) const {
-    if (value & ParseTree::MADE_TOKEN) return _madeTokens[value & ~ParseTree::MADE_TOKEN];
-    return _tokens.Visible(static_cast<int32_t>(value));
-}
-
-int32_t TreeStorage::PositionOf(uint32_t value) const {
-    if (value & ParseTree::MADE_TOKEN) return _madePositions[value & ~ParseTree::MADE_TOKEN];
-    return static_cast<int32_t>(value);
-}
 
 // ---------------------------------------------------------------------------------------------------------
 // Navigation
@@ -159,22 +148,7 @@ const Token* ParseTree::GetChildToken(size_t i) const {
 // ---------------------------------------------------------------------------------------------------------
 // Tokens and text
 
-const Token* ParseTree::GetToken() const { return IsRule() ? nullptr : &Storage().TokenAt(_value); }
 
-int32_t ParseTree::StartPosition() const {
-    const ParseTree* node = this;
-    while (node->IsRule()) {
-        if (node->Shape() == NO_CHILD || node->Shape() == ONE_CHILD) return static_cast<int32_t>(node->_value);
-        node = node->GetChild(0);
-    }
-    return node->Storage().PositionOf(node->_value);
-}
-
-const Token* ParseTree::GetStart() const {
-    if (!IsRule()) return GetToken();
-    const TokenStream& tokens = Storage().Tokens();
-    return &tokens.Visible(std::min(StartPosition(), tokens.VisibleCount() - 1));
-}
 
 // The last token read for the node: the last token of the stream among its leaves, else (a rule that read
 // none) the token before its start.
@@ -195,10 +169,6 @@ const Token* ParseTree::GetStop() const {
     return before >= 0 ? &storage.Tokens().Visible(before) : nullptr;
 }
 
-int32_t ParseTree::GetLine() const {
-    const Token* start = GetStart();
-    return start ? start->line : 0;
-}
 
 std::string ParseTree::ClassStem() const { return IsRule() ? ContextClassStem(GetRule(), GetAlt()) : std::string(); }
 

@@ -11,18 +11,20 @@
 // position. A node's parent is found by walking down from the root (the depth of the tree, not its size).
 
 #include "script/grammar/Token.h"
+#include "script/grammar/TokenStream.h"
 #include "script/grammar/Vocabulary.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 namespace script {
 
-class TokenStream;
 class TreeStorage;
 
 class ParseTree {
@@ -126,7 +128,11 @@ public:
     static uint32_t Previous(uint32_t index) {
         return (index & SLOT_MASK) == HEADER_SLOTS ? index - 1 - HEADER_SLOTS : index - 1;
     }
-    uint32_t Add(uint32_t value, uint32_t bits);
+    uint32_t Add(uint32_t value, uint32_t bits) {
+        if ((_end & SLOT_MASK) == 0) StartChunk();
+        new (At(_end)) ParseTree(value, bits);
+        return _end++;
+    }
     // Children lists of rules with more than one child, in 64 KB chunks (a list never spans two; a longer
     // one has a block of its own).
     uint32_t AddList(const uint32_t* children, uint32_t count, bool withCount);
@@ -144,7 +150,10 @@ public:
     // A token made up by a repair, with the stream position of the token that was current.
     uint32_t AddMadeToken(const Token& token, std::u16string text, int32_t currentPosition);
     const Token& TokenAt(uint32_t value) const;
-    int32_t PositionOf(uint32_t value) const;
+    int32_t PositionOf(uint32_t value) const {
+        if (value & ParseTree::MADE_TOKEN) return _madePositions[value & ~ParseTree::MADE_TOKEN];
+        return static_cast<int32_t>(value);
+    }
 
     void SetRoot(uint32_t root) { _root = root; }
     uint32_t Root() const { return _root; }
@@ -157,6 +166,8 @@ private:
     static constexpr uint32_t SLOT_MASK = (1u << SLOT_BITS) - 1;
     static constexpr uint32_t HEADER_SLOTS = 2;  // the chunk header: the storage and the chunk's number
     friend class ParseTree;
+    // Opens the chunk that node number `_end` begins, behind its header.
+    void StartChunk();
     struct ChunkHeader {
         const TreeStorage* storage;
         uint32_t first;  // number of the chunk's slot 0
@@ -174,7 +185,11 @@ private:
     std::vector<std::unique_ptr<uint32_t[]>> _bigLists;
     uint32_t _listEnd = 0;
     std::deque<Token> _madeTokens;
-    std::deque<std::u16string> _madeTexts;
+    struct MadeText {
+        std::u16string chars;
+        std::u16string_view view;  // of `chars`, which the made token's text points to
+    };
+    std::deque<MadeText> _madeTexts;
     std::vector<int32_t> _madePositions;
     uint32_t _root = 0;
 };
@@ -219,6 +234,33 @@ inline const ParseTree* ParseTree::GetChild(size_t i) const {
         }
         default: return nullptr;
     }
+}
+
+inline int32_t ParseTree::StartPosition() const {
+    const ParseTree* node = this;
+    while (node->IsRule()) {
+        if (node->Shape() == NO_CHILD || node->Shape() == ONE_CHILD) return static_cast<int32_t>(node->_value);
+        node = node->GetChild(0);
+    }
+    return node->Storage().PositionOf(node->_value);
+}
+
+inline const Token& TreeStorage::TokenAt(uint32_t value) const {
+    if (value & ParseTree::MADE_TOKEN) return _madeTokens[value & ~ParseTree::MADE_TOKEN];
+    return _tokens.Visible(static_cast<int32_t>(value));
+}
+
+inline const Token* ParseTree::GetToken() const { return IsRule() ? nullptr : &Storage().TokenAt(_value); }
+
+inline const Token* ParseTree::GetStart() const {
+    if (!IsRule()) return GetToken();
+    const TokenStream& tokens = Storage().Tokens();
+    return &tokens.Visible(std::min(StartPosition(), tokens.VisibleCount() - 1));
+}
+
+inline int32_t ParseTree::GetLine() const {
+    const Token* start = GetStart();
+    return start ? start->line : 0;
 }
 
 // Every error node below `node`, depth-first in text order.

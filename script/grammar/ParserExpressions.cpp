@@ -19,6 +19,44 @@ using namespace grammar;
 // ---------------------------------------------------------------------------------------------------------
 // The ladder
 
+namespace {
+
+// The ladder's levels below the assignment, from the bottom up: each level's rule and the operators that
+// go on with its operand (`operators` of the flat levels; the others read theirs themselves).
+struct LadderLevel {
+    Rule rule;
+    TokenSet operators;
+};
+constexpr LadderLevel LADDER[] = {
+    {Rule::multiplicative_expression, {STAR, DIV, PERCENT}},
+    {Rule::additive_expression, {PLUS, MINUS}},
+    {Rule::shift_expression, {OP_LEFT_SHIFT, GT}},
+    {Rule::relational_expression, {LT, GT, OP_LE, OP_GE, IS, AS}},
+    {Rule::equality_expression, {OP_EQ, OP_NE}},
+    {Rule::and_expression, {AMP}},
+    {Rule::exclusive_or_expression, {CARET}},
+    {Rule::inclusive_or_expression, {BITWISE_OR}},
+    {Rule::conditional_and_expression, {OP_AND}},
+    {Rule::conditional_or_expression, {OP_OR}},
+    {Rule::null_coalescing_expression, {OP_COALESCING}},
+    {Rule::conditional_expression, {INTERR}},
+    {Rule::non_assignment_expression, {}},
+};
+constexpr int LADDER_LEVELS = sizeof LADDER / sizeof LADDER[0];
+
+// For each level, every operator that goes on with an operand on it or below: a token outside it ends
+// the whole climb from a unary expression up to that level.
+struct LadderContinuations {
+    TokenSet sets[LADDER_LEVELS];
+    constexpr LadderContinuations() {
+        TokenSet all;
+        for (int i = 0; i < LADDER_LEVELS; ++i) sets[i] = all = all | LADDER[i].operators;
+    }
+};
+constexpr LadderContinuations CONTINUES;
+
+}  // namespace
+
 // expression := assignment | non_assignment_expression
 void CorvelParser::Expression() {
     DepthScope depth(*this);
@@ -31,7 +69,7 @@ void CorvelParser::Expression() {
     if (AssignmentOperatorAhead())
         Assignment(operand);
     else
-        NonAssignmentExpression(operand);
+        Ladder(NON_ASSIGNMENT_LEVEL, operand);
 }
 
 // assignment := unary_expression assignment_operator expression
@@ -61,6 +99,41 @@ void CorvelParser::AssignmentOperator() {
     Pair(Rule::right_shift_assignment, GT, OP_GE);
 }
 
+// One level of the ladder (0: multiplicative_expression ... NON_ASSIGNMENT_LEVEL) over the unary expression
+// at stack position `operand`, which is read first for NO_OPERAND (not for NON_ASSIGNMENT_LEVEL, whose
+// own reading tries a lambda first). Most operands go on with no operator at all: their climb is made at
+// once, one node of one child per level.
+void CorvelParser::Ladder(int level, size_t operand) {
+    if (operand == NO_OPERAND) {
+        operand = _stack.size();
+        UnaryExpression();
+    }
+    if (!CONTINUES.sets[level].Has(LA(1)) && Climb(level, operand)) return;
+    switch (level) {
+        case SHIFT_LEVEL: return ShiftExpression(operand);
+        case RELATIONAL_LEVEL: return RelationalExpression(operand);
+        case COALESCING_LEVEL: return NullCoalescingExpression(operand);
+        case CONDITIONAL_LEVEL: return ConditionalExpression(operand);
+        case NON_ASSIGNMENT_LEVEL: return NonAssignmentExpression(operand);
+        default: return BinaryLevel(level, operand);
+    }
+}
+
+// The nodes of the levels 0 to `level` over the one node from stack position `operand`, as each level's
+// rule would make them when it reads no operator; false (nothing made) unless that node is the newest.
+bool CorvelParser::Climb(int level, size_t operand) {
+    if (_stack.size() != operand + 1 || _stack.back() != TreeStorage::Previous(_storage.End())) return false;
+    const uint32_t start = static_cast<uint32_t>(_storage.At(_stack.back())->StartPosition());
+    constexpr uint32_t ONE = static_cast<uint32_t>(ParseTree::Kind::Rule) |
+                             (ParseTree::ONE_CHILD << ParseTree::SHAPE_SHIFT) |
+                             (static_cast<uint32_t>(Alt::None) << ParseTree::ALT_SHIFT);
+    uint32_t node = 0;
+    for (int i = 0; i <= level; ++i)
+        node = _storage.Add(start, ONE | (static_cast<uint32_t>(LADDER[i].rule) << ParseTree::RULE_SHIFT));
+    _stack.back() = node;
+    return true;
+}
+
 // non_assignment_expression := lambda_expression | conditional_expression
 void CorvelParser::NonAssignmentExpression(size_t operand) {
     RuleScope s(*this, Rule::non_assignment_expression, operand);
@@ -68,13 +141,13 @@ void CorvelParser::NonAssignmentExpression(size_t operand) {
         if (!EXPRESSION_START.Has(LA(1)) && !Sync(EXPRESSION_START)) return s.Fail();
         if (LambdaAhead()) return LambdaExpression();
     }
-    ConditionalExpression(operand);
+    Ladder(CONDITIONAL_LEVEL, operand);
 }
 
 // conditional_expression := null_coalescing_expression ( "?" expression ":" expression )?
 void CorvelParser::ConditionalExpression(size_t operand) {
     RuleScope s(*this, Rule::conditional_expression, operand);
-    NullCoalescingExpression(operand);
+    Ladder(COALESCING_LEVEL, operand);
     if (LA(1) != INTERR) return;
     ConsumeTerminal();
     {
@@ -88,11 +161,11 @@ void CorvelParser::ConditionalExpression(size_t operand) {
 // null_coalescing_expression := conditional_or_expression ( "??" null_coalescing_expression )?
 void CorvelParser::NullCoalescingExpression(size_t operand) {
     RuleScope s(*this, Rule::null_coalescing_expression, operand);
-    BinaryLevel(Rule::conditional_or_expression, operand);
+    Ladder(COALESCING_LEVEL - 1, operand);
     if (LA(1) == OP_COALESCING) {
         ConsumeTerminal();
         DepthScope depth(*this);
-        NullCoalescingExpression(NO_OPERAND);
+        Ladder(COALESCING_LEVEL, NO_OPERAND);
     }
 }
 
@@ -105,51 +178,14 @@ void CorvelParser::NullCoalescingExpression(size_t operand) {
 // equality_expression := relational_expression ( ( "==" | "!=" ) relational_expression )*
 // additive_expression := multiplicative_expression ( ( "+" | "-" ) multiplicative_expression )*
 // multiplicative_expression := unary_expression ( ( "*" | "/" | "%" ) unary_expression )*
-void CorvelParser::BinaryLevel(Rule rule, size_t operand) {
-    Rule next;
-    TokenSet operators;
-    switch (rule) {
-        case Rule::conditional_or_expression:
-            next = Rule::conditional_and_expression;
-            operators = {OP_OR};
-            break;
-        case Rule::conditional_and_expression:
-            next = Rule::inclusive_or_expression;
-            operators = {OP_AND};
-            break;
-        case Rule::inclusive_or_expression:
-            next = Rule::exclusive_or_expression;
-            operators = {BITWISE_OR};
-            break;
-        case Rule::exclusive_or_expression:
-            next = Rule::and_expression;
-            operators = {CARET};
-            break;
-        case Rule::and_expression:
-            next = Rule::equality_expression;
-            operators = {AMP};
-            break;
-        case Rule::equality_expression:
-            next = Rule::relational_expression;
-            operators = {OP_EQ, OP_NE};
-            break;
-        case Rule::additive_expression:
-            next = Rule::multiplicative_expression;
-            operators = {PLUS, MINUS};
-            break;
-        default:
-            next = Rule::unary_expression;
-            operators = {STAR, DIV, PERCENT};
-            break;
-    }
-    RuleScope s(*this, rule, operand);
-    auto readOperand = [this, next](size_t pre) {
-        if (next == Rule::relational_expression)
-            RelationalExpression(pre);
-        else if (next == Rule::unary_expression) {
-            if (pre == NO_OPERAND) UnaryExpression();
-        } else
-            BinaryLevel(next, pre);
+void CorvelParser::BinaryLevel(int level, size_t operand) {
+    RuleScope s(*this, LADDER[level].rule, operand);
+    const TokenSet& operators = LADDER[level].operators;
+    auto readOperand = [this, level](size_t pre) {
+        if (level > 0)
+            Ladder(level - 1, pre);
+        else if (pre == NO_OPERAND)
+            UnaryExpression();
     };
     readOperand(operand);
     while (operators.Has(LA(1))) {
@@ -161,12 +197,12 @@ void CorvelParser::BinaryLevel(Rule rule, size_t operand) {
 // relational_expression := shift_expression ( ( "<" | ">" | "<=" | ">=" ) shift_expression | "is" isType | "as" type_ )*
 void CorvelParser::RelationalExpression(size_t operand) {
     RuleScope s(*this, Rule::relational_expression, operand);
-    ShiftExpression(operand);
+    Ladder(SHIFT_LEVEL, operand);
     while (true) {
         int32_t t = LA(1);
         if (t == LT || t == OP_LE || t == OP_GE || (t == GT && LA(2) != OP_GE)) {
             ConsumeTerminal();
-            ShiftExpression(NO_OPERAND);
+            Ladder(SHIFT_LEVEL, NO_OPERAND);
         } else if (t == IS) {
             ConsumeTerminal();
             IsType();
@@ -182,7 +218,7 @@ void CorvelParser::RelationalExpression(size_t operand) {
 // shift_expression := additive_expression ( ( "<<" | right_shift ) additive_expression )*
 void CorvelParser::ShiftExpression(size_t operand) {
     RuleScope s(*this, Rule::shift_expression, operand);
-    BinaryLevel(Rule::additive_expression, operand);
+    Ladder(SHIFT_LEVEL - 1, operand);
     while (true) {
         if (LA(1) == OP_LEFT_SHIFT)
             ConsumeTerminal();
@@ -190,7 +226,7 @@ void CorvelParser::ShiftExpression(size_t operand) {
             Pair(Rule::right_shift, GT, GT);
         else
             break;
-        BinaryLevel(Rule::additive_expression, NO_OPERAND);
+        Ladder(SHIFT_LEVEL - 1, NO_OPERAND);
     }
 }
 

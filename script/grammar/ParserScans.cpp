@@ -276,9 +276,7 @@ bool CorvelParser::ConditionalAfterIsType() {
     });
     return Remember(Choice::Conditional, end >= 0);
 }
-bool CorvelParser::AssignmentOperatorAhead() {
-    return ASSIGNMENT_OPERATORS.Has(LA(1)) || (LA(1) == GT && LA(2) == OP_GE);
-}
+// (AssignmentOperatorAhead, asked after every operand of an expression, is inline in ParserSupport.h.)
 
 // A statement that begins with a type and a name declares a variable or a function; a declaration wins
 // over an expression statement when both read.

@@ -2,8 +2,9 @@
 // Private to the parser's source files (CorvelParser*.cpp): the grammar's token sets, the storage of the
 // tree, and the scoped helpers that the rule functions open.
 //
-// Sections: token sets; RuleScope (one rule being read); FollowScope and DepthScope; Speculate (a trial
-// reading that leaves no trace).
+// Sections: token sets; tree building (the rules' node making, inline); choice tests asked at every operand;
+// RuleScope (one rule being read); FollowScope and DepthScope; Speculate (a trial reading that leaves no
+// trace).
 
 #include "script/grammar/CorvelParser.h"
 
@@ -43,6 +44,52 @@ inline constexpr TokenSet ASSIGNMENT_OPERATORS{
 inline constexpr TokenSet INTEGRAL_TYPES{BYTE, CHAR, INT, LONG, SBYTE, SHORT, UINT, ULONG, USHORT};
 
 }  // namespace grammar
+
+// ---------------------------------------------------------------------------------------------------------
+// Tree building (see CorvelParser.cpp): what every rule calls, inline.
+
+inline void CorvelParser::PushToken(ParseTree::Kind kind, uint32_t token) {
+    uint32_t bits = static_cast<uint32_t>(kind) | (static_cast<uint32_t>(Rule::COUNT) << ParseTree::RULE_SHIFT);
+    _stack.push_back(_storage.Add(token, bits));
+}
+
+inline CorvelParser::Scope CorvelParser::Enter(Rule rule, Alt alt) {
+    Peek(1);  // the token is in the stream from here on
+    return {_stack.size(), _tokens.Index(), rule, alt};
+}
+
+inline CorvelParser::Scope CorvelParser::EnterAt(Rule rule, size_t base) {
+    if (base >= _stack.size()) return Enter(rule);
+    return {base, _storage.At(_stack[base])->StartPosition(), rule};
+}
+
+inline void CorvelParser::ConsumeTerminal() {
+    uint32_t at = static_cast<uint32_t>(_tokens.Index());
+    _tokens.Consume();
+    PushToken(ParseTree::Kind::Terminal, at);
+    _errorMode = false;
+}
+
+// A rule with one child (the newest node) is made here; the other shapes in ExitSeveral.
+inline ParseTree* CorvelParser::Exit(const Scope& scope) {
+    uint32_t bits = static_cast<uint32_t>(ParseTree::Kind::Rule) | (scope.failed ? ParseTree::FAILED_BIT : 0) |
+                    (static_cast<uint32_t>(scope.rule) << ParseTree::RULE_SHIFT) |
+                    (static_cast<uint32_t>(scope.alt) << ParseTree::ALT_SHIFT);
+    if (_stack.size() - scope.base != 1 || _stack.back() != TreeStorage::Previous(_storage.End()))
+        return ExitSeveral(scope, bits);
+    uint32_t node =
+        _storage.Add(static_cast<uint32_t>(scope.start), bits | (ParseTree::ONE_CHILD << ParseTree::SHAPE_SHIFT));
+    _stack.back() = node;
+    return _storage.At(node);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Choice tests asked at every operand
+
+inline bool CorvelParser::AssignmentOperatorAhead() {
+    int32_t t = LA(1);
+    return grammar::ASSIGNMENT_OPERATORS.Has(t) || (t == tok::GT && LA(2) == tok::OP_GE);
+}
 
 // One rule being read. Opening it records where the rule's children begin on the parser's stack; closing
 // it makes the rule's node from them, at the latest when the scope ends. Fail() marks the rule failed,

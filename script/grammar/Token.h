@@ -1,8 +1,10 @@
 #pragma once
 // Tokens of the script language: type numbers, channels, and the token record the lexer hands out.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 namespace script {
 
@@ -149,10 +151,33 @@ enum Channel : int32_t {
     DIRECTIVE_CHANNEL = 3,
 };
 
-// One token, 40 bytes (a parse tree keeps one for every token the parser sees). `text` points into the
-// script text (or, for a token the parser made up while repairing an error, into the parser's own
-// storage), so the text must outlive the token.
+struct Token;
+
+// The text of a token, 8 bytes: the script text from the token's start to its stop, read through a pointer
+// to its first character; or, for the end-of-input token and the tokens the parser makes up while repairing
+// an error, a text of its own, through a pointer (tagged with the low bit) to a view of it. It reads the
+// length from the token it belongs to, so it is only ever a token's member: read it as a string view.
+class TokenText {
+public:
+    constexpr TokenText() = default;
+    operator std::u16string_view() const { return View(); }
+    std::u16string_view View() const;
+    bool empty() const { return View().empty(); }
+    size_t size() const { return View().size(); }
+
+private:
+    friend struct Token;
+    TokenText(const TokenText&) = default;
+    TokenText& operator=(const TokenText&) = default;
+
+    uintptr_t _bits = 0;
+};
+
+// One token, 32 bytes (a parse tree keeps one for every token the parser sees). Its text is in the script
+// text (or, for a token made up while repairing an error, in the parser's own storage; for the
+// end-of-input token, static), so the text must outlive the token.
 struct Token {
+    TokenText text;  // first: the text finds its token at its own address
     int16_t type = tok::TOKEN_EOF;
     int16_t channel = DEFAULT_CHANNEL;
     int32_t line = 1;         // 1-based, advances on U+000A only
@@ -160,8 +185,22 @@ struct Token {
     int32_t start = 0;        // index of the first code unit in the text
     int32_t stop = -1;        // index of the last code unit (start - 1 for the end-of-input token)
     int32_t tokenIndex = -1;  // position among all tokens, hidden ones included; -1 for made-up tokens
-    std::u16string_view text;
+
+    // The text is the script's from `start` to `stop`, beginning at `first`.
+    void SetText(const char16_t* first) { text._bits = reinterpret_cast<uintptr_t>(first); }
+    // The text is `own`, which outlives the token.
+    void SetOwnText(const std::u16string_view* own) { text._bits = reinterpret_cast<uintptr_t>(own) | 1; }
 };
-static_assert(sizeof(Token) == 40);
+static_assert(sizeof(Token) == 32);
+static_assert(std::is_standard_layout_v<Token> && offsetof(Token, text) == 0);
+static_assert(alignof(std::u16string_view) > 1 && alignof(char16_t) > 1);
+
+inline std::u16string_view TokenText::View() const {
+    if (_bits & 1) return *reinterpret_cast<const std::u16string_view*>(_bits - 1);
+    // The first member of its token, which it is pointer-interconvertible with.
+    const Token& token = *reinterpret_cast<const Token*>(this);
+    if (_bits == 0) return {};
+    return {reinterpret_cast<const char16_t*>(_bits), static_cast<size_t>(token.stop - token.start + 1)};
+}
 
 }  // namespace script

@@ -4,25 +4,34 @@
 
 namespace script {
 
-Token& TokenStream::Append(std::vector<std::unique_ptr<Token[]>>& chunks, int32_t count) {
-    if ((count & CHUNK_MASK) == 0) chunks.push_back(std::unique_ptr<Token[]>(new Token[CHUNK_MASK + 1]));
-    return chunks.back()[count & CHUNK_MASK];
+Token& TokenStream::Append(std::vector<Chunk>& chunks, int32_t count) {
+    if ((count & CHUNK_MASK) == 0)
+        chunks.emplace_back(static_cast<Token*>(::operator new(sizeof(Token) * (CHUNK_MASK + 1))));
+    return *new (chunks.back().get() + (count & CHUNK_MASK)) Token;
 }
 
 bool TokenStream::PullVisible() {
-    while (!_ended) {
-        Token t = _lexer.NextToken();
-        if (_keepAll) Append(_all, _size) = t;
-        ++_size;
-        bool end = t.type == tok::TOKEN_EOF;
-        if (end || t.channel == DEFAULT_CHANNEL) {
-            Append(_visible, _visibleCount) = t;
-            ++_visibleCount;
-            _ended = end;
-            return true;
+    if (_ended) return false;
+    // The lexer writes each token straight into its place: the next visible slot (or, when hidden tokens
+    // are kept, the next slot of all, a visible one then copied).
+    Token& visible = Append(_visible, _visibleCount);
+    if (_keepAll) {
+        while (true) {
+            Token& t = Append(_all, _size);
+            _lexer.Next(t);
+            ++_size;
+            if (t.type == tok::TOKEN_EOF || t.channel == DEFAULT_CHANNEL) {
+                visible = t;
+                break;
+            }
         }
+    } else {
+        _lexer.NextVisible(visible);
+        _size = visible.tokenIndex + 1;
     }
-    return false;
+    ++_visibleCount;
+    _ended = visible.type == tok::TOKEN_EOF;
+    return true;
 }
 
 const Token& TokenStream::LTSlow(int32_t k) {
@@ -34,12 +43,6 @@ const Token& TokenStream::LTSlow(int32_t k) {
     int32_t want = _position + (k > 0 ? k - 1 : 0);
     while (_visibleCount <= want && PullVisible()) {}
     return Visible(std::min(want, _visibleCount - 1));  // past the end: the end-of-input token
-}
-
-const Token& TokenStream::Consume() {
-    const Token& t = LT(1);
-    if (t.type != tok::TOKEN_EOF) ++_position;
-    return t;
 }
 
 const Token& TokenStream::Get(int32_t tokenIndex) const {

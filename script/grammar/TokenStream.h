@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace script {
@@ -37,7 +38,11 @@ public:
     }
     int32_t LA(int32_t k) { return LT(k).type; }
     // Consumes the current default-channel token (never moves past the end-of-input token).
-    const Token& Consume();
+    const Token& Consume() {
+        const Token& t = LT(1);
+        if (t.type != tok::TOKEN_EOF) ++_position;
+        return t;
+    }
 
     // Position among the default-channel tokens; Seek returns to a position seen before.
     int32_t Index() const { return _position; }
@@ -63,7 +68,12 @@ public:
 private:
     bool PullVisible();
     const Token& LTSlow(int32_t k);
-    static Token& Append(std::vector<std::unique_ptr<Token[]>>& chunks, int32_t count);
+    // Chunks are raw storage; each token is made in its slot when it is appended.
+    struct ChunkDelete {
+        void operator()(Token* chunk) const { ::operator delete(chunk); }
+    };
+    using Chunk = std::unique_ptr<Token[], ChunkDelete>;
+    static Token& Append(std::vector<Chunk>& chunks, int32_t count);
 
     static constexpr int32_t CHUNK_BITS = 12;
     static constexpr int32_t CHUNK_MASK = (1 << CHUNK_BITS) - 1;
@@ -71,8 +81,8 @@ private:
     CorvelLexer& _lexer;
     bool _keepAll;
     // Fixed-size chunks, so that tokens never move: the parse tree points at them.
-    std::vector<std::unique_ptr<Token[]>> _visible;
-    std::vector<std::unique_ptr<Token[]>> _all;  // every token, when hidden ones are kept
+    std::vector<Chunk> _visible;
+    std::vector<Chunk> _all;  // every token, when hidden ones are kept
     int32_t _visibleCount = 0;
     int32_t _size = 0;
     int32_t _position = 0;

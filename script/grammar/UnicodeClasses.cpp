@@ -27,28 +27,6 @@ constexpr Range CLASS_CF[] = {{0x00AD, 0x00AD}, {0x0600, 0x0603}, {0x06DD, 0x06D
 constexpr Range CLASS_ZS[] = {{0x0020, 0x0020}, {0x00A0, 0x00A0}, {0x1680, 0x1680}, {0x180E, 0x180E}, {0x2000, 0x2006},
                               {0x2008, 0x200A}, {0x202F, 0x202F}, {0x205F, 0x205F}, {0x3000, 0x3000}};
 
-enum : uint8_t { A_LETTER = 1, A_DIGIT = 2, A_PART_OTHER = 4, A_START_OTHER = 8, A_SPACE = 16, A_NEWLINE = 32 };
-
-struct AsciiTable {
-    uint8_t bits[128] = {};
-    AsciiTable() {
-        for (int c = 'a'; c <= 'z'; ++c) bits[c] |= A_LETTER;
-        for (int c = 'A'; c <= 'Z'; ++c) bits[c] |= A_LETTER;
-        for (int c = '0'; c <= '9'; ++c) bits[c] |= A_DIGIT;
-        bits['_'] |= A_PART_OTHER | A_START_OTHER;
-        bits['/'] |= A_PART_OTHER;
-        bits['$'] |= A_START_OTHER;
-        bits['@'] |= A_START_OTHER;
-        bits[' '] |= A_SPACE;
-        bits['\t'] |= A_SPACE;
-        bits[0x0B] |= A_SPACE;
-        bits[0x0C] |= A_SPACE;
-        bits['\n'] |= A_NEWLINE;
-        bits['\r'] |= A_NEWLINE;
-    }
-};
-const AsciiTable ASCII;
-
 bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
 }  // namespace
@@ -77,23 +55,9 @@ bool IsCombining(char16_t c) { return InRanges(CLASS_MN, c) || InRanges(CLASS_MC
 bool IsFormatting(char16_t c) { return InRanges(CLASS_CF, c); }
 bool IsSpaceSeparator(char16_t c) { return InRanges(CLASS_ZS, c); }
 
-bool IsNewLine(char16_t c) {
-    if (c < 128) return ASCII.bits[c] & A_NEWLINE;
-    return c == 0x0085 || c == 0x2028 || c == 0x2029;
-}
-
-bool IsWhitespace(char16_t c) {
-    if (c < 128) return ASCII.bits[c] & A_SPACE;
-    return IsSpaceSeparator(c);
-}
-
-bool IsIdentifierStart(char16_t c) {
-    if (c < 128) return ASCII.bits[c] & (A_LETTER | A_START_OTHER);
-    return IsLetter(c);
-}
-
-bool IsIdentifierPart(char16_t c) {
-    if (c < 128) return ASCII.bits[c] & (A_LETTER | A_DIGIT | A_PART_OTHER);
+bool IsSpaceSeparatorAbove127(char16_t c) { return IsSpaceSeparator(c); }
+bool IsIdentifierStartAbove127(char16_t c) { return IsLetter(c); }
+bool IsIdentifierPartAbove127(char16_t c) {
     return IsLetter(c) || IsDecimalDigit(c) || IsConnecting(c) || IsCombining(c) || IsFormatting(c);
 }
 
