@@ -5,8 +5,14 @@
 namespace script {
 
 Token& TokenStream::Append(std::vector<Chunk>& chunks, int32_t count) {
-    if ((count & CHUNK_MASK) == 0)
-        chunks.emplace_back(static_cast<Token*>(::operator new(sizeof(Token) * (CHUNK_MASK + 1))));
+    if ((count & CHUNK_MASK) == 0) {
+        if (!_spare.empty()) {
+            chunks.push_back(std::move(_spare.back()));
+            _spare.pop_back();
+        } else {
+            chunks.emplace_back(static_cast<Token*>(::operator new(sizeof(Token) * (CHUNK_MASK + 1))));
+        }
+    }
     return *new (chunks.back().get() + (count & CHUNK_MASK)) Token;
 }
 
@@ -68,7 +74,7 @@ void TokenStream::Fill() {
 void TokenStream::Release(int32_t position) {
     if (_keepAll) return;
     int32_t end = std::min(position, _visibleCount) >> CHUNK_BITS;  // chunks wholly before `position`
-    for (; _releasedChunks < end; ++_releasedChunks) _visible[_releasedChunks].reset();
+    for (; _releasedChunks < end; ++_releasedChunks) _spare.push_back(std::move(_visible[_releasedChunks]));
 }
 
 void TokenStream::SeekToEnd() {

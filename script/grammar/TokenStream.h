@@ -58,9 +58,10 @@ public:
     int32_t Size() const { return _size; }
     // Pulls the rest of the text.
     void Fill();
-    // Frees the default-channel tokens before `position` (whole chunks of them; the first chunk stays, as
-    // the start of a tree that has read nothing is there). They must not be read again. Only for a
-    // stream that drops hidden tokens; otherwise it does nothing.
+    // Lets the default-channel tokens before `position` go (whole chunks of them; the first chunk stays, as
+    // the start of a tree that has read nothing is there): their chunks take the tokens pulled next, so a
+    // stream read and released as it goes holds a few chunks only. Released tokens must not be read again.
+    // Only for a stream that drops hidden tokens; otherwise it does nothing.
     void Release(int32_t position);
     // Moves to the end-of-input token.
     void SeekToEnd();
@@ -73,7 +74,7 @@ private:
         void operator()(Token* chunk) const { ::operator delete(chunk); }
     };
     using Chunk = std::unique_ptr<Token[], ChunkDelete>;
-    static Token& Append(std::vector<Chunk>& chunks, int32_t count);
+    Token& Append(std::vector<Chunk>& chunks, int32_t count);
 
     static constexpr int32_t CHUNK_BITS = 12;
     static constexpr int32_t CHUNK_MASK = (1 << CHUNK_BITS) - 1;
@@ -86,7 +87,11 @@ private:
     int32_t _visibleCount = 0;
     int32_t _size = 0;
     int32_t _position = 0;
-    int32_t _releasedChunks = 1;  // chunks below this one are freed (the first one never is)
+    // Chunks below this one are released (the first one never is), their storage kept in `_spare` for
+    // the next: freeing and asking for them again would have the allocator hand the memory back to the
+    // system and take it again, page by page.
+    int32_t _releasedChunks = 1;
+    std::vector<Chunk> _spare;
     bool _ended = false;
 };
 
