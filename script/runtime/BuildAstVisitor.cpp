@@ -19,10 +19,14 @@ namespace {
 
 [[noreturn]] void Fail(const ParseTree* t, const std::string& why) { Fail(t ? t->GetLine() : 0, why); }
 
+[[noreturn]] [[gnu::noinline, gnu::cold]] void FailNoPart(const ParseTree* t, size_t i) {
+    Fail(t, "Unexpected syntax in " + std::string(t->GetRuleName()) + ": no part " + std::to_string(i));
+}
+
 // Child i of a context; a tree whose child is not there fails the build.
-const ParseTree* At(const ParseTree* t, size_t i) {
+inline const ParseTree* At(const ParseTree* t, size_t i) {
     const ParseTree* c = t->GetChild(i);
-    if (!c) Fail(t, "Unexpected syntax in " + std::string(t->GetRuleName()) + ": no part " + std::to_string(i));
+    if (!c) [[unlikely]] FailNoPart(t, i);
     return c;
 }
 
@@ -31,6 +35,23 @@ std::string Text(const ParseTree* t) {
     while (t->IsRule() && t->ChildCount() == 1) t = t->GetChild(0);
     if (!t->IsRule()) return Utf16ToUtf8(t->GetToken()->text);
     return t->GetTextUtf8();
+}
+
+// Sets an operator node's text to that of `t`: an operator token (short, ASCII) is narrowed on the stack.
+void SetOperator(OperatorText& out, const ParseTree* t) {
+    const ParseTree* leaf = t;
+    while (leaf->IsRule() && leaf->ChildCount() == 1) leaf = leaf->GetChild(0);
+    if (!leaf->IsRule()) {
+        std::u16string_view token = leaf->GetToken()->text;
+        char narrow[8];
+        if (token.size() <= sizeof narrow &&
+            std::all_of(token.begin(), token.end(), [](char16_t c) { return c < 0x80; })) {
+            for (size_t i = 0; i < token.size(); ++i) narrow[i] = static_cast<char>(token[i]);
+            out = std::string_view(narrow, token.size());
+            return;
+        }
+    }
+    out = Text(t);
 }
 
 // The same in UTF-16: a token's text is read in place, any other text is made in `scratch`.
@@ -115,6 +136,18 @@ bool IsExpressionLink(const ParseTree* t) {
     }
 }
 
+// The two commonest leaves, which Visit builds without the full dispatch.
+NodePtr BuildLiteral(const ParseTree* t) {
+    auto n = Make<LitteralNode>(t);
+    std::u16string scratch;
+    n->value = TypeConversions::ParseLitteral(TextInPlace(t, scratch));
+    return Finish(std::move(n), t);
+}
+
+NodePtr BuildIdentifier(const ParseTree* t) {
+    return Finish(Ptr<IdentifierNode>(new IdentifierNode(t->GetLine(), Text(t))), t);
+}
+
 }  // namespace
 
 NodePtr BuildAstVisitor::Visit(const ParseTree* tree) {
@@ -135,7 +168,13 @@ NodePtr BuildAstVisitor::Visit(const ParseTree* tree) {
         tree = child;
         ++links;
     }
-    NodePtr n = Dispatch(tree);
+    NodePtr n;
+    if (tree->GetAlt() == Alt::None && tree->GetRule() == Rule::identifier)
+        n = BuildIdentifier(tree);
+    else if (tree->GetAlt() == Alt::None && tree->GetRule() == Rule::literal)
+        n = BuildLiteral(tree);
+    else
+        n = Dispatch(tree);
     _depth -= links + 1;
     return n;
 }
@@ -150,12 +189,14 @@ NodePtr BuildAstVisitor::VisitTopStatement(const ParseTree* statement) {
 NodePtr BuildAstVisitor::StatementList(const ParseTree* root, std::vector<NodePtr> statements, int32_t line) {
     Ptr<StatementsListNode> n(new StatementsListNode(line));
     n->statements = std::move(statements);
-    return FinishAt(n, [line] { return line; });
+    return FinishAt(std::move(n), [line] { return line; });
 }
 
 NodePtr BuildAstVisitor::Default(const ParseTree* t) {
+    const size_t count = t->ChildCount();
+    if (count == 1) return Visit(t->GetChild(0));
     NodePtr last;
-    for (size_t i = 0; i < t->ChildCount(); ++i) last = Visit(t->GetChild(i));
+    for (size_t i = 0; i < count; ++i) last = Visit(t->GetChild(i));
     return last;
 }
 
@@ -172,21 +213,21 @@ NodePtr BuildAstVisitor::Dispatch(const ParseTree* t) {
             n->conditionExpression = Visit(At(t, 2));
             n->thenStatement = Visit(At(t, 4));
             if (t->ChildCount() > 5) n->elseStatement = Visit(At(t, 6));
-            return Finish(n, t);
+            return Finish(std::move(n), t);
         }
         case Alt::WhileStatement: {
             auto n = Make<LoopNode>(t);
             n->loopType = LoopType::WhileLoop;
             n->condition = Visit(At(t, 2));
             n->statements = Visit(At(t, 4));
-            return Finish(n, t);
+            return Finish(std::move(n), t);
         }
         case Alt::DoStatement: {
             auto n = Make<LoopNode>(t);
             n->loopType = LoopType::DoWhileLoop;
             n->statements = Visit(At(t, 1));
             n->condition = Visit(At(t, 4));
-            return Finish(n, t);
+            return Finish(std::move(n), t);
         }
         case Alt::ForStatement: return VisitFor(t);
         case Alt::ForeachStatement: return VisitForeach(t);
@@ -196,7 +237,7 @@ NodePtr BuildAstVisitor::Dispatch(const ParseTree* t) {
         case Alt::ReturnStatement: {
             auto n = Make<ReturnNode>(t);
             n->returnValue = Visit(At(t, 1));
-            return Finish(n, t);
+            return Finish(std::move(n), t);
         }
         case Alt::LiteralExpression:
         case Alt::MemberAccessExpression: return Default(t);
@@ -218,9 +259,9 @@ NodePtr BuildAstVisitor::Dispatch(const ParseTree* t) {
             auto lit = Make<LitteralNode>(t);
             lit->value = TypeConversions::ParseLitteral(std::u16string_view(text).substr(0, dot));
             auto n = Make<MemberAccessNode>(t);
-            n->variable = Finish(lit, t);
+            n->variable = Finish(std::move(lit), t);
             n->name = Utf16ToUtf8(text.substr(dot + 1));
-            return Finish(n, t);
+            return Finish(std::move(n), t);
         }
         default: break;
     }
@@ -236,10 +277,10 @@ NodePtr BuildAstVisitor::Dispatch(const ParseTree* t) {
         case Rule::assignment: {
             auto n = Make<AssignmentNode>(t);
             n->variable = Visit(At(t, 0));
-            n->operatorStr = Text(At(t, 1));
+            SetOperator(n->operatorStr, At(t, 1));
             n->expression = Visit(At(t, 2));
             n->Prepare();
-            return Finish(n, t);
+            return Finish(std::move(n), t);
         }
         case Rule::conditional_expression: {
             if (t->ChildCount() < 2) return Default(t);
@@ -247,14 +288,14 @@ NodePtr BuildAstVisitor::Dispatch(const ParseTree* t) {
             n->condition = Visit(At(t, 0));
             n->trueExpression = Visit(At(t, 2));
             n->falseExpression = Visit(At(t, 4));
-            return Finish(n, t);
+            return Finish(std::move(n), t);
         }
         case Rule::null_coalescing_expression: {
             if (t->ChildCount() < 2) return Default(t);
             auto n = Make<CoalesceNode>(t);
             n->expressionA = Visit(At(t, 0));
             n->expressionB = Visit(At(t, 2));
-            return Finish(n, t);
+            return Finish(std::move(n), t);
         }
         case Rule::conditional_or_expression:
         case Rule::conditional_and_expression:
@@ -268,13 +309,8 @@ NodePtr BuildAstVisitor::Dispatch(const ParseTree* t) {
         case Rule::multiplicative_expression: return VisitBinaryOperation(t);
         case Rule::unary_expression: return VisitUnary(t);
         case Rule::primary_expression: return VisitPrimary(t);
-        case Rule::literal: {
-            auto n = Make<LitteralNode>(t);
-            std::u16string scratch;
-            n->value = TypeConversions::ParseLitteral(TextInPlace(t, scratch));
-            return Finish(n, t);
-        }
-        case Rule::identifier: return Finish(Ptr<IdentifierNode>(new IdentifierNode(t->GetLine(), Text(t))), t);
+        case Rule::literal: return BuildLiteral(t);
+        case Rule::identifier: return BuildIdentifier(t);
         case Rule::lambda_expression: return VisitLambda(t);
         case Rule::argument_list:
         case Rule::expression_list:
@@ -303,7 +339,7 @@ NodePtr BuildAstVisitor::Dispatch(const ParseTree* t) {
 NodePtr BuildAstVisitor::VisitList(const ParseTree* t, size_t first) {
     auto n = Make<ExpressionsListNode>(t);
     ListEntries(t, first, n->expressions);
-    return Finish(n, t);
+    return Finish(std::move(n), t);
 }
 
 void BuildAstVisitor::ListEntries(const ParseTree* t, size_t first, std::vector<NodePtr>& out) {
@@ -365,8 +401,11 @@ NodePtr BuildAstVisitor::VisitLocalVariableDeclaration(const ParseTree* t) {
     else
         Fail(t, "A declaration needs a type (\"var\" is not supported): " + Text(typePart));
     typeNode = nullptr;  // read: let it go before the declarators are made
+    const size_t count = t->ChildCount();
+    Ptr<LocalVariableDefinition> single;  // the declarator of the commonest declaration, which has one
     std::vector<Ptr<LocalVariableDefinition>> defs;
-    for (size_t i = 1; i < t->ChildCount(); i += 2) {
+    if (count > 3) defs.reserve(count / 2);
+    for (size_t i = 1; i < count; i += 2) {
         const ParseTree* d = At(t, i);
         auto def = Make<LocalVariableDefinition>(t);
         def->variableType = type;
@@ -382,15 +421,20 @@ NodePtr BuildAstVisitor::VisitLocalVariableDeclaration(const ParseTree* t) {
                 create->objectType = type;
                 create->arrayInitializer = list->expressions;
                 create->hasArrayInitializer = true;
-                def->initializer = Finish(create, t);
+                def->initializer = Finish(std::move(create), t);
             }
         }
-        defs.push_back(Finish(def, t));
+        if (count <= 3) {
+            single = Finish(std::move(def), t);
+            continue;
+        }
+        defs.push_back(Finish(std::move(def), t));
     }
+    if (count <= 3 && single) return single;
     if (defs.size() == 1) return defs[0];
     auto list = Make<StatementsListNode>(t);
     for (auto& d : defs) list->statements.push_back(d);
-    return Finish(list, t);
+    return Finish(std::move(list), t);
 }
 
 Ptr<FunctionParam> BuildAstVisitor::MakeParam(const ParseTree* arg) {
@@ -424,8 +468,8 @@ NodePtr BuildAstVisitor::VisitFunctionDeclaration(const ParseTree* t) {
     auto def = Make<LocalVariableDefinition>(t);
     def->identifier = name;
     def->variableType = ICallableType();
-    def->initializer = Finish(fn, t);
-    return Finish(def, t);
+    def->initializer = Finish(std::move(fn), t);
+    return Finish(std::move(def), t);
 }
 
 NodePtr BuildAstVisitor::VisitSwitch(const ParseTree* t) {
@@ -449,7 +493,7 @@ NodePtr BuildAstVisitor::VisitSwitch(const ParseTree* t) {
             n->sections.push_back(s);
         }
     }
-    return Finish(n, t);
+    return Finish(std::move(n), t);
 }
 
 NodePtr BuildAstVisitor::VisitFor(const ParseTree* t) {
@@ -463,7 +507,7 @@ NodePtr BuildAstVisitor::VisitFor(const ParseTree* t) {
     if (!IsToken(At(t, p), ")")) n->increment = Visit(At(t, p++));
     ++p;
     n->statements = Visit(At(t, p));
-    return Finish(n, t);
+    return Finish(std::move(n), t);
 }
 
 // The initializer or iterator of a for statement: a declaration, or expressions that all run in order.
@@ -473,7 +517,7 @@ NodePtr BuildAstVisitor::VisitForParts(const ParseTree* t) {
     auto list = Make<StatementsListNode>(t);
     for (size_t i = 0; i < t->ChildCount(); i += 2)
         if (NodePtr e = Visit(At(t, i))) list->statements.push_back(e);
-    return Finish(list, t);
+    return Finish(std::move(list), t);
 }
 
 NodePtr BuildAstVisitor::VisitForeach(const ParseTree* t) {
@@ -481,31 +525,32 @@ NodePtr BuildAstVisitor::VisitForeach(const ParseTree* t) {
     auto def = Make<LocalVariableDefinition>(t);
     def->variableType = RequireType(Visit(At(t, 2)), At(t, 2), "a foreach variable");
     def->identifier = Text(At(t, 3));
-    n->localVariable = Finish(def, t);
+    n->localVariable = Finish(std::move(def), t);
     n->collection = Visit(At(t, 5));
     n->statements = Visit(At(t, 7));
-    return Finish(n, t);
+    return Finish(std::move(n), t);
 }
 
 // ---- Expressions --------------------------------------------------------------------------------------
 
 NodePtr BuildAstVisitor::VisitBinaryOperation(const ParseTree* t) {
-    if (t->ChildCount() < 2) return Default(t);
-    if (t->ChildCount() % 2 == 0) Fail(t, "Unexpected syntax in " + Text(t));
+    const size_t count = t->ChildCount();
+    if (count < 2) return Default(t);
+    if (count % 2 == 0) Fail(t, "Unexpected syntax in " + Text(t));
     const int32_t line = t->GetLine();
     auto n = MakeAt<BinaryOperatorNode>(line);
     n->expressionA = Visit(At(t, 0));
-    n->operatorStr = Text(At(t, 1));
+    SetOperator(n->operatorStr, At(t, 1));
     n->expressionB = Visit(At(t, 2));
     n->Prepare();
-    n = Finish(n, t);
-    for (size_t j = 3; j + 1 < t->ChildCount(); j += 2) {
+    n = Finish(std::move(n), t);
+    for (size_t j = 3; j + 1 < count; j += 2) {
         auto next = MakeAt<BinaryOperatorNode>(line);
-        next->expressionA = n;
-        next->operatorStr = Text(At(t, j));
+        next->expressionA = std::move(n);
+        SetOperator(next->operatorStr, At(t, j));
         next->expressionB = Visit(At(t, j + 1));
         next->Prepare();
-        n = Finish(next, t);
+        n = Finish(std::move(next), t);
     }
     return n;
 }
@@ -516,51 +561,52 @@ NodePtr BuildAstVisitor::VisitUnary(const ParseTree* t) {
         auto n = Make<CastOperatorNode>(t);
         n->castType = RequireType(Visit(At(t, 1)), At(t, 1), "a cast");
         n->expression = Visit(At(t, 3));
-        return Finish(n, t);
+        return Finish(std::move(n), t);
     }
     auto n = Make<UnaryOperatorNode>(t);
-    n->operatorStr = Text(At(t, 0));
+    SetOperator(n->operatorStr, At(t, 0));
     n->expression = Visit(At(t, 1));
     n->Prepare();
-    return Finish(n, t);
+    return Finish(std::move(n), t);
 }
 
 NodePtr BuildAstVisitor::VisitPrimary(const ParseTree* t) {
-    if (t->ChildCount() == 1) return Default(t);
+    const size_t count = t->ChildCount();
+    if (count == 1) return Default(t);
     NodePtr current = Visit(At(t, 0));
     const int32_t line = t->GetLine();
-    for (size_t i = 1; i < t->ChildCount(); ++i) {
+    for (size_t i = 1; i < count; ++i) {
         const ParseTree* c = t->GetChild(i);
         if (IsToken(c, "++") || IsToken(c, "--")) {
             auto n = MakeAt<PostOperatorNode>(line);
-            n->expression = current;
-            n->operatorStr = Text(c);
+            n->expression = std::move(current);
+            SetOperator(n->operatorStr, c);
             n->Prepare();
-            current = Finish(n, t);
+            current = Finish(std::move(n), t);
         } else if (c->Is(Rule::member_access)) {
             auto n = MakeAt<MemberAccessNode>(line);
-            n->variable = current;
+            n->variable = std::move(current);
             n->name = Text(At(c, 1));
             if (c->ChildCount() == 3) {
                 n->hasGenericParametters = true;
                 for (const NodePtr& a : VisitEntries(At(c, 2)))
                     n->AddGenericParametter(RequireType(a, c, "a type argument"));
             }
-            current = Finish(n, t);
+            current = Finish(std::move(n), t);
         } else if (c->Is(Rule::method_invocation)) {
             auto n = MakeAt<MethodCallNode>(line);
-            n->method = current;
+            n->method = std::move(current);
             if (c->ChildCount() > 2) n->parametters = VisitEntries(At(c, 1));
-            current = Finish(n, t);
+            current = Finish(std::move(n), t);
         } else if (c->Is(Rule::bracket_expression)) {
             auto n = MakeAt<IndexerAccessNode>(line);
-            n->variable = current;
+            n->variable = std::move(current);
             size_t start = IsToken(At(c, 0), "?") ? 2 : 1;
             for (size_t k = start; k < c->ChildCount(); k += 2) {
                 if (IsToken(c->GetChild(k), "]")) break;
                 n->indicesExpression.push_back(Visit(c->GetChild(k)));
             }
-            current = Finish(n, t);
+            current = Finish(std::move(n), t);
         } else {
             Fail(c, "Unexpected " + Text(c) + " after an expression");
         }
@@ -582,7 +628,7 @@ NodePtr BuildAstVisitor::VisitLambda(const ParseTree* t) {
             fn->parametters.push_back(MakeParam(arg));
     }
     fn->statements = Visit(At(t, 2));
-    return Finish(fn, t);
+    return Finish(std::move(fn), t);
 }
 
 NodePtr BuildAstVisitor::VisitObjectCreation(const ParseTree* t) {
@@ -622,7 +668,7 @@ NodePtr BuildAstVisitor::VisitObjectCreation(const ParseTree* t) {
             Fail(c, "Unhandled object creation");
         }
     }
-    return Finish(n, t);
+    return Finish(std::move(n), t);
 }
 
 // ---- Types --------------------------------------------------------------------------------------------
@@ -660,7 +706,7 @@ NodePtr BuildAstVisitor::VisitNamespaceOrTypeName(const ParseTree* t) {
     auto n = Make<MemberAccessNode>(t);
     n->variable = Finish(Ptr<TypeNode>(new TypeNode(ResolveType(name.substr(0, dot), typeArgs), t->GetLine())), t);
     n->name = name.substr(dot + 1);
-    return Finish(n, t);
+    return Finish(std::move(n), t);
 }
 
 const Type* BuildAstVisitor::ResolveType(const std::string& fullTypePath, const std::vector<NodePtr>& typeParams) {

@@ -10,6 +10,7 @@
 
 #include "engine/reflect/Builder.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -206,7 +207,9 @@ Value TypeConversions::ParseLitteral(std::u16string_view text) {
     if (text.empty()) return fail();
     if (text[0] == u'"') {
         if (text.size() < 2) return fail();
-        return Value::String(Utf16ToUtf8(StringSubstitutions(text.substr(1, text.size() - 2))));
+        std::u16string_view inner = text.substr(1, text.size() - 2);
+        if (inner.find(u'\\') == std::u16string_view::npos) return Value::String(Utf16ToUtf8(inner));
+        return Value::String(Utf16ToUtf8(StringSubstitutions(inner)));
     }
     if (text.size() >= 2 && text[0] == u'@' && text[1] == u'"') {
         if (text.size() < 3) return fail();
@@ -217,6 +220,12 @@ Value TypeConversions::ParseLitteral(std::u16string_view text) {
         std::u16string inner = StringSubstitutions(text.substr(1, text.size() - 2));
         if (inner.empty()) return fail();
         return Value::Char(inner[0]);
+    }
+    // Plain decimal digits, too few to overflow: the commonest literal, read in place.
+    if (text.size() <= 18 && std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; })) {
+        int64_t n = 0;
+        for (char16_t c : text) n = n * 10 + (c - u'0');
+        return Value::Int64(n);
     }
     std::string s = Utf16ToUtf8(text);
     if (s == "true") return Value::Bool(true);
