@@ -13,11 +13,18 @@ namespace script {
 
 namespace {
 
+// The parse tree's readers with their bodies inlined here, called directly (they are read for every node).
+[[gnu::flatten]] inline const ParseTree* ChildOf(const ParseTree* t, size_t i) {
+    return t->GetChild(i);
+}
+[[gnu::flatten]] inline size_t CountOf(const ParseTree* t) { return t->ChildCount(); }
+[[gnu::flatten]] inline int32_t LineOf(const ParseTree* t) { return t->GetLine(); }
+
 [[noreturn]] void Fail(int32_t line, const std::string& why) {
     throw ScriptError(why + " (line " + std::to_string(line) + ")");
 }
 
-[[noreturn]] void Fail(const ParseTree* t, const std::string& why) { Fail(t ? t->GetLine() : 0, why); }
+[[noreturn]] void Fail(const ParseTree* t, const std::string& why) { Fail(t ? LineOf(t) : 0, why); }
 
 [[noreturn]] [[gnu::noinline, gnu::cold]] void FailNoPart(const ParseTree* t, size_t i) {
     Fail(t, "Unexpected syntax in " + std::string(t->GetRuleName()) + ": no part " + std::to_string(i));
@@ -25,14 +32,14 @@ namespace {
 
 // Child i of a context; a tree whose child is not there fails the build.
 inline const ParseTree* At(const ParseTree* t, size_t i) {
-    const ParseTree* c = t->GetChild(i);
+    const ParseTree* c = ChildOf(t, i);
     if (!c) [[unlikely]] FailNoPart(t, i);
     return c;
 }
 
 // The text of a node; that of a token, or of rules over a single token, is read in place.
 std::string Text(const ParseTree* t) {
-    while (t->IsRule() && t->ChildCount() == 1) t = t->GetChild(0);
+    while (t->IsRule() && CountOf(t) == 1) t = ChildOf(t, 0);
     if (!t->IsRule()) return Utf16ToUtf8(t->GetToken()->text);
     return t->GetTextUtf8();
 }
@@ -40,7 +47,7 @@ std::string Text(const ParseTree* t) {
 // Sets an operator node's text to that of `t`: an operator token (short, ASCII) is narrowed on the stack.
 void SetOperator(OperatorText& out, const ParseTree* t) {
     const ParseTree* leaf = t;
-    while (leaf->IsRule() && leaf->ChildCount() == 1) leaf = leaf->GetChild(0);
+    while (leaf->IsRule() && CountOf(leaf) == 1) leaf = ChildOf(leaf, 0);
     if (!leaf->IsRule()) {
         std::u16string_view token = leaf->GetToken()->text;
         char narrow[8];
@@ -57,7 +64,7 @@ void SetOperator(OperatorText& out, const ParseTree* t) {
 // The same in UTF-16: a token's text is read in place, any other text is made in `scratch`.
 std::u16string_view TextInPlace(const ParseTree* t, std::u16string& scratch) {
     const ParseTree* leaf = t;
-    while (leaf->IsRule() && leaf->ChildCount() == 1) leaf = leaf->GetChild(0);
+    while (leaf->IsRule() && CountOf(leaf) == 1) leaf = ChildOf(leaf, 0);
     if (!leaf->IsRule()) return leaf->GetToken()->text;
     scratch = t->GetText();
     return scratch;
@@ -71,7 +78,7 @@ bool IsToken(const ParseTree* t, std::string_view text) {
                       [](char16_t a, char b) { return a == static_cast<unsigned char>(b); });
 }
 
-template <class N> Ptr<N> Make(const ParseTree* t) { return Ptr<N>(new N(t->GetLine())); }
+template <class N> Ptr<N> Make(const ParseTree* t) { return Ptr<N>(new N(LineOf(t))); }
 // The same at a line already read (several nodes of one parse-tree node).
 template <class N> Ptr<N> MakeAt(int32_t line) { return Ptr<N>(new N(line)); }
 
@@ -88,7 +95,7 @@ template <class N, class Line> Ptr<N> FinishAt(Ptr<N> n, Line line) {
 }
 
 template <class N> Ptr<N> Finish(Ptr<N> n, const ParseTree* t) {
-    return FinishAt(std::move(n), [t] { return t->GetLine(); });
+    return FinishAt(std::move(n), [t] { return LineOf(t); });
 }
 
 TypeNode* AsType(const NodePtr& n) { return NodeAs<TypeNode>(n.get()); }
@@ -116,7 +123,7 @@ namespace {
 // The levels of the expression grammar that, with a single child, build nothing of their own (Dispatch
 // gives them to Default, which gives the child's node).
 bool IsExpressionLink(const ParseTree* t) {
-    if (!t->IsRule() || t->GetAlt() != Alt::None || t->ChildCount() != 1) return false;
+    if (!t->IsRule() || t->GetAlt() != Alt::None || CountOf(t) != 1) return false;
     switch (t->GetRule()) {
         case Rule::conditional_expression:
         case Rule::null_coalescing_expression:
@@ -145,7 +152,7 @@ NodePtr BuildLiteral(const ParseTree* t) {
 }
 
 NodePtr BuildIdentifier(const ParseTree* t) {
-    return Finish(Ptr<IdentifierNode>(new IdentifierNode(t->GetLine(), Text(t))), t);
+    return Finish(Ptr<IdentifierNode>(new IdentifierNode(LineOf(t), Text(t))), t);
 }
 
 }  // namespace
@@ -160,7 +167,7 @@ NodePtr BuildAstVisitor::Visit(const ParseTree* tree) {
             Fail(tree, "The script nests too deep");
         }
         if (!IsExpressionLink(tree)) break;
-        const ParseTree* child = tree->GetChild(0);
+        const ParseTree* child = ChildOf(tree, 0);
         if (!child->IsRule()) {
             _depth -= links + 1;
             return nullptr;
@@ -193,10 +200,10 @@ NodePtr BuildAstVisitor::StatementList(const ParseTree* root, std::vector<NodePt
 }
 
 NodePtr BuildAstVisitor::Default(const ParseTree* t) {
-    const size_t count = t->ChildCount();
-    if (count == 1) return Visit(t->GetChild(0));
+    const size_t count = CountOf(t);
+    if (count == 1) return Visit(ChildOf(t, 0));
     NodePtr last;
-    for (size_t i = 0; i < count; ++i) last = Visit(t->GetChild(i));
+    for (size_t i = 0; i < count; ++i) last = Visit(ChildOf(t, i));
     return last;
 }
 
@@ -212,7 +219,7 @@ NodePtr BuildAstVisitor::Dispatch(const ParseTree* t) {
             auto n = Make<ConditionalNode>(t);
             n->conditionExpression = Visit(At(t, 2));
             n->thenStatement = Visit(At(t, 4));
-            if (t->ChildCount() > 5) n->elseStatement = Visit(At(t, 6));
+            if (CountOf(t) > 5) n->elseStatement = Visit(At(t, 6));
             return Finish(std::move(n), t);
         }
         case Alt::WhileStatement: {
@@ -248,7 +255,7 @@ NodePtr BuildAstVisitor::Dispatch(const ParseTree* t) {
             const ParseTree* operand = At(t, 2);
             if (operand->Is(Rule::unbound_type_name))
                 if (const Type* type = ResolveType(Text(operand), {}))
-                    return Finish(Ptr<TypeNode>(new TypeNode(type, t->GetLine())), t);
+                    return Finish(Ptr<TypeNode>(new TypeNode(type, LineOf(t))), t);
             return Visit(operand);
         }
         case Alt::LiteralAccessExpression: {
@@ -268,9 +275,9 @@ NodePtr BuildAstVisitor::Dispatch(const ParseTree* t) {
     switch (t->GetRule()) {
         case Rule::statement_list: {
             std::vector<NodePtr> statements;
-            for (size_t i = 0; i < t->ChildCount(); ++i)
-                if (NodePtr s = Visit(t->GetChild(i))) statements.push_back(std::move(s));
-            return StatementList(t, std::move(statements), t->GetLine());
+            for (size_t i = 0; i < CountOf(t); ++i)
+                if (NodePtr s = Visit(ChildOf(t, i))) statements.push_back(std::move(s));
+            return StatementList(t, std::move(statements), LineOf(t));
         }
         case Rule::block: return Visit(At(t, 1));
         case Rule::local_variable_declaration: return VisitLocalVariableDeclaration(t);
@@ -283,7 +290,7 @@ NodePtr BuildAstVisitor::Dispatch(const ParseTree* t) {
             return Finish(std::move(n), t);
         }
         case Rule::conditional_expression: {
-            if (t->ChildCount() < 2) return Default(t);
+            if (CountOf(t) < 2) return Default(t);
             auto n = Make<ConditionalExpression>(t);
             n->condition = Visit(At(t, 0));
             n->trueExpression = Visit(At(t, 2));
@@ -291,7 +298,7 @@ NodePtr BuildAstVisitor::Dispatch(const ParseTree* t) {
             return Finish(std::move(n), t);
         }
         case Rule::null_coalescing_expression: {
-            if (t->ChildCount() < 2) return Default(t);
+            if (CountOf(t) < 2) return Default(t);
             auto n = Make<CoalesceNode>(t);
             n->expressionA = Visit(At(t, 0));
             n->expressionB = Visit(At(t, 2));
@@ -317,19 +324,19 @@ NodePtr BuildAstVisitor::Dispatch(const ParseTree* t) {
         case Rule::type_argument_list: return VisitList(t, t->Is(Rule::type_argument_list) ? 1 : 0);
         case Rule::collection_initializer:
         case Rule::array_initializer: return VisitList(t, 1);
-        case Rule::element_initializer: return t->ChildCount() < 2 ? Default(t) : Visit(At(t, 1));
+        case Rule::element_initializer: return CountOf(t) < 2 ? Default(t) : Visit(At(t, 1));
         case Rule::for_initializer:
         case Rule::for_iterator: return VisitForParts(t);
         case Rule::type_: return VisitType(t);
         case Rule::simple_type:
         case Rule::predefined_type:
-            return Finish(Ptr<TypeNode>(new TypeNode(TypeConversions::ResolveType(Text(t)), t->GetLine())), t);
+            return Finish(Ptr<TypeNode>(new TypeNode(TypeConversions::ResolveType(Text(t)), LineOf(t))), t);
         case Rule::class_type:
             if (At(t, 0)->IsTerminal())
-                return Finish(Ptr<TypeNode>(new TypeNode(TypeConversions::ResolveType(Text(t)), t->GetLine())), t);
+                return Finish(Ptr<TypeNode>(new TypeNode(TypeConversions::ResolveType(Text(t)), LineOf(t))), t);
             return Default(t);
         case Rule::isType:
-            return Finish(Ptr<TypeNode>(new TypeNode(TypeConversions::ResolveType(Text(t)), t->GetLine())), t);
+            return Finish(Ptr<TypeNode>(new TypeNode(TypeConversions::ResolveType(Text(t)), LineOf(t))), t);
         case Rule::namespace_or_type_name: return VisitNamespaceOrTypeName(t);
         default: return Default(t);
     }
@@ -343,10 +350,10 @@ NodePtr BuildAstVisitor::VisitList(const ParseTree* t, size_t first) {
 }
 
 void BuildAstVisitor::ListEntries(const ParseTree* t, size_t first, std::vector<NodePtr>& out) {
-    size_t count = t->ChildCount();
+    size_t count = CountOf(t);
     out.reserve((count - std::min(first, count) + 1) / 2);
     for (size_t i = first; i < count; i += 2) {
-        const ParseTree* c = t->GetChild(i);
+        const ParseTree* c = ChildOf(t, i);
         if (IsToken(c, "}") || IsToken(c, ">")) break;
         if (c->IsError()) Fail(t, "Unexpected " + Text(c) + " in a list");
         out.push_back(Visit(c));
@@ -401,7 +408,7 @@ NodePtr BuildAstVisitor::VisitLocalVariableDeclaration(const ParseTree* t) {
     else
         Fail(t, "A declaration needs a type (\"var\" is not supported): " + Text(typePart));
     typeNode = nullptr;  // read: let it go before the declarators are made
-    const size_t count = t->ChildCount();
+    const size_t count = CountOf(t);
     Ptr<LocalVariableDefinition> single;  // the declarator of the commonest declaration, which has one
     std::vector<Ptr<LocalVariableDefinition>> defs;
     if (count > 3) defs.reserve(count / 2);
@@ -409,7 +416,7 @@ NodePtr BuildAstVisitor::VisitLocalVariableDeclaration(const ParseTree* t) {
         const ParseTree* d = At(t, i);
         auto def = Make<LocalVariableDefinition>(t);
         def->variableType = type;
-        if (d->ChildCount() < 2) {
+        if (CountOf(d) < 2) {
             def->identifier = Text(d);
         } else {
             def->identifier = Text(At(d, 0));
@@ -441,7 +448,7 @@ Ptr<FunctionParam> BuildAstVisitor::MakeParam(const ParseTree* arg) {
     auto p = MakePtr<FunctionParam>();
     p->paramType = RequireType(Visit(At(arg, 0)), arg, "a parameter");
     p->identifier = Text(At(arg, 1));
-    if (arg->ChildCount() > 3) p->defaultValue = Visit(At(arg, 3));
+    if (CountOf(arg) > 3) p->defaultValue = Visit(At(arg, 3));
     return p;
 }
 
@@ -451,8 +458,8 @@ NodePtr BuildAstVisitor::VisitFunctionDeclaration(const ParseTree* t) {
     if (TypeNode* rt = AsType(returnType)) fn->returnType = rt->baseType;
     const ParseTree* md = At(t, 1);
     std::string name = Text(At(md, 0));
-    for (size_t i = 1; i < md->ChildCount(); ++i) {
-        const ParseTree* c = md->GetChild(i);
+    for (size_t i = 1; i < CountOf(md); ++i) {
+        const ParseTree* c = ChildOf(md, i);
         if (c->Is(Rule::formal_parameter_list))
             for (const ParseTree* arg : FindChildren(c, Rule::arg_declaration))
                 fn->parametters.push_back(MakeParam(arg));
@@ -475,10 +482,10 @@ NodePtr BuildAstVisitor::VisitFunctionDeclaration(const ParseTree* t) {
 NodePtr BuildAstVisitor::VisitSwitch(const ParseTree* t) {
     auto n = Make<SwitchBlockNode>(t);
     n->conditionExpression = Visit(At(t, 2));
-    for (size_t i = 5; i + 1 < t->ChildCount(); ++i) {
-        const ParseTree* sec = t->GetChild(i);
+    for (size_t i = 5; i + 1 < CountOf(t); ++i) {
+        const ParseTree* sec = ChildOf(t, i);
         if (!sec->Is(Rule::switch_section)) Fail(sec, "Unexpected " + Text(sec) + " in a switch");
-        size_t labels = sec->ChildCount() - 1;
+        size_t labels = CountOf(sec) - 1;
         for (size_t k = 0; k < labels; ++k) {
             const ParseTree* label = At(sec, k);
             auto s = MakePtr<SwitchSection>();
@@ -513,9 +520,9 @@ NodePtr BuildAstVisitor::VisitFor(const ParseTree* t) {
 // The initializer or iterator of a for statement: a declaration, or expressions that all run in order.
 NodePtr BuildAstVisitor::VisitForParts(const ParseTree* t) {
     if (At(t, 0)->Is(Rule::local_variable_declaration)) return Visit(At(t, 0));
-    if (t->ChildCount() == 1) return Visit(At(t, 0));
+    if (CountOf(t) == 1) return Visit(At(t, 0));
     auto list = Make<StatementsListNode>(t);
-    for (size_t i = 0; i < t->ChildCount(); i += 2)
+    for (size_t i = 0; i < CountOf(t); i += 2)
         if (NodePtr e = Visit(At(t, i))) list->statements.push_back(e);
     return Finish(std::move(list), t);
 }
@@ -534,10 +541,10 @@ NodePtr BuildAstVisitor::VisitForeach(const ParseTree* t) {
 // ---- Expressions --------------------------------------------------------------------------------------
 
 NodePtr BuildAstVisitor::VisitBinaryOperation(const ParseTree* t) {
-    const size_t count = t->ChildCount();
+    const size_t count = CountOf(t);
     if (count < 2) return Default(t);
     if (count % 2 == 0) Fail(t, "Unexpected syntax in " + Text(t));
-    const int32_t line = t->GetLine();
+    const int32_t line = LineOf(t);
     auto n = MakeAt<BinaryOperatorNode>(line);
     n->expressionA = Visit(At(t, 0));
     SetOperator(n->operatorStr, At(t, 1));
@@ -556,7 +563,7 @@ NodePtr BuildAstVisitor::VisitBinaryOperation(const ParseTree* t) {
 }
 
 NodePtr BuildAstVisitor::VisitUnary(const ParseTree* t) {
-    if (t->ChildCount() < 2) return Default(t);
+    if (CountOf(t) < 2) return Default(t);
     if (IsToken(At(t, 0), "(")) {
         auto n = Make<CastOperatorNode>(t);
         n->castType = RequireType(Visit(At(t, 1)), At(t, 1), "a cast");
@@ -571,12 +578,12 @@ NodePtr BuildAstVisitor::VisitUnary(const ParseTree* t) {
 }
 
 NodePtr BuildAstVisitor::VisitPrimary(const ParseTree* t) {
-    const size_t count = t->ChildCount();
+    const size_t count = CountOf(t);
     if (count == 1) return Default(t);
     NodePtr current = Visit(At(t, 0));
-    const int32_t line = t->GetLine();
+    const int32_t line = LineOf(t);
     for (size_t i = 1; i < count; ++i) {
-        const ParseTree* c = t->GetChild(i);
+        const ParseTree* c = ChildOf(t, i);
         if (IsToken(c, "++") || IsToken(c, "--")) {
             auto n = MakeAt<PostOperatorNode>(line);
             n->expression = std::move(current);
@@ -587,7 +594,7 @@ NodePtr BuildAstVisitor::VisitPrimary(const ParseTree* t) {
             auto n = MakeAt<MemberAccessNode>(line);
             n->variable = std::move(current);
             n->name = Text(At(c, 1));
-            if (c->ChildCount() == 3) {
+            if (CountOf(c) == 3) {
                 n->hasGenericParametters = true;
                 for (const NodePtr& a : VisitEntries(At(c, 2)))
                     n->AddGenericParametter(RequireType(a, c, "a type argument"));
@@ -596,15 +603,15 @@ NodePtr BuildAstVisitor::VisitPrimary(const ParseTree* t) {
         } else if (c->Is(Rule::method_invocation)) {
             auto n = MakeAt<MethodCallNode>(line);
             n->method = std::move(current);
-            if (c->ChildCount() > 2) n->parametters = VisitEntries(At(c, 1));
+            if (CountOf(c) > 2) n->parametters = VisitEntries(At(c, 1));
             current = Finish(std::move(n), t);
         } else if (c->Is(Rule::bracket_expression)) {
             auto n = MakeAt<IndexerAccessNode>(line);
             n->variable = std::move(current);
             size_t start = IsToken(At(c, 0), "?") ? 2 : 1;
-            for (size_t k = start; k < c->ChildCount(); k += 2) {
-                if (IsToken(c->GetChild(k), "]")) break;
-                n->indicesExpression.push_back(Visit(c->GetChild(k)));
+            for (size_t k = start; k < CountOf(c); k += 2) {
+                if (IsToken(ChildOf(c, k), "]")) break;
+                n->indicesExpression.push_back(Visit(ChildOf(c, k)));
             }
             current = Finish(std::move(n), t);
         } else {
@@ -634,13 +641,13 @@ NodePtr BuildAstVisitor::VisitLambda(const ParseTree* t) {
 NodePtr BuildAstVisitor::VisitObjectCreation(const ParseTree* t) {
     auto n = Make<ObjectCreationNode>(t);
     n->objectType = RequireType(Visit(At(t, 1)), t, "new");
-    for (size_t i = 2; i < t->ChildCount(); ++i) {
-        const ParseTree* c = t->GetChild(i);
+    for (size_t i = 2; i < CountOf(t); ++i) {
+        const ParseTree* c = ChildOf(t, i);
         if (c->Is(Rule::rank_specifier)) {
-            n->objectType = TypeConversions::MakeArrayType(n->objectType, static_cast<int>(c->ChildCount()) - 1);
+            n->objectType = TypeConversions::MakeArrayType(n->objectType, static_cast<int>(CountOf(c)) - 1);
         } else if (c->Is(Rule::object_creation_expression)) {
-            for (size_t k = 0; k < c->ChildCount(); ++k) {
-                const ParseTree* part = c->GetChild(k);
+            for (size_t k = 0; k < CountOf(c); ++k) {
+                const ParseTree* part = ChildOf(c, k);
                 if (IsToken(part, "(")) {
                     const ParseTree* next = At(c, k + 1);
                     if (!IsToken(next, ")")) {
@@ -674,37 +681,37 @@ NodePtr BuildAstVisitor::VisitObjectCreation(const ParseTree* t) {
 // ---- Types --------------------------------------------------------------------------------------------
 
 NodePtr BuildAstVisitor::VisitType(const ParseTree* t) {
-    if (t->ChildCount() > 1) {
+    if (CountOf(t) > 1) {
         NodePtr base = Visit(At(t, 0));
         TypeNode* tn = AsType(base);
         if (!tn) Fail(t, "Failed parsing Namespace or Type " + Text(At(t, 0)));
-        for (size_t i = 1; i < t->ChildCount(); ++i) {
-            const ParseTree* rank = t->GetChild(i);
+        for (size_t i = 1; i < CountOf(t); ++i) {
+            const ParseTree* rank = ChildOf(t, i);
             if (!rank->Is(Rule::rank_specifier)) Fail(rank, "Unexpected " + Text(rank) + " in a type");
-            tn->baseType = TypeConversions::MakeArrayType(tn->baseType, static_cast<int>(rank->ChildCount()) - 1);
+            tn->baseType = TypeConversions::MakeArrayType(tn->baseType, static_cast<int>(CountOf(rank)) - 1);
         }
         return base;
     }
-    if (const Type* type = ResolveType(Text(t), {})) return Finish(Ptr<TypeNode>(new TypeNode(type, t->GetLine())), t);
+    if (const Type* type = ResolveType(Text(t), {})) return Finish(Ptr<TypeNode>(new TypeNode(type, LineOf(t))), t);
     return Default(t);
 }
 
 NodePtr BuildAstVisitor::VisitNamespaceOrTypeName(const ParseTree* t) {
     std::string name;
     std::vector<NodePtr> typeArgs;
-    for (size_t i = 0; i < t->ChildCount(); ++i) {
-        const ParseTree* c = t->GetChild(i);
+    for (size_t i = 0; i < CountOf(t); ++i) {
+        const ParseTree* c = ChildOf(t, i);
         if (c->Is(Rule::identifier))
             name += (name.empty() ? "" : ".") + Text(c);
         else if (c->Is(Rule::type_argument_list))
             for (const NodePtr& a : VisitEntries(c)) typeArgs.push_back(a);
     }
     if (const Type* type = ResolveType(name, typeArgs))
-        return Finish(Ptr<TypeNode>(new TypeNode(type, t->GetLine())), t);
+        return Finish(Ptr<TypeNode>(new TypeNode(type, LineOf(t))), t);
     size_t dot = name.rfind('.');
     if (dot == std::string::npos) Fail(t, "Failed parsing Namespace or Type " + name);
     auto n = Make<MemberAccessNode>(t);
-    n->variable = Finish(Ptr<TypeNode>(new TypeNode(ResolveType(name.substr(0, dot), typeArgs), t->GetLine())), t);
+    n->variable = Finish(Ptr<TypeNode>(new TypeNode(ResolveType(name.substr(0, dot), typeArgs), LineOf(t))), t);
     n->name = name.substr(dot + 1);
     return Finish(std::move(n), t);
 }
@@ -732,11 +739,11 @@ std::vector<const ParseTree*> BuildAstVisitor::FindChildren(const ParseTree* tre
     std::vector<std::pair<const ParseTree*, size_t>> stack{{tree, 0}};
     while (!stack.empty()) {
         auto& [node, next] = stack.back();
-        if (next >= node->ChildCount()) {
+        if (next >= CountOf(node)) {
             stack.pop_back();
             continue;
         }
-        const ParseTree* c = node->GetChild(next++);
+        const ParseTree* c = ChildOf(node, next++);
         bool match = errors ? c->IsError() : c->Is(rule);
         if (match)
             out.push_back(c);
