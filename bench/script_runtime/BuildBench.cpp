@@ -55,6 +55,6 @@ void BM_BuildNextToLuac(benchmark::State& state) {
     state.counters["held_bytes_per_source_byte"] = static_cast<double>(held) / sourceBytes;
     if (luacBest < 0) state.SkipWithError("luac5.4 is not installed (apt-get install lua5.4)");
 }
-BENCHMARK(BM_BuildNextToLuac)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildNextToLuac)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
