@@ -37,17 +37,22 @@ inline const ParseTree* At(const ParseTree* t, size_t i) {
     return c;
 }
 
+// The node at the bottom of a run of single children from `t` (a token, when the run ends in one).
+const ParseTree* LeafOf(const ParseTree* t) {
+    while (t->IsRule() && CountOf(t) == 1) t = ChildOf(t, 0);
+    return t;
+}
+
 // The text of a node; that of a token, or of rules over a single token, is read in place.
 std::string Text(const ParseTree* t) {
-    while (t->IsRule() && CountOf(t) == 1) t = ChildOf(t, 0);
+    t = LeafOf(t);
     if (!t->IsRule()) return Utf16ToUtf8(t->GetToken()->text);
     return t->GetTextUtf8();
 }
 
 // Sets an operator node's text to that of `t`: an operator token (short, ASCII) is narrowed on the stack.
 void SetOperator(OperatorText& out, const ParseTree* t) {
-    const ParseTree* leaf = t;
-    while (leaf->IsRule() && CountOf(leaf) == 1) leaf = ChildOf(leaf, 0);
+    const ParseTree* leaf = LeafOf(t);
     if (!leaf->IsRule()) {
         std::u16string_view token = leaf->GetToken()->text;
         char narrow[8];
@@ -63,8 +68,7 @@ void SetOperator(OperatorText& out, const ParseTree* t) {
 
 // The same in UTF-16: a token's text is read in place, any other text is made in `scratch`.
 std::u16string_view TextInPlace(const ParseTree* t, std::u16string& scratch) {
-    const ParseTree* leaf = t;
-    while (leaf->IsRule() && CountOf(leaf) == 1) leaf = ChildOf(leaf, 0);
+    const ParseTree* leaf = LeafOf(t);
     if (!leaf->IsRule()) return leaf->GetToken()->text;
     scratch = t->GetText();
     return scratch;
@@ -765,8 +769,7 @@ public:
     SlotResolver() { NewFrame(); }
 
     void Resolve(ASTNode* root, int* topSlots) {
-        Walk(root, TOP_FRAME, NO_SCOPE);
-        Settle();
+        ResolveStatement(root);
         *topSlots = _topSlots;
     }
     // One top-level statement (in order), then TopSlots for all of them.
