@@ -26,6 +26,9 @@
 namespace script {
 
 class TreeStorage;
+class ParseTreeListener;
+template <class T>
+class ParseTreeVisitor;
 
 class ParseTree {
 public:
@@ -75,6 +78,17 @@ public:
     const ParseTree* Pe() const { return Is(Rule::primary_expression) ? GetChild(0) : nullptr; }
     const Token* First() const { return GetChildToken(0); }
     const Token* Second() const { return GetChildToken(1); }
+
+    // Hands the node to a visitor: a rule context to the grammar visitor's operation for its class
+    // (`VisitIfStatement`, `VisitType_`), or to the visitor's VisitChildren when the visitor is not the
+    // grammar's or the context has no operation; a token to VisitTerminal, an error node to VisitErrorNode.
+    // Defined in CorvelParserVisitor.h.
+    template <class T>
+    T Accept(ParseTreeVisitor<T>& visitor) const;
+    // A rule context calls the grammar listener's `Enter<stem>` or `Exit<stem>` for its class; nothing
+    // happens for a listener that is not the grammar's, a token or an error node (CorvelParserListener.h).
+    void EnterRule(ParseTreeListener& listener) const;
+    void ExitRule(ParseTreeListener& listener) const;
 
 private:
     friend class CorvelParser;

@@ -71,6 +71,91 @@ static_assert(static_cast<int>(Rule::COUNT) == 90 && static_cast<int>(Rule::righ
                                                     X(FunctionDeclarationStatement, statement)                         \
                                                         X(UsingClassDirective, statement)
 
+// The rules whose contexts have visitor and listener operations, by rule index, each with its class stem
+// (the rule name with its first letter in upper case): every rule except the three labelled ones, whose
+// alternatives have the operations, and the ten that no entry rule reaches. `parameter_array` and
+// `array_type` are listed though the parser builds neither.
+// clang-format off
+#define SCRIPT_GRAMMAR_CONTEXT_RULES(X) \
+    X(namespace_or_type_name, Namespace_or_type_name) \
+    X(type_, Type_) \
+    X(base_type, Base_type) \
+    X(simple_type, Simple_type) \
+    X(numeric_type, Numeric_type) \
+    X(integral_type, Integral_type) \
+    X(floating_point_type, Floating_point_type) \
+    X(class_type, Class_type) \
+    X(type_argument_list, Type_argument_list) \
+    X(argument_list, Argument_list) \
+    X(argument, Argument) \
+    X(expression, Expression) \
+    X(non_assignment_expression, Non_assignment_expression) \
+    X(assignment, Assignment) \
+    X(assignment_operator, Assignment_operator) \
+    X(conditional_expression, Conditional_expression) \
+    X(null_coalescing_expression, Null_coalescing_expression) \
+    X(conditional_or_expression, Conditional_or_expression) \
+    X(conditional_and_expression, Conditional_and_expression) \
+    X(inclusive_or_expression, Inclusive_or_expression) \
+    X(exclusive_or_expression, Exclusive_or_expression) \
+    X(and_expression, And_expression) \
+    X(equality_expression, Equality_expression) \
+    X(relational_expression, Relational_expression) \
+    X(shift_expression, Shift_expression) \
+    X(additive_expression, Additive_expression) \
+    X(multiplicative_expression, Multiplicative_expression) \
+    X(unary_expression, Unary_expression) \
+    X(primary_expression, Primary_expression) \
+    X(member_access, Member_access) \
+    X(bracket_expression, Bracket_expression) \
+    X(predefined_type, Predefined_type) \
+    X(expression_list, Expression_list) \
+    X(object_or_collection_initializer, Object_or_collection_initializer) \
+    X(collection_initializer, Collection_initializer) \
+    X(element_initializer, Element_initializer) \
+    X(unbound_type_name, Unbound_type_name) \
+    X(generic_dimension_specifier, Generic_dimension_specifier) \
+    X(isType, IsType) \
+    X(lambda_expression, Lambda_expression) \
+    X(anonymous_function_signature, Anonymous_function_signature) \
+    X(explicit_anonymous_function_parameter_list, Explicit_anonymous_function_parameter_list) \
+    X(explicit_anonymous_function_parameter, Explicit_anonymous_function_parameter) \
+    X(anonymous_function_body, Anonymous_function_body) \
+    X(embedded_statement, Embedded_statement) \
+    X(block, Block) \
+    X(local_variable_declaration, Local_variable_declaration) \
+    X(local_variable_type, Local_variable_type) \
+    X(local_variable_declarator, Local_variable_declarator) \
+    X(local_variable_initializer, Local_variable_initializer) \
+    X(if_body, If_body) \
+    X(switch_section, Switch_section) \
+    X(switch_label, Switch_label) \
+    X(statement_list, Statement_list) \
+    X(for_initializer, For_initializer) \
+    X(for_iterator, For_iterator) \
+    X(variable_initializer, Variable_initializer) \
+    X(method_body, Method_body) \
+    X(formal_parameter_list, Formal_parameter_list) \
+    X(fixed_parameters, Fixed_parameters) \
+    X(fixed_parameter, Fixed_parameter) \
+    X(parameter_array, Parameter_array) \
+    X(array_type, Array_type) \
+    X(rank_specifier, Rank_specifier) \
+    X(array_initializer, Array_initializer) \
+    X(right_arrow, Right_arrow) \
+    X(right_shift, Right_shift) \
+    X(right_shift_assignment, Right_shift_assignment) \
+    X(literal, Literal) \
+    X(boolean_literal, Boolean_literal) \
+    X(string_literal, String_literal) \
+    X(method_declaration, Method_declaration) \
+    X(method_member_name, Method_member_name) \
+    X(arg_declaration, Arg_declaration) \
+    X(method_invocation, Method_invocation) \
+    X(object_creation_expression, Object_creation_expression) \
+    X(identifier, Identifier)
+// clang-format on
+
 enum class Alt : uint8_t {
     None,
 #define SCRIPT_LABEL_ENUM(name, rule) name,
