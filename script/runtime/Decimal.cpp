@@ -13,6 +13,7 @@
 
 #include <decimal/decimal>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -241,6 +242,38 @@ Decimal DecimalMath::Div(const Decimal& a, const Decimal& b) {
     return Rounded(a, b, [](decimal128 x, decimal128 y) { return x / y; });
 }
 
+Decimal DecimalMath::Rem(const Decimal& a, const Decimal& b) {
+    if (IsZero(b)) throw ScriptError("Attempted to divide by zero.");
+    int scale = std::max(a.scale, b.scale);
+    u128 x = Coefficient(a), y = Coefficient(b), r;
+    if (a.scale >= b.scale) {
+        // x against y * 10^k: when that is beyond x, x is all that is left.
+        int k = a.scale - b.scale;
+        u128 p = Pow10(k);
+        r = y > x / p ? x : x % (y * p);
+    } else {
+        // x * 10^k modulo y, one digit at a time (everything stays below 2^100).
+        r = x % y;
+        for (int k = b.scale - a.scale; k > 0; --k) r = (r * 10) % y;
+    }
+    return Make(a.negative, r, scale);
+}
+
+Decimal DecimalMath::Round(const Decimal& d, int decimals, DecimalRounding mode) {
+    if (decimals < 0 || decimals > Decimal::MAX_SCALE)
+        throw ScriptError("Rounding digits must be between 0 and 28, inclusive.");
+    if (d.scale <= decimals) return d;
+    u128 p = Pow10(d.scale - decimals), c = Coefficient(d), q = c / p, r = c % p;
+    bool up = false;
+    switch (mode) {
+        case DecimalRounding::HalfToEven: up = r > p / 2 || (r == p / 2 && (q & 1)); break;
+        case DecimalRounding::Floor: up = d.negative && r != 0; break;
+        case DecimalRounding::Ceiling: up = !d.negative && r != 0; break;
+        case DecimalRounding::Truncate: break;
+    }
+    return Make(d.negative, q + (up ? 1 : 0), decimals);
+}
+
 // ---- The operators scripts reach ----
 
 namespace {
@@ -254,6 +287,7 @@ const auto DECIMAL_OPS =
         .StaticMethod("op_Subtraction", [](Decimal a, Decimal b) { return DecimalMath::Sub(a, b); })
         .StaticMethod("op_Multiply", [](Decimal a, Decimal b) { return DecimalMath::Mul(a, b); })
         .StaticMethod("op_Division", [](Decimal a, Decimal b) { return DecimalMath::Div(a, b); })
+        .StaticMethod("op_Modulus", [](Decimal a, Decimal b) { return DecimalMath::Rem(a, b); })
         .StaticMethod("op_Equality", [](Decimal a, Decimal b) { return DecimalMath::Compare(a, b) == 0; })
         .StaticMethod("op_Inequality", [](Decimal a, Decimal b) { return DecimalMath::Compare(a, b) != 0; })
         .StaticMethod("op_LessThan", [](Decimal a, Decimal b) { return DecimalMath::Compare(a, b) < 0; })

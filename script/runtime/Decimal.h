@@ -10,6 +10,8 @@
 
 namespace script {
 
+enum class DecimalRounding { HalfToEven, Floor, Ceiling, Truncate };
+
 struct DecimalMath {
     static Decimal FromInt(int64_t n);
     static Decimal FromUInt(uint64_t n);
@@ -34,6 +36,12 @@ struct DecimalMath {
     static Decimal Sub(const Decimal& a, const Decimal& b);
     static Decimal Mul(const Decimal& a, const Decimal& b);
     static Decimal Div(const Decimal& a, const Decimal& b);
+    // What is left of a after taking b out of it a whole number of times toward zero: the sign of a, the
+    // larger of the two scales. Exact.
+    static Decimal Rem(const Decimal& a, const Decimal& b);
+    // To `decimals` places (0 to 28; fewer places are left as they are), as Math.Round, Floor, Ceiling and
+    // Truncate do.
+    static Decimal Round(const Decimal& d, int decimals, DecimalRounding mode);
 };
 
 }  // namespace script

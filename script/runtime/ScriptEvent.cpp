@@ -253,6 +253,13 @@ const auto MATH =
                           return std::nearbyint(a * p) / p;
                       })
         .StaticMethod("Truncate", [](double a) { return std::trunc(a); })
+        .StaticMethod("Round", [](Decimal a) { return DecimalMath::Round(a, 0, DecimalRounding::HalfToEven); })
+        .StaticMethod(
+            "Round",
+            [](Decimal a, int32_t digits) { return DecimalMath::Round(a, digits, DecimalRounding::HalfToEven); })
+        .StaticMethod("Floor", [](Decimal a) { return DecimalMath::Round(a, 0, DecimalRounding::Floor); })
+        .StaticMethod("Ceiling", [](Decimal a) { return DecimalMath::Round(a, 0, DecimalRounding::Ceiling); })
+        .StaticMethod("Truncate", [](Decimal a) { return DecimalMath::Round(a, 0, DecimalRounding::Truncate); })
         .StaticMethod("Sign", [](double a) { return static_cast<int32_t>(a > 0   ? 1
                                                                          : a < 0 ? -1
                                                                                  : 0); })

@@ -141,6 +141,21 @@ TEST_F(CSharpValuesTest, DecimalsKeepTwentyEightDigitsAndTheirScale) {
         {"(bool)(decimal)\"0.00\"", "False"},
         {"(decimal)\"1.50\" + \"\"", "1.50"},
         {"(decimal)\"2.5\" > 2", "True"},
+        {"(decimal)\"5.5\" % 2", "1.5"},
+        {"(decimal)\"-7.25\" % (decimal)\"0.5\"", "-0.25"},
+        {"d % (decimal)\"0.0000000000000000000000000003\"", "0.0000000000000000000000000001"},
+        {"(decimal)\"79228162514264337593543950336\" % 1", "~too large or too small"},
+        {"(decimal)\"79228162514264337593543950334\" % (decimal)\"0.7\"", "0.4"},
+        {"(decimal)\"1.5\" % (decimal)\"79228162514264.337593543950335\"", "1.500000000000000"},
+        {"d % 0", "~Attempted to divide by zero."},
+        {"Math.Round((decimal)\"2.5\")", "2"},
+        {"Math.Round((decimal)\"1.23456\", 2)", "1.23"},
+        {"Math.Round((decimal)\"1.2\", 2)", "1.2"},
+        {"Math.Round((decimal)\"1.235\", 2) + \" \" + Math.Round((decimal)\"1.245\", 2)", "1.24 1.24"},
+        {"Math.Floor((decimal)\"-1.5\") + \" \" + Math.Ceiling((decimal)\"-1.5\")", "-2 -1"},
+        {"Math.Truncate((decimal)\"-1.99\")", "-1"},
+        {"Math.Round(d, 29)", "~Rounding digits"},
+        {"Math.Round(2.5) is double", "True"},
     };
     for (const Case& c : cases) ExpectCase(c, Run("decimal d = 10; double third = 1.0 / 3;" + Print(c.script)));
     EXPECT_EQ(Run("decimal total = 0; for (int i = 0; i < 10; i++) total += (decimal)\"0.10\";"
