@@ -115,8 +115,9 @@ size_t CheckedIndex(const reflect::Value& list, const reflect::Value& index) {
     return static_cast<size_t>(i);
 }
 
+// Contains, IndexOf and Remove find an element as its Equals does.
 bool SameElement(const reflect::Value& a, const reflect::Value& b) {
-    return TypeConversions::TruthValue(TypeConversions::Operation(Value::FromReflect(a), Value::FromReflect(b), "=="));
+    return TypeConversions::ValueEquals(Value::FromReflect(a), Value::FromReflect(b));
 }
 
 void AddListMembers(Type& t) {

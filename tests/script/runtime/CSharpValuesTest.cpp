@@ -56,6 +56,11 @@ TEST_F(CSharpValuesTest, EqualsComparesTextsAndNumbersByValueAndObjectsByIdentit
                   "using Test.TestObject; TestObject t = new TestObject(); Console.WriteLine(t.Equals(t));"
                   "Console.WriteLine(t.Equals(new TestObject()));"),
               "True\nTrue\nTrue\nTrue\nTrue\nFalse");
+    // Lists find their elements as Equals does.
+    EXPECT_EQ(Run("List<object> o = new List<object> { \"5\", 5, 2.5 }; Console.WriteLine(o.IndexOf(5));"
+                  "Console.WriteLine(o.Contains(\"2.5\")); List<string> s = new List<string> { \"a\", \"b\" };"
+                  "Console.WriteLine(s.IndexOf(\"\" + \"b\"));"),
+              "1\nFalse\n1");
 }
 
 TEST_F(CSharpValuesTest, AmongEqualScoresTheCandidateThatKeepsTheFractionWins) {
