@@ -20,6 +20,10 @@
 #include <cstring>
 #include <fenv.h>
 
+#ifndef __DECIMAL_BID_FORMAT__
+#error "Decimal numbers read and write decimal128 in the binary integer encoding (x86-64)"
+#endif
+
 // The rounding mode and the status flags of decimal floating point arithmetic (libgcc). Rounding modes:
 // 0 to nearest with ties to even, 1 downward, 2 upward, 3 toward zero.
 extern "C" {
