@@ -3,7 +3,6 @@
 #include "script/runtime/ScriptEvent.h"
 
 #include "script/runtime/Decimal.h"
-
 #include "script/runtime/ScriptContext.h"
 #include "script/runtime/ScriptError.h"
 #include "script/runtime/TypeConversions.h"
