@@ -4,6 +4,9 @@
 #include <unicode/dcfmtsym.h>
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -319,6 +322,36 @@ std::optional<double> ParseDouble(std::string_view text, const CultureInfo& cult
     if (errno == ERANGE && std::isinf(value)) return std::nullopt;
     return value;
 }
+
+namespace {
+
+std::string MapCase(std::string_view text, bool upper) {
+    std::string out;
+    out.reserve(text.size());
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    int32_t length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        int32_t start = i;
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0) {
+            out.append(text.substr(start, i - start));
+            continue;
+        }
+        UChar32 m = upper ? (c == 0x0131 ? c : u_toupper(c)) : (c == 0x0130 ? c : u_tolower(c));
+        if (U16_LENGTH(m) != U16_LENGTH(c)) m = c;
+        char buffer[U8_MAX_LENGTH];
+        int32_t n = 0;
+        U8_APPEND_UNSAFE(buffer, n, m);
+        out.append(buffer, n);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string ToUpperInvariant(std::string_view text) { return MapCase(text, true); }
+std::string ToLowerInvariant(std::string_view text) { return MapCase(text, false); }
 
 std::string DeviceLanguageTag() {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {

@@ -54,6 +54,12 @@ std::string FormatCurrency(double amount, std::string_view isoCode,
 // whole part, the decimal separator and an exponent. nullopt for anything else or an overflow.
 std::optional<double> ParseDouble(std::string_view text, const CultureInfo& culture = CultureInfo::Invariant());
 
+// Case mapping of the invariant culture, for texts of every language: each character mapped one for one
+// ("ß" stays "ß", so a text keeps its length in UTF-16 units), the dotless i and the dotted capital I left
+// as they are. Bytes that are not UTF-8 are kept.
+std::string ToUpperInvariant(std::string_view text);
+std::string ToLowerInvariant(std::string_view text);
+
 // The device language as "ll-RR" from LC_ALL, LC_MESSAGES, LANG, then LANGUAGE; "en-US" when none is set
 // or the locale is "C" or "POSIX". A language without a region gets its most likely region.
 std::string DeviceLanguageTag();

@@ -6,6 +6,7 @@
 #include "script/grammar/Utf.h"
 
 #include "engine/reflect/Builder.h"
+#include "engine/services/Culture.h"
 
 #include <algorithm>
 #include <set>
@@ -114,8 +115,9 @@ size_t CheckedIndex(const reflect::Value& list, const reflect::Value& index) {
     return static_cast<size_t>(i);
 }
 
+// Contains, IndexOf and Remove find an element as its Equals does.
 bool SameElement(const reflect::Value& a, const reflect::Value& b) {
-    return TypeConversions::TruthValue(TypeConversions::Operation(Value::FromReflect(a), Value::FromReflect(b), "=="));
+    return TypeConversions::ValueEquals(Value::FromReflect(a), Value::FromReflect(b));
 }
 
 void AddListMembers(Type& t) {
@@ -305,18 +307,8 @@ void AddStringMembers(Type& t) {
                           x.replace(at, from.size(), to);
                       return reflect::Value(x);
                   }});
-    AddMethod(t, {"ToUpper", s, {}, [](void* p, Args) {
-                      std::string x = Text(p);
-                      for (char& c : x)
-                          if (c >= 'a' && c <= 'z') c = char(c - 32);
-                      return reflect::Value(x);
-                  }});
-    AddMethod(t, {"ToLower", s, {}, [](void* p, Args) {
-                      std::string x = Text(p);
-                      for (char& c : x)
-                          if (c >= 'A' && c <= 'Z') c = char(c + 32);
-                      return reflect::Value(x);
-                  }});
+    AddMethod(t, {"ToUpper", s, {}, [](void* p, Args) { return reflect::Value(engine::ToUpperInvariant(Text(p))); }});
+    AddMethod(t, {"ToLower", s, {}, [](void* p, Args) { return reflect::Value(engine::ToLowerInvariant(Text(p))); }});
     AddMethod(t, {"Trim", s, {}, [](void* p, Args) {
                       const std::string& x = Text(p);
                       size_t a0 = x.find_first_not_of(" \t\r\n"), a1 = x.find_last_not_of(" \t\r\n");
@@ -372,7 +364,7 @@ void Generics::EnsureMembers(const Type* type) {
             AddMethod(
                 t, {"Equals", Prim(Kind::Bool), {Reg().ObjectRoot()}, [](void* p, std::span<const reflect::Value> a) {
                         return reflect::Value(
-                            TypeConversions::InstancesAreEqual(Value::FromReflect(Self(p)), Value::FromReflect(a[0])));
+                            TypeConversions::ValueEquals(Value::FromReflect(Self(p)), Value::FromReflect(a[0])));
                     }});
             break;
         default: break;

@@ -2,6 +2,7 @@
 // Console and Math.
 #include "script/runtime/ScriptEvent.h"
 
+#include "script/runtime/Decimal.h"
 #include "script/runtime/ScriptContext.h"
 #include "script/runtime/ScriptError.h"
 #include "script/runtime/TypeConversions.h"
@@ -226,10 +227,20 @@ const auto MATH =
                                : v;
             })
         .StaticMethod("Abs", [](double v) { return std::fabs(v); })
+        .StaticMethod("Abs", [](float v) { return std::fabs(v); })
+        .StaticMethod("Abs",
+                      [](Decimal v) {
+                          v.negative = false;
+                          return v;
+                      })
         .StaticMethod("Max", [](int64_t a, int64_t b) { return a > b ? a : b; })
         .StaticMethod("Max", [](double a, double b) { return std::fmax(a, b); })
+        .StaticMethod("Max", [](float a, float b) { return std::fmax(a, b); })
+        .StaticMethod("Max", [](Decimal a, Decimal b) { return DecimalMath::Compare(a, b) >= 0 ? a : b; })
         .StaticMethod("Min", [](int64_t a, int64_t b) { return a < b ? a : b; })
         .StaticMethod("Min", [](double a, double b) { return std::fmin(a, b); })
+        .StaticMethod("Min", [](float a, float b) { return std::fmin(a, b); })
+        .StaticMethod("Min", [](Decimal a, Decimal b) { return DecimalMath::Compare(a, b) <= 0 ? a : b; })
         .StaticMethod("Pow", [](double a, double b) { return std::pow(a, b); })
         .StaticMethod("Sqrt", [](double a) { return std::sqrt(a); })
         .StaticMethod("Floor", [](double a) { return std::floor(a); })
@@ -241,6 +252,13 @@ const auto MATH =
                           return std::nearbyint(a * p) / p;
                       })
         .StaticMethod("Truncate", [](double a) { return std::trunc(a); })
+        .StaticMethod("Round", [](Decimal a) { return DecimalMath::Round(a, 0, DecimalRounding::HalfToEven); })
+        .StaticMethod(
+            "Round",
+            [](Decimal a, int32_t digits) { return DecimalMath::Round(a, digits, DecimalRounding::HalfToEven); })
+        .StaticMethod("Floor", [](Decimal a) { return DecimalMath::Round(a, 0, DecimalRounding::Floor); })
+        .StaticMethod("Ceiling", [](Decimal a) { return DecimalMath::Round(a, 0, DecimalRounding::Ceiling); })
+        .StaticMethod("Truncate", [](Decimal a) { return DecimalMath::Round(a, 0, DecimalRounding::Truncate); })
         .StaticMethod("Sign", [](double a) { return static_cast<int32_t>(a > 0   ? 1
                                                                          : a < 0 ? -1
                                                                                  : 0); })

@@ -268,7 +268,7 @@ bool TypeConversions::TruthValue(const Value& v) {
         case Tag::Enum: return v.RawInt() != 0;
         case Tag::Float: return v.AsFloat() != 0.0f;
         case Tag::Double: return v.AsDouble() != 0.0;
-        case Tag::Decimal: return v.AsDecimal().units != 0;
+        case Tag::Decimal: return !DecimalMath::IsZero(v.AsDecimal());
         case Tag::String: {
             std::string_view t = Trim(v.AsString());
             if (t.size() == 4 && (t[0] | 32) == 't' && (t[1] | 32) == 'r' && (t[2] | 32) == 'u' && (t[3] | 32) == 'e')
@@ -306,12 +306,12 @@ int64_t IntegerView(const Value& v, int64_t min, int64_t max, const Type* to) {
             if (v.RawUInt() > static_cast<uint64_t>(INT64_MAX)) Overflow(v, to);
             n = static_cast<int64_t>(v.RawUInt());
             break;
+        case Tag::Decimal:
+            if (!DecimalMath::ToInt64(v.AsDecimal(), n)) Overflow(v, to);
+            break;
         case Tag::Float:
-        case Tag::Double:
-        case Tag::Decimal: {
-            double d = v.tag() == Tag::Float    ? v.AsFloat()
-                       : v.tag() == Tag::Double ? v.AsDouble()
-                                                : DecimalMath::ToDouble(v.AsDecimal());
+        case Tag::Double: {
+            double d = v.tag() == Tag::Float ? v.AsFloat() : v.AsDouble();
             d = RoundEven(d);
             if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) Overflow(v, to);
             n = static_cast<int64_t>(d);
@@ -409,12 +409,18 @@ Value ToPrimitive(const Value& v, const Type* to) {
         if (v.tag() == Tag::Char) CannotConvert(v, to);
         if (v.tag() == Tag::Bool) return Value::Dec(DecimalMath::FromInt(v.AsBool() ? 1 : 0));
         if (v.IsInteger() || v.tag() == Tag::Enum) {
-            if (v.tag() == Tag::UInt64) return Value::Dec(DecimalMath::FromDouble(static_cast<double>(v.RawUInt())));
+            if (v.tag() == Tag::UInt64) return Value::Dec(DecimalMath::FromUInt(v.RawUInt()));
             return Value::Dec(DecimalMath::FromInt(v.RawInt()));
+        }
+        if (v.tag() == Tag::String) {
+            Decimal d;
+            if (!DecimalMath::Parse(v.AsString(), d))
+                throw ScriptError("Input string was not in a correct format: " + v.AsString());
+            return Value::Dec(d);
         }
         double d = TypeConversions::ToDouble(v);
         if (!DecimalMath::Fits(d)) Overflow(v, to);
-        return Value::Dec(DecimalMath::FromDouble(d));
+        return Value::Dec(DecimalMath::FromDouble(d, v.tag() == Tag::Float ? 7 : 15));
     }
     switch (k) {
         case Kind::Bool:
@@ -437,6 +443,10 @@ Value ToPrimitive(const Value& v, const Type* to) {
         case Kind::Int64: return Value::Int64(IntegerView(v, INT64_MIN, INT64_MAX, to));
         case Kind::UInt64: {
             if (v.tag() == Tag::UInt64) return v;
+            if (v.tag() == Tag::Decimal && !v.AsDecimal().negative) {
+                int64_t n = 0;
+                if (DecimalMath::ToInt64(v.AsDecimal(), n)) return Value::UInt64(static_cast<uint64_t>(n));
+            }
             if (v.IsFloating()) {
                 double d = RoundEven(TypeConversions::ToDouble(v));
                 if (!(d >= 0 && d < 18446744073709551616.0)) Overflow(v, to);
@@ -523,6 +533,46 @@ int32_t TypeConversions::ParamsCompatibilityScore(std::span<const reflect::Param
     }
     return sum >= IMPOSSIBLE ? IMPOSSIBLE - 1 : static_cast<int32_t>(sum);
 }
+
+namespace {
+
+// What passing a value of `from` where `to` is expected may lose: 2 for a fraction (a floating value to an
+// integer), 1 for digits (between floating kinds, but for a single to a double), 0 otherwise.
+int Loss(const Type* from, const Type* to) {
+    int ra = Rank(from), rb = Rank(to);
+    if (ra < 0 || rb < 0 || ra == rb) return 0;
+    bool fromFloating = ra <= 2, toFloating = rb <= 2;
+    if (fromFloating && !toFloating) return 2;
+    if (fromFloating && toFloating && !(from->kind() == Kind::Float && to->kind() == Kind::Double)) return 1;
+    return 0;
+}
+
+int ParamsLoss(std::span<const reflect::Parameter> pis, std::span<const Type* const> types) {
+    int loss = 0;
+    for (size_t i = 0; i < types.size() && i < pis.size(); ++i) loss += Loss(types[i], pis[i].type);
+    return loss;
+}
+
+// The choice among candidates: the lowest score below the bound, of equal scores the one that loses least
+// of its arguments, then the first.
+class Choice {
+public:
+    bool Take(int32_t score, int loss) {
+        if (!(score < _bound || (score == _bound && _taken && loss < _loss))) return false;
+        _bound = score;
+        _loss = loss;
+        _taken = true;
+        return true;
+    }
+    bool Done() const { return _bound == 0; }
+
+private:
+    int32_t _bound = TypeConversions::IMPOSSIBLE - 10;
+    int _loss = 0;
+    bool _taken = false;
+};
+
+}  // namespace
 
 std::vector<const Type*> TypeConversions::GetTypes(std::span<const Value> v) {
     std::vector<const Type*> out;
@@ -627,18 +677,34 @@ Value TypeConversions::Operation(const Value& a, const Value& b, std::string_vie
     throw ScriptError("Invalid operator " + std::string(op) + " between " + TypeName(ta) + " and " + TypeName(tb));
 }
 
+namespace {
+
+// The object a reference value stands for: the engine object, the list or map itself (many boxes may hold
+// the same one), or the heap object of a text or function.
+const void* Referent(const Value& v) {
+    switch (v.tag()) {
+        case Tag::Object: return v.ObjectPointer();
+        case Tag::List:
+            if (auto* l = v.Box().TryGet<std::shared_ptr<reflect::ValueList>>()) return l->get();
+            return v.Heap();
+        case Tag::Map:
+            if (auto* m = v.Box().TryGet<std::shared_ptr<reflect::ValueMap>>()) return m->get();
+            return v.Heap();
+        default: return v.Heap();
+    }
+}
+
+}  // namespace
+
 bool TypeConversions::InstancesAreEqual(const Value& a, const Value& b) {
     const Type* ta = GetType(a);
     if (ta != GetType(b)) return false;
     if (!ta) return true;
     if (!isStruct(ta)) {
-        if (a.IsHeap() && b.IsHeap()) {
-            if (a.tag() == Tag::Object) return a.ObjectPointer() == b.ObjectPointer();
-            return a.Heap() == b.Heap();
-        }
+        if (a.IsHeap() && b.IsHeap()) return Referent(a) == Referent(b);
         return a.tag() == b.tag() && a.RawInt() == b.RawInt() && a.TypeValue() == b.TypeValue();
     }
-    if (IsDecimal(ta)) return a.AsDecimal().units == b.AsDecimal().units;
+    if (IsDecimal(ta)) return DecimalMath::Compare(a.AsDecimal(), b.AsDecimal()) == 0;
     for (const reflect::Field* f : ta->AllFields()) {
         if (f->isStatic || f->isProperty || !f->get) continue;
         Value fa = Value::FromReflect(f->get(a.ObjectPointer()));
@@ -646,6 +712,43 @@ bool TypeConversions::InstancesAreEqual(const Value& a, const Value& b) {
         if (!TruthValue(Operation(fa, fb, "=="))) return false;
     }
     return true;
+}
+
+bool TypeConversions::ValueEquals(const Value& a, const Value& b) {
+    if (a.IsNull() || b.IsNull()) return a.IsNull() && b.IsNull();
+    Tag ta = a.tag(), tb = b.tag();
+    bool bInteger = b.IsInteger(), bBinary = tb == Tag::Float || tb == Tag::Double;
+    auto sameInteger = [&] {
+        if (ta == Tag::UInt64 || tb == Tag::UInt64)
+            return (ta == Tag::UInt64 || a.RawInt() >= 0) && (tb == Tag::UInt64 || b.RawInt() >= 0) &&
+                   a.RawUInt() == b.RawUInt();
+        return a.RawInt() == b.RawInt();
+    };
+    // Numbers: equal when the argument's value, taken as the receiver's kind of number, is the receiver's.
+    // Script literals are 64-bit integers and doubles, so their width and suffix do not count.
+    if (a.IsInteger()) {
+        if (bInteger) return sameInteger();
+        if (tb == Tag::Char) return a.RawInt() == static_cast<int64_t>(b.AsChar());
+        return false;
+    }
+    switch (ta) {
+        case Tag::Char: return tb == Tag::Char && a.AsChar() == b.AsChar();
+        case Tag::Bool: return tb == Tag::Bool && a.AsBool() == b.AsBool();
+        case Tag::Float:
+            if (tb == Tag::Double) return a.AsFloat() == static_cast<float>(b.AsDouble());
+            return (bInteger || tb == Tag::Float) && static_cast<double>(a.AsFloat()) == ToDouble(b);
+        case Tag::Double: return (bInteger || bBinary) && a.AsDouble() == ToDouble(b);
+        case Tag::Decimal: {
+            if (!bInteger && !bBinary && tb != Tag::Decimal) return false;
+            if (bBinary && !DecimalMath::Fits(ToDouble(b))) return false;
+            return DecimalMath::Compare(a.AsDecimal(), ConvertType(b, DecimalType()).AsDecimal()) == 0;
+        }
+        case Tag::Enum: return tb == Tag::Enum && a.EnumType() == b.EnumType() && a.RawInt() == b.RawInt();
+        case Tag::String: return tb == Tag::String && a.AsString() == b.AsString();
+        case Tag::Type: return tb == Tag::Type && a.TypeValue() == b.TypeValue();
+        case Tag::Method: return tb == Tag::Method && a.AsMethod() == b.AsMethod();
+        default: return InstancesAreEqual(a, b);
+    }
 }
 
 // ---- Method groups, indexers, constructors, casts -----------------------------------------------------------
@@ -659,7 +762,7 @@ std::string MethodDesc::ToString() const {
 const reflect::Method* MethodDesc::resolveMethod(std::span<const Type* const> types,
                                                  std::span<const Type* const> genericParams,
                                                  const Type* returnType) const {
-    int32_t bound = TypeConversions::IMPOSSIBLE - 10;
+    Choice choice;
     const reflect::Method* chosen = nullptr;
     for (const reflect::Method* m : overloads) {
         const reflect::Method* candidate = m;
@@ -676,10 +779,9 @@ const reflect::Method* MethodDesc::resolveMethod(std::span<const Type* const> ty
             if (rs == TypeConversions::IMPOSSIBLE) continue;
             score += rs;
         }
-        if (score < bound) {
-            bound = score;
+        if (choice.Take(score, ParamsLoss(candidate->parameters, types))) {
             chosen = candidate;
-            if (score == 0) break;
+            if (choice.Done()) break;
         }
     }
     return chosen;
@@ -714,15 +816,14 @@ MethodDesc* TypeConversions::ResolveOperator(std::string_view op, const Type* ty
 const reflect::Indexer* TypeConversions::ResolveIndexer(const Type* type, std::span<const Type* const> paramsTypes) {
     if (!type) return nullptr;
     Generics::EnsureMembers(type);
-    int32_t bound = IMPOSSIBLE - 10;
+    Choice choice;
     const reflect::Indexer* chosen = nullptr;
     for (const reflect::Indexer* i : type->GetIndexers()) {
         if (!i->scriptable || i->parameters.empty()) continue;
         int32_t s = ParamsCompatibilityScore(i->parameters, paramsTypes);
-        if (s < bound) {
-            bound = s;
+        if (s != IMPOSSIBLE && choice.Take(s, ParamsLoss(i->parameters, paramsTypes))) {
             chosen = i;
-            if (s == 0) break;
+            if (choice.Done()) break;
         }
     }
     return chosen;
@@ -730,15 +831,14 @@ const reflect::Indexer* TypeConversions::ResolveIndexer(const Type* type, std::s
 
 const reflect::Method* TypeConversions::ResolveConstructor(const Type* type, std::span<const Type* const> paramsTypes) {
     if (!type) return nullptr;
-    int32_t bound = IMPOSSIBLE - 10;
+    Choice choice;
     const reflect::Method* chosen = nullptr;
     for (auto& c : type->constructors()) {
         if (!c->scriptable || !c->isPublic) continue;
         int32_t s = ParamsCompatibilityScore(c->parameters, paramsTypes);
-        if (s < bound) {
-            bound = s;
+        if (s != IMPOSSIBLE && choice.Take(s, ParamsLoss(c->parameters, paramsTypes))) {
             chosen = c.get();
-            if (s == 0) break;
+            if (choice.Done()) break;
         }
     }
     return chosen;

@@ -44,6 +44,9 @@ public:
 
     static Value Operation(const Value& a, const Value& b, std::string_view operatorStr);
     static bool InstancesAreEqual(const Value& a, const Value& b);
+    // `a.Equals(b)`: texts, numbers, booleans, characters and enum values by value, structs field by field,
+    // everything else by identity.
+    static bool ValueEquals(const Value& a, const Value& b);
     static Value ConvertType(const Value& obj, const Type* wantedType);
     // The common changes between numbers (the same results as ConvertType); false when not one of them.
     static bool QuickConvert(const Value& v, const Type* t, Value& out) {

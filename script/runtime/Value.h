@@ -90,11 +90,15 @@ public:
     virtual std::string ToString() const = 0;
 };
 
-// 128-bit decimal numbers: a signed integer of units of 10^-SCALE (28 integer digits of range, 10
-// fractional digits). Enough for money-like configuration values; arithmetic checks its range.
+// 128-bit decimal numbers as C# has them: a 96-bit coefficient, a sign and a scale from 0 to 28 (the value
+// is the coefficient divided by 10^scale). The scale is kept: 1.50 and 1.5 are equal but written apart.
+// Arithmetic and texts are DecimalMath's (Decimal.h).
 struct Decimal {
-    static constexpr int SCALE = 10;
-    __int128 units = 0;
+    static constexpr int MAX_SCALE = 28;
+    uint64_t low = 0;   // the coefficient's low 64 bits
+    uint32_t high = 0;  // and its high 32
+    uint8_t scale = 0;
+    bool negative = false;
 };
 
 // A heap box around a registry value (texts, structs, objects, lists, maps), so that values reach the

@@ -188,3 +188,10 @@ TEST(Culture, CompositeFormatting) {
     };
     for (const Case& c : cases) EXPECT_EQ(FormatComposite(c.format, c.args, *c.culture), c.text) << c.format;
 }
+
+TEST(Culture, InvariantCaseMappingKeepsLengthAndStrayBytes) {
+    EXPECT_EQ(ToUpperInvariant("\xC3\xA9t\xC3\xA9 \xFF ok"), "\xC3\x89T\xC3\x89 \xFF OK");  // a stray byte stays
+    EXPECT_EQ(ToLowerInvariant("\xE1\xBA\x9E"), "\xC3\x9F");  // capital sharp s to its small letter
+    EXPECT_EQ(ToUpperInvariant("\xC3\x9F"), "\xC3\x9F");      // and not to "SS"
+    EXPECT_EQ(ToUpperInvariant("\xC7\x86"), "\xC7\x84");      // the dz digraph to its capital form
+}
