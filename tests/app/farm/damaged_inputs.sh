@@ -89,6 +89,22 @@ for name in farm.log publisher_events.jsonl; do
   [ "$(cat "$work/theirs")" = "theirs" ] || fail "wrote through the link"
 done
 
+# A save with one value of the wrong type: read once at start-up, so one copy is kept aside and the value
+# is warned about once; the next start finds a whole save and keeps nothing more.
+data
+bad='{"GameSave":{"HCBalance":"lots","SessionsPlayed":4}}'
+printf '%s' "$bad" >"$work/data/save.json"
+for start in first second; do
+  run "one bad value in the save, $start start" 0 --headless --frames 30 --data-dir "$work/data"
+  started
+  copies=$(cd "$work/data" && printf '%s\n' save.json.corrupt*)
+  [ "$copies" = "save.json.corrupt" ] || fail "kept aside: $copies"
+  [ "$(cat "$work/data/save.json.corrupt")" = "$bad" ] || fail "the copy kept aside is not the file as it was"
+  warnings=$(grep -c "the value at /GameSave/HCBalance is skipped" "$work/data/farm.log" || true)
+  [ "$warnings" -eq 1 ] || fail "the bad value was warned about $warnings times"
+done
+grep -q '"SessionsPlayed":6' "$work/data/save.json" || fail "the rest of the save was not kept"
+
 # Resources roots without the game's data: a clear start-up error, status 1.
 mkdir -p "$work/empty"
 run "empty resources" 1 --headless --frames 30 --data-dir "$work/data" --resources "$work/empty"
