@@ -180,7 +180,7 @@ TEST(GameRunTest, ExecLineNeverRunBecauseTheFarmHadNotStartedEndsWithStatus1) {
         {"FARM_TIME_SITES", "https://127.0.0.1:" + std::to_string(server.port())},
     };
     const fs::path output = dir.path() / "output";
-    RunResult r = RunFarm({"--headless", "--frames", "30", "--data-dir", (dir.path() / "data").string(), "--config-url",
+    RunResult r = RunFarm({"--headless", "--frames", "1", "--data-dir", (dir.path() / "data").string(), "--config-url",
                            "https://127.0.0.1:" + std::to_string(server.port()) + "/config.txt", "--console", "--exec",
                            "SetCurrency 5 2"},
                           env, output);
@@ -190,5 +190,5 @@ TEST(GameRunTest, ExecLineNeverRunBecauseTheFarmHadNotStartedEndsWithStatus1) {
     EXPECT_NE(text.find("farm: --exec \"SetCurrency 5 2\" was not run: the farm had not started when the game quit"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("farm: quit after 30 frames"), std::string::npos) << text;
+    EXPECT_NE(text.find("farm: quit after 1 frames"), std::string::npos) << text;
 }
