@@ -262,7 +262,8 @@ private:
     // Whether the file at SaveFile is a whole document (read without bad values, or written by us), so it
     // may become the backup.
     bool _saveFileIsWhole = false;
-    // The document as the save file holds it, from LoadSave until RevertToSavedFile.
+    // The document as the save file holds it, from LoadSave until RevertToSavedFile or the end of the
+    // initialisation.
     std::optional<Document> _savedDocument;
 
     void KeepDamaged(const std::string& file, bool move) {
@@ -315,6 +316,7 @@ private:
         RunStep("ApplyDefaultSettings", [this] { ApplyDefaultSettings(); });
         RunStep("InitConfig", [this] { InitConfig(); });
         RunStep("OnInitialized", [this] { GDPRPopupAccepted(); });
+        _savedDocument.reset();  // only the initialisation goes back to it
         RunStep("RegisterCommands", [this] { RegisterDebugCommands(); });
         RunStep("IdleUI.Initialize", [this] { InitializeUIRoot(); });
     }
