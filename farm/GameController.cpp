@@ -155,7 +155,8 @@ void GameController::RunStartupStep(int step, const char* what, const std::funct
 void GameController::OnInitialized() {
     GameManager<FarmSave>::OnInitialized();
     engine::Application::targetFrameRate = 60;
-    LoadSave();
+    // The farm starts from the save as the file holds it, without reading the file a second time.
+    RevertToSavedFile();
     FarmSave* save = GameSave();
     if (!save) return;
     FindSceneReferences();

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +90,19 @@ public:
             engine::Log::Error(std::string("JSON> The save cannot be read (") + e.what() + ")");
             RecoverFromBackup();
         }
+        _savedDocument = *Save;
+    }
+
+    // Back to the document as the save file holds it: what the last LoadSave read (or made), or what was
+    // written since. What start-up steps changed in memory without saving is dropped; the file is not read
+    // again, so a damaged one is not kept aside twice. Without an earlier LoadSave, the file is loaded.
+    void RevertToSavedFile() {
+        if (!_savedDocument) {
+            LoadSave();
+        } else {
+            Save = std::make_shared<Document>(std::move(*_savedDocument));
+        }
+        _savedDocument.reset();
     }
 
     // Writes the document, the previous file kept as the backup when it was a whole document. While a
@@ -128,7 +142,8 @@ public:
         // This build has no editor mode: the panel is always applied.
         if (config) config->ApplyPanel(Save->ABTestPanel);
         TrackPanel();
-        // The farm reads the file again before it starts; a panel joined now would be lost otherwise.
+        // The game starts from the saved document (RevertToSavedFile); a panel joined now would be lost
+        // otherwise.
         if (Save->joinedABTestPanel != previousJoined) SaveGame();
     }
 
@@ -213,6 +228,7 @@ private:
         bool keepBackup = _saveFileIsWhole && !IsPending(SaveFile + ".bak");
         if (!JSONUtils::SaveJson(*Save, SaveFile, keepBackup)) return false;
         _saveFileIsWhole = true;
+        if (_savedDocument) _savedDocument = *Save;
         return true;
     }
 
@@ -246,6 +262,9 @@ private:
     // Whether the file at SaveFile is a whole document (read without bad values, or written by us), so it
     // may become the backup.
     bool _saveFileIsWhole = false;
+    // The document as the save file holds it, from LoadSave until RevertToSavedFile or the end of the
+    // initialisation.
+    std::optional<Document> _savedDocument;
 
     void KeepDamaged(const std::string& file, bool move) {
         _damaged.push_back({file, move});
@@ -297,6 +316,7 @@ private:
         RunStep("ApplyDefaultSettings", [this] { ApplyDefaultSettings(); });
         RunStep("InitConfig", [this] { InitConfig(); });
         RunStep("OnInitialized", [this] { GDPRPopupAccepted(); });
+        _savedDocument.reset();  // only the initialisation goes back to it
         RunStep("RegisterCommands", [this] { RegisterDebugCommands(); });
         RunStep("IdleUI.Initialize", [this] { InitializeUIRoot(); });
     }

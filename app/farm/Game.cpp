@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <chrono>
 #include <iostream>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/console/Console.h"
 #include "engine/core/Engine.h"
@@ -91,6 +94,53 @@ void ApplyTimeSites() {
     InternetTime::reputableSites = std::move(sites);
 }
 
+// The --exec lines: each is queued once the farm is up, and what became of it is kept. A line that failed
+// or never ran ends the game with status 1, after its normal quit and save.
+class ExecLines {
+public:
+    explicit ExecLines(const std::vector<std::string>& lines) : _state(std::make_shared<State>()) {
+        for (const std::string& line : lines) _state->lines.push_back({line, false, {}});
+    }
+
+    // Hands every line to the console, once.
+    void Queue() {
+        if (_state->queued) return;
+        _state->queued = true;
+        for (size_t i = 0; i < _state->lines.size(); ++i)
+            Console::QueueExec(_state->lines[i].text,
+                               [state = _state, i](const std::string&, const std::string& result, bool ok) {
+                                   state->lines[i].ran = true;
+                                   if (!ok) state->lines[i].problem = "failed: " + result;
+                               });
+    }
+
+    // One text per line that failed or never ran, in the command line's order.
+    std::vector<std::string> Problems() const {
+        std::vector<std::string> out;
+        for (const Line& line : _state->lines) {
+            std::string problem = line.problem;
+            if (!line.ran)
+                problem = _state->queued ? "was not run: the game quit before its turn came"
+                                         : "was not run: the farm had not started when the game quit";
+            if (!problem.empty()) out.push_back("--exec \"" + line.text + "\" " + problem);
+        }
+        return out;
+    }
+
+private:
+    struct Line {
+        std::string text;
+        bool ran = false;
+        std::string problem;  // empty while none
+    };
+    struct State {
+        std::vector<Line> lines;
+        bool queued = false;
+    };
+    // Shared with the console's reports, which may come as long as the console holds the lines.
+    std::shared_ptr<State> _state;
+};
+
 void QuitOnStopSignal() {
     int signal = g_stopSignal.exchange(0);
     if (signal == 0) return;
@@ -127,7 +177,7 @@ int RunGame(const GameOptions& options) {
     }
     if (options.console) Console::Enable();
     // Command-line console lines wait until the farm is up (its start-up done, the island loaded).
-    std::vector<std::string> pendingExec = options.exec;
+    ExecLines execLines(options.exec);
 
     if (!options.headless) {
         WindowOptions wo;
@@ -154,10 +204,7 @@ int RunGame(const GameOptions& options) {
         }
         Engine::Step(dt);
         ++frames;
-        if (!pendingExec.empty() && GameController::IsSessionReady()) {
-            for (auto& line : pendingExec) Console::QueueExec(std::move(line));
-            pendingExec.clear();
-        }
+        if (GameController::IsSessionReady()) execLines.Queue();
         if (options.frames && frames >= *options.frames) Application::Quit();
         if (options.seconds && Time::unscaledTimeAsDouble() + 1e-9 >= *options.seconds) Application::Quit();
         QuitOnStopSignal();
@@ -170,14 +217,18 @@ int RunGame(const GameOptions& options) {
         }
     }
 
-    for (const auto& line : pendingExec) Log::Error("Console: the farm did not start; not run: " + line);
     Engine::SendApplicationQuit();
     PlayerPrefs::Save();
     SceneManager::Shutdown();
     Window::Close();
+    int status = Application::exitStatus();
+    for (const std::string& problem : execLines.Problems()) {
+        Fail(problem);
+        if (status == 0) status = 1;
+    }
     Log::Message("farm: quit after " + std::to_string(frames) + " frames");
     Log::CloseFile();
-    return Application::exitStatus();
+    return status;
 }
 
 }  // namespace farm

@@ -39,7 +39,7 @@ struct State {
     size_t nextId = 1;
     std::vector<std::unique_ptr<Command>> commands;
     std::vector<std::string> output;
-    std::vector<std::string> queued;
+    std::vector<std::pair<std::string, Console::ExecDone>> queued;
     int execHandler = -1;
     int drawHandler = -1;
     std::map<const Type*, std::function<Value(std::string_view)>> parsers;
@@ -185,17 +185,25 @@ Value Parse(std::string_view word, const Type* type) {
     }
 }
 
-std::string Run(std::string_view line) {
+// A line's result text, and whether it ran without error.
+struct Outcome {
+    std::string text;
+    bool ok = true;
+};
+
+Outcome Failed(std::string text) { return {std::move(text), false}; }
+
+Outcome Run(std::string_view line) {
     std::vector<std::string> words;
     std::string error;
-    if (!Split(line, words, error)) return "Error: " + error;
-    if (words.empty()) return "";
+    if (!Split(line, words, error)) return Failed("Error: " + error);
+    if (words.empty()) return {};
     DropDead();
     const std::string& name = words[0];
     if (name == "help") {
         std::string out;
         for (const std::string& c : Console::Commands()) out += (out.empty() ? "" : "\n") + c;
-        return out;
+        return {out};
     }
     // The newest registration of a name wins; the name's letter case does not matter when unique.
     Command* cmd = nullptr;
@@ -203,7 +211,7 @@ std::string Run(std::string_view line) {
         if ((*it)->name == name) cmd = it->get();
     for (auto it = S().commands.rbegin(); it != S().commands.rend() && !cmd; ++it)
         if (EqualsIgnoreCase((*it)->name, name)) cmd = it->get();
-    if (!cmd) return "Unknown command: " + name + " (help lists the commands)";
+    if (!cmd) return Failed("Unknown command: " + name + " (help lists the commands)");
 
     const auto& params = cmd->method->parameters;
     size_t given = words.size() - 1;
@@ -211,15 +219,15 @@ std::string Run(std::string_view line) {
     for (const auto& p : params)
         if (!p.hasDefault) ++required;
     if (given > params.size() || given < required)
-        return "Usage: " + Usage(*cmd) + " (" + std::to_string(given) + " argument" + (given == 1 ? "" : "s") +
-               " given)";
+        return Failed("Usage: " + Usage(*cmd) + " (" + std::to_string(given) + " argument" + (given == 1 ? "" : "s") +
+                      " given)");
     std::vector<Value> args;
     for (size_t i = 0; i < params.size(); ++i) {
         if (i < given) {
             try {
                 args.push_back(Parse(words[i + 1], params[i].type));
             } catch (const std::exception& e) {
-                return "Usage: " + Usage(*cmd) + " (" + params[i].name + ": " + e.what() + ")";
+                return Failed("Usage: " + Usage(*cmd) + " (" + params[i].name + ": " + e.what() + ")");
             }
         } else {
             args.push_back(params[i].defaultValue);
@@ -227,25 +235,46 @@ std::string Run(std::string_view line) {
     }
     try {
         Value result = cmd->method->invoker(const_cast<void*>(cmd->owner), args);
-        return result.tag() == Value::Tag::Null && cmd->method->returnType == reflect::Registry::Instance().Void()
-                   ? ""
-                   : result.ToString();
+        if (result.tag() == Value::Tag::Null && cmd->method->returnType == reflect::Registry::Instance().Void())
+            return {};
+        return {result.ToString()};
     } catch (const reflect::Error& e) {
-        return "Usage: " + Usage(*cmd) + " (" + e.what() + ")";
+        return Failed("Usage: " + Usage(*cmd) + " (" + e.what() + ")");
     } catch (const std::exception& e) {
-        return "Error: " + std::string(e.what());
+        return Failed("Error: " + std::string(e.what()));
     }
+}
+
+// Runs a line of the enabled console: the line and its result go to the output and to the log.
+Outcome ExecuteLine(std::string_view line) {
+    AddOutput("> " + std::string(line));
+    Log::Message("Console> " + std::string(line));
+    Outcome outcome = Run(line);
+    const std::string& result = outcome.text;
+    if (!result.empty()) {
+        size_t start = 0;
+        while (start <= result.size()) {
+            size_t nl = result.find('\n', start);
+            AddOutput(result.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+            if (nl == std::string::npos) break;
+            start = nl + 1;
+        }
+        Log::Message("Console: " + result);
+    }
+    return outcome;
 }
 
 void RunQueued() {
     auto lines = std::move(S().queued);
     S().queued.clear();
-    for (const std::string& l : lines) {
+    for (const auto& [line, done] : lines) {
         if (!S().enabled) {
-            Log::Error("Console: --exec needs --console; not run: " + l);
+            Log::Error("Console: --exec needs --console; not run: " + line);
+            if (done) done(line, "--exec needs --console", false);
             continue;
         }
-        Console::Execute(l);
+        Outcome outcome = ExecuteLine(line);
+        if (done) done(line, outcome.text, outcome.ok);
     }
 }
 
@@ -350,25 +379,12 @@ bool Console::IsEnabled() { return S().enabled; }
 
 std::string Console::Execute(std::string_view line) {
     if (!S().enabled) return "The console is not enabled (start the game with --console)";
-    AddOutput("> " + std::string(line));
-    Log::Message("Console> " + std::string(line));
-    std::string result = Run(line);
-    if (!result.empty()) {
-        size_t start = 0;
-        while (start <= result.size()) {
-            size_t nl = result.find('\n', start);
-            AddOutput(result.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
-            if (nl == std::string::npos) break;
-            start = nl + 1;
-        }
-        Log::Message("Console: " + result);
-    }
-    return result;
+    return ExecuteLine(line).text;
 }
 
-void Console::QueueExec(std::string line) {
+void Console::QueueExec(std::string line, ExecDone done) {
     State& s = S();
-    s.queued.push_back(std::move(line));
+    s.queued.emplace_back(std::move(line), std::move(done));
     if (s.execHandler < 0) s.execHandler = Engine::AddPhaseHandler(FramePhase::EndOfFrame, RunQueued, 1000);
 }
 

@@ -62,9 +62,13 @@ public:
     // Runs one line and returns its result text (the return value, "" for void, or the error with the
     // command's usage). The line and the result are added to the output and to the log.
     static std::string Execute(std::string_view line);
+    // What became of a queued line once its turn came: its result text, and `ok` false when it did not
+    // run (the console disabled, an unknown command, arguments that do not fit) or its command threw.
+    using ExecDone = std::function<void(const std::string& line, const std::string& result, bool ok)>;
     // Runs the line at the end of the first frame after start-up (or of the next frame once running);
     // `--exec` lines come here. Lines queued while the console is disabled are refused when their turn comes.
-    static void QueueExec(std::string line);
+    // `done` is told what became of the line; it is never called for a line whose turn does not come.
+    static void QueueExec(std::string line, ExecDone done = {});
 
     static const std::vector<std::string>& Output();
     // "Name(int amount, bool hide = False)" for every live command, sorted by name.

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "config/ConfigManager.h"
 #include "config/DVR.h"
 #include "engine/console/Console.h"
 #include "engine/core/GameObject.h"
@@ -180,6 +181,32 @@ TEST_F(GameControllerTest, AWrongTypedKeyKeepsItsDefaultAndLosesNothingElse) {
     EXPECT_EQ(save->WorldSaves[0].Barns[0].Crops, (std::array<int, 3>{4, 5, 6}));
     EXPECT_EQ(gc->Save->ABTestPanel, "B");
     EXPECT_TRUE(log().Contains(LogLevel::Warning, "HCBalance"));
+}
+
+// A configuration item that changes the save in memory without writing it, as a script patch may.
+class SetHardCurrencyInMemory : public ConfigItem {
+public:
+    void Apply() override {
+        if (FarmSave* save = GameController::GameSave()) save->HCBalance = 999;
+    }
+    std::string Dump(int) const override { return "HCBalance = 999\n"; }
+};
+
+// The farm starts from the save as the file holds it, read once: what the start-up only changed in memory
+// is dropped, and a bad value is kept aside and warned about once.
+TEST_F(GameControllerTest, StartsFromTheSaveFileReadOnce) {
+    Write("save.json", R"({"ABTestPanel":"B","joinedABTestPanel":"B","GameSave":{"HCBalance":12,"PlayTime":"long"}})");
+    auto* config = GameObject::Create("Config")->AddComponent<ConfigManager>();
+    config->Panels() = {ConfigPanel("B")};
+    config->GlobalSet().Patches.push_back(std::make_shared<SetHardCurrencyInMemory>());
+    Start();
+    EXPECT_EQ(GameController::GameSave()->HCBalance, 12);
+    EXPECT_TRUE(std::filesystem::exists(dataDir() / "save.json.corrupt"));
+    EXPECT_FALSE(std::filesystem::exists(dataDir() / "save.json.corrupt.1"));
+    size_t warnings = 0;
+    for (const engine::LogEntry& entry : log().Entries())
+        if (entry.text.find("the value at /GameSave/PlayTime is skipped") != std::string::npos) ++warnings;
+    EXPECT_EQ(warnings, 1u);
 }
 
 TEST_F(GameControllerTest, ALegacySaveIsWrittenBackInTheIslandLayout) {

@@ -1,5 +1,5 @@
-// Runs the game executable headless against network-clock sites that never answer, and checks that the
-// run ends as soon as its frames are done rather than waiting for the requests.
+// Runs the game executable headless against servers that never answer: the run ends as soon as its frames
+// are done rather than waiting for the requests, and says so when that left --exec lines unrun.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/services/Files.h"
 #include "tests/support/EngineFixture.h"
 
 extern char** environ;
@@ -164,4 +165,30 @@ TEST(GameRunTest, QuitDoesNotWaitForNetworkClockRequestsInFlight) {
         else
             EXPECT_GE(server.accepted(), 1);
     }
+}
+
+// A console line given with --exec that never runs, because the farm was still waiting for its
+// configuration when the frames ran out, makes the run end with status 1 after its normal quit.
+TEST(GameRunTest, ExecLineNeverRunBecauseTheFarmHadNotStartedEndsWithStatus1) {
+    SilentServer server;
+    ASSERT_GT(server.port(), 0);
+    engine::testing::TempDir dir;
+    fs::create_directories(dir.path() / "home");
+    std::map<std::string, std::string> env = {
+        {"HOME", (dir.path() / "home").string()},
+        {"XDG_DATA_HOME", (dir.path() / "home" / ".local" / "share").string()},
+        {"FARM_TIME_SITES", "https://127.0.0.1:" + std::to_string(server.port())},
+    };
+    const fs::path output = dir.path() / "output";
+    RunResult r = RunFarm({"--headless", "--frames", "1", "--data-dir", (dir.path() / "data").string(), "--config-url",
+                           "https://127.0.0.1:" + std::to_string(server.port()) + "/config.txt", "--console", "--exec",
+                           "SetCurrency 5 2"},
+                          env, output);
+    ASSERT_TRUE(r.ended);
+    EXPECT_EQ(r.status, 1);
+    std::string text = engine::ReadFile(output).value_or("");
+    EXPECT_NE(text.find("farm: --exec \"SetCurrency 5 2\" was not run: the farm had not started when the game quit"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("farm: quit after 1 frames"), std::string::npos) << text;
 }

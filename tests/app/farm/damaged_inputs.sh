@@ -89,6 +89,22 @@ for name in farm.log publisher_events.jsonl; do
   [ "$(cat "$work/theirs")" = "theirs" ] || fail "wrote through the link"
 done
 
+# A save with one value of the wrong type: read once at start-up, so one copy is kept aside and the value
+# is warned about once; the next start finds a whole save and keeps nothing more.
+data
+bad='{"GameSave":{"HCBalance":"lots","SessionsPlayed":4}}'
+printf '%s' "$bad" >"$work/data/save.json"
+for start in first second; do
+  run "one bad value in the save, $start start" 0 --headless --frames 30 --data-dir "$work/data"
+  started
+  copies=$(cd "$work/data" && printf '%s\n' save.json.corrupt*)
+  [ "$copies" = "save.json.corrupt" ] || fail "kept aside: $copies"
+  [ "$(cat "$work/data/save.json.corrupt")" = "$bad" ] || fail "the copy kept aside is not the file as it was"
+  warnings=$(grep -c "the value at /GameSave/HCBalance is skipped" "$work/data/farm.log" || true)
+  [ "$warnings" -eq 1 ] || fail "the bad value was warned about $warnings times"
+done
+grep -q '"SessionsPlayed":6' "$work/data/save.json" || fail "the rest of the save was not kept"
+
 # Resources roots without the game's data: a clear start-up error, status 1.
 mkdir -p "$work/empty"
 run "empty resources" 1 --headless --frames 30 --data-dir "$work/data" --resources "$work/empty"
@@ -112,13 +128,31 @@ said "--data-dir needs a name"
 run "credentials in the configuration address" 2 --headless --config-url "https://me:secret@example.org/c"
 grep -q secret "$work/out" && fail "the password was repeated"
 
-# No HOME and an account without a home folder (needs root to run as such an account).
+# No HOME and an account without a home folder (needs root to run as such an account). The account may not
+# be able to enter the folder the build sits in, so it runs a copy of the game in a folder it can reach: the
+# executable, the packaged resources beside it and the libraries it cannot read where they are, all linked
+# rather than copied when they are on the same file system.
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && ! getent passwd 54321 >/dev/null; then
-  chmod 755 "$work"
   case="no home"
+  as_nobody() { env -u HOME -u XDG_DATA_HOME setpriv --reuid 54321 --regid 54321 --clear-groups "$@"; }
+  reach="$work/reach"
+  chmod 755 "$work"
+  if ! as_nobody test -x "$work"; then  # a temporary folder others cannot enter: the shared one
+    reach=$(mktemp -d -p /tmp farm-nohome.XXXXXX)
+    trap 'rm -rf "$work" "$reach"' EXIT
+  fi
+  mkdir -p "$reach/lib"
+  chmod 755 "$reach" "$reach/lib"
+  place() { cp -lL "$1" "$2" 2>/dev/null || cp -L "$1" "$2"; }
+  place "$farm" "$reach/farm"
+  cp -rlL "$packaged" "$reach/resources" 2>/dev/null || { rm -rf "$reach/resources"; cp -rL "$packaged" "$reach/resources"; }
+  libs=$(ldd "$farm" | awk '$2 == "=>" && $3 ~ /^\// {print $3}')
+  # shellcheck disable=SC2086 # one word per library path
+  for lib in $(as_nobody sh -c 'for f; do [ -r "$f" ] || echo "$f"; done' sh $libs); do place "$lib" "$reach/lib/"; done
+  as_nobody test -x "$reach/farm" || fail "the copy of the game is out of the account's reach"
   set +e
-  env -u HOME -u XDG_DATA_HOME setpriv --reuid 54321 --regid 54321 --clear-groups \
-    timeout -s KILL 120 "$farm" --headless --frames 30 >"$work/out" 2>&1
+  (cd "$reach" && as_nobody env LD_LIBRARY_PATH="$reach/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+    timeout -s KILL 120 "$reach/farm" --headless --frames 30 >"$work/out" 2>&1)
   code=$?
   set -e
   [ "$code" -eq 1 ] || fail "exit status $code, expected 1"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "engine/console/Console.h"
 #include "engine/core/GameObject.h"
 #include "tests/support/EngineFixture.h"
@@ -60,10 +62,43 @@ protected:
 TEST_F(ConsoleTest, NothingRunsUntilEnabled) {
     EXPECT_NE(Console::Execute("AddHC 5").find("not enabled"), std::string::npos);
     EXPECT_EQ(farm->hc, 0);
-    Console::QueueExec("AddHC 5");
+    bool refused = false;
+    Console::QueueExec("AddHC 5", [&](const std::string&, const std::string&, bool ok) { refused = !ok; });
     Step(1);
     EXPECT_EQ(farm->hc, 0);
     EXPECT_TRUE(log().Contains(LogLevel::Error, "--exec needs --console"));
+    EXPECT_TRUE(refused);
+}
+
+TEST_F(ConsoleTest, QueuedLinesReportWhatBecameOfThem) {
+    Console::Enable();
+    struct Case {
+        const char* line;
+        bool ok;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"AddHC 5", true, ""},
+        {"HideUI true", true, "hidden"},
+        {"NoSuchCommand 1", false, "Unknown command: NoSuchCommand (help lists the commands)"},
+        {"AddHC many", false, "Usage: AddHC(int amount) (amount: \"many\" is not a int)"},
+        {"Fail 1", false, "Error: no barn"},
+        {"SetPet \"open", false, "Error: unterminated quote"},
+    };
+    std::vector<std::tuple<std::string, std::string, bool>> reports;
+    for (const Case& c : cases)
+        Console::QueueExec(c.line, [&](const std::string& line, const std::string& result, bool ok) {
+            reports.emplace_back(line, result, ok);
+        });
+    Step(1);
+    ASSERT_EQ(reports.size(), std::size(cases));
+    for (size_t i = 0; i < reports.size(); ++i) {
+        SCOPED_TRACE(cases[i].line);
+        EXPECT_EQ(std::get<0>(reports[i]), cases[i].line);
+        EXPECT_EQ(std::get<1>(reports[i]), cases[i].result);
+        EXPECT_EQ(std::get<2>(reports[i]), cases[i].ok);
+    }
+    EXPECT_EQ(farm->hc, 5);
 }
 
 TEST_F(ConsoleTest, ExecLinesRunAtTheEndOfTheFirstFrame) {
