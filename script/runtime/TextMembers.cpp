@@ -217,6 +217,9 @@ bool CodeUnitAt(std::string_view s, int64_t index, char16_t& out) {
 
 // ---- Split ------------------------------------------------------------------------------------------------
 
+// Argument lists written out (C#'s params arrays) take up to this many values.
+constexpr size_t MAX_WRITTEN_ARGS = 16;
+
 enum SplitOptions : int32_t { SPLIT_NONE = 0, REMOVE_EMPTY = 1, TRIM_ENTRIES = 2 };
 enum class StringSplitOptions : int32_t { None = 0, RemoveEmptyEntries = 1, TrimEntries = 2 };
 
@@ -378,7 +381,7 @@ void AddSplit(Type& t) {
     AddMethod(t, {"Split", result, {}, [split](void* p, Args) { return split(p, Separators{}, ALL, 0); }});
     AddMethod(t, {"Split", result, {c}, [=](void* p, Args a) { return split(p, one(a[0]), ALL, 0); }});
     // Several separator characters written as arguments (C#'s params char[]).
-    for (size_t n = 2; n <= 4; ++n)
+    for (size_t n = 2; n <= MAX_WRITTEN_ARGS; ++n)
         AddMethod(t, {"Split", result, std::vector<const Type*>(n, c), [split](void* p, Args a) {
                           Separators sep;
                           for (const reflect::Value& ch : a) sep.chars += ch.Get<char16_t>();
@@ -414,9 +417,6 @@ void AddSplit(Type& t) {
 }
 
 // ---- string.Join and string.Format ----------------------------------------------------------------------
-
-// Argument lists written out (C#'s params object[]) take up to this many values.
-constexpr size_t MAX_WRITTEN_ARGS = 16;
 
 std::string JoinTexts(const std::string& separator, std::span<const reflect::Value> items) {
     std::string out;

@@ -175,6 +175,7 @@ TEST_F(HostMembersTest, SplitAndJoin) {
         {"\"a,b,,c\".Split(',', StringSplitOptions.RemoveEmptyEntries)", "[a][b][c]"},
         {"\"a,b,,c\".Split(',', 2)", "[a][b,,c]"},
         {"\"a, b ;c\".Split(',', ';')", "[a][ b ][c]"},
+        {"\"a b,c;d\\te\".Split(' ', ',', ';', '\\t')", "[a][b][c][d][e]"},
         {"\" a , b \".Split(',', StringSplitOptions.TrimEntries)", "[a][b]"},
         {"\"a , ,b\".Split(',', (StringSplitOptions)3)", "[a][b]"},
         {"\",a,,b,\".Split(',', 2, StringSplitOptions.RemoveEmptyEntries)", "[a][b,]"},
