@@ -218,6 +218,7 @@ TEST_F(HostMembersTest, TextIndexer) {
         {"Console.WriteLine(\"abc\"[3]);", "~Index was outside the bounds of the array."},
         {"Console.WriteLine(\"abc\"[-1]);", "~Index was outside the bounds of the array."},
         {"string s = \"abc\"; s[0] = 'x';", "~read-only"},
+        {"string s = null; Console.WriteLine(s[0]);", "~Object reference not set"},
     };
     for (const Case& c : cases) ExpectCase(c, Run(c.script));
 }
@@ -275,7 +276,7 @@ TEST_F(HostMembersTest, HugeTextWorkCountsAgainstTheStepBudget) {
     ScriptLimits::SetStepBudget(2000);
     const char* const work[] = {
         "s.Split('a');",
-        "string.Join(\",\", s.Split('a', 2));",
+        "string[] p = new string[] { s, s }; string.Join(\",\", p);",
         "string.Format(\"{0}{0}\", s);",
         "string.Format(\"{0,900000}\", 1);",
         "Console.WriteLine(s[131071]);",
