@@ -744,7 +744,8 @@ std::string NumberFormat::Format(const Value& v, std::string_view format) {
 
     char upper = static_cast<char>(fmt & ~0x20);
     // The shortest text that reads back as the same number: the value's own text.
-    bool shortest = (upper == 'G' && precision < 1) || (upper == 'R' && (v.tag() == Tag::Float || v.tag() == Tag::Double));
+    bool floating = v.tag() == Tag::Float || v.tag() == Tag::Double;
+    bool shortest = (upper == 'G' && precision < 1) || (upper == 'R' && floating);
     if (v.IsInteger()) {
         bool negative = v.tag() != Tag::UInt64 && v.RawInt() < 0;
         uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(v.RawInt()) : v.RawUInt();

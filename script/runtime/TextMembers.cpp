@@ -173,7 +173,8 @@ std::string HostMembers::CompositeFormat(std::string_view format, std::span<cons
                 std::to_string(index) + "} with " + std::to_string(args.size()) + " arguments");
         std::string text = ItemText(args[index], spec);
         size_t length = Utf16Length(text);
-        size_t pad = static_cast<size_t>(std::labs(width)) > length ? static_cast<size_t>(std::labs(width)) - length : 0;
+        size_t span = static_cast<size_t>(std::labs(width));
+        size_t pad = span > length ? span - length : 0;
         run::ChargeWork(text.size() + pad);
         if (width > 0) out.append(pad, ' ');
         out += text;
@@ -387,7 +388,8 @@ void AddSplit(Type& t) {
                           for (const reflect::Value& ch : a) sep.chars += ch.Get<char16_t>();
                           return split(p, sep, ALL, 0);
                       }});
-    AddMethod(t, {"Split", result, {chars}, [split](void* p, Args a) { return split(p, CharSeparators(a[0]), ALL, 0); }});
+    AddMethod(t, {"Split", result, {chars},
+                  [split](void* p, Args a) { return split(p, CharSeparators(a[0]), ALL, 0); }});
     AddMethod(t, {"Split", result, {c, opts},
                   [=](void* p, Args a) { return split(p, one(a[0]), ALL, a[1].AsInt64()); }});
     AddMethod(t, {"Split", result, {c, i32},
@@ -481,8 +483,9 @@ void AddJoinAndFormat(Type& t) {
     const Type* s = Prim(Kind::String);
     const Type* object = Reg().ObjectRoot();
     for (const Type* sepType : {s, Prim(Kind::Char)}) {
-        host::AddMethod(t, {"Join", s, {sepType, object},
-                            [](void*, Args a) { return reflect::Value(JoinTexts(SeparatorText(a[0]), JoinedValues(a[1]))); },
+        host::AddMethod(t, {"Join", s, {sepType, object}, [](void*, Args a) {
+                                return reflect::Value(JoinTexts(SeparatorText(a[0]), JoinedValues(a[1])));
+                            },
                             true});
         for (size_t n = 2; n <= MAX_WRITTEN_ARGS; ++n)
             host::AddMethod(t, {"Join", s, [&] {
@@ -490,7 +493,9 @@ void AddJoinAndFormat(Type& t) {
                                     params.insert(params.end(), n, object);
                                     return params;
                                 }(),
-                                [](void*, Args a) { return reflect::Value(JoinTexts(SeparatorText(a[0]), a.subspan(1))); },
+                                [](void*, Args a) {
+                                    return reflect::Value(JoinTexts(SeparatorText(a[0]), a.subspan(1)));
+                                },
                                 true});
     }
     AddWrittenArgs(t, "Format", s, s, Formatted);

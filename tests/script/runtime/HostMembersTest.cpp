@@ -63,7 +63,8 @@ TEST_F(HostMembersTest, FloatingValuesTakeStandardAndCustomFormats) {
          "12345.68 12346 12345.678900"},
         {"12345.6789.ToString(\"G\") + \" \" + 12345.6789.ToString(\"G7\") + \" \" + 123456789.0.ToString(\"G7\")",
          "12345.6789 12345.68 1.234568E+08"},
-        {"12345.6789.ToString(\"N\") + \" \" + 123456789.0.ToString(\"N4\") + \" \" + 100000000000000000000.0.ToString(\"N0\")",
+        {"12345.6789.ToString(\"N\") + \" \" + 123456789.0.ToString(\"N4\") + \" \" + "
+         "100000000000000000000.0.ToString(\"N0\")",
          "12,345.68 123,456,789.0000 100,000,000,000,000,000,000"},
         // Standard formats round the exact binary value, ties to even; custom formats round half up.
         {"0.125.ToString(\"F2\") + \" \" + 2.5.ToString(\"F0\") + \" \" + 3.5.ToString(\"F0\") + \" \" + "
@@ -85,7 +86,8 @@ TEST_F(HostMembersTest, FloatingValuesTakeStandardAndCustomFormats) {
          "8.6E+4 8.6E+004 8.6E004"},
         {"1.0.ToString(\"#.##\") + \" \" + 0.5.ToString(\"#.##\") + \" \" + 1234567.0.ToString(\"#,##0.00\")",
          "1 .5 1,234,567.00"},
-        {"0.1.ToString(\"R\") + \" \" + 0.0001.ToString(\"G\") + \" \" + 100000000000000000000.0.ToString(\"g\")", "0.1 0.0001 1e+20"},
+        {"0.1.ToString(\"R\") + \" \" + 0.0001.ToString(\"G\") + \" \" + 100000000000000000000.0.ToString(\"g\")",
+         "0.1 0.0001 1e+20"},
         {"double.NaN.ToString(\"F2\") + \" \" + (1.0 / 0).ToString(\"N\") + \" \" + (-1.0 / 0).ToString(\"0.0\")",
          "NaN Infinity -Infinity"},
         // A single keeps its own precision: its exact value under "F", seven digits under a custom format.
@@ -169,7 +171,9 @@ TEST_F(HostMembersTest, ParseAndTheRangesOfNumericTypes) {
 
 TEST_F(HostMembersTest, SplitAndJoin) {
     // Each part in brackets, so that empty parts show.
-    auto parts = [](const char* split) { return std::string("Console.WriteLine(\"[\" + string.Join(\"][\", ") + split + ") + \"]\");"; };
+    auto parts = [](const char* split) {
+        return std::string("Console.WriteLine(\"[\" + string.Join(\"][\", ") + split + ") + \"]\");";
+    };
     const std::pair<const char*, const char*> splits[] = {
         {"\"a,b,,c\".Split(',')", "[a][b][][c]"},
         {"\"a,b,,c\".Split(',', StringSplitOptions.RemoveEmptyEntries)", "[a][b][c]"},
@@ -256,7 +260,8 @@ TEST_F(HostMembersTest, DictionariesEnumerateAsKeyValuePairs) {
         "Dictionary<string, int> d = new Dictionary<string, int>(); d[\"b\"] = 2; d[\"a\"] = 1; d[\"c\"] = 3; ";
     const Case cases[] = {
         {"foreach (KeyValuePair<string, int> kv in d) Console.WriteLine(kv.Key + \"=\" + kv.Value);", "b=2\na=1\nc=3"},
-        {"int total = 0; foreach (KeyValuePair<string, int> kv in d) total += kv.Value; Console.WriteLine(total);", "6"},
+        {"int total = 0; foreach (KeyValuePair<string, int> kv in d) total += kv.Value; Console.WriteLine(total);",
+         "6"},
         {"foreach (object e in d) Console.WriteLine(e); Console.WriteLine(string.Join(\"; \", d));",
          "[b, 2]\n[a, 1]\n[c, 3]\n[b, 2]; [a, 1]; [c, 3]"},
         {"foreach (KeyValuePair<string, int> kv in d) kv.Key = \"x\";", "~cannot be written"},
