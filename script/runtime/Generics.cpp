@@ -1,6 +1,7 @@
 // Generic types of scripts and the members of lists, arrays, dictionaries and texts.
 #include "script/runtime/Generics.h"
 
+#include "script/runtime/HostMembers.h"
 #include "script/runtime/ScriptError.h"
 #include "script/runtime/TypeConversions.h"
 #include "script/grammar/Utf.h"
@@ -327,6 +328,8 @@ const Type* Generics::Make(const Type* definition, std::span<const Type* const> 
         made = Reg().ListOf(args[0]);
     else if (definition == DictionaryDefinition() && args.size() == 2)
         made = Reg().MapOf(args[1]);
+    else
+        made = HostMembers::MakeGeneric(definition, args);
     if (made) EnsureMembers(made);
     return made;
 }
@@ -335,7 +338,9 @@ void Generics::EnsureMembers(const Type* type) {
     static std::set<const Type*> done;
     if (!type || done.count(type)) return;
     Kind k = type->kind();
-    if (k != Kind::List && k != Kind::Array && k != Kind::Map && k != Kind::String && k != Kind::Object) return;
+    if (k != Kind::List && k != Kind::Array && k != Kind::Map && k != Kind::String && k != Kind::Object &&
+        !HostMembers::Covers(type))
+        return;
     done.insert(type);
     Type& t = const_cast<Type&>(*type);
     switch (k) {
@@ -369,6 +374,7 @@ void Generics::EnsureMembers(const Type* type) {
             break;
         default: break;
     }
+    HostMembers::Add(t);
 }
 
 size_t Generics::Count(const reflect::Value& list) {

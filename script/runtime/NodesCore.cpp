@@ -3,6 +3,7 @@
 #include "script/runtime/Nodes.h"
 
 #include "script/runtime/Generics.h"
+#include "script/runtime/HostMembers.h"
 #include "script/grammar/Utf.h"
 
 #include "engine/core/GameObject.h"
@@ -619,7 +620,8 @@ void LoopNode::ForEachChild(const ChildVisitor& f) {
 namespace {
 
 // The items of a sequence, taken before the loop runs (so a loop that changes its list sees the old items).
-std::vector<Value> Items(const Value& seq) {
+// A dictionary gives its entries as KeyValuePair values, of the loop variable's type when it is one.
+std::vector<Value> Items(const Value& seq, const Type* variableType) {
     std::vector<Value> items;
     if (seq.IsNull()) ThrowNull("foreach collection");
     if (seq.tag() == Tag::String) {
@@ -633,11 +635,7 @@ std::vector<Value> Items(const Value& seq) {
         for (size_t i = 0; i < n; ++i) items.push_back(Value::FromReflect(Generics::Get(seq.Box(), i)));
         return items;
     }
-    if (seq.tag() == Tag::Map) {
-        for (auto& kv : seq.Box().Get<std::shared_ptr<reflect::ValueMap>>()->items)
-            items.push_back(Value::String(kv.first));
-        return items;
-    }
+    if (seq.tag() == Tag::Map) return HostMembers::Entries(seq, variableType);
     ThrowNull("foreach over a value that is no sequence: " + TypeName(t));
 }
 
@@ -647,7 +645,8 @@ Value ForeachLoopNode::_Evaluate(ExecutionContext& context) {
     context.EnterScope(scope.first, scope.count);
     if (!localVariable) ThrowNull("foreach variable");
     localVariable->Evaluate(context);
-    std::vector<Value> items = Items(EvaluateRequired(collection.get(), context, "foreach collection"));
+    std::vector<Value> items =
+        Items(EvaluateRequired(collection.get(), context, "foreach collection"), localVariable->variableType);
     for (const Value& item : items) {
         run::Step();
         if (localVariable->slot >= 0)

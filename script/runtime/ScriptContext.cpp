@@ -145,6 +145,9 @@ void ScriptContext::ResetUsings() {
     for (const std::string& u : DefaultUsings()) AddUsing(u);
     // The root object type is named Object by scripts.
     UsingClasses()["Object"] = "object";
+    // Host types that scripts name by their short names as C# does.
+    UsingClasses()["KeyValuePair"] = "QuorScript.KeyValuePair";
+    UsingClasses()["StringSplitOptions"] = "QuorScript.StringSplitOptions";
     ++usingsGeneration;
 }
 

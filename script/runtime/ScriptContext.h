@@ -57,6 +57,16 @@ extern uintptr_t stackBase;  // the frame address where the run began (0 outside
 inline void Step() {
     if (--stepsLeft < 0) OutOfSteps();
 }
+// Native work a member does for a script (characters written, split or searched, elements compared)
+// counts against the same budget: one step per WORK_PER_STEP units, counted before the work is done.
+// Outside a run nothing is counted.
+constexpr size_t WORK_PER_STEP = 16;
+inline void ChargeWork(size_t units) {
+    if (!stackBase) return;
+    size_t steps = units / WORK_PER_STEP;
+    if (steps > static_cast<size_t>(stepsLeft)) OutOfSteps();
+    stepsLeft -= static_cast<int64_t>(steps);
+}
 }  // namespace run
 
 // A script function call on the stack: checks the call depth and the native stack, and counts a step.

@@ -3,6 +3,7 @@
 #include "script/runtime/ScriptEvent.h"
 
 #include "script/runtime/Decimal.h"
+#include "script/runtime/HostMembers.h"
 #include "script/runtime/ScriptContext.h"
 #include "script/runtime/ScriptError.h"
 #include "script/runtime/TypeConversions.h"
@@ -212,6 +213,7 @@ const auto CONSOLE = Class<ConsoleTag>("QuorScript.Console")
                          .StaticMethod("WriteLine", [] { ScriptConsole::Output() << '\n'; })
                          .StaticMethod("WriteLine", [](const RV& v) { ScriptConsole::Output() << TextOf(v) << '\n'; })
                          .StaticMethod("Write", [](const RV& v) { ScriptConsole::Output() << TextOf(v); });
+const bool CONSOLE_FORMATS = (HostMembers::AddConsoleFormats(const_cast<Type&>(*reflect::TypeOf<ConsoleTag>())), true);
 
 const auto MATH =
     Class<MathTag>("QuorScript.Math")
