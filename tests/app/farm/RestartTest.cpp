@@ -1,0 +1,183 @@
+// What a new start keeps, headless on the game scene itself: the player plays through keys and the HUD's
+// buttons, quits with the back key and "Yes", and the game starts again on the same data folder. A field's
+// stage, also of a group a new field has joined.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "app/farm/Game.h"
+#include "characters/PlayerController.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/input/Input.h"
+#include "engine/services/Application.h"
+#include "farm/CropData.h"
+#include "farm/FarmSave.h"
+#include "farm/GameController.h"
+#include "framework/PopUp.h"
+#include "tests/support/EngineFixture.h"
+#include "ui/CustomButton.h"
+#include "ui/ToolBox.h"
+#include "ui/TutoArrow.h"
+#include "ui/TutoManager.h"
+#include "ui/UIController.h"
+#include "world/Field.h"
+#include "world/FieldCell.h"
+#include "world/Parcel.h"
+#include "world/WorldController.h"
+
+namespace farm {
+namespace {
+
+using namespace engine;
+
+class GameRestart : public engine::testing::EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        wheat = CropData::Load("Wheat");
+        ASSERT_NE(wheat, nullptr);
+        savedTimers = wheat->Timers;
+        // Short work times keep the walk short: every pass of the farmer over a cell finishes it.
+        wheat->Timers = {0.05f, 0.05f, 0.05f};
+        RegisterGameScenes();
+        StartGame();
+    }
+    void TearDown() override {
+        ReleaseKeys();
+        if (wheat) wheat->Timers = savedTimers;
+        EngineFixture::TearDown();
+    }
+
+    // The game scene, up to the end of the farm's start-up (the game's own signal; the guard only stops a
+    // start that never ends).
+    void StartGame() {
+        ASSERT_TRUE(SceneManager::LoadSceneImmediate("Game"));
+        for (int i = 0; i < 2000 && !GameController::IsSessionReady(); ++i) Step();
+        ASSERT_TRUE(GameController::IsSessionReady());
+        Step(2);
+        gc = GameController::Instance();
+        wc = WorldController::Instance();
+        ui = UIController::Instance();
+        player = GameObject::FindObjectOfType<PlayerController>();
+        ASSERT_TRUE(gc && wc && ui && player);
+    }
+    // Escape, "Yes", the end of the run as the game's loop ends it, and a new start on the same folder.
+    void QuitAndRestart() {
+        ReleaseKeys();
+        Input::Inject::KeyDown(KeyCode::Escape);
+        Step();
+        Input::Inject::KeyUp(KeyCode::Escape);
+        Step();
+        ASSERT_EQ(ui->OpenedPopUps.size(), 1u);
+        auto* quit = dynamic_cast<PopUpInfo*>(ui->OpenedPopUps[0]);
+        ASSERT_TRUE(quit && quit->AcceptButton);
+        quit->AcceptButton->OnClick();
+        Step();
+        ASSERT_TRUE(Application::IsQuitRequested());
+        Engine::SendApplicationQuit();
+        SceneManager::Shutdown();
+        Application::ClearQuitRequest();
+        StartGame();
+    }
+
+    void Hold(KeyCode key, bool down) {
+        bool held = keys.count(key) > 0;
+        if (down == held) return;
+        if (down)
+            Input::Inject::KeyDown(key), keys.insert(key);
+        else
+            Input::Inject::KeyUp(key), keys.erase(key);
+    }
+    void ReleaseKeys() {
+        for (KeyCode k : std::set<KeyCode>(keys)) Hold(k, false);
+    }
+    // A player presses the tool the bar beside the farmer offers.
+    void PressOfferedTool() {
+        farm::ToolBox* tools = ui->ToolBox.get();
+        if (!tools || !tools->Plain() || !tools->Plain()->gameObject()->activeInHierarchy()) return;
+        tools->Plain()->OnDown();
+    }
+    // Steers with the arrow keys toward (x, z) until within `near` on both axes (or the frames run out).
+    bool WalkTo(float x, float z, float near = 0.25f, int maxFrames = 1200) {
+        for (int i = 0; i < maxFrames; ++i) {
+            Vector3 p = player->transform()->position();
+            float dx = x - p.x, dz = z - p.z;
+            if (std::fabs(dx) <= near && std::fabs(dz) <= near) {
+                ReleaseKeys();
+                Step();
+                return true;
+            }
+            Hold(KeyCode::RightArrow, dx > near);
+            Hold(KeyCode::LeftArrow, dx < -near);
+            Hold(KeyCode::UpArrow, dz > near);
+            Hold(KeyCode::DownArrow, dz < -near);
+            Step();
+            PressOfferedTool();
+        }
+        ReleaseKeys();
+        return false;
+    }
+    // Up and down the columns of the start's wheat field until its stage moves on.
+    void WorkTheFieldUntil(Field::State next) {
+        for (int pass = 0; pass < 6 && StartField()->FieldState() != next; ++pass)
+            for (int column = 0; column < 5 && StartField()->FieldState() != next; ++column) {
+                float x = 7.0f + column;
+                bool north = column % 2 == 0;
+                WalkTo(x, north ? -23.2f : -12.8f, 0.2f);
+                WalkTo(x, north ? -12.8f : -23.2f, 0.2f);
+            }
+    }
+    static size_t CellsAt(const Field* field, Field::State stage) {
+        size_t n = 0;
+        for (const FieldCell* c : field->FieldCells) n += c->CurrentState() == stage;
+        return n;
+    }
+    Field* StartField() {
+        Parcel* p = wc->GetParcelAtIndex(1, -3);
+        return p && p->Field ? p->Field->FindMasterFields().front() : nullptr;
+    }
+
+    CropData* wheat = nullptr;
+    std::vector<float> savedTimers;
+    std::set<KeyCode> keys;
+    GameController* gc = nullptr;
+    WorldController* wc = nullptr;
+    UIController* ui = nullptr;
+    PlayerController* player = nullptr;
+};
+
+TEST_F(GameRestart, AFieldComesBackAtTheStageItReached) {
+    ASSERT_TRUE(WalkTo(7, -15));
+    for (Field::State next : {Field::State::Water, Field::State::Harvest, Field::State::Seed}) {
+        WorkTheFieldUntil(next);
+        ASSERT_EQ(StartField()->FieldState(), next);
+        StepSeconds(2);
+        QuitAndRestart();
+        Field* field = StartField();
+        EXPECT_EQ(field->FieldState(), next);
+        EXPECT_EQ(CellsAt(field, next), field->FieldCells.size());
+    }
+}
+
+// The tutorial's second parcel is wheat beside the start's wheat: it joins the field in the middle of its
+// stage, and may lead the group when the island loads again.
+TEST_F(GameRestart, AFieldThatJoinsAGroupKeepsTheGroupsStage) {
+    ASSERT_TRUE(WalkTo(7, -15));
+    WorkTheFieldUntil(Field::State::Water);
+    ASSERT_EQ(StartField()->FieldState(), Field::State::Water);
+    Parcel* joining = wc->GetParcelAtIndex(1, -2);
+    ASSERT_TRUE(joining && joining->IsLocked && joining->Field && joining->Field->Crop == wheat);
+    joining->Unlock(false);
+    StepSeconds(1.5);
+    ASSERT_EQ(StartField()->FieldCells.size(), 85u);
+    QuitAndRestart();
+    Field* field = StartField();
+    EXPECT_EQ(field->FieldState(), Field::State::Water);
+    EXPECT_EQ(CellsAt(field, Field::State::Water), 85u);
+}
+
+}  // namespace
+}  // namespace farm
