@@ -255,6 +255,7 @@ def hud():
             ]),
         ]),
     ])
+    # The shop button shows; the tutorial hides it while it runs.
     buttons = node("ButtonRoot", [rect((1, 1), pos=(0, -200), size=(220, 600), pivot=(1, 1))], [
         node("Shop", [rect((1, 1), pos=(-30, 0), size=(170, 170), pivot=(1, 1)),
                       image("RoundButton", [0.99, 0.96, 0.88, 1], sliced=True, raycast=True), {"type": "Button"}], [
@@ -262,7 +263,7 @@ def hud():
             label("Label", 34, rect((0.5, 0), pos=(0, 30), size=(170, 44)), key="Shop", value="Shop",
                   color=WHITE),
             free_chest_badge(),
-        ], active=False),
+        ]),
     ])
     toolbox = node("ToolBox", [rect((0.5, 0.5), pos=(250, -170), size=(500, 240)),
                                {"type": "ToolBox", "fields": {

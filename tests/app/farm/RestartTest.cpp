@@ -1,6 +1,7 @@
 // What a new start keeps, headless on the game scene itself: the player plays through keys and the HUD's
 // buttons, quits with the back key and "Yes", and the game starts again on the same data folder. A field's
-// stage, also of a group a new field has joined.
+// stage (also of a group a new field has joined), the arrow after the first sale, the tutorial at each of its
+// steps and the shop after its end.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -177,6 +178,61 @@ TEST_F(GameRestart, AFieldThatJoinsAGroupKeepsTheGroupsStage) {
     Field* field = StartField();
     EXPECT_EQ(field->FieldState(), Field::State::Water);
     EXPECT_EQ(CellsAt(field, Field::State::Water), 85u);
+}
+
+// After the first sale the arrow leads on to the parcel to buy once the coins are in (two changes of
+// target, each hiding it for 2 s).
+TEST_F(GameRestart, AfterTheFirstSaleTheArrowLeadsToTheParcelToBuy) {
+    TutoManager* tuto = TutoManager::Instance();
+    ASSERT_TRUE(tuto && tuto->Arrow && tuto->Arrow->VisualRoot);
+    ASSERT_TRUE(WalkTo(7, -15));
+    for (Field::State next : {Field::State::Water, Field::State::Harvest, Field::State::Seed}) WorkTheFieldUntil(next);
+    StepSeconds(2);
+    ASSERT_FALSE(gc->Inventory.empty());
+    Parcel* merchant = wc->GetParcelAtIndex(2, -3);
+    EXPECT_EQ(tuto->ArrowParcel(), merchant);
+    ASSERT_TRUE(WalkTo(15, -17.6f, 0.3f));
+    for (int i = 0; i < 600 && !gc->Inventory.empty(); ++i) Step();
+    ASSERT_TRUE(gc->Inventory.empty());
+    Parcel* next = wc->GetParcelAtIndex(0, -2);
+    for (int i = 0; i < 600 && gc->CurrencyAmount() < next->UnlockPriceWithInflation(); ++i) Step();
+    StepSeconds(2.1);
+    EXPECT_EQ(tuto->ArrowParcel(), next);
+    EXPECT_TRUE(tuto->Arrow->VisualRoot->gameObject()->activeSelf());
+}
+
+// The tutorial left after each of its steps and started again; its end shows the shop and the gem "+",
+// and so does every start after it.
+TEST_F(GameRestart, TheTutorialResumesAtEachStepAndItsEndKeepsTheShop) {
+    const std::pair<int, int> steps[] = {{0, -2}, {1, -2}, {2, -2}, {2, -4}};
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        TutoManager* tuto = TutoManager::Instance();
+        Parcel* target = wc->GetParcelAtIndex(steps[i].first, steps[i].second);
+        ASSERT_EQ(tuto->TutoTargetParcel(), target) << i;
+        EXPECT_EQ(GameController::GameSave()->LastTutoStep, static_cast<int>(i));
+        EXPECT_EQ(tuto->CurrentTutoState, TutoManager::TutoState::Infinity) << i;  // the drag hint of each start
+        EXPECT_FALSE(ui->ShopButton->activeSelf()) << i;
+        EXPECT_FALSE(ui->HCPlusIcon->activeSelf()) << i;
+        // Buying the parcel ends the step there and then.
+        target->Unlock(false);
+        if (i + 1 < std::size(steps)) {
+            EXPECT_EQ(tuto->TutoTargetParcel(), wc->GetParcelAtIndex(steps[i + 1].first, steps[i + 1].second)) << i;
+            EXPECT_FALSE(ui->ShopButton->activeSelf()) << i;
+        }
+        StepSeconds(1);
+        QuitAndRestart();
+    }
+    for (int start = 0; start < 2; ++start) {
+        FarmSave* save = GameController::GameSave();
+        EXPECT_TRUE(save->TutoFinished);
+        EXPECT_FALSE(TutoManager::Instance()->IsInTutorial());
+        EXPECT_EQ(TutoManager::Instance()->ArrowParcel(), nullptr);
+        EXPECT_TRUE(ui->ShopButton->activeSelf()) << start;
+        EXPECT_TRUE(ui->HCPlusIcon->activeSelf()) << start;
+        // The step flags stay in the save as they were: the tutorial does not use them.
+        EXPECT_FALSE(save->TutoFieldPassed || save->TutoButtonPassed || save->TutoMerchandPassed);
+        QuitAndRestart();
+    }
 }
 
 }  // namespace
