@@ -139,8 +139,11 @@ def tuto_plug():
         "CornData": "@Data/CornData"}}]}
 
 def tuto_arrow():
+    """The guidance arrow. Over its target it bobs above the price sign of a locked parcel (3.3 up), which
+    would otherwise hide it."""
     return {"name": "TutoArrow", "components": [
-        {"type": "TutoArrow", "fields": {"VisualRoot": "#Visual", "ArrowRoot": "#Visual/Arrow", "VisibilityTester": "#Tester"}}],
+        {"type": "TutoArrow", "fields": {"VisualRoot": "#Visual", "ArrowRoot": "#Visual/Arrow", "VisibilityTester": "#Tester",
+                                         "PointingHeightMin": 4.8, "PointingHeightMax": 6.3}}],
         "children": [
             node("Visual", [], [node("Arrow", [], [
                 node("Sprite", [{"type": "SpriteRenderer", "fields": {"sprite": "@Sprites/UI/Arrow"}}])])]),

@@ -4,6 +4,7 @@
 // steps and the shop after its end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -13,11 +14,16 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
+#include "engine/math/Rect.h"
+#include "engine/render/Camera.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/services/Application.h"
 #include "farm/CropData.h"
 #include "farm/FarmSave.h"
 #include "farm/GameController.h"
 #include "framework/PopUp.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 #include "tests/support/EngineFixture.h"
 #include "ui/CustomButton.h"
 #include "ui/ToolBox.h"
@@ -199,6 +205,43 @@ TEST_F(GameRestart, AfterTheFirstSaleTheArrowLeadsToTheParcelToBuy) {
     StepSeconds(2.1);
     EXPECT_EQ(tuto->ArrowParcel(), next);
     EXPECT_TRUE(tuto->Arrow->VisualRoot->gameObject()->activeSelf());
+}
+
+// Over a locked parcel near the farmer the arrow bobs in sight: never behind the parcel's price sign.
+TEST_F(GameRestart, TheArrowOverAParcelToBuyStaysClearOfItsPriceSign) {
+    gc->SetCurrency(100, 0);
+    Parcel* target = wc->GetParcelAtIndex(0, -2);
+    TutoArrow* arrow = TutoManager::Instance()->Arrow.get();
+    StepSeconds(2.1);
+    ASSERT_EQ(TutoManager::Instance()->ArrowParcel(), target);
+    ASSERT_TRUE(arrow->Visible() && arrow->VisualRoot->gameObject()->activeSelf());
+    Camera* cam = gc->GameCamera.get();
+    auto* sprite = arrow->ArrowRoot->gameObject()->GetComponentInChildren<SpriteRenderer>();
+    RectTransform* sign = nullptr;
+    for (Canvas* c : target->gameObject()->GetComponentsInChildren<Canvas>())
+        if (c->renderMode == RenderMode::WorldSpace) sign = RectTransform::Of(c->transform());
+    ASSERT_TRUE(cam && sprite && sign);
+    // Screen boxes of world points.
+    auto box = [cam](const std::vector<Vector3>& points) {
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (const Vector3& p : points) {
+            Vector3 s = cam->WorldToScreenPoint(p);
+            x0 = std::min(x0, s.x), y0 = std::min(y0, s.y), x1 = std::max(x1, s.x), y1 = std::max(y1, s.y);
+        }
+        return Rect::MinMaxRect(x0, y0, x1, y1);
+    };
+    Vector3 corners[4];
+    sign->GetWorldCorners(corners);
+    Rect signBox = box({corners, corners + 4});
+    // One whole bob, frame by frame.
+    for (int frame = 0; frame < 200; ++frame) {
+        Bounds b = sprite->bounds();
+        std::vector<Vector3> points;
+        for (int k = 0; k < 8; ++k)
+            points.push_back({k & 1 ? b.max().x : b.min().x, k & 2 ? b.max().y : b.min().y, k & 4 ? b.max().z : b.min().z});
+        ASSERT_FALSE(box(points).Overlaps(signBox)) << "frame " << frame;
+        Step();
+    }
 }
 
 // The tutorial left after each of its steps and started again; its end shows the shop and the gem "+",
