@@ -32,6 +32,7 @@
 #include "monetization/AdsManager.h"
 #include "online/AnalyticsManager.h"
 #include "ui/PoppingTextGain.h"
+#include "ui/TutoManager.h"
 #include "ui/UIController.h"
 #include "world/Drop.h"
 #include "world/WorldController.h"
@@ -172,6 +173,12 @@ void GameController::OnInitialized() {
     });
     // The island load may have replaced nothing of the record, but it may have made island 0.
     save = GameSave();
+    RunStartupStep(7, "tutorial", [&] {
+        TutoManager* tuto = TutoManager::Instance();
+        if (!tuto) return;
+        if (!save->TutoFinished) tuto->Init();
+        tuto->ShowTutoHand(TutoManager::TutoState::Infinity);
+    });
 
     RunStartupStep(9, "session event", [&] {
         if (AnalyticsManager* analytics = AnalyticsManager::Instance()) {

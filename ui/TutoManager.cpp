@@ -76,23 +76,16 @@ void TutoManager::OnDestroy() {
     if (_instance == this) _instance = nullptr;
 }
 
-// Once the session is ready: the tutorial starts from a save that has not finished it, and the gesture
-// hand shows until the farmer's first stick press.
+// The farm's start-up starts the tutorial (Init) and shows the gesture hand; a step ends when its parcel
+// is bought (the parcel tells, OnParcelUnlocked), a barn's step when its first worker is hired.
 void TutoManager::Update() {
-    if (!_started && GameController::IsSessionReady() && LoadedWorld()) {
-        _started = true;
-        FarmSave* save = GameController::GameSave();
-        if (save && !save->TutoFinished) Init();
-        ShowTutoHand(TutoState::Infinity);
-    }
-    // A step ends when its parcel is bought; a barn's step when its first worker is hired.
-    if (Parcel* target = _target.get(); target && !target->IsLocked) {
-        TutoPlug* plug = _tutoPlug.get();
-        Barn* barn = target->Barn.get();
-        if (!barn || (plug && plug->CornData && barn->IsWorkerOfCropTypeUnlocked(plug->CornData)) ||
-            (plug && !plug->CornData && !barn->UnlockedCrops.empty()))
-            ChoseNextTarget();
-    }
+    if (Parcel* target = _target.get(); target && !target->IsLocked)
+        if (Barn* barn = target->Barn.get()) {
+            TutoPlug* plug = _tutoPlug.get();
+            if ((plug && plug->CornData && barn->IsWorkerOfCropTypeUnlocked(plug->CornData)) ||
+                (plug && !plug->CornData && !barn->UnlockedCrops.empty()))
+                ChoseNextTarget();
+        }
     if (_tutoPlug && !_tutoPlug->gameObject()->activeInHierarchy()) _target = nullptr;
     if (_target)
         RefreshTarget();
@@ -126,6 +119,10 @@ void TutoManager::Init() {
 }
 
 // ---- steps ----
+
+void TutoManager::OnParcelUnlocked(Parcel* parcel) {
+    if (parcel && parcel == _target.get() && !parcel->Barn) ChoseNextTarget();
+}
 
 void TutoManager::ChoseNextTarget() {
     TutoPlug* plug = _tutoPlug.get();

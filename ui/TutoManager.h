@@ -74,6 +74,8 @@ public:
 
     void Init();
     void ChoseNextTarget();
+    // A parcel just unlocked (live or at load): the step of the target parcel ends, unless it holds a barn.
+    void OnParcelUnlocked(Parcel* parcel);
     void RefreshTarget();
     void ShowTutoHand(TutoState state);
     void HideTutoHand();
@@ -98,7 +100,6 @@ private:
     engine::Ref<Field> _lastField;
     engine::Ref<Tree> _lastTree;
     bool _targetTreeOrBarn = false;
-    bool _started = false;
     bool _uiHandShown = false;
     engine::Vector3 _handBase;
     engine::Ref<engine::Transform> _handTarget;

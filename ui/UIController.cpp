@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "characters/PlayerController.h"
+#include "engine/anim/Animation.h"
 #include "engine/console/Console.h"
 #include "engine/resources/Resources.h"
 #include "engine/input/Input.h"
@@ -302,7 +303,11 @@ void UIController::HandleBackButton() {
 // ---- end of the tutorial ----
 
 void UIController::OnTutoEnded() {
-    if (ShopButton) ShopButton->SetActive(true);
+    GameController::TriggerHaptics(HapticFeedbackType::Success);
+    if (ShopButton) {
+        ShopButton->SetActive(true);
+        if (auto* anim = ShopButton->GetComponent<Animation>()) anim->Play();
+    }
     if (BikeButton) BikeButton->SetActive(true);
     RefreshHC();
 }

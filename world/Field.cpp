@@ -69,6 +69,9 @@ void Field::InitCells(bool fromInit) {
     Field* master = this;
     if (masters.size() == 1) {
         master = masters[0];
+        // The joining field takes the group's stage into its record: it may lead the group at the next
+        // load.
+        master->SaveStage();
     } else if (masters.empty()) {
         if (FieldSave* save = ThisFieldSave()) _fieldState = static_cast<State>(std::clamp(save->State, 0, 2));
     } else {

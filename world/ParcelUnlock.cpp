@@ -16,6 +16,7 @@
 #include "farm/FarmSave.h"
 #include "farm/GameController.h"
 #include "framework/FarmSoundManager.h"
+#include "ui/TutoManager.h"
 #include "world/Field.h"
 #include "world/Merchand.h"
 #include "world/Parcel.h"
@@ -313,6 +314,7 @@ void Parcel::Unlock(bool fromInit) {
     RefreshDependentsParcels();
     if (wc && wc->CurrentWorld())
         if (SectionFinal* fin = wc->CurrentWorld()->SectionFinalRef.get()) fin->RefreshEndSection();
+    if (TutoManager* tuto = TutoManager::Instance()) tuto->OnParcelUnlocked(this);
 }
 
 void Parcel::TrackUnlockParcel() {

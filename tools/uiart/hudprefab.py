@@ -139,8 +139,11 @@ def tuto_plug():
         "CornData": "@Data/CornData"}}]}
 
 def tuto_arrow():
+    """The guidance arrow. Over its target it bobs above the price sign of a locked parcel (3.3 up), which
+    would otherwise hide it."""
     return {"name": "TutoArrow", "components": [
-        {"type": "TutoArrow", "fields": {"VisualRoot": "#Visual", "ArrowRoot": "#Visual/Arrow", "VisibilityTester": "#Tester"}}],
+        {"type": "TutoArrow", "fields": {"VisualRoot": "#Visual", "ArrowRoot": "#Visual/Arrow", "VisibilityTester": "#Tester",
+                                         "PointingHeightMin": 4.8, "PointingHeightMax": 6.3}}],
         "children": [
             node("Visual", [], [node("Arrow", [], [
                 node("Sprite", [{"type": "SpriteRenderer", "fields": {"sprite": "@Sprites/UI/Arrow"}}])])]),
@@ -255,6 +258,7 @@ def hud():
             ]),
         ]),
     ])
+    # The shop button shows; the tutorial hides it while it runs.
     buttons = node("ButtonRoot", [rect((1, 1), pos=(0, -200), size=(220, 600), pivot=(1, 1))], [
         node("Shop", [rect((1, 1), pos=(-30, 0), size=(170, 170), pivot=(1, 1)),
                       image("RoundButton", [0.99, 0.96, 0.88, 1], sliced=True, raycast=True), {"type": "Button"}], [
@@ -262,7 +266,7 @@ def hud():
             label("Label", 34, rect((0.5, 0), pos=(0, 30), size=(170, 44)), key="Shop", value="Shop",
                   color=WHITE),
             free_chest_badge(),
-        ], active=False),
+        ]),
     ])
     toolbox = node("ToolBox", [rect((0.5, 0.5), pos=(250, -170), size=(500, 240)),
                                {"type": "ToolBox", "fields": {
