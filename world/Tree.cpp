@@ -219,6 +219,8 @@ void Tree::OnDisable() { HideFieldSign(); }
 void Tree::ShowFieldSign() {
     if (_sign) return;
     if (TutoManager* tuto = TutoManager::Instance(); tuto && tuto->IsInTutorial()) return;
+    // The sign keeps the point it is made at: a tree still popping in would set it too low.
+    if (Tweens::IsTweening(transform())) return;
     if (UIController* ui = UIController::Instance())
         _sign = ui->ShowSign(this, SignRoot ? SignRoot.get() : transform());
 }
