@@ -197,19 +197,21 @@ TEST_F(TreeSession, ShakingTheLastFruitOffResetsTheTreeAndItGrowsBackOnTheClock)
 
 TEST_F(TreeSession, CollectingAllTreesStripsEveryUnlockedTreeAndTheCheckInsSurviveARestart) {
     Start();
-    UnlockTrees({{2, 0}, {5, 0}});
+    UnlockTrees({{2, 0}, {5, 0}, {5, -2}, {7, 0}});
     Tree* a = TreeAt(2, 0);
     Tree* b = TreeAt(5, 0);
-    ASSERT_TRUE(a && b);
+    Tree* orange = TreeAt(7, 0);
+    ASSERT_TRUE(a && b && orange && orange->Data == CropData::Load("Orange"));
     EXPECT_TRUE(gc->AreTreesReady());
+    // 30 apples: 20 drops worth 1 and 10 more beside them, 0.05 s apart (1.4 s), then 10 oranges (0.4 s).
     float seconds = gc->CollectAllTrees(nullptr);
-    EXPECT_NEAR(seconds, 0.9f, 1e-4f);  // 20 apples: 20 drops worth 1, 0.05 s apart
-    EXPECT_EQ(a->CurrentFruitNumber(), 0);
-    EXPECT_EQ(b->CurrentFruitNumber(), 0);
+    EXPECT_NEAR(seconds, 1.8f, 1e-4f);
+    for (Tree* t : {a, b, orange}) EXPECT_EQ(t->CurrentFruitNumber(), 0);
     EXPECT_FALSE(gc->AreTreesReady());
-    EXPECT_EQ(gc->GetTreesETA(), Clock::Now().AddSeconds(60));
-    StepSeconds(2.5);
-    EXPECT_EQ(Apples(), 20);
+    EXPECT_EQ(gc->GetTreesETA(), Clock::Now().AddSeconds(75)) << "the oranges are the last to be full";
+    StepSeconds(3.5);
+    EXPECT_EQ(Apples(), 30);
+    EXPECT_EQ(gc->Inventory[CropData::Load("Orange")], 10);
 
     // One tree a third grown, the other regrown at once (its record follows at its next write); both
     // come back as they were after a restart.
@@ -231,7 +233,7 @@ TEST_F(TreeSession, CollectingAllTreesStripsEveryUnlockedTreeAndTheCheckInsSurvi
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->CurrentFruitNumber(), 5) << "30 s of 60 since its strip";
     EXPECT_EQ(b->CurrentFruitNumber(), 10);
-    EXPECT_EQ(gc->GetTreesETA(), Clock::Now().AddSeconds(30));
+    EXPECT_EQ(gc->GetTreesETA(), Clock::Now().AddSeconds(45)) << "the oranges, 30 s of 75 grown";
     AdvanceClock(TimeSpan::FromSeconds(30));
     Step();
     EXPECT_EQ(a->CurrentFruitNumber(), 10);
