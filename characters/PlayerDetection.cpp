@@ -262,7 +262,8 @@ void PlayerController::HudProposals() {
     if (CurrentField && static_cast<int>(FieldTool) != static_cast<int>(CurrentField->FieldState()) &&
         !CurrentField->FieldCells.empty() && CurrentField->FieldCells[0])
         hud->ProposeTool(CurrentField->FieldCells[0], static_cast<ToolState>(CurrentField->FieldState()));
-    if (CurrentTree) hud->ProposeTool(CurrentTree.get(), ToolState::Null);
+    // Nothing is offered at a tree while it regrows at once.
+    if (CurrentTree && !CurrentTree->IsInGrowingAnimation) hud->ProposeTool(CurrentTree.get(), ToolState::Null);
 }
 
 }  // namespace farm

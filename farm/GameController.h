@@ -254,6 +254,15 @@ public:
     static std::vector<std::string> AllSkins();
     void UnlockAllSkins();
 
+    // ---- Collecting every tree at once, and when the trees are full (GameControllerTrees.cpp) ----
+    // Some tree on an unlocked parcel has fruit.
+    bool AreTreesReady() const;
+    // Strips every tree that has fruit and throws the fruit from `fromTransform` (the farmer when none) as
+    // drops into the inventory, 0.05 s apart; the seconds the throws take.
+    float CollectAllTrees(engine::Transform* fromTransform);
+    // The latest moment at which a tree on an unlocked parcel will be full; none without such a tree.
+    std::optional<engine::DateTime> GetTreesETA() const;
+
     // ---- Parcels ----
     void UnlockParcel(const ParcelPosition& index);
 

@@ -38,7 +38,7 @@ std::vector<Ref<FieldSign>>& Placed() {
 // After every component's late work (the camera rig moves there) and before the canvases lay out.
 constexpr int PLACE_ORDER = -10;
 
-float FruitRatio(const Tree* tree) { return tree && !tree->Fruits.empty() ? tree->Fillratio : 0.0f; }
+float FruitRatio(const Tree* tree) { return tree ? tree->FruitsRatio() : 0.0f; }
 
 }  // namespace
 

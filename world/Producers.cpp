@@ -1,4 +1,4 @@
-// The island's trees, barns, docks and final section as the island itself uses them, and the small parcel
+// The island's barns, docks and final section as the island itself uses them, and the small parcel
 // helpers (bridge exit triggers, bending decorations).
 
 #include "world/Producers.h"
@@ -13,10 +13,6 @@
 namespace farm {
 
 using namespace engine;
-
-void Tree::Init(bool fromInit) {
-    if (!fromInit) Parcel::PopTween(transform(), nullptr, 1.0f);
-}
 
 std::vector<IBarnWorker*> Barn::WorkerList() const {
     std::vector<IBarnWorker*> out;

@@ -1,29 +1,19 @@
 #pragma once
-// The island's producers beyond fields and merchants, as far as the island itself needs them: a tree with
-// its fruit, a barn whose workers fill its stock (credited arithmetically while its section sleeps), a
-// dock, and the final bridge section. Their play (shaking, barn upgrades, travel) builds on these.
+// The island's producers beyond fields, merchants and fruit trees (world/Tree.h), as far as the island
+// itself needs them: a barn whose workers fill its stock (credited arithmetically while its section
+// sleeps), a dock, and the final bridge section. Their play (barn upgrades, travel) builds on these.
 
 #include <map>
 #include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "world/Tree.h"
 
 namespace farm {
 
 class CropData;
 class Parcel;
-
-class Tree : public engine::Component {
-public:
-    ENGINE_COMPONENT(Tree)
-    CropData* Data = nullptr;
-    int UnlockOrder = 1;
-    std::vector<engine::Ref<engine::GameObject>> Fruits;
-    float Fillratio = 0;
-    bool IsShakeable() const { return false; }
-    void Init(bool fromInit);
-};
 
 // What a barn needs of one of its workers.
 class IBarnWorker {

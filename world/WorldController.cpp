@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <set>
 
 #include "engine/console/Console.h"
 #include "engine/core/GameObject.h"
@@ -132,6 +133,7 @@ bool WorldController::Init() {
     World* w = CurrentWorld();
     WorldSave* save =
         GameController::GameSave() ? GameController::GameSave()->GetWorldSave(CurrentWorldIndex, true) : nullptr;
+    if (save) RepairTreeSaves(*save);
     if (save)
         for (Parcel* p : Parcels) {
             auto idx = p->Index();
@@ -146,6 +148,15 @@ bool WorldController::Init() {
     if (SectionFinal* fin = w->SectionFinalRef.get()) fin->RefreshEndSection();
     WorldIsInitialized = true;
     return true;
+}
+
+// The island's tree records, put in order before its trees read them (a damaged or foreign save loses only
+// what cannot be matched), each change logged.
+void WorldController::RepairTreeSaves(WorldSave& save) const {
+    std::set<std::string> names;
+    for (Parcel* p : Parcels)
+        if (Tree* t = p->Tree.get()) names.insert(t->gameObject()->name());
+    for (const std::string& m : TreeRules::RepairSaves(save.Trees, names)) Log::Warning(m);
 }
 
 void WorldController::InitWithWorld(World* island) {

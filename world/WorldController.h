@@ -18,6 +18,7 @@ namespace farm {
 class CropData;
 class Field;
 class Parcel;
+class WorldSave;
 
 class WorldController : public engine::Component {
 public:
@@ -55,6 +56,8 @@ public:
     bool LoadWorld(int index);
     bool Init();
     void InitWithWorld(World* island);
+    // Drops or mends the loaded island's tree records that its trees cannot use, with a warning each.
+    void RepairTreeSaves(WorldSave& save) const;
     // Destroys the loaded island (world changes).
     void UnloadWorld();
 

@@ -233,9 +233,18 @@ const auto BUBBLE = Class<MerchandBubble>("MerchandBubble")
 
 const auto TREE = Class<Tree>("Tree")
                       .Base<Component>()
+                      .Field("ShakeRandomness", &Tree::ShakeRandomness)
                       .Field("Data", &Tree::Data)
                       .Field("UnlockOrder", &Tree::UnlockOrder)
-                      .Field("Fruits", &Tree::Fruits);
+                      .Field("ResetFruitRotWhenDrop", &Tree::ResetFruitRotWhenDrop)
+                      .Field("RandomBounceDirection", &Tree::RandomBounceDirection)
+                      .Field("TreeSprite", &Tree::TreeSprite)
+                      .Field("TreeEmptySprite", &Tree::TreeEmptySprite)
+                      .Field("TreeRoot", &Tree::TreeRoot)
+                      .Field("FruitRoot", &Tree::FruitRoot)
+                      .Field("SignRoot", &Tree::SignRoot)
+                      .Field("Fruits", &Tree::Fruits)
+                      .Field("Parcel", &Tree::Parcel);
 const auto BARN = Class<Barn>("Barn").Base<Component>().Field("Workers", &Barn::Workers);
 const auto DOCK = Class<Dock>("Dock").Base<Component>();
 

@@ -91,14 +91,14 @@ TEST_F(SignSession, OnlyATreeSignsRingFollowsItsFruit) {
     Tree* tree = treeObject->AddComponent<Tree>();
     tree->Data = CropData::Load("Apple");
     tree->Fruits.emplace_back(GameObject::Create("Fruit"));
-    tree->Fillratio = 0.25f;
+    tree->SetFruitsRatio(0.25f);
     FieldSign* treeSign = ui->ShowSign(tree, Target({0, 1, 10})->transform());
     FieldSign* other = NewSign();
     other->Init(Target({2, 0, 10})->transform(), ui->CoinSprite);
     ASSERT_TRUE(treeSign && tree->Data);
     EXPECT_EQ(treeSign->Icon->sprite(), tree->Data->Icon);
     for (float ratio : {0.25f, 0.8f, 0.0f, 1.0f}) {
-        tree->Fillratio = ratio;
+        tree->SetFruitsRatio(ratio);  // the clock stands still: the share grown is the one checked in
         Step();
         EXPECT_FLOAT_EQ(treeSign->RingFill->fillAmount(), ratio);
         EXPECT_FLOAT_EQ(other->RingFill->fillAmount(), 0);

@@ -177,7 +177,7 @@ PALETTE = {
     "Grass": "#7BC74D", "GrassEdge": "#5DA93A", "LockedGrass": "#92B07F", "Water": "#3FA7D6", "Foam": "#E8F6FF",
     "Soil": "#A0704A", "WetSoil": "#6B4A30", "Sand": "#F2D7A0", "Wood": "#A8703C", "DarkWood": "#7A4E28",
     "Barn": "#D9483B", "Trim": "#F4F1EA", "Roof": "#8E3B32", "Leaf": "#4FA83D", "DarkLeaf": "#3E8A31",
-    "Trunk": "#8B5A2B", "Apple": "#E53B2E", "Stone": "#B8B8B0", "Flower": "#F7A1C4", "FlowerYellow": "#F7DC4A",
+    "Trunk": "#8B5A2B", "Apple": "#E53B2E", "Orange": "#F28C28", "Peach": "#F7A072", "Lemon": "#F5DC3C", "Stone": "#B8B8B0", "Flower": "#F7A1C4", "FlowerYellow": "#F7DC4A",
     "Awning": "#E8453C", "Skin": "#F2C29B", "Shirt": "#3C7DD9", "Hair": "#5A3A22", "Padlock": "#F7C531",
     "PadlockDark": "#B8860B", "Wheat": "#E8C14A", "WheatStem": "#B9A040", "Corn": "#F2D13B",
     "CornLeaf": "#6DB33F", "Tomato": "#E53B2E", "Eggplant": "#6B3FA0", "SugarCane": "#9BCB5A",
@@ -236,6 +236,45 @@ def r3(v):
 # ------------------------------------------------------------------------------------ 4. parcel kinds' models
 
 
+# A fruit tree: a brown trunk under a green crown that sways when shaken, the fruit slots hanging on the
+# crown's camera side and flanks (each slot an object with its visual as first child), a sign point above
+# it, and a trigger the farmer's detection finds. Ten slots: a tree is worth shaking from five fruits.
+FRUIT_LOOK = {"Apple": (0.38, 0.38, 0.38), "Orange": (0.42, 0.42, 0.42), "Peach": (0.42, 0.4, 0.42),
+              "Lemon": (0.32, 0.42, 0.32)}
+
+
+def fruit_slots():
+    """Ten points on the crown's surface (its centre 0.8 above the crown's pivot, radii 1.3 and 1.15)."""
+    out = []
+    for k in range(10):
+        # From the left flank round the camera's side (-z) to the right flank, at three heights.
+        yaw = math.radians(-200 + k * 220 / 9)
+        elev = math.radians((-20, 12, 40)[k % 3])
+        out.append((1.34 * math.cos(yaw) * math.cos(elev), 0.8 + 1.19 * math.sin(elev),
+                    1.34 * math.sin(yaw) * math.cos(elev)))
+    return out
+
+
+def tree_prefab(fruit):
+    slots = [node(f"Fruit{i}", [
+        prim("Visual", "Sphere", fruit, (0, 0, 0), FRUIT_LOOK[fruit], rot=(0, 0, (i * 37) % 40 - 20)),
+    ], pos=r3(pos)) for i, pos in enumerate(fruit_slots())]
+    crown = node("Crown", [
+        prim("Leaves", "Sphere", "Leaf", (0, 0.8, 0), (2.6, 2.3, 2.6)),
+        prim("LeavesTop", "Sphere", "DarkLeaf", (0.3, 1.6, 0.2), (1.5, 1.3, 1.5)),
+        node("Fruits", slots),
+    ], pos=(0, 1.9, 0))
+    fields = {"Data": f"@Data/{fruit}Data", "TreeRoot": "#Crown", "FruitRoot": "#Crown/Fruits",
+              "SignRoot": "#SignRoot", "ShakeRandomness": 90, "RandomBounceDirection": True,
+              "Fruits": [f"#Crown/Fruits/Fruit{i}" for i in range(len(slots))]}
+    return node(f"{fruit}Tree", [
+        prim("Trunk", "Cylinder", "Trunk", (0, 1.0, 0), (0.5, 1.0, 0.5)),
+        crown,
+        node("SignRoot", pos=(0, 4.4, 0)),
+    ], layer="Detection", comps=[box_collider((2.8, 4.2, 2.8), (0, 2.1, 0), trigger=True),
+                                 {"type": "Tree", "fields": fields}])
+
+
 def model_prefabs():
     """The look of each parcel kind, as prefab files: name -> prefab document."""
     p = {}
@@ -285,13 +324,8 @@ def model_prefabs():
     ], layer="Detection", comps=[
         box_collider((0.95, 0.6, 0.95), (0, 0.3, 0), trigger=True),
         {"type": "FieldCell", "fields": {"FieldRoot": "#Soil", "PlantRoot": "#PlantRoot"}}])
-    p["Tree"] = node("Tree", [
-        prim("Trunk", "Cylinder", "Trunk", (0, 1.0, 0), (0.5, 1.0, 0.5)),
-        prim("Crown", "Sphere", "Leaf", (0, 2.7, 0), (2.6, 2.3, 2.6)),
-        prim("CrownTop", "Sphere", "DarkLeaf", (0.3, 3.5, 0.2), (1.5, 1.3, 1.5)),
-    ] + [prim(f"Fruit{i}", "Sphere", "Apple", r3((1.1 * math.cos(a), 2.4 + 0.5 * math.sin(3 * a), 1.1 * math.sin(a))),
-              (0.35, 0.35, 0.35)) for i, a in enumerate([k * 2 * math.pi / 6 for k in range(6)])],
-        comps=[{"type": "Tree", "fields": {}}])
+    for fruit in FRUIT:
+        p[f"{fruit}Tree"] = tree_prefab(fruit)
     roof = []
     for side in (-1, 1):
         roof.append(prim(f"Roof{side}", "Cube", "Roof", (side * 1.0, 3.35, 0), (2.5, 0.22, 3.8), rot=(0, 0, -side * 35)))
@@ -457,8 +491,12 @@ def build_island(d):
             fields["Merchant"] = f"{path}/Visual/{mname}"
             merchant_refs.append(f"{path}/Visual/{mname}")
         elif kind == "tree":
+            fruit = p["args"][0]
+            if fruit not in crops or fruit not in FRUIT:
+                raise IslandError(f"{d['file']}: tree fruit {fruit} is not a fruit of the crop table")
             tname = f"Tree_{p['x']}_{p['z']}"
-            extra.append({"prefab": "Prefabs/Island/Tree", "name": tname, "transform": {"position": [1, 0, 0.5]}})
+            extra.append({"prefab": f"Prefabs/Island/{fruit}Tree", "name": tname,
+                          "transform": {"position": [1, 0, 0.5]}})
             fields["Tree"] = f"{path}/Visual/{tname}"
             assets.append({"prefab": "Prefabs/Island/Flowers", "name": "Flowers", "transform": {"position": [-1.8, 0, -1.8]}})
         elif kind == "barn":
