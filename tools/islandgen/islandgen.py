@@ -569,7 +569,7 @@ def crop_asset(crop):
     doc = {"type": "CropData", "name": name + "Data", "CropType": kind, "cropName": name, "TrackingName": name,
            "Timers": [0.15, 0.15, 0.15], "DropAmount": {"Min": 1, "Max": 2}, "DropValue": crop["DropValue"],
            "DropGenericTime": crop["DropGenericTime"], "LevelExtraValue": crop["LevelExtraValue"],
-           "DropSpriteScale": 1, "HasSpriteVersion": False, "UpgradeBarColor": rgba(colour)}
+           "DropSpriteScale": 1, "HasSpriteVersion": True, "UpgradeBarColor": rgba(colour)}
     if kind == 0:
         doc["Prefabs"] = [f"@Prefabs/Crops/{name}Sprout", f"@Prefabs/Crops/{name}Ripe"]
     return doc
@@ -581,7 +581,17 @@ def small_prefabs():
                 comps=[{"type": "CoinDrop", "fields": {}}])
     icon = node("ParcelIcon", [prim("Tile", "Cube", "Grass", (0, 0.3, 0), (0.6, 0.15, 0.6))],
                 comps=[{"type": "ParcelDrop", "fields": {}}])
-    return {"Coin": coin, "ParcelIcon": icon}
+    # A product's icon standing up toward the camera (the drop shows the product's own icon when it is
+    # thrown), with a plus mark over its corner on bonus drops; the icon flies from its centre.
+    plus = node("Plus", pos=(0.42, 0.42, -0.02), scale=(0.45, 0.45, 0.45), active=False,
+                comps=[{"type": "SpriteRenderer", "fields": {"sprite": "@Sprites/UI/Plus", "billboard": True}}])
+    visual = node("Visual", [plus], pos=(0, 0.5, 0), scale=(0.75, 0.75, 0.75),
+                  comps=[{"type": "SpriteRenderer", "fields": {"sprite": "@Sprites/Icons/Wheat", "billboard": True}},
+                         {"type": "CameraFacing", "fields": {}}])
+    sprite_drop = node("SpriteDrop", [visual], comps=[{"type": "SpriteDrop", "fields": {
+        "Sprite": "#Visual:SpriteRenderer", "BonusPlus": "#Visual/Plus", "CameraFacing": "#Visual:CameraFacing",
+        "DropCenter": "#Visual"}}])
+    return {"Coin": coin, "ParcelIcon": icon, "SpriteDrop": sprite_drop}
 
 
 # ---------------------------------------------------------------------------------------------- 6. main
