@@ -1,8 +1,9 @@
 // What the player sees of the main road, headless, with the game's HUD and driven by keys: a harvest's
 // drops show the product and its icon flies into the inventory cell; a sale's coins fly to the money
 // counter and the visit's money pops up; a merchant that buys nothing carried shows its crops in the
-// bubble; an unlocked parcel's icon flies to the parcel counter, which counts it when it lands; the play
-// time grows with game time and goes with the unlock events; the haptic kinds and their pulses.
+// bubble; an unlocked parcel's icon flies to the parcel counter, which counts it when it lands, and gems
+// to theirs; the play time grows with game time and goes with the unlock events; the haptic kinds and
+// their pulses.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -243,9 +244,8 @@ TEST_F(Feedback, SoldCoinsFlyToTheMoneyCounterAndTheVisitsMoneyPopsUpWithOnePuls
 TEST_F(Feedback, AMerchantThatBuysNothingCarriedShowsItsCropsInTheBubbleOverItself) {
     Merchand* merchant = StartMerchant();
     ASSERT_NE(merchant, nullptr);
-    MerchandBubble* bubble = ui->Bubble.get();
-    ASSERT_NE(bubble, nullptr);
-    ASSERT_EQ(MerchandBubble::Instance(), bubble);
+    MerchandBubble* bubble = MerchandBubble::Instance();
+    ASSERT_NE(bubble, nullptr) << "the HUD holds the bubble";
     // Another user showed six crops before: none of them may stay in this merchant's list.
     std::vector<CropData*> six;
     for (const char* name : {"Wheat", "Corn", "Tomato", "Eggplant", "SugarCane", "Sunflower"})
@@ -283,10 +283,12 @@ TEST_F(Feedback, AnUnlockedParcelsIconFliesToTheParcelCounterWhichCountsItOnLand
     for (int i = 0; i < 900 && locked->IsLocked; ++i) Hold(KeyCode::UpArrow, true), Step();
     ReleaseKeys();
     ASSERT_FALSE(locked->IsLocked);
+    // What flies is the counter's own picture.
+    const std::shared_ptr<Sprite> parcelPicture = ui->ParcelRoot->gameObject()->GetComponent<Image>()->sprite();
     bool sawFlight = false, countedBeforeFlight = false;
     for (int i = 0; i < 5 * 60; ++i) {
         Step();
-        if (Flying(ui->ParcelSprite) > 0) sawFlight = true;
+        if (Flying(parcelPicture) > 0) sawFlight = true;
         if (!sawFlight && ui->ParcelText->text() != countBefore) countedBeforeFlight = true;
     }
     EXPECT_TRUE(sawFlight);
@@ -303,6 +305,24 @@ TEST_F(Feedback, AnUnlockedParcelsIconFliesToTheParcelCounterWhichCountsItOnLand
             EXPECT_LT(value, played);
         }
     EXPECT_TRUE(reported);
+}
+
+TEST_F(Feedback, PackGemsPulseAndFlyToTheGemCounterWhichCountsThemOnLanding) {
+    FarmSave* save = GameController::GameSave();
+    const int before = save->HCBalance;
+    gc->GiveHCPack(700);  // 14 gems of 50
+    EXPECT_EQ(Pulses("oneshot 13 50"), 14);
+    int mostFlying = 0;
+    bool creditedBeforeAFlight = false;
+    for (int i = 0; i < 3 * 60; ++i) {
+        Step();
+        int flying = Flying(ui->HCSprite);
+        if (mostFlying == 0 && flying == 0 && save->HCBalance != before) creditedBeforeAFlight = true;
+        mostFlying = std::max(mostFlying, flying);
+    }
+    EXPECT_GE(mostFlying, 2);
+    EXPECT_FALSE(creditedBeforeAFlight);
+    EXPECT_EQ(save->HCBalance, before + 700);
 }
 
 TEST_F(Feedback, PlayTimeCountsGameTimeButNotTimeStoppedByAnAd) {

@@ -5,7 +5,8 @@ Usage: python3 tools/uiart/hudprefab.py [PREFABDIR]   (default resources/Prefabs
 
 The HUD is laid out by anchors in a 1080 x 1920 reference canvas (matched on width for phones, on height
 for tablets), so the same file serves a portrait phone and a tablet. Sections: element helpers; the
-templates; the super-farmer timer and the free-chest badge; world signs; the HUD; widgets on the HUD; main.
+templates; the super-farmer timer and the free-chest badge; world signs; the speech bubble; the HUD;
+widgets on the HUD; main.
 """
 import json
 import os
