@@ -16,6 +16,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/resources/Resources.h"
 #include "engine/time/Time.h"
@@ -60,6 +61,8 @@ class Feedback : public engine::testing::EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
+        // Products loaded by an earlier test keep links to templates that went with its scene.
+        Resources::UnloadAll();
         platform::SetVibrator(&vibrator);
         platform::SetPublisherSdk(&sdk);
         SceneManager::RegisterScene("Feedback", [](Scene&) {
@@ -212,6 +215,38 @@ TEST_F(Feedback, AHarvestThrowsTheProductsPictureAndItsIconFliesIntoItsInventory
         EXPECT_FALSE(d->gameObject()->activeSelf());
     // The farmer's work pulses lightly, at most one pulse per 0.1 s over all cells.
     EXPECT_GE(Pulses("oneshot 13 20"), 3);
+}
+
+TEST_F(Feedback, EveryProductOfTheIslandHasASpriteDropAndA3DDropThatShowIt) {
+    for (const char* name : {"Wheat", "Corn", "Tomato", "Eggplant", "SugarCane", "Sunflower", "Apple"}) {
+        CropData* crop = CropData::Load(name);
+        ASSERT_NE(crop, nullptr) << name;
+        gc->Use3DDrops = false;
+        auto* sprite = dynamic_cast<SpriteDrop*>(MakeCropDrop(crop));
+        ASSERT_NE(sprite, nullptr) << name;
+        sprite->Init(crop, true);
+        EXPECT_EQ(sprite->Sprite->sprite(), crop->Icon) << name;
+        EXPECT_TRUE(sprite->BonusPlus->activeSelf()) << name;
+        sprite->Init(crop, false);  // the pooled drop used again carries no plus mark over
+        EXPECT_FALSE(sprite->BonusPlus->activeSelf()) << name;
+        sprite->DestroyDrop();
+
+        gc->Use3DDrops = true;
+        Drop* model = MakeCropDrop(crop);
+        ASSERT_NE(model, nullptr) << name;
+        EXPECT_EQ(std::string(model->TypeName()), std::string(name) + "Drop");
+        EXPECT_TRUE(model->DropCenter) << name;
+        EXPECT_FALSE(model->gameObject()->GetComponentsInChildren<MeshRenderer>().empty()) << name;
+        // Collected, it books its unit and its icon takes off from the model's centre toward the inventory.
+        model->Init(crop, false);
+        const int carried = gc->Inventory[crop];
+        model->Collect(0, 1);
+        Step();
+        EXPECT_EQ(gc->Inventory[crop], carried + 1) << name;
+        Step();
+        EXPECT_EQ(Flying(crop->Icon), 1) << name;
+        StepSeconds(0.7);
+    }
 }
 
 TEST_F(Feedback, SoldCoinsFlyToTheMoneyCounterAndTheVisitsMoneyPopsUpWithOnePulse) {
