@@ -38,6 +38,7 @@
 #include "ui/UIController.h"
 #include "world/Drop.h"
 #include "world/Field.h"
+#include "world/FieldCell.h"
 #include "world/Merchand.h"
 #include "world/MerchandBubble.h"
 #include "world/Parcel.h"
@@ -63,6 +64,7 @@ protected:
         EngineFixture::SetUp();
         // Products loaded by an earlier test keep links to templates that went with its scene.
         Resources::UnloadAll();
+        FieldCell::_lastHaptics = 0;  // game time starts again with every test, the cells' last pulse too
         platform::SetVibrator(&vibrator);
         platform::SetPublisherSdk(&sdk);
         SceneManager::RegisterScene("Feedback", [](Scene&) {
