@@ -196,7 +196,8 @@ TEST_F(Feedback, AHarvestThrowsTheProductsPictureAndItsIconFliesIntoItsInventory
         Vector2 target = UIController::switchToRectTransform(RectTransform::Of(cell->Picto->transform()), screen);
         for (farm::FlySprite* f : ui->SpritesRoot->gameObject()->GetComponentsInChildren<farm::FlySprite>())
             if (f->Image->enabled() && f->Image->sprite() == wheat->Icon)
-                closest = std::min(closest, (RectTransform::Of(f->transform())->anchoredPosition() - target).magnitude());
+                closest =
+                    std::min(closest, (RectTransform::Of(f->transform())->anchoredPosition() - target).magnitude());
     };
     ASSERT_TRUE(WalkTo(7, -15));
     for (int column = 0; column < 5 && field->FieldState() == Field::State::Harvest; ++column) {
