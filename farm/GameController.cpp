@@ -25,6 +25,7 @@
 #include "engine/services/Application.h"
 #include "engine/services/Log.h"
 #include "engine/time/Clock.h"
+#include "engine/time/Time.h"
 #include "framework/AndroidTriggerHaptics.h"
 #include "framework/FarmSoundManager.h"
 #include "framework/LocalizationManager.h"
@@ -397,6 +398,10 @@ engine::Vector3 GameController::PlayerPosition() const {
     return player ? player->transform()->position() : engine::Vector3::zero();
 }
 
+void GameController::Update() {
+    if (FarmSave* save = GameSave(); save && IsSessionReady()) save->PlayTime += engine::Time::deltaTime();
+}
+
 void GameController::TriggerHaptics(HapticFeedbackType kind) {
     FarmSave* save = GameSave();
     if (!_instance || !save || !save->HapticsActive) return;
@@ -407,10 +412,10 @@ void GameController::TriggerHaptics(HapticFeedbackType kind) {
         case HapticFeedbackType::ImpactHeavy: AndroidTriggerHaptics::CreateOneShot(13, 80); break;
         case HapticFeedbackType::Warning: AndroidTriggerHaptics::CreateOneShot(13, 100); break;
         case HapticFeedbackType::Success:
-            AndroidTriggerHaptics::CreateWaveform({0, 25, 60, 25, 60}, {0, 60, 0, 120, 0}, -1);
+            AndroidTriggerHaptics::CreateWaveform({13, 4, 13, 4, 13}, {20, 0, 50, 0, 80}, -1);
             break;
         case HapticFeedbackType::Failure:
-            AndroidTriggerHaptics::CreateWaveform({0, 40, 40, 40, 40}, {0, 120, 0, 120, 0}, -1);
+            AndroidTriggerHaptics::CreateWaveform({13, 4, 13, 4, 13}, {80, 0, 50, 0, 20}, -1);
             break;
         case HapticFeedbackType::None: break;
         default: AndroidTriggerHaptics::CreateOneShot(13); break;

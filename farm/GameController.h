@@ -181,6 +181,8 @@ public:
     // ---- Start-up, saving, pausing (GameController.cpp) ----
     void Awake() override;
     void OnDisable() override;
+    // Each frame: the play time grows by the frame's game time (none while an ad holds the time scale at 0).
+    void Update() override;
     void ComputeFOV();
     void ApplyDefaultSettings() override;
     void OnInitialized() override;

@@ -138,6 +138,7 @@ void GameController::SpawnHCDrop(int amount, const Vector3& startPos, bool toPig
     uint32_t ground = engine::LayerMask::GetMask({"Ground"});
     for (int i = 0; i < amount; ++i) {
         engine::GameObject* gem = engine::GameObject::Instantiate(prefab, startPos, engine::Quaternion::identity());
+        TriggerHaptics(HapticFeedbackType::ImpactMedium);
         Vector3 landing;
         for (int attempt = 0; attempt < 15; ++attempt) {
             landing = AroundPoint(PlayerPosition(), 3, 4, 0.4f);

@@ -37,6 +37,7 @@
 #include "ui/ToolBox.h"
 #include "ui/TutoArrow.h"
 #include "ui/TutoManager.h"
+#include "world/MerchandBubble.h"
 
 namespace farm {
 
@@ -167,6 +168,8 @@ void UIController::BindHud(GameObject* hud) {
     RiddleImage = At<Image>(hud, "Riddle");
     if (Image* coin = At<Image>(hud, "GameScreen/Header/Coins/Icon")) CoinSprite = coin->sprite();
     if (Image* gem = At<Image>(hud, "GameScreen/Header/Gems/Icon")) HCSprite = gem->sprite();
+    if (Image* parcel = At<Image>(hud, "GameScreen/Header/Parcels/Icon")) ParcelSprite = parcel->sprite();
+    Bubble = At<MerchandBubble>(hud, "Bubble");
     // The tutorial's arrow stands in the world.
     if (TutoManager* tuto = At<TutoManager>(hud, "Tuto"); tuto && !tuto->Arrow)
         if (GameObject* arrow = Resources::Load<GameObject>("Prefabs/TutoArrow"))

@@ -39,6 +39,7 @@ class Field;
 class FieldSign;
 class FlySprite;
 class InventoryCell;
+class MerchandBubble;
 class ToolBox;
 class IDetectable;
 class Tree;
@@ -101,6 +102,10 @@ public:
     engine::Ref<engine::GameObject> AsyncRoot;
     engine::Ref<engine::GameObject> PopUpSettings;
     std::shared_ptr<engine::Sprite> CoinSprite, HCSprite;
+    // The parcel counter's picture: what flies to it when a parcel unlocks.
+    std::shared_ptr<engine::Sprite> ParcelSprite;
+    // The HUD's one speech bubble (merchants, characters, the owl, workers).
+    engine::Ref<MerchandBubble> Bubble;
     engine::Ref<engine::Image> RiddleImage;
     float RiddleSizeMin = 1, RiddleSizeMax = 2.5f, RiddleTime = 0.5f;
     bool IsTablet = false;

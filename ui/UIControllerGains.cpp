@@ -166,9 +166,12 @@ void UIController::FlySprite(const Vector3& startPosWorld, RectTransform* endPos
                              float scale, float duration, float delay, bool backWard, bool tweenScaleToOne,
                              TweenCallback onComplete) {
     auto* screenRect = GameScreen ? RectTransform::Of(GameScreen->transform()) : nullptr;
-    if (!endPosRT || !screenRect) return;
-    farm::FlySprite* fly = GrabFlySprite();
-    if (!fly) return;
+    farm::FlySprite* fly = endPosRT && screenRect ? GrabFlySprite() : nullptr;
+    if (!fly) {
+        // Nothing flies, but what waits for the arrival (a credit, a sound) still happens, on the next frame.
+        if (onComplete) _pendingLanding.push_back(std::move(onComplete));
+        return;
+    }
     Vector3 screen = ToScreen(startPosWorld);
     fly->Init(std::move(sprite), {screen.x, screen.y, 0}, Vector3::one() * scale);
     auto* rt = RectTransform::Of(fly->transform());
@@ -181,18 +184,22 @@ void UIController::FlySprite(const Vector3& startPosWorld, RectTransform* endPos
     flight->scale0 = fly->transform()->localScale();
     fly->Hide();
     ++_flying;
-    Ref<RectTransform> screenRef(screenRect);
+    Ref<RectTransform> screenRef(screenRect), endRef(endPosRT);
     Tweens::To<float>([flight] { return flight->f; }, [flight](const float& v) { flight->f = v; }, 1.0f, duration)
         .SetEase(Ease::Linear)
         .SetDelay(delay)
         .SetUpdate(false)
         .SetLink(fly->gameObject())
         .OnStart([fly] { fly->Show(); })
-        .OnUpdate([this, fly, rt, flight, backWard, tweenScaleToOne, startPosWorld, screenRef] {
+        .OnUpdate([this, fly, rt, flight, backWard, tweenScaleToOne, startPosWorld, screenRef, endRef] {
             if (backWard && screenRef) {
                 Vector3 s = ToScreen(startPosWorld);
                 fly->transform()->SetPosition({s.x, s.y, 0});
                 flight->end = switchToRectTransform(rt, screenRef.get());
+            } else if (endRef && screenRef) {
+                // The counter or cell may move during the flight (a new cell is laid out, the column
+                // reorders): the picture lands where its target is now.
+                flight->end = switchToRectTransform(endRef.get(), screenRef.get());
             }
             if (tweenScaleToOne)
                 fly->transform()->SetLocalScale(
@@ -219,11 +226,6 @@ void UIController::FlyCrop(CropData* type, const Vector3& startPosWorld, float d
     if (!type) return;
     InventoryCell* cell = CellOf(type);
     RectTransform* target = cell && cell->Picto ? RectTransform::Of(cell->Picto->transform()) : InventoryContent.get();
-    if (!target || !_flySpritePool) {
-        // Nothing to fly to: the arrival still happens, on the next frame.
-        if (onComplete) _pendingLanding.push_back(std::move(onComplete));
-        return;
-    }
     FlySprite(startPosWorld, target, type->Icon, type->DropSpriteScale, duration, delay, !toInventory, tweenScale,
               std::move(onComplete));
 }

@@ -10,10 +10,12 @@
 #include "engine/routine/Routine.h"
 #include "engine/services/Random.h"
 #include "engine/tween/TransformTweens.h"
+#include "characters/CameraRig.h"
 #include "characters/PlayerController.h"
 #include "farm/CropData.h"
 #include "farm/GameController.h"
 #include "framework/FarmSoundManager.h"
+#include "ui/UIController.h"
 #include "world/CoinDrop.h"
 #include "world/WorldController.h"
 
@@ -29,11 +31,22 @@ void Drop::Collect(float delay, int value) {
     Ref<Drop> self(this);
     Tweens::DelayedCall(delay, [self, value] {
         if (!self) return;
-        if (auto* gc = GameController::Instance(); gc && self->_type) {
-            gc->AddToInventory(self->_type, value, false);
+        CropData* type = self->_type;
+        if (auto* gc = GameController::Instance(); gc && type) {
+            gc->AddToInventory(type, value, false);
             gc->UpdateCropsSave();
         }
-        if (auto* s = FarmSoundManager::Instance()) s->PlayOnce("ItemDropPlop", true, 1, 1, 0.001f);
+        // The value is booked; the icon's flight from the drop to its cell is its picture.
+        auto plop = [] {
+            if (auto* s = FarmSoundManager::Instance()) s->PlayOnce("ItemDropPlop", true, 1, 1, 0.001f);
+        };
+        UIController* ui = UIController::Instance();
+        if (ui && type) {
+            Transform* center = self->DropCenter ? self->DropCenter.get() : self->transform();
+            ui->FlyCrop(type, center->position(), 0.6f, 0, true, type->DropSpriteScale != 1.0f, plop);
+        } else {
+            plop();
+        }
         self->DestroyDrop();
     }).SetLink(gameObject());
 }
@@ -64,6 +77,7 @@ void Drop::DestroyDrop() { Object::Destroy(gameObject()); }
 void SpriteDrop::Init(CropData* type, bool bonusDrop) {
     if (SpriteRenderer* r = Sprite.get(); r && type) r->SetSprite(type->Icon);
     if (GameObject* plus = BonusPlus.get()) plus->SetActive(bonusDrop);
+    if (farm::CameraFacing* facing = CameraFacing.get()) facing->Reset();
     _type = type;
 }
 
@@ -112,6 +126,14 @@ void ThrowDrop(GameObject* drop, const Vector3& origin, std::function<void()> on
 
 // ---------------------------------------------------------------------------------------------- coins
 
+namespace {
+// A coin picture flies from the coin to the money counter ("Coin" on arrival) and the coin goes.
+void FlyCoinAway(CoinDrop* coin) {
+    if (UIController* ui = UIController::Instance()) ui->FlyCoin(coin->transform()->position(), 0.8f, 0.6f, 0);
+    Object::Destroy(coin->gameObject());
+}
+}  // namespace
+
 void CoinDrop::Collect(HugeNumber value, float delay) {
     Ref<CoinDrop> self(this);
     Tweens::DelayedCall(2 * delay, [self, value, delay] {
@@ -119,20 +141,27 @@ void CoinDrop::Collect(HugeNumber value, float delay) {
         Tweens::DelayedCall(delay + 0.4f, [value] {
             if (auto* gc = GameController::Instance()) gc->AddMoney(value);
         });
-        if (self) Object::Destroy(self->gameObject());
+        if (self) FlyCoinAway(self.get());
     }).SetLink(gameObject());
 }
 
 void CoinDrop::Collect(float delay) {
     Ref<CoinDrop> self(this);
     Tweens::DelayedCall(delay, [self] {
-        if (self) Object::Destroy(self->gameObject());
+        if (self) FlyCoinAway(self.get());
     });
 }
 
 void HCDrop::AddToHCBalance(int SpriteValue) {
-    if (auto* gc = GameController::Instance()) gc->AddHC(SpriteValue);
-    if (auto* s = FarmSoundManager::Instance()) s->PlayOnce("HCCollect", true, 0.4f, 1, 0.001f);
+    // The gem goes at once; its value arrives with the flying picture.
+    auto credit = [SpriteValue] {
+        if (auto* s = FarmSoundManager::Instance()) s->PlayOnce("HCCollect", true, 0.4f, 1, 0.001f);
+        if (auto* gc = GameController::Instance()) gc->AddHC(SpriteValue);
+    };
+    if (UIController* ui = UIController::Instance())
+        ui->FlySprite(transform()->position(), ui->HCRoot.get(), ui->HCSprite, 0.8f, 0.6f, 0, false, false, credit);
+    else
+        credit();
     Object::Destroy(gameObject());
 }
 

@@ -15,6 +15,7 @@ class SpriteRenderer;
 
 namespace farm {
 
+class CameraFacing;
 class CropData;
 
 class Drop : public engine::Component {
@@ -24,7 +25,8 @@ public:
     engine::Ref<engine::Transform> DropCenter;
 
     virtual void Init(CropData* type, bool bonusDrop);
-    // After `delay` seconds of real time: `value` units into the inventory, then the icon flies.
+    // After `delay` seconds of real time: `value` units into the inventory and its save record at once,
+    // then the product's icon flies from DropCenter to its inventory cell and the drop goes.
     virtual void Collect(float delay, int value);
     // Flies on an arc to the target (following it) in 0.5 s, then calls back.
     virtual void Attract(engine::Transform* target, std::function<void()> onDropReachedTargetEvent);
@@ -42,6 +44,7 @@ public:
 
     engine::Ref<engine::SpriteRenderer> Sprite;
     engine::Ref<engine::GameObject> BonusPlus;
+    engine::Ref<farm::CameraFacing> CameraFacing;
 
     void Init(CropData* type, bool bonusDrop) override;
     // Back to the controller's pool.

@@ -104,7 +104,10 @@ void FieldCell::ChangeState(Field::State newState, bool playParticles, bool spaw
     GameObject* fieldRootObject = FieldRoot ? FieldRoot->gameObject() : nullptr;
 
     if (newState == Field::State::Water || newState == Field::State::Harvest) {
-        if (isPlayer && Time::time() > _lastHaptics + 0.1f) _lastHaptics = Time::time();
+        if (isPlayer && Time::time() > _lastHaptics + 0.1f) {
+            GameController::TriggerHaptics(HapticFeedbackType::SelectionChange);
+            _lastHaptics = Time::time();
+        }
         if (newState == Field::State::Harvest) {
             _cellColorTween.Kill();
             Color wet = world ? world->FieldCellWetColor : Color::black();
@@ -176,7 +179,10 @@ void FieldCell::SpawnDrops(Component* entity) {
     CropData* crop = _field ? _field->Crop : nullptr;
     if (!crop) return;
     int n = crop->DropAmount.GetRandom();
-    if (Time::time() > _lastHaptics + 0.1f) _lastHaptics = Time::time();
+    if (Time::time() > _lastHaptics + 0.1f) {
+        GameController::TriggerHaptics(HapticFeedbackType::SelectionChange);
+        _lastHaptics = Time::time();
+    }
     if (auto* s = FarmSoundManager::Instance()) s->PlayOnce("CropPlop", true, 0.8f, Random::Range(0.8f, 1.2f), 0.1f);
     if (n < 1) return;
     Vector3 origin = PlantRoot ? PlantRoot->position() : transform()->position();

@@ -7,6 +7,7 @@
 #include "engine/services/Random.h"
 #include "engine/time/Time.h"
 #include "engine/tween/TransformTweens.h"
+#include "characters/PlayerController.h"
 #include "farm/CropData.h"
 #include "farm/GameController.h"
 #include "framework/FarmSoundManager.h"
@@ -72,6 +73,8 @@ HugeNumber Merchand::SellFrame(Component* sender, Transform* fromTransform, floa
 }
 
 void Merchand::SpawnCoin(const HugeNumber& value, Transform* from) {
+    // One pulse per visit: the first coin gives it, a frame without contact re-arms it.
+    if (!_triggeredSellHaptics) GameController::TriggerHaptics(HapticFeedbackType::ImpactMedium);
     _triggeredSellHaptics = true;
     GameObject* tpl = CoinDropTemplate.get();
     Vector3 p = from ? from->position() : transform()->position();
@@ -102,6 +105,14 @@ void Merchand::SpawnCoin(const HugeNumber& value, Transform* from) {
 
 void Merchand::FlushSoldAmount() {
     if (!(_soldAmount > HugeNumber(0))) return;
+    // The visit's money pops over the farmer's head, where it was earned.
+    std::string text = "+" + _soldAmount.ToString(1, true);
+    Tweens::DelayedCall(0.2f, [text] {
+        GameController* gc = GameController::Instance();
+        PlayerController* farmer = gc ? gc->Player.get() : nullptr;
+        if (UIController* ui = UIController::Instance(); ui && farmer)
+            ui->SpawnPoppingText(text, farmer->transform()->position() + Vector3::up());
+    });
     if (auto* s = FarmSoundManager::Instance()) s->PlayOnce("Money", false, 1, 1, 1.0f);
     _soldAmount = HugeNumber(0);
 }

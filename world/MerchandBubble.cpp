@@ -11,6 +11,7 @@
 #include "engine/ui/Text.h"
 #include "farm/CropData.h"
 #include "farm/GameController.h"
+#include "ui/UIController.h"
 #include "world/WorldController.h"
 
 namespace farm {
@@ -21,9 +22,12 @@ namespace {
 Ref<MerchandBubble> g_bubble;
 }
 
-// The HUD's bubble registers itself when created; the merchants ask for it every frame, so there is no
-// scene search here.
-MerchandBubble* MerchandBubble::Instance() { return g_bubble.get(); }
+// The HUD's bubble (bound with the HUD, hidden or not); else the last one created. The merchants ask for
+// it every frame, so there is no scene search here.
+MerchandBubble* MerchandBubble::Instance() {
+    if (UIController* ui = UIController::Instance(); ui && ui->Bubble) return ui->Bubble.get();
+    return g_bubble.get();
+}
 
 void MerchandBubble::Awake() { g_bubble = this; }
 
@@ -34,7 +38,8 @@ std::string MerchandBubble::PercentageText(float ratio) {
 
 void MerchandBubble::Place() {
     Transform* t = _target.get();
-    Camera* cam = Camera::main();
+    GameController* gc = GameController::Instance();
+    Camera* cam = gc && gc->GameCamera ? gc->GameCamera.get() : Camera::main();
     if (!t || !cam) return;
     Vector3 p = cam->WorldToScreenPoint(t->position() + Vector3(0, 4, 0));
     transform()->SetPosition(p);
@@ -58,10 +63,13 @@ void MerchandBubble::Active(const std::vector<CropData*>& crops, Transform* targ
     if (GameObject* r = SpecialPNJRoot.get()) r->SetActive(false);
     if (GameObject* r = StringAndIconRoot.get()) r->SetActive(true);
     WorldController* wc = WorldController::Instance();
-    for (size_t i = 0; i < crops.size() && i < Icons.size(); ++i) {
+    for (size_t i = 0; i < Icons.size(); ++i) {
         CropIcon* cell = Icons[i].get();
-        CropData* crop = crops[i];
-        if (!cell || !crop) continue;
+        if (!cell) continue;
+        // A cell that no crop of this merchant fills is hidden, so it never shows another merchant's crop.
+        CropData* crop = i < crops.size() ? crops[i] : nullptr;
+        cell->gameObject()->SetActive(crop != nullptr);
+        if (!crop) continue;
         if (Image* bg = cell->BG.get()) bg->SetColor(crop->UpgradeBarColor);
         if (Image* icon = cell->Icon.get()) icon->SetSprite(crop->OutlinedIcon);
         if (Text* price = cell->Text.get())
@@ -100,6 +108,7 @@ void MerchandBubble::AddPicto(const std::shared_ptr<Sprite>& sprite, bool first)
     Transform* root = StuffRoot.get();
     if (!tpl || !root) return;
     GameObject* go = GameObject::Instantiate(tpl, root);
+    go->SetActive(true);
     if (Image* img = go->GetComponentInChildren<Image>(true)) img->SetSprite(sprite);
     if (first) go->transform()->SetAsFirstSibling();
 }
@@ -109,6 +118,7 @@ void MerchandBubble::AddFigure(const std::string& text, bool first) {
     Transform* root = StuffRoot.get();
     if (!tpl || !root) return;
     GameObject* go = GameObject::Instantiate(tpl, root);
+    go->SetActive(true);
     if (Text* t = go->GetComponentInChildren<Text>(true)) t->SetText(text);
     if (first) go->transform()->SetAsFirstSibling();
 }

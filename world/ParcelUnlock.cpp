@@ -13,10 +13,13 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "farm/CropData.h"
 #include "farm/FarmSave.h"
 #include "farm/GameController.h"
+#include "ui/UIController.h"
 #include "framework/FarmSoundManager.h"
 #include "ui/TutoManager.h"
+#include "online/AnalyticsManager.h"
 #include "world/Field.h"
 #include "world/Merchand.h"
 #include "world/Parcel.h"
@@ -317,8 +320,37 @@ void Parcel::Unlock(bool fromInit) {
     if (TutoManager* tuto = TutoManager::Instance()) tuto->OnParcelUnlocked(this);
 }
 
+namespace {
+// The world-tagged area of a design event: "Area:" on island 0, "Area<world>:" above.
+std::string WorldArea(const std::string& area) {
+    WorldController* wc = WorldController::Instance();
+    int world = wc ? wc->CurrentWorldIndex : 0;
+    return world > 0 ? area + std::to_string(world) + ":" : area + ":";
+}
+float SecondsPlayed() {
+    FarmSave* save = GameController::GameSave();
+    return save ? static_cast<float>(save->PlayTime) : 0.0f;
+}
+}  // namespace
+
 void Parcel::TrackUnlockParcel() {
-    // Analytics of the unlock are sent by the farm's analytics facade once it exists.
+    AnalyticsManager* analytics = AnalyticsManager::Instance();
+    if (!analytics) return;
+    if (!TrackingID.empty()) analytics->TrackDesignEvent(WorldArea("UnlockPlayTime") + TrackingID, SecondsPlayed());
+    std::string kind;
+    if (Barn)
+        kind = "Barn";
+    else if (IsBridge)
+        kind = "Bridge";
+    else if (IsDock || Dock)
+        kind = "Boat";
+    else if (Merchant)
+        kind = "Merchant";
+    else if (Tree && Tree->Data)
+        kind = Tree->Data->TrackingName;
+    else if (Field && Field->Crop)
+        kind = Field->Crop->TrackingName;
+    if (!kind.empty()) analytics->TrackDesignEvent(WorldArea("Unlock") + kind + ":" + TrackingIndex(), SecondsPlayed());
 }
 
 void Parcel::UpgradeProduceLevel(CropData* Crop, float delay) {
@@ -374,8 +406,14 @@ void Parcel::PopTween(Transform* asset, std::function<void()> onComplete, float 
 void ParcelDrop::Collect(HugeNumber value, float delay) {
     Ref<GameObject> self(gameObject());
     Tweens::DelayedCall(delay, [self] {
-        if (auto* gc = GameController::Instance()) gc->RefreshParcelCount();
-        if (self) Object::Destroy(self.get());
+        if (!self) return;
+        // The parcel's picture flies to the parcel counter, which counts the new parcel as it lands.
+        if (UIController* ui = UIController::Instance())
+            ui->FlyParcel(self->transform()->position(), ui->ParcelSprite, 0.8f, 0.6f, 0);
+        Tweens::DelayedCall(0.6f, [] {
+            if (auto* gc = GameController::Instance()) gc->RefreshParcelCount();
+        });
+        Object::Destroy(self.get());
     }).SetLink(gameObject());
 }
 

@@ -7,6 +7,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/tween/Ease.h"
+#include "characters/CameraRig.h"
 #include "world/CoinDrop.h"
 #include "world/ColorPickerScript.h"
 #include "world/Drop.h"
@@ -178,7 +179,8 @@ const auto DROP = Class<Drop>("Drop").Base<Component>().Field("DropCenter", &Dro
 const auto SPRITE_DROP = Class<SpriteDrop>("SpriteDrop")
                              .Base<Drop>()
                              .Field("Sprite", &SpriteDrop::Sprite)
-                             .Field("BonusPlus", &SpriteDrop::BonusPlus);
+                             .Field("BonusPlus", &SpriteDrop::BonusPlus)
+                             .Field("CameraFacing", &SpriteDrop::CameraFacing);
 #define FARM_REGISTER_DROP(Name) const auto REG_##Name = Class<Name>(#Name).Base<Drop>();
 FARM_REGISTER_DROP(AppleDrop)
 FARM_REGISTER_DROP(CornDrop)
@@ -223,13 +225,18 @@ const auto BUBBLE = Class<MerchandBubble>("MerchandBubble")
                         .Base<Component>()
                         .Field("StringAndIconRoot", &MerchandBubble::StringAndIconRoot)
                         .Field("Icons", &MerchandBubble::Icons)
+                        .Field("IconsRoot", &MerchandBubble::IconsRoot)
                         .Field("StringOnlyRoot", &MerchandBubble::StringOnlyRoot)
                         .Field("MessageText", &MerchandBubble::MessageText)
                         .Field("SpecialPNJRoot", &MerchandBubble::SpecialPNJRoot)
                         .Field("StuffRoot", &MerchandBubble::StuffRoot)
                         .Field("SpecialPNJMessageText", &MerchandBubble::SpecialPNJMessageText)
                         .Field("StuffTextPrefab", &MerchandBubble::StuffTextPrefab)
-                        .Field("StuffPictoPrefab", &MerchandBubble::StuffPictoPrefab);
+                        .Field("StuffPictoPrefab", &MerchandBubble::StuffPictoPrefab)
+                        .Field("CoinSprite", &MerchandBubble::CoinSprite)
+                        .Field("BarnSprite", &MerchandBubble::BarnSprite)
+                        .Field("TreeSprite", &MerchandBubble::TreeSprite)
+                        .Field("ResourcesSprites", &MerchandBubble::ResourcesSprites);
 
 const auto TREE = Class<Tree>("Tree")
                       .Base<Component>()

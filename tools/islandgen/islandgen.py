@@ -8,6 +8,7 @@ Reads each description (see islands/Island0.txt for the format) and writes, unde
                              the final bridge section, the water;
   Prefabs/Island/*.json      the look of every parcel kind, built from the engine's primitives;
   Prefabs/Crops/*.json       the plants of the field crops (sprout and ripe), with their growers;
+  Prefabs/Drops/*.json       the 3D drops of the products;
   Materials/Island/*.json    the island's shared colours (the colour presets recolour them).
 
 Standard library only. The game never runs this: its output is committed.
@@ -442,6 +443,34 @@ def crop_prefabs():
     return out
 
 
+def drop_prefabs():
+    """The 3D drops of the island's products (used instead of the sprite drop when 3D drops are forced): a
+    small model of the product on the product's drop class, its icon taking off from the model's centre."""
+    models = {
+        "Wheat": [prim(f"Stalk{i}", "Cube", "WheatStem", (0.08 * (i - 1), 0, 0), (0.06, 0.5, 0.06), rot=(0, 0, 12 * (1 - i)))
+                  for i in range(3)]
+                 + [prim(f"Ear{i}", "Capsule", "Wheat", (0.13 * (i - 1), 0.28, 0), (0.1, 0.13, 0.1), rot=(0, 0, 12 * (1 - i)))
+                    for i in range(3)],
+        "Corn": [prim("Cob", "Capsule", "Corn", (0, 0, 0), (0.2, 0.24, 0.2)),
+                 prim("Husk1", "Cube", "CornLeaf", (0.1, -0.1, 0), (0.06, 0.3, 0.16), rot=(0, 0, -20)),
+                 prim("Husk2", "Cube", "CornLeaf", (-0.1, -0.1, 0), (0.06, 0.3, 0.16), rot=(0, 0, 20))],
+        "Tomato": [prim("Fruit", "Sphere", "Tomato", (0, 0, 0), (0.34, 0.3, 0.34)),
+                   prim("Calyx", "Cube", "CornLeaf", (0, 0.16, 0), (0.14, 0.04, 0.14), rot=(0, 45, 0))],
+        "Eggplant": [prim("Fruit", "Capsule", "Eggplant", (0, 0, 0), (0.2, 0.22, 0.2), rot=(0, 0, 35)),
+                     prim("Cap", "Sphere", "CornLeaf", (-0.12, 0.17, 0), (0.12, 0.08, 0.12), rot=(0, 0, 35))],
+        "SugarCane": [prim(f"Cane{i}", "Cylinder", "SugarCane", (0.09 * (i - 1), 0, 0.03 * (i % 2)), (0.07, 0.3, 0.07),
+                           rot=(0, 0, 8 * (1 - i))) for i in range(3)],
+        "Sunflower": [prim("Petals", "Cylinder", "Sunflower", (0, 0, 0), (0.42, 0.04, 0.42), rot=(60, 0, 0)),
+                      prim("Heart", "Cylinder", "SunflowerHeart", (0, 0.01, -0.03), (0.2, 0.05, 0.2), rot=(60, 0, 0))],
+        "Apple": [prim("Fruit", "Sphere", "Apple", (0, 0, 0), (0.32, 0.3, 0.32)),
+                  prim("Stem", "Cube", "Trunk", (0, 0.17, 0), (0.03, 0.1, 0.03)),
+                  prim("Leaf", "Cube", "Leaf", (0.06, 0.19, 0), (0.1, 0.02, 0.06), rot=(0, 0, -20))],
+    }
+    return {f"{name}Drop": node(f"{name}Drop", [node("Visual", parts, pos=(0, 0.35, 0))],
+                                comps=[{"type": f"{name}Drop", "fields": {"DropCenter": "#Visual"}}])
+            for name, parts in models.items()}
+
+
 # ------------------------------------------------------------------------------------ 5. the island template
 
 
@@ -607,9 +636,11 @@ def crop_asset(crop):
     doc = {"type": "CropData", "name": name + "Data", "CropType": kind, "cropName": name, "TrackingName": name,
            "Timers": [0.15, 0.15, 0.15], "DropAmount": {"Min": 1, "Max": 2}, "DropValue": crop["DropValue"],
            "DropGenericTime": crop["DropGenericTime"], "LevelExtraValue": crop["LevelExtraValue"],
-           "DropSpriteScale": 1, "HasSpriteVersion": False, "UpgradeBarColor": rgba(colour)}
+           "DropSpriteScale": 1, "HasSpriteVersion": True, "UpgradeBarColor": rgba(colour)}
     if kind == 0:
         doc["Prefabs"] = [f"@Prefabs/Crops/{name}Sprout", f"@Prefabs/Crops/{name}Ripe"]
+    if f"{name}Drop" in drop_prefabs():
+        doc["Drop"] = f"@Prefabs/Drops/{name}Drop"
     return doc
 
 
@@ -619,7 +650,17 @@ def small_prefabs():
                 comps=[{"type": "CoinDrop", "fields": {}}])
     icon = node("ParcelIcon", [prim("Tile", "Cube", "Grass", (0, 0.3, 0), (0.6, 0.15, 0.6))],
                 comps=[{"type": "ParcelDrop", "fields": {}}])
-    return {"Coin": coin, "ParcelIcon": icon}
+    # A product's icon standing up toward the camera (the drop shows the product's own icon when it is
+    # thrown), with a plus mark over its corner on bonus drops; the icon flies from its centre.
+    plus = node("Plus", pos=(0.42, 0.42, -0.02), scale=(0.45, 0.45, 0.45), active=False,
+                comps=[{"type": "SpriteRenderer", "fields": {"sprite": "@Sprites/UI/Plus", "billboard": True}}])
+    visual = node("Visual", [plus], pos=(0, 0.5, 0), scale=(0.75, 0.75, 0.75),
+                  comps=[{"type": "SpriteRenderer", "fields": {"sprite": "@Sprites/Icons/Wheat", "billboard": True}},
+                         {"type": "CameraFacing", "fields": {}}])
+    sprite_drop = node("SpriteDrop", [visual], comps=[{"type": "SpriteDrop", "fields": {
+        "Sprite": "#Visual:SpriteRenderer", "BonusPlus": "#Visual/Plus", "CameraFacing": "#Visual:CameraFacing",
+        "DropCenter": "#Visual"}}])
+    return {"Coin": coin, "ParcelIcon": icon, "SpriteDrop": sprite_drop}
 
 
 # ---------------------------------------------------------------------------------------------- 6. main
@@ -650,6 +691,8 @@ def main(argv):
             write_json(os.path.join(res, "Prefabs", "Island", name + ".json"), doc)
         for name, doc in crop_prefabs().items():
             write_json(os.path.join(res, "Prefabs", "Crops", name + ".json"), doc)
+        for name, doc in drop_prefabs().items():
+            write_json(os.path.join(res, "Prefabs", "Drops", name + ".json"), doc)
         for path in args.islands:
             d = read_description(path)
             write_json(os.path.join(res, "Worlds", d["id"] + ".json"), build_island(d))

@@ -5,7 +5,8 @@ Usage: python3 tools/uiart/hudprefab.py [PREFABDIR]   (default resources/Prefabs
 
 The HUD is laid out by anchors in a 1080 x 1920 reference canvas (matched on width for phones, on height
 for tablets), so the same file serves a portrait phone and a tablet. Sections: element helpers; the
-templates; the super-farmer timer and the free-chest badge; world signs; the HUD; widgets on the HUD; main.
+templates; the super-farmer timer and the free-chest badge; world signs; the speech bubble; the HUD;
+widgets on the HUD; main.
 """
 import json
 import os
@@ -232,6 +233,75 @@ def field_sign():
             ]),
         ]}
 
+# ---- the speech bubble ----
+
+BUBBLE_BG = [1, 0.98, 0.92, 1]
+BUBBLE_TEXT = [0.29, 0.2, 0.12, 1]
+BUBBLE_CELLS = 6  # the most crops a merchant of the islands buys
+
+def bubble_cell(i):
+    """One crop of a merchant's list: a tile in the crop's colour with its icon, its unit price below and
+    its level in a badge at the corner."""
+    at = "#Bubble/StringAndIcon/Cell%d" % i
+    return node("Cell%d" % i, [rect(size=(150, 150)), {"type": "CropIcon", "fields": {
+        "BG": at + "/BG:Image", "Icon": at + "/Icon:Image", "Text": at + "/Price:Text",
+        "CropLevelText": at + "/Level/Value:Text", "CropLevelRoot": at + "/Level:Image"}}], [
+        node("BG", [fill_rect(), image("RoundPanel", GOLD, sliced=True)]),
+        node("Icon", [rect((0.5, 1), pos=(0, -56), size=(92, 92)), image()]),
+        label("Price", 36, rect((0, 0), (1, 0), (0, 24), (-8, 44))),
+        node("Level", [rect((1, 1), pos=(-6, -6), size=(52, 52), pivot=(1, 1)), image("RoundPill", GOLD, sliced=True)],
+             [label("Value", 30, fill_rect(), value="1")]),
+    ], active=False)
+
+def bubble():
+    """The HUD's one speech bubble: a cream panel with a dark rim and a point under it, sized to what it
+    shows (a message, a merchant's crop list, or a character's message over a row of pictures and
+    figures). Its bottom sits on the point above the one who speaks."""
+    def ignored(comps):
+        return comps + [{"type": "LayoutElement", "fields": {"ignoreLayout": True}}]
+    def msg(name):
+        # Dark text on the cream panel, no outline; at least a short line wide.
+        plain = [c for c in text(44, BUBBLE_TEXT) if c["type"] == "Text"]
+        return node(name, [rect(size=(260, 64))] + plain + [
+            {"type": "LayoutElement", "fields": {"minWidth": 260, "minHeight": 64}}])
+    figure = node("Figure", [rect(size=(120, 72))] + [c for c in text(44, BUBBLE_TEXT) if c["type"] == "Text"])
+    picto = node("Picto", [rect(size=(72, 72)), image(),
+                           {"type": "LayoutElement", "fields": {"preferredWidth": 72, "preferredHeight": 72}}])
+    return node("Bubble", [
+        rect((0, 0), pos=(0, 0), size=(300, 120), pivot=(0.5, 0)),
+        {"type": "VerticalLayoutGroup", "fields": {
+            "padding": {"left": 26, "right": 26, "top": 22, "bottom": 22}, "spacing": 0,
+            "childAlignment": "MiddleCenter", "childControlWidth": True, "childControlHeight": True,
+            "childForceExpandWidth": False, "childForceExpandHeight": False}},
+        {"type": "ContentSizeFitter", "fields": {"horizontalFit": "PreferredSize", "verticalFit": "PreferredSize"}},
+        {"type": "MerchandBubble", "fields": {
+            "StringAndIconRoot": "#Bubble/StringAndIcon",
+            "Icons": ["#Bubble/StringAndIcon/Cell%d:CropIcon" % i for i in range(BUBBLE_CELLS)],
+            "IconsRoot": "#Bubble/StringAndIcon", "StringOnlyRoot": "#Bubble/StringOnly",
+            "MessageText": "#Bubble/StringOnly/Message:Text", "SpecialPNJRoot": "#Bubble/SpecialPNJ",
+            "StuffRoot": "#Bubble/SpecialPNJ/Stuff", "SpecialPNJMessageText": "#Bubble/SpecialPNJ/Message:Text",
+            "StuffTextPrefab": "#Bubble/Templates/Figure", "StuffPictoPrefab": "#Bubble/Templates/Picto",
+            "CoinSprite": "@Sprites/UI/Coin", "BarnSprite": "@Sprites/UI/Parcel", "TreeSprite": "@Sprites/UI/Parcel"}}], [
+        node("Rim", ignored([rect((0, 0), (1, 1), (0, 0), (8, 8)), image("RoundPanel", OUTLINE, sliced=True)])),
+        node("BG", ignored([fill_rect(), image("RoundPanel", BUBBLE_BG, sliced=True)])),
+        node("Tail", ignored([rect((0.5, 0), pos=(0, -36), size=(64, 44), pivot=(0.5, 0)), image("BubbleTail", BUBBLE_BG)])),
+        node("StringOnly", [rect(size=(260, 64)), {"type": "VerticalLayoutGroup", "fields": {
+            "childAlignment": "MiddleCenter", "childControlWidth": True, "childControlHeight": True,
+            "childForceExpandWidth": False, "childForceExpandHeight": False}}], [msg("Message")], active=False),
+        node("StringAndIcon", [rect(size=(474, 150)), {"type": "GridLayoutGroup", "fields": {
+            "cellSize": [150, 150], "spacing": [12, 12], "constraint": "FixedColumnCount", "constraintCount": 3,
+            "childAlignment": "MiddleCenter"}}], [bubble_cell(i) for i in range(BUBBLE_CELLS)], active=False),
+        node("SpecialPNJ", [rect(size=(300, 150)), {"type": "VerticalLayoutGroup", "fields": {
+            "spacing": 10, "childAlignment": "MiddleCenter", "childControlWidth": True, "childControlHeight": True,
+            "childForceExpandWidth": False, "childForceExpandHeight": False}}], [
+            msg("Message"),
+            node("Stuff", [rect(size=(300, 72)), {"type": "HorizontalLayoutGroup", "fields": {
+                "spacing": 8, "childAlignment": "MiddleCenter", "childControlWidth": True, "childControlHeight": True,
+                "childForceExpandWidth": False, "childForceExpandHeight": False}}]),
+        ], active=False),
+        node("Templates", ignored([rect(size=(10, 10))]), [figure, picto], active=False),
+    ], active=False)
+
 # ---- the HUD ----
 
 def hud():
@@ -330,6 +400,7 @@ def hud():
     ])
     return {"name": "HUD", "components": [fill_rect(), {"type": "CanvasGroup"}], "children": [
         node("SignRoot", [fill_rect()]),
+        bubble(),
         game_screen, minigame, shop,
         node("SpritesRoot", [fill_rect()]),
         tuto,

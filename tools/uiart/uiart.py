@@ -242,6 +242,17 @@ def sign_ring(out, size=128):
     c.fill(lambda x, y: abs(sd_circle(x, y, m, m, m - 12)) - 8, (1, 1, 1, 1))
     c.save(os.path.join(out, "SignRing.png"))
 
+# ---- the speech bubble ----
+
+def bubble_tail(out, w=64, h=44):
+    """The point under the speech bubble, toward the one who speaks: white (the bubble tints it) with the
+    HUD's dark outline on its two slanted sides; its top edge is hidden under the bubble's panel."""
+    pts = [(4, -8), (w - 4, -8), (w / 2, h - 4)]
+    c = Canvas(w, h)
+    c.fill(lambda x, y: sd_polygon(x, y, pts), OUTLINE)
+    c.fill(lambda x, y: sd_polygon(x, y, pts) + 5, (1, 1, 1, 1))
+    c.save(os.path.join(out, "BubbleTail.png"))
+
 # ---- main ----
 
 def main():
@@ -264,6 +275,7 @@ def main():
     bolt(out)
     sign_bg(out)
     sign_ring(out)
+    bubble_tail(out)
 
 if __name__ == "__main__":
     main()
