@@ -1,0 +1,126 @@
+// The start area as the player meets it, headless in the game scene and driven by keys: a sweep along a
+// field works the same strip of cells with every tool, and the farmer sells at the spot in front of the
+// stall, in sight of the game camera.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <set>
+#include <utility>
+
+#include "characters/FarmerHud.h"
+#include "characters/PlayerController.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/input/Input.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
+#include "engine/resources/Resources.h"
+#include "farm/CropData.h"
+#include "farm/GameController.h"
+#include "tests/support/EngineFixture.h"
+#include "world/Field.h"
+#include "world/FieldCell.h"
+#include "world/Merchand.h"
+#include "world/Parcel.h"
+#include "world/WorldController.h"
+
+namespace farm {
+namespace {
+
+using namespace engine;
+
+// The tool bar as a player uses it: every tool it offers is taken at once.
+class TakingToolBar : public IFarmerHud {
+public:
+    void ProposeTool(Component*, ToolState tool) override {
+        if (auto* p = GameObject::FindObjectOfType<PlayerController>()) p->TakeTool(tool);
+    }
+    void Hidetool() override {}
+};
+
+class FieldAndStall : public engine::testing::EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        SceneManager::RegisterScene("StartArea", [](Scene&) {
+            for (const char* prefab :
+                 {"Prefabs/CameraRig", "Prefabs/Player", "Prefabs/WorldController", "Prefabs/GameController"})
+                if (GameObject* p = Resources::Load<GameObject>(prefab)) GameObject::Instantiate(p)->SetName(p->name());
+        });
+        IFarmerHud::Install(&toolBar);
+        ASSERT_TRUE(SceneManager::LoadSceneImmediate("StartArea"));
+        Step(3);
+        gc = GameController::Instance();
+        wc = WorldController::Instance();
+        player = GameObject::FindObjectOfType<PlayerController>();
+        wheat = CropData::Load("Wheat");
+        ASSERT_TRUE(GameController::IsSessionReady());
+        ASSERT_TRUE(gc && wc && player && wheat) << !!gc << !!wc << !!player << !!wheat;
+    }
+    void TearDown() override {
+        Input::Inject::KeyUp(KeyCode::UpArrow);
+        Step();
+        IFarmerHud::Install(nullptr);
+        EngineFixture::TearDown();
+    }
+    void PutFarmer(Vector3 at) {
+        player->Rigidbody->SetPosition(at);
+        player->transform()->SetPosition(at);
+    }
+    // The start's wheat fields, joined with their neighbour to the south: 55 cells.
+    Field* StartField() {
+        Parcel* p = wc->GetParcelAtIndex(1, -3);
+        return p && p->Field ? p->Field->FindMasterFields().front() : nullptr;
+    }
+
+    TakingToolBar toolBar;
+    GameController* gc = nullptr;
+    WorldController* wc = nullptr;
+    PlayerController* player = nullptr;
+    CropData* wheat = nullptr;
+};
+
+using CellSet = std::set<std::pair<int, int>>;
+
+TEST_F(FieldAndStall, ASweepAlongAFieldWorksTheSameStripWithEveryTool) {
+    Field* field = StartField();
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(field->FieldCells.size(), 55u);
+    // The strip of a walk up the middle column (x = 9): the column and one on each side, the whole length of
+    // both fields and the seam between them.
+    CellSet strip;
+    for (int x = 8; x <= 10; ++x)
+        for (int z = -23; z <= -13; ++z) strip.insert({x, z});
+
+    for (Field::State stage : {Field::State::Seed, Field::State::Water, Field::State::Harvest}) {
+        SCOPED_TRACE(static_cast<int>(stage));
+        // Bring the field to the stage with every cell waiting for it.
+        for (int guard = 0; field->FieldState() != stage && guard < 3; ++guard)
+            field->CompleteState(field->FieldState(), false);
+        StepSeconds(1);
+        ASSERT_EQ(field->FieldState(), stage);
+        PutFarmer({9, 0, -23.6f});
+        Step(2);
+        Input::Inject::KeyDown(KeyCode::UpArrow);
+        for (int i = 0; i < 600 && player->transform()->position().z < -12.6f; ++i) Step();
+        Input::Inject::KeyUp(KeyCode::UpArrow);
+        Step(10);
+        CellSet worked;
+        for (FieldCell* cell : field->FieldCells)
+            if (cell->CurrentState() != stage) {
+                Vector3 p = cell->transform()->position();
+                worked.insert({static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.z))});
+            }
+        CellSet extra, missing;
+        std::set_difference(worked.begin(), worked.end(), strip.begin(), strip.end(), std::inserter(extra, extra.end()));
+        std::set_difference(strip.begin(), strip.end(), worked.begin(), worked.end(), std::inserter(missing, missing.end()));
+        EXPECT_EQ(extra, CellSet{}) << "cells worked outside the strip";
+        EXPECT_EQ(missing, CellSet{}) << "cells of the strip left out";
+    }
+}
+
+}  // namespace
+}  // namespace farm
