@@ -2,6 +2,8 @@
 // registration.
 #include "characters/EntityController.h"
 
+#include <algorithm>
+
 #include "characters/HumanGround.h"
 #include "characters/SceneLayers.h"
 #include "engine/core/Engine.h"
@@ -69,10 +71,15 @@ Vector3 EntityController::ChooseStep(const Vector3& position, Vector3 candidate)
     Vector3 delta = candidate - position;
     float length = delta.magnitude();
     if (length > 0.0f) {
+        // A cast that starts touching an obstacle misses it (and the overlap tries would then stop the
+        // entity against it), so it starts a hair behind the entity, and the entity stops a hair short of
+        // the contact.
         RaycastHit hit;
-        if (Physics::SphereCast(position + Vector3(0, 1, 0), CAST_RADIUS, delta / length, hit, length,
-                                _collisionLayerMask, QueryTriggerInteraction::Ignore))
-            candidate = MovementRules::Slide(position, delta, hit.distance, hit.normal);
+        Vector3 dir = delta / length;
+        if (Physics::SphereCast(position + Vector3(0, 1, 0) - dir * CONTACT_SKIN, CAST_RADIUS, dir, hit,
+                                length + CONTACT_SKIN, _collisionLayerMask, QueryTriggerInteraction::Ignore))
+            candidate = MovementRules::Slide(position, delta, std::max(hit.distance - 2 * CONTACT_SKIN, 0.0f),
+                                             hit.normal);
     }
     Vector3 point = candidate;
     for (int attempt = 0; attempt < 4; ++attempt) {

@@ -33,6 +33,7 @@ public:
     static constexpr float MOVE_DEAD_ZONE = 0.0001f;
     static constexpr float CAST_RADIUS = 0.31f;
     static constexpr float OVERLAP_RADIUS = 0.3f;
+    static constexpr float CONTACT_SKIN = 0.02f;
 
     // Animator playback speed while running.
     virtual float GetRunningSpeed() = 0;

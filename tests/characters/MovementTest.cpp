@@ -175,6 +175,21 @@ TEST_F(MovementTest, SceneryBlocksAndTheFarmerSlidesAlongIt) {
     EXPECT_GT(pos.z, 6 + 4.0f);  // kept going along the wall
 }
 
+// Standing against the wall already (as after the last frame's slide), the farmer keeps sliding.
+TEST_F(MovementTest, AFarmerTouchingAWallKeepsSlidingAlongIt) {
+    OpenGrid(4);
+    Wall({14, 1, 12}, {1, 2, 20});
+    PlayerController* p = MakeFarmer({13.5f - EntityController::CAST_RADIUS, 0, 12});
+    Input::Inject::KeyDown(KeyCode::RightArrow);
+    Input::Inject::KeyDown(KeyCode::DownArrow);
+    Step(20);
+    Input::Inject::KeyUp(KeyCode::RightArrow);
+    Input::Inject::KeyUp(KeyCode::DownArrow);
+    Step();
+    EXPECT_LT(p->transform()->position().x, 13.5f - 0.29f);
+    EXPECT_LT(p->transform()->position().z, 12 - 2.0f);
+}
+
 TEST_F(MovementTest, FallingOffTheIslandPutsTheFarmerBackAtTheStart) {
     ground.Add(0, 0);
     ground.start = {3, 0, 3};
