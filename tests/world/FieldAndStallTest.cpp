@@ -122,5 +122,74 @@ TEST_F(FieldAndStall, ASweepAlongAFieldWorksTheSameStripWithEveryTool) {
     }
 }
 
+// Whether the segment from `a` to `b` passes through the box.
+bool SegmentCrosses(const Bounds& box, Vector3 a, Vector3 b) {
+    float lo = 0, hi = 1;
+    for (int axis = 0; axis < 3; ++axis) {
+        float from = a[axis], step = b[axis] - a[axis];
+        float min = box.center[axis] - box.extents[axis], max = box.center[axis] + box.extents[axis];
+        if (std::fabs(step) < 1e-6f) {
+            if (from < min || from > max) return false;
+            continue;
+        }
+        float t0 = (min - from) / step, t1 = (max - from) / step;
+        if (t0 > t1) std::swap(t0, t1);
+        lo = std::max(lo, t0), hi = std::min(hi, t1);
+        if (lo > hi) return false;
+    }
+    return true;
+}
+
+TEST_F(FieldAndStall, TheFarmerSellsOnTheSpotInFrontOfTheStallInSightOfTheCamera) {
+    Parcel* parcel = wc->GetParcelAtIndex(2, -3);
+    ASSERT_TRUE(parcel && parcel->Merchant);
+    Merchand* merchant = parcel->Merchant.get();
+    const Vector3 at = merchant->transform()->position();
+    auto carry = [&](int n) { gc->AddToInventory(wheat, n - gc->Inventory[wheat], false); };
+
+    // Only the spot on the camera's side sells; behind the counter and beside the stall nothing happens.
+    struct Case {
+        const char* where;
+        Vector3 offset;
+        bool sells;
+    } cases[] = {
+        {"on the spot in front", {0, 0, -2.1f}, true},
+        {"at the front corner", {1.0f, 0, -2.6f}, true},
+        {"behind the counter", {0, 0, 1.6f}, false},
+        {"beside the stall, right", {2.4f, 0, -0.2f}, false},
+        {"beside the stall, left", {-2.4f, 0, 0.4f}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        PutFarmer({9, 0, -15});
+        StepSeconds(1);
+        carry(40);
+        PutFarmer(at + c.offset);
+        StepSeconds(0.5);
+        EXPECT_EQ(gc->Inventory[wheat] < 40, c.sells);
+    }
+
+    // Walked there with the keys from the field, the farmer sells in plain sight: nothing of the stall
+    // stands between the game camera and his body.
+    PutFarmer({9, 0, at.z - 2.1f});
+    StepSeconds(1);
+    carry(200);
+    Input::Inject::KeyDown(KeyCode::RightArrow);
+    for (int i = 0; i < 300 && player->transform()->position().x < at.x; ++i) Step();
+    Input::Inject::KeyUp(KeyCode::RightArrow);
+    StepSeconds(1);  // the camera catches up
+    EXPECT_LT(gc->Inventory[wheat], 200);
+    Camera* camera = gc->GameCamera ? gc->GameCamera.get() : Camera::main();
+    ASSERT_NE(camera, nullptr);
+    const Vector3 eye = camera->transform()->position();
+    const Vector3 feet = player->transform()->position();
+    GameObject* model = merchant->transform()->Find("Model") ? merchant->transform()->Find("Model")->gameObject() : nullptr;
+    ASSERT_NE(model, nullptr);
+    for (float height : {0.3f, 0.9f, 1.5f})
+        for (Renderer* r : model->GetComponentsInChildren<Renderer>())
+            EXPECT_FALSE(SegmentCrosses(r->bounds(), eye, feet + Vector3(0, height, 0)))
+                << r->gameObject()->name() << " hides the farmer at height " << height;
+}
+
 }  // namespace
 }  // namespace farm

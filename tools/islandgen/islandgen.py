@@ -330,7 +330,14 @@ def model_prefabs():
                 prim("Hat", "Cylinder", "Hair", (0, 2.3, 0), (0.6, 0.08, 0.6)),
             ], pos=(0, 0, 0.2)),
         ]),
-    ], layer="Interaction", comps=[box_collider((3.2, 2.0, 2.4), (0, 1.0, -0.1))])
+        # The stall is solid, so that the farmer sells from the spot on the camera's side of the counter and
+        # stays in sight: a mat before the counter marks it, and only its volume takes the farmer's touch.
+        node("Stall", layer="Default", comps=[box_collider((3.1, 2.4, 2.0), (0, 1.2, -0.05))]),
+        node("SellSpot", [
+            prim("Mat", "Cube", "Sand", (0, 0.02, 0), (1.8, 0.04, 1.1), shadows=False),
+            prim("Coin", "Cylinder", "Padlock", (0, 0.05, 0), (0.55, 0.02, 0.55), shadows=False),
+        ], pos=(0, 0, -2.1), layer="Interaction", comps=[box_collider((1.4, 0.4, 0.8), (0, 0.2, 0), trigger=True)]),
+    ])
     p["Fence"] = node("Fence", [
         prim(f"Post{i}", "Cube", "Fence", (-2.7 + i * 1.35, 0.45, 0), (0.15, 0.9, 0.15)) for i in range(5)
     ] + [prim("RailTop", "Cube", "Fence", (0, 0.7, 0), (5.6, 0.1, 0.08)),
