@@ -101,7 +101,9 @@ void EntityController::HandleMovement() {
         float speed = BaseSpeed * _speedMultiplier * (_onBike ? BikeSpeedMultiplier : 1.0f);
         Vector2 n = _joystickOutput.normalized();
         Vector3 position = CurrentPosition();
-        Vector3 candidate = position + t->forward() * (speed * n.y * dt) + t->right() * (speed * n.x * dt);
+        const float stepTime = dt * Mathf::Clamp01(_steerFraction);
+        Vector3 candidate =
+            position + t->forward() * (speed * n.y * stepTime) + t->right() * (speed * n.x * stepTime);
         Vector3 chosen = ChooseStep(position, candidate);
         // The body moves in the next physics step; its transform follows at once, so that the farmer is
         // seen and queried where it is also in frames without a physics step.

@@ -62,6 +62,9 @@ protected:
     bool _isMoving = false;
     engine::Vector2 _joystickOutput;
     float _speedMultiplier = 1;
+    // The part of the frame during which the steering was held (a key tapped for less than a frame moves
+    // for that long only); set with the steering vector.
+    float _steerFraction = 1;
     uint32_t _collisionLayerMask = 0;
     float _lastAngle = 0, smoothRot = 0;
     bool _onBike = false, _wasOnBike = false;

@@ -142,12 +142,23 @@ public:
     static bool anyKeyDown();
     // Text typed this frame (UTF-8).
     static std::string inputString();
-    // Arrow keys and WASD as a vector in -1..1 on each axis, normalised on diagonals.
+    // Seconds the key was held between the last frame's input and this frame's (a tap that went down and up
+    // in between counts, though the key is not held in this frame).
+    static float GetKeyHeldTime(KeyCode key);
+    // Arrow keys and WASD as a vector in -1..1 on each axis, normalised on diagonals: the keys held, and
+    // those tapped since the last frame.
     static Vector2 stick();
+    // The part (0..1) of the time since the last frame's input during which the keys of the stick were held.
+    static float stickHeldFraction();
 
     struct Inject {
+        // Without a time the key changes at the start of the next frame; `time` is on the unscaled clock
+        // (Time::unscaledTimeAsDouble): a change stamped later than the next frame waits for the frame it
+        // falls in (it and the events queued after it).
         static void KeyDown(KeyCode key);
         static void KeyUp(KeyCode key);
+        static void KeyDown(KeyCode key, double time);
+        static void KeyUp(KeyCode key, double time);
         // Pixels, origin bottom-left.
         static void MouseMove(Vector2 position);
         static void MouseButton(int button, bool down);
