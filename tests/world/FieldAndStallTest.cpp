@@ -16,6 +16,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
 #include "engine/resources/Resources.h"
 #include "farm/CropData.h"
@@ -45,6 +46,8 @@ class FieldAndStall : public engine::testing::EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
+        // Fresh assets: a product kept from an earlier test would hold the plant templates of its scene.
+        Resources::UnloadAll();
         SceneManager::RegisterScene("StartArea", [](Scene&) {
             for (const char* prefab :
                  {"Prefabs/CameraRig", "Prefabs/Player", "Prefabs/WorldController", "Prefabs/GameController"})
@@ -119,6 +122,100 @@ TEST_F(FieldAndStall, ASweepAlongAFieldWorksTheSameStripWithEveryTool) {
         std::set_difference(strip.begin(), strip.end(), worked.begin(), worked.end(), std::inserter(missing, missing.end()));
         EXPECT_EQ(extra, CellSet{}) << "cells worked outside the strip";
         EXPECT_EQ(missing, CellSet{}) << "cells of the strip left out";
+    }
+}
+
+// A cell as the game camera shows it: the soil's colour, the screen box of its plant as a part of the screen
+// box of its soil tile, and the plant's height.
+struct CellLook {
+    float soilLuminance = 0;
+    float plantArea = 0;    // the plant's screen box over the tile's
+    float plantHeight = 0;  // how high the plant stands above the tile, world units
+};
+
+Rect ScreenBox(const Camera& camera, const Bounds& b) {
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (int corner = 0; corner < 8; ++corner) {
+        Vector3 c = b.center + Vector3(corner & 1 ? b.extents.x : -b.extents.x,
+                                       corner & 2 ? b.extents.y : -b.extents.y,
+                                       corner & 4 ? b.extents.z : -b.extents.z);
+        Vector3 s = camera.WorldToScreenPoint(c);
+        x0 = std::min(x0, s.x), y0 = std::min(y0, s.y), x1 = std::max(x1, s.x), y1 = std::max(y1, s.y);
+    }
+    return Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
+CellLook LookOf(const Camera& camera, FieldCell* cell) {
+    CellLook look;
+    MaterialPropertyBlock block;
+    cell->FieldRoot->GetPropertyBlock(block);
+    Color colour = block.GetColor("_Color");
+    look.soilLuminance = 0.2126f * colour.r + 0.7152f * colour.g + 0.0722f * colour.b;
+    Rect tile = ScreenBox(camera, cell->FieldRoot->bounds());
+    bool any = false;
+    Bounds plant;
+    for (MeshRenderer* r : cell->PlantRoot->gameObject()->GetComponentsInChildren<MeshRenderer>()) {
+        if (!r->gameObject()->activeInHierarchy()) continue;
+        if (!any) plant = r->bounds(), any = true;
+        plant.Encapsulate(r->bounds());
+    }
+    if (!any) return look;
+    Rect box = ScreenBox(camera, plant);
+    look.plantArea = box.width * box.height / (tile.width * tile.height);
+    const Bounds soil = cell->FieldRoot->bounds();
+    look.plantHeight = plant.center.y + plant.extents.y - (soil.center.y + soil.extents.y);
+    return look;
+}
+
+// The start's field half done at each stage: five cells of its top row left out, the rest done. From the
+// game camera, a cell left out differs from its done neighbour in shape (its plant's size on screen), and a
+// watered cell in colour as well.
+TEST_F(FieldAndStall, AHalfDoneFieldShowsTheCellsLeftOut) {
+    Field* field = StartField();
+    ASSERT_NE(field, nullptr);
+    PutFarmer({3, 0, -15});  // beside the field, as a player looking for what is left
+    StepSeconds(2);
+    Camera* camera = gc->GameCamera ? gc->GameCamera.get() : Camera::main();
+    ASSERT_NE(camera, nullptr);
+    auto at = [&](int x, int z) -> FieldCell* {
+        for (FieldCell* c : field->FieldCells) {
+            Vector3 p = c->transform()->position();
+            if (std::lround(p.x) == x && std::lround(p.z) == z) return c;
+        }
+        return nullptr;
+    };
+    struct Case {
+        Field::State stage;
+        const char* done;
+        const char* leftOut;
+        bool colourToo;
+    } cases[] = {
+        {Field::State::Seed, "sown", "bare", false},
+        {Field::State::Water, "watered", "sown", true},
+        {Field::State::Harvest, "harvested", "ripe", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.done << " beside " << c.leftOut);
+        for (int guard = 0; field->FieldState() != c.stage && guard < 3; ++guard)
+            field->CompleteState(field->FieldState(), false);
+        StepSeconds(2);
+        ASSERT_EQ(field->FieldState(), c.stage);
+        for (FieldCell* cell : field->FieldCells)
+            if (std::lround(cell->transform()->position().z) != -13) cell->Upgrade(nullptr);
+        StepSeconds(2);  // the plants have grown in
+        ASSERT_EQ(field->FieldState(), c.stage);
+        for (int x = 7; x <= 11; ++x) {
+            FieldCell* left = at(x, -13);
+            FieldCell* done = at(x, -14);
+            ASSERT_TRUE(left && done);
+            CellLook a = LookOf(*camera, done), b = LookOf(*camera, left);
+            // In shape: the plant covers a good part more of the cell, or stands at least twice as high.
+            const float covered = std::fabs(a.plantArea - b.plantArea);
+            const float lower = std::min(a.plantHeight, b.plantHeight), higher = std::max(a.plantHeight, b.plantHeight);
+            EXPECT_TRUE(covered >= 0.35f || (higher >= 0.4f && higher >= 2 * lower))
+                << "column " << x << ": covered " << covered << ", heights " << lower << " and " << higher;
+            if (c.colourToo) EXPECT_GE(std::fabs(a.soilLuminance - b.soilLuminance), 0.08f) << "column " << x;
+        }
     }
 }
 
