@@ -7,9 +7,11 @@
 #include <cmath>
 #include <iterator>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "characters/FarmerHud.h"
+#include "characters/HumanSkin.h"
 #include "characters/PlayerController.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -19,9 +21,14 @@
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
 #include "engine/resources/Resources.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 #include "farm/CropData.h"
 #include "farm/GameController.h"
+#include "framework/LocalizationManager.h"
 #include "tests/support/EngineFixture.h"
+#include "ui/ToolBox.h"
+#include "ui/UIController.h"
 #include "world/Field.h"
 #include "world/FieldCell.h"
 #include "world/Merchand.h"
@@ -53,8 +60,22 @@ protected:
                  {"Prefabs/CameraRig", "Prefabs/Player", "Prefabs/WorldController", "Prefabs/GameController"})
                 if (GameObject* p = Resources::Load<GameObject>(prefab)) GameObject::Instantiate(p)->SetName(p->name());
         });
-        IFarmerHud::Install(&toolBar);
-        ASSERT_TRUE(SceneManager::LoadSceneImmediate("StartArea"));
+        SceneManager::RegisterScene("StartAreaWithHud", [](Scene&) {
+            GameObject::Create("LocalizationManager")->AddComponent<LocalizationManager>();
+            GameObject* canvas = CreateUIObject("Canvas");
+            canvas->AddComponent<Canvas>();
+            canvas->AddComponent<CanvasScaler>()->referenceResolution = {1080, 1920};
+            UIController* ui = canvas->AddComponent<UIController>();
+            GameObject* hud = GameObject::Instantiate(Resources::Load<GameObject>("Prefabs/HUD"), canvas->transform());
+            ui->BindHud(hud);
+            for (const char* prefab :
+                 {"Prefabs/GameController", "Prefabs/WorldController", "Prefabs/CameraRig", "Prefabs/Player"})
+                if (GameObject* p = Resources::Load<GameObject>(prefab)) GameObject::Instantiate(p)->SetName(p->name());
+        });
+        const bool withHud = std::string_view(::testing::UnitTest::GetInstance()->current_test_info()->name())
+                                 .find("Buttons") != std::string_view::npos;
+        if (!withHud) IFarmerHud::Install(&toolBar);
+        ASSERT_TRUE(SceneManager::LoadSceneImmediate(withHud ? "StartAreaWithHud" : "StartArea"));
         Step(3);
         gc = GameController::Instance();
         wc = WorldController::Instance();
@@ -217,6 +238,60 @@ TEST_F(FieldAndStall, AHalfDoneFieldShowsTheCellsLeftOut) {
             if (c.colourToo) EXPECT_GE(std::fabs(a.soilLuminance - b.soilLuminance), 0.08f) << "column " << x;
         }
     }
+}
+
+// The screen box of the models under `root`.
+Rect ScreenBoxOfRenderers(const Camera& camera, GameObject* root) {
+    bool any = false;
+    Rect box;
+    for (MeshRenderer* r : root->GetComponentsInChildren<MeshRenderer>()) {
+        Rect b = ScreenBox(camera, r->bounds());
+        box = any ? Rect::MinMaxRect(std::min(box.xMin(), b.xMin()), std::min(box.yMin(), b.yMin()),
+                                     std::max(box.xMax(), b.xMax()), std::max(box.yMax(), b.yMax()))
+                  : b;
+        any = true;
+    }
+    return box;
+}
+
+// Where a UI rect is on the screen; a world-space canvas's rect goes through the camera.
+Rect ScreenBoxOfRect(RectTransform* rt, const Camera* camera) {
+    Vector3 c[4];
+    rt->GetWorldCorners(c);
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (Vector3 p : c) {
+        if (camera) p = camera->WorldToScreenPoint(p);
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+    return Rect::MinMaxRect(x0, y0, x1, y1);
+}
+
+bool Overlap(const Rect& a, const Rect& b) {
+    return a.xMin() < b.xMax() && b.xMin() < a.xMax() && a.yMin() < b.yMax() && b.yMin() < a.yMax();
+}
+
+// The tool button offered at the field's edge by the merchant stands beside the farmer: over neither him, the
+// stall nor the price labels of the parcels around.
+TEST_F(FieldAndStall, TheToolButtonsStandBesideTheFarmerClearOfTheStallAndThePrices) {
+    ToolBox* tools = ToolBox::Instance();
+    ASSERT_NE(tools, nullptr);
+    PutFarmer({11, 0, -15});
+    StepSeconds(2);
+    ASSERT_TRUE(tools->IsShowing(tools->Plain())) << "the field's tool is offered";
+    Camera* camera = gc->GameCamera ? gc->GameCamera.get() : Camera::main();
+    ASSERT_NE(camera, nullptr);
+    const Rect button = ScreenBoxOfRect(RectTransform::Of(tools->Plain()->transform()), nullptr);
+    EXPECT_FALSE(Overlap(button, ScreenBoxOfRenderers(*camera, player->SkinInstance->gameObject())))
+        << "over the farmer";
+    Merchand* merchant = wc->GetParcelAtIndex(2, -3)->Merchant.get();
+    EXPECT_FALSE(Overlap(button, ScreenBoxOfRenderers(*camera, merchant->gameObject()))) << "over the stall";
+    for (int x = 0; x <= 3; ++x)
+        for (int z = -4; z <= -2; ++z) {
+            Parcel* p = wc->GetParcelAtIndex(x, z);
+            if (!p || !p->IsLocked || !p->AmountToUnlockText) continue;
+            EXPECT_FALSE(Overlap(button, ScreenBoxOfRect(RectTransform::Of(p->AmountToUnlockText->transform()), camera)))
+                << "over the price of parcel " << x << ", " << z;
+        }
 }
 
 // Whether the segment from `a` to `b` passes through the box.
