@@ -27,7 +27,9 @@
 #include "farm/GameController.h"
 #include "framework/LocalizationManager.h"
 #include "tests/support/EngineFixture.h"
+#include "ui/FieldSign.h"
 #include "ui/ToolBox.h"
+#include "ui/TutoManager.h"
 #include "ui/UIController.h"
 #include "world/Field.h"
 #include "world/FieldCell.h"
@@ -73,7 +75,7 @@ protected:
                 if (GameObject* p = Resources::Load<GameObject>(prefab)) GameObject::Instantiate(p)->SetName(p->name());
         });
         const bool withHud = std::string_view(::testing::UnitTest::GetInstance()->current_test_info()->name())
-                                 .find("Buttons") != std::string_view::npos;
+                                 .find("Beside") != std::string_view::npos;
         if (!withHud) IFarmerHud::Install(&toolBar);
         ASSERT_TRUE(SceneManager::LoadSceneImmediate(withHud ? "StartAreaWithHud" : "StartArea"));
         Step(3);
@@ -292,6 +294,33 @@ TEST_F(FieldAndStall, TheToolButtonsStandBesideTheFarmerClearOfTheStallAndThePri
             EXPECT_FALSE(Overlap(button, ScreenBoxOfRect(RectTransform::Of(p->AmountToUnlockText->transform()), camera)))
                 << "over the price of parcel " << x << ", " << z;
         }
+}
+
+// After the tutorial, the signs of the field and the merchant stand beside what they show: the field's over
+// none of its cells, the merchant's clear of the farmer coming to its spot.
+TEST_F(FieldAndStall, TheSignsStandBesideTheFieldAndTheFarmer) {
+    if (TutoManager* tuto = TutoManager::Instance()) Object::Destroy(tuto);
+    gc->AddToInventory(wheat, 20, false);
+    Field* field = StartField();
+    ASSERT_NE(field, nullptr);
+    PutFarmer({3, 0, -15});  // near the field, not on it
+    StepSeconds(1.5);
+    Camera* camera = gc->GameCamera ? gc->GameCamera.get() : Camera::main();
+    ASSERT_NE(camera, nullptr);
+    FieldSign* sign = field->Sign();
+    ASSERT_NE(sign, nullptr);
+    const Rect signBox = ScreenBoxOfRect(sign->Root.get(), nullptr);
+    for (FieldCell* cell : field->FieldCells)
+        EXPECT_FALSE(Overlap(signBox, ScreenBox(*camera, cell->FieldRoot->bounds())))
+            << "over the cell at " << cell->transform()->position().x << ", " << cell->transform()->position().z;
+
+    Merchand* merchant = wc->GetParcelAtIndex(2, -3)->Merchant.get();
+    PutFarmer(merchant->transform()->position() + Vector3(2.4f, 0, -2.6f));  // beside the spot
+    StepSeconds(1.5);
+    ASSERT_TRUE(merchant->SignIsVisible());
+    EXPECT_FALSE(Overlap(ScreenBoxOfRect(merchant->Sign()->Root.get(), nullptr),
+                         ScreenBoxOfRenderers(*camera, player->SkinInstance->gameObject())))
+        << "over the farmer";
 }
 
 // Whether the segment from `a` to `b` passes through the box.
