@@ -3,8 +3,10 @@
 //
 // Every event, from the window's SDL pump or from a test, goes through Input::Inject into one queue. The
 // input layer's PollInput handler (order INPUT_POLL_ORDER, after the window's pump at -200) starts the new
-// frame's state and applies the whole queue, so a test does `Inject...; Step();` and reads the result
-// during that frame. "Down" and "Up" hold for the frame of the change only.
+// frame's state and applies the queue (key events stamped later than the frame wait for theirs), so a test
+// does `Inject...; Step();` and reads the result during that frame. "Down" and "Up" hold for the frame of
+// the change only. Keys also keep how long they were held since the last frame, from the times of their
+// events (the window's come from SDL's timestamps), so that a tap between two frames still steers.
 #pragma once
 
 #include <string>
