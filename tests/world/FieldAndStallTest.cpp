@@ -1,5 +1,6 @@
 // The start area as the player meets it, headless in the game scene and driven by keys: a sweep along a
-// field works the same strip of cells with every tool, and the farmer sells at the spot in front of the
+// field works the same strip of cells with every tool, a half-done field shows the cells left out, the tool
+// buttons and the signs stand beside what they are about, and the farmer sells at the spot in front of the
 // stall, in sight of the game camera.
 #include <gtest/gtest.h>
 
@@ -7,7 +8,6 @@
 #include <cmath>
 #include <iterator>
 #include <set>
-#include <string_view>
 #include <utility>
 
 #include "characters/FarmerHud.h"
@@ -51,40 +51,37 @@ public:
     void Hidetool() override {}
 };
 
+// The game scene's farm controller, island, camera and farmer; with the HUD where a test looks at it.
 class FieldAndStall : public engine::testing::EngineFixture {
 protected:
+    virtual bool WithHud() const { return false; }
     void SetUp() override {
         EngineFixture::SetUp();
         // Fresh assets: a product kept from an earlier test would hold the plant templates of its scene.
         Resources::UnloadAll();
-        SceneManager::RegisterScene("StartArea", [](Scene&) {
-            for (const char* prefab :
-                 {"Prefabs/CameraRig", "Prefabs/Player", "Prefabs/WorldController", "Prefabs/GameController"})
-                if (GameObject* p = Resources::Load<GameObject>(prefab)) GameObject::Instantiate(p)->SetName(p->name());
-        });
-        SceneManager::RegisterScene("StartAreaWithHud", [](Scene&) {
-            GameObject::Create("LocalizationManager")->AddComponent<LocalizationManager>();
-            GameObject* canvas = CreateUIObject("Canvas");
-            canvas->AddComponent<Canvas>();
-            canvas->AddComponent<CanvasScaler>()->referenceResolution = {1080, 1920};
-            UIController* ui = canvas->AddComponent<UIController>();
-            GameObject* hud = GameObject::Instantiate(Resources::Load<GameObject>("Prefabs/HUD"), canvas->transform());
-            ui->BindHud(hud);
+        const bool withHud = WithHud();
+        SceneManager::RegisterScene("StartArea", [withHud](Scene&) {
+            if (withHud) {
+                GameObject::Create("LocalizationManager")->AddComponent<LocalizationManager>();
+                GameObject* canvas = CreateUIObject("Canvas");
+                canvas->AddComponent<Canvas>();
+                canvas->AddComponent<CanvasScaler>()->referenceResolution = {1080, 1920};
+                UIController* ui = canvas->AddComponent<UIController>();
+                ui->BindHud(GameObject::Instantiate(Resources::Load<GameObject>("Prefabs/HUD"), canvas->transform()));
+            }
             for (const char* prefab :
                  {"Prefabs/GameController", "Prefabs/WorldController", "Prefabs/CameraRig", "Prefabs/Player"})
                 if (GameObject* p = Resources::Load<GameObject>(prefab)) GameObject::Instantiate(p)->SetName(p->name());
         });
-        const bool withHud = std::string_view(::testing::UnitTest::GetInstance()->current_test_info()->name())
-                                 .find("Beside") != std::string_view::npos;
         if (!withHud) IFarmerHud::Install(&toolBar);
-        ASSERT_TRUE(SceneManager::LoadSceneImmediate(withHud ? "StartAreaWithHud" : "StartArea"));
+        ASSERT_TRUE(SceneManager::LoadSceneImmediate("StartArea"));
         Step(3);
+        ASSERT_TRUE(GameController::IsSessionReady());
         gc = GameController::Instance();
         wc = WorldController::Instance();
         player = GameObject::FindObjectOfType<PlayerController>();
         wheat = CropData::Load("Wheat");
-        ASSERT_TRUE(GameController::IsSessionReady());
-        ASSERT_TRUE(gc && wc && player && wheat) << !!gc << !!wc << !!player << !!wheat;
+        ASSERT_TRUE(gc && wc && player && wheat);
     }
     void TearDown() override {
         Input::Inject::KeyUp(KeyCode::UpArrow);
@@ -107,6 +104,11 @@ protected:
     WorldController* wc = nullptr;
     PlayerController* player = nullptr;
     CropData* wheat = nullptr;
+};
+
+class FieldAndStallWithHud : public FieldAndStall {
+protected:
+    bool WithHud() const override { return true; }
 };
 
 using CellSet = std::set<std::pair<int, int>>;
@@ -274,7 +276,7 @@ bool Overlap(const Rect& a, const Rect& b) {
 
 // The tool button offered at the field's edge by the merchant stands beside the farmer: over neither him, the
 // stall nor the price labels of the parcels around.
-TEST_F(FieldAndStall, TheToolButtonsStandBesideTheFarmerClearOfTheStallAndThePrices) {
+TEST_F(FieldAndStallWithHud, TheToolButtonsStandBesideTheFarmerClearOfTheStallAndThePrices) {
     ToolBox* tools = ToolBox::Instance();
     ASSERT_NE(tools, nullptr);
     PutFarmer({11, 0, -15});
@@ -298,7 +300,7 @@ TEST_F(FieldAndStall, TheToolButtonsStandBesideTheFarmerClearOfTheStallAndThePri
 
 // After the tutorial, the signs of the field and the merchant stand beside what they show: the field's over
 // none of its cells, the merchant's clear of the farmer coming to its spot.
-TEST_F(FieldAndStall, TheSignsStandBesideTheFieldAndTheFarmer) {
+TEST_F(FieldAndStallWithHud, TheSignsStandBesideTheFieldAndTheFarmer) {
     if (TutoManager* tuto = TutoManager::Instance()) Object::Destroy(tuto);
     gc->AddToInventory(wheat, 20, false);
     Field* field = StartField();
