@@ -2,6 +2,8 @@
 // registration.
 #include "characters/EntityController.h"
 
+#include <algorithm>
+
 #include "characters/HumanGround.h"
 #include "characters/SceneLayers.h"
 #include "engine/core/Engine.h"
@@ -69,10 +71,15 @@ Vector3 EntityController::ChooseStep(const Vector3& position, Vector3 candidate)
     Vector3 delta = candidate - position;
     float length = delta.magnitude();
     if (length > 0.0f) {
+        // A cast that starts touching an obstacle misses it (and the overlap tries would then stop the
+        // entity against it), so it starts a hair behind the entity, and the entity stops a hair short of
+        // the contact.
         RaycastHit hit;
-        if (Physics::SphereCast(position + Vector3(0, 1, 0), CAST_RADIUS, delta / length, hit, length,
-                                _collisionLayerMask, QueryTriggerInteraction::Ignore))
-            candidate = MovementRules::Slide(position, delta, hit.distance, hit.normal);
+        Vector3 dir = delta / length;
+        if (Physics::SphereCast(position + Vector3(0, 1, 0) - dir * CONTACT_SKIN, CAST_RADIUS, dir, hit,
+                                length + CONTACT_SKIN, _collisionLayerMask, QueryTriggerInteraction::Ignore))
+            candidate = MovementRules::Slide(position, delta, std::max(hit.distance - 2 * CONTACT_SKIN, 0.0f),
+                                             hit.normal);
     }
     Vector3 point = candidate;
     for (int attempt = 0; attempt < 4; ++attempt) {
@@ -94,7 +101,9 @@ void EntityController::HandleMovement() {
         float speed = BaseSpeed * _speedMultiplier * (_onBike ? BikeSpeedMultiplier : 1.0f);
         Vector2 n = _joystickOutput.normalized();
         Vector3 position = CurrentPosition();
-        Vector3 candidate = position + t->forward() * (speed * n.y * dt) + t->right() * (speed * n.x * dt);
+        const float stepTime = dt * Mathf::Clamp01(_steerFraction);
+        Vector3 candidate =
+            position + t->forward() * (speed * n.y * stepTime) + t->right() * (speed * n.x * stepTime);
         Vector3 chosen = ChooseStep(position, candidate);
         // The body moves in the next physics step; its transform follows at once, so that the farmer is
         // seen and queried where it is also in frames without a physics step.

@@ -33,6 +33,7 @@ public:
     static constexpr float MOVE_DEAD_ZONE = 0.0001f;
     static constexpr float CAST_RADIUS = 0.31f;
     static constexpr float OVERLAP_RADIUS = 0.3f;
+    static constexpr float CONTACT_SKIN = 0.02f;
 
     // Animator playback speed while running.
     virtual float GetRunningSpeed() = 0;
@@ -61,6 +62,9 @@ protected:
     bool _isMoving = false;
     engine::Vector2 _joystickOutput;
     float _speedMultiplier = 1;
+    // The part of the frame during which the steering was held (a key tapped for less than a frame moves
+    // for that long only); set with the steering vector.
+    float _steerFraction = 1;
     uint32_t _collisionLayerMask = 0;
     float _lastAngle = 0, smoothRot = 0;
     bool _onBike = false, _wasOnBike = false;

@@ -149,17 +149,21 @@ void PlayerController::ReleaseStick() { _down = false; }
 Vector2 PlayerController::UpdateJoystick() {
     Pointer p = ReadPointer();
     IFarmerHud* hud = IFarmerHud::Current();
+    _steerFraction = 1;
     if (p.down && !IdleUI::IsPointerOverUIObject() && !(hud && hud->IsPointerOverMiniMap())) {
         OnStickDown();
         if (hud && !InMiniGame()) hud->HideTutoHand();
     }
     if (p.up) {
         _down = false;
+        _steerFraction = Input::stickHeldFraction();
         return Input::stick();
     }
     if (_down) return Vector2(p.position.x / Screen::dpi() - _startPos.x, p.position.y / Screen::dpi() - _startPos.y);
-    // On a desktop the arrow keys and WASD steer as well; taking them up is a press of the stick.
+    // On a desktop the arrow keys and WASD steer as well; taking them up is a press of the stick. A key
+    // tapped between two frames steps for as long as it was held.
     Vector2 keys = Input::stick();
+    _steerFraction = Input::stickHeldFraction();
     bool steering = keys.sqrMagnitude() > 0;
     if (steering && !_keysSteering && hud && !InMiniGame()) hud->HideTutoHand();
     _keysSteering = steering;

@@ -20,6 +20,7 @@
 #include "farm/GameController.h"
 #include "ui/UIController.h"
 #include "world/Field.h"
+#include "world/FieldCell.h"
 #include "world/Merchand.h"
 #include "world/Producers.h"
 
@@ -44,9 +45,19 @@ float FruitRatio(const Tree* tree) { return tree ? tree->FruitsRatio() : 0.0f; }
 
 // ---- set-up forms ----
 
+// The sign stands over the far edge of the field's cells (the game camera looks across the field from the
+// near side), so that it hides none of them, a cell left out least of all.
+Vector3 FieldSign::FieldSignPoint(const Field& field) {
+    Vector3 point = field.GetSignPosition();
+    float farEdge = point.z;
+    for (FieldCell* c : field.FieldCells)
+        if (c) farEdge = std::max(farEdge, c->transform()->position().z + Field::FIELD_CELLS_SIZE * 0.5f);
+    return Vector3(point.x, point.y, farEdge);
+}
+
 void FieldSign::Init(Field* field) {
     if (!field) return;
-    Appear(field->Crop ? field->Crop->Icon : nullptr, field->GetSignPosition(), FieldYOffset, GreenStuffColor);
+    Appear(field->Crop ? field->Crop->Icon : nullptr, FieldSignPoint(*field), FieldYOffset, GreenStuffColor);
 }
 
 void FieldSign::Init(Tree* tree, Transform* root) {

@@ -44,8 +44,9 @@ public:
 
     static constexpr float FADE_DURATION = 0.3f;
 
-    // A field's sign: its crop's icon over the middle of its cells.
+    // A field's sign: its crop's icon over the far edge of its cells, in the middle across.
     void Init(Field* field);
+    static engine::Vector3 FieldSignPoint(const Field& field);
     // A fruit tree's sign over `root`; the ring shows how full of fruit the tree is.
     void Init(Tree* tree, engine::Transform* root);
     // Any object followed each frame, with the given icon.

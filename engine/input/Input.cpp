@@ -1,7 +1,9 @@
 #include "engine/input/Input.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <variant>
 #include <vector>
 
@@ -22,6 +24,7 @@ constexpr float MULTI_TAP_INCHES = 0.25f;
 struct KeyEvent {
     KeyCode key;
     bool down;
+    double time;  // NaN: at the start of the frame
 };
 struct MoveEvent {
     Vector2 position;
@@ -45,6 +48,8 @@ using Event = std::variant<KeyEvent, MoveEvent, ButtonEvent, ScrollEvent, TouchE
 
 struct Pressable {
     bool held = false, down = false, up = false;
+    double since = 0;      // when the present hold started
+    double heldTime = 0;  // seconds held during the last frame's span
     void Set(bool press) {
         if (press && !held) held = down = true;
         if (!press && held) {
@@ -64,6 +69,8 @@ struct State {
     std::string text;
     std::vector<Touch> touches;
     bool touchSeen = false;
+    double lastPoll = std::numeric_limits<double>::quiet_NaN();
+    double pollStart = 0, pollEnd = 0;  // the span of time this frame's input covers
     double lastTapTime = -1e9;
     Vector2 lastTapPosition;
     int lastTapCount = 0;
@@ -131,7 +138,14 @@ void ApplyTouch(const TouchEvent& e) {
 }
 
 struct Apply {
-    void operator()(const KeyEvent& e) const { S().keys[static_cast<int>(e.key)].Set(e.down); }
+    void operator()(const KeyEvent& e) const {
+        State& s = S();
+        Pressable& k = s.keys[static_cast<int>(e.key)];
+        double t = std::isnan(e.time) ? s.pollStart : std::clamp(e.time, s.pollStart, s.pollEnd);
+        if (e.down && !k.held) k.since = t;
+        if (!e.down && k.held) k.heldTime += std::max(0.0, t - k.since);
+        k.Set(e.down);
+    }
     void operator()(const MoveEvent& e) const { S().mouse = e.position; }
     void operator()(const ButtonEvent& e) const {
         if (e.down && !S().buttons[e.button].held) S().pressedAt[e.button] = S().mouse;
@@ -149,7 +163,14 @@ struct Apply {
 
 void Input::BeginFrame() {
     State& s = S();
-    for (auto& k : s.keys) k.down = k.up = false;
+    s.pollEnd = Time::unscaledTimeAsDouble();
+    s.pollStart = std::isnan(s.lastPoll) || s.lastPoll > s.pollEnd ? s.pollEnd : s.lastPoll;
+    s.lastPoll = s.pollEnd;
+    for (auto& k : s.keys) {
+        k.down = k.up = false;
+        k.heldTime = 0;
+        if (k.held) k.since = s.pollStart;
+    }
     for (auto& b : s.buttons) b.down = b.up = false;
     s.scroll = Vector2::zero();
     s.text.clear();
@@ -160,9 +181,19 @@ void Input::BeginFrame() {
         t.deltaPosition = Vector2::zero();
         t.deltaTime += Time::unscaledDeltaTime();
     }
+    // Events stamped later than this frame (a test's scripted tap) wait for the frame they fall in.
     std::vector<Event> events;
     events.swap(s.queue);
+    size_t due = 0;
+    for (; due < events.size(); ++due) {
+        const auto* key = std::get_if<KeyEvent>(&events[due]);
+        if (key && key->time > s.pollEnd) break;
+    }
+    s.queue.assign(events.begin() + static_cast<std::ptrdiff_t>(due), events.end());
+    events.resize(due);
     for (const Event& e : events) std::visit(Apply{}, e);
+    for (auto& k : s.keys)
+        if (k.held) k.heldTime += std::max(0.0, s.pollEnd - k.since);
 }
 
 void Input::Reset() {
@@ -221,8 +252,19 @@ bool Input::anyKeyDown() {
 
 std::string Input::inputString() { return S().text; }
 
+float Input::GetKeyHeldTime(KeyCode key) {
+    return ValidKey(key) ? static_cast<float>(S().keys[static_cast<int>(key)].heldTime) : 0.0f;
+}
+
+namespace {
+constexpr KeyCode STICK_KEYS[] = {KeyCode::RightArrow, KeyCode::D, KeyCode::LeftArrow, KeyCode::A,
+                                  KeyCode::UpArrow,    KeyCode::W, KeyCode::DownArrow, KeyCode::S};
+}  // namespace
+
 Vector2 Input::stick() {
-    auto held = [](KeyCode a, KeyCode b) { return GetKey(a) || GetKey(b); };
+    auto held = [](KeyCode a, KeyCode b) {
+        return GetKey(a) || GetKey(b) || GetKeyHeldTime(a) > 0 || GetKeyHeldTime(b) > 0;
+    };
     Vector2 v(static_cast<float>(held(KeyCode::RightArrow, KeyCode::D)) -
                   static_cast<float>(held(KeyCode::LeftArrow, KeyCode::A)),
               static_cast<float>(held(KeyCode::UpArrow, KeyCode::W)) -
@@ -231,11 +273,27 @@ Vector2 Input::stick() {
     return len > 1.0f ? v / len : v;
 }
 
-void Input::Inject::KeyDown(KeyCode key) {
-    if (ValidKey(key)) S().queue.emplace_back(KeyEvent{key, true});
+float Input::stickHeldFraction() {
+    const State& s = S();
+    double span = s.pollEnd - s.pollStart;
+    double longest = 0;
+    bool held = false;
+    for (KeyCode k : STICK_KEYS) {
+        const Pressable& p = s.keys[static_cast<int>(k)];
+        longest = std::max(longest, p.heldTime);
+        held = held || p.held;
+    }
+    if (span <= 0) return held || longest > 0 ? 1.0f : 0.0f;
+    return static_cast<float>(std::clamp(longest / span, 0.0, 1.0));
 }
-void Input::Inject::KeyUp(KeyCode key) {
-    if (ValidKey(key)) S().queue.emplace_back(KeyEvent{key, false});
+
+void Input::Inject::KeyDown(KeyCode key) { KeyDown(key, std::numeric_limits<double>::quiet_NaN()); }
+void Input::Inject::KeyUp(KeyCode key) { KeyUp(key, std::numeric_limits<double>::quiet_NaN()); }
+void Input::Inject::KeyDown(KeyCode key, double time) {
+    if (ValidKey(key)) S().queue.emplace_back(KeyEvent{key, true, time});
+}
+void Input::Inject::KeyUp(KeyCode key, double time) {
+    if (ValidKey(key)) S().queue.emplace_back(KeyEvent{key, false, time});
 }
 void Input::Inject::MouseMove(Vector2 position) {
     if (std::isfinite(position.x) && std::isfinite(position.y)) S().queue.emplace_back(MoveEvent{position});

@@ -3,8 +3,10 @@
 //
 // Every event, from the window's SDL pump or from a test, goes through Input::Inject into one queue. The
 // input layer's PollInput handler (order INPUT_POLL_ORDER, after the window's pump at -200) starts the new
-// frame's state and applies the whole queue, so a test does `Inject...; Step();` and reads the result
-// during that frame. "Down" and "Up" hold for the frame of the change only.
+// frame's state and applies the queue (key events stamped later than the frame wait for theirs), so a test
+// does `Inject...; Step();` and reads the result during that frame. "Down" and "Up" hold for the frame of
+// the change only. Keys also keep how long they were held since the last frame, from the times of their
+// events (the window's come from SDL's timestamps), so that a tap between two frames still steers.
 #pragma once
 
 #include <string>
@@ -142,12 +144,23 @@ public:
     static bool anyKeyDown();
     // Text typed this frame (UTF-8).
     static std::string inputString();
-    // Arrow keys and WASD as a vector in -1..1 on each axis, normalised on diagonals.
+    // Seconds the key was held between the last frame's input and this frame's (a tap that went down and up
+    // in between counts, though the key is not held in this frame).
+    static float GetKeyHeldTime(KeyCode key);
+    // Arrow keys and WASD as a vector in -1..1 on each axis, normalised on diagonals: the keys held, and
+    // those tapped since the last frame.
     static Vector2 stick();
+    // The part (0..1) of the time since the last frame's input during which the keys of the stick were held.
+    static float stickHeldFraction();
 
     struct Inject {
+        // Without a time the key changes at the start of the next frame; `time` is on the unscaled clock
+        // (Time::unscaledTimeAsDouble): a change stamped later than the next frame waits for the frame it
+        // falls in (it and the events queued after it).
         static void KeyDown(KeyCode key);
         static void KeyUp(KeyCode key);
+        static void KeyDown(KeyCode key, double time);
+        static void KeyUp(KeyCode key, double time);
         // Pixels, origin bottom-left.
         static void MouseMove(Vector2 position);
         static void MouseButton(int button, bool down);

@@ -16,6 +16,7 @@
 #include "engine/render/SceneRenderer.h"
 #include "engine/services/Application.h"
 #include "engine/services/Log.h"
+#include "engine/time/Time.h"
 
 namespace engine {
 
@@ -113,6 +114,14 @@ void SetPaused(bool paused) {
     }
 }
 
+// When an event happened, on the unscaled clock: its age by SDL's tick counter, back from this frame's time.
+// A key tap shorter than a frame thus keeps its length.
+double EventTime(Uint32 timestamp) {
+    Uint32 ticks = SDL_GetTicks();
+    double age = ticks >= timestamp ? (ticks - timestamp) / 1000.0 : 0.0;
+    return Time::unscaledTimeAsDouble() - age;
+}
+
 void PumpEvents() {
     SDL_Event e;
     // Text typed into an ImGui text field (the console) is not also typed into the game's input fields.
@@ -134,9 +143,9 @@ void PumpEvents() {
                 }
                 break;
             case SDL_KEYDOWN:
-                if (!e.key.repeat) Input::Inject::KeyDown(MapKey(e.key.keysym.sym));
+                if (!e.key.repeat) Input::Inject::KeyDown(MapKey(e.key.keysym.sym), EventTime(e.key.timestamp));
                 break;
-            case SDL_KEYUP: Input::Inject::KeyUp(MapKey(e.key.keysym.sym)); break;
+            case SDL_KEYUP: Input::Inject::KeyUp(MapKey(e.key.keysym.sym), EventTime(e.key.timestamp)); break;
             case SDL_TEXTINPUT:
                 if (!textCaptured) Input::Inject::Text(e.text.text);
                 break;

@@ -8,6 +8,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
 #include "engine/resources/Resources.h"
+#include "engine/time/Time.h"
 #include "tests/characters/CharacterFixture.h"
 
 namespace farm::testing {
@@ -173,6 +174,41 @@ TEST_F(MovementTest, SceneryBlocksAndTheFarmerSlidesAlongIt) {
     Vector3 pos = p->transform()->position();
     EXPECT_LT(pos.x, 13.5f - 0.29f);
     EXPECT_GT(pos.z, 6 + 4.0f);  // kept going along the wall
+}
+
+// A short key tap is a short step, as long as the tap, whether the frames are quick or slow (a slow
+// machine can see a tap begin and end between two of its frames).
+TEST_F(MovementTest, AShortKeyTapIsAShortStep) {
+    struct Case {
+        double frame, tap;
+    } cases[] = {{1.0 / 60, 0.1}, {1.0 / 60, 0.15}, {0.25, 0.1}, {0.25, 0.15}, {0.1, 0.12}};
+    OpenGrid(4);
+    PlayerController* p = MakeFarmer({12, 0, 12});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "frames of " << c.frame << " s, tap of " << c.tap << " s");
+        p->Rigidbody->SetPosition({12, 0, 12});
+        Step(2, c.frame);
+        const double t = Time::unscaledTimeAsDouble() + c.frame * 0.3;  // within the next frame
+        Input::Inject::KeyDown(KeyCode::RightArrow, t);
+        Input::Inject::KeyUp(KeyCode::RightArrow, t + c.tap);
+        Step(static_cast<int>(c.tap / c.frame) + 3, c.frame);
+        EXPECT_NEAR(p->transform()->position().x - 12, p->BaseSpeed * c.tap, 0.02f);
+    }
+}
+
+// Standing against the wall already (as after the last frame's slide), the farmer keeps sliding.
+TEST_F(MovementTest, AFarmerTouchingAWallKeepsSlidingAlongIt) {
+    OpenGrid(4);
+    Wall({14, 1, 12}, {1, 2, 20});
+    PlayerController* p = MakeFarmer({13.5f - EntityController::CAST_RADIUS, 0, 12});
+    Input::Inject::KeyDown(KeyCode::RightArrow);
+    Input::Inject::KeyDown(KeyCode::DownArrow);
+    Step(20);
+    Input::Inject::KeyUp(KeyCode::RightArrow);
+    Input::Inject::KeyUp(KeyCode::DownArrow);
+    Step();
+    EXPECT_LT(p->transform()->position().x, 13.5f - 0.29f);
+    EXPECT_LT(p->transform()->position().z, 12 - 2.0f);
 }
 
 TEST_F(MovementTest, FallingOffTheIslandPutsTheFarmerBackAtTheStart) {

@@ -205,7 +205,7 @@ TEST_F(FarmSignSession, AFieldShowsItsSignToANearFarmerOutsideTheTutorial) {
 }
 
 // A bought field near the farmer: on its own (corn), or joining the start's wheat, whose sign then moves
-// to the middle of the larger field.
+// to the far edge of the larger field.
 TEST_F(FarmSignSession, ABoughtFieldsSignWaitsForItsCellsToLandOverTheWholeField) {
     StartFarm();
     Object::Destroy(TutoManager::Instance());
@@ -230,10 +230,10 @@ TEST_F(FarmSignSession, ABoughtFieldsSignWaitsForItsCellsToLandOverTheWholeField
         EXPECT_TRUE(landing) << x;
         FieldSign* sign = master->Sign();
         Step();
-        // Made once the cells are on the ground, and standing over the middle of them there.
-        Vector3 middle = master->GetSignPosition();
-        EXPECT_NEAR(middle.y, 0, 1e-3f) << x;
-        Vector3 expected = gc->GameCamera->WorldToScreenPoint(middle + Vector3(0, sign->FieldYOffset, 0));
+        // Made once the cells are on the ground, and standing over the far edge of them there.
+        Vector3 edge = FieldSign::FieldSignPoint(*master);
+        EXPECT_NEAR(edge.y, 0, 1e-3f) << x;
+        Vector3 expected = gc->GameCamera->WorldToScreenPoint(edge + Vector3(0, sign->FieldYOffset, 0));
         EXPECT_NEAR(sign->transform()->position().y, expected.y, 0.5f) << x;
         // The start's wheat keeps its sign beside the new corn; joined, it has a new one in place of the old.
         EXPECT_EQ(static_cast<bool>(before), x == 0) << x;

@@ -182,7 +182,7 @@ PALETTE = {
     "Awning": "#E8453C", "Skin": "#F2C29B", "Shirt": "#3C7DD9", "Hair": "#5A3A22", "Padlock": "#F7C531",
     "PadlockDark": "#B8860B", "Wheat": "#E8C14A", "WheatStem": "#B9A040", "Corn": "#F2D13B",
     "CornLeaf": "#6DB33F", "Tomato": "#E53B2E", "Eggplant": "#6B3FA0", "SugarCane": "#9BCB5A",
-    "Sunflower": "#F7C531", "SunflowerHeart": "#6B4A30", "Sprout": "#76C043", "Cow": "#FFFFFF", "CowPatch": "#222222",
+    "Sunflower": "#F7C531", "SunflowerHeart": "#6B4A30", "Sprout": "#8EE04A", "Tilled": "#5E3A22", "Cow": "#FFFFFF", "CowPatch": "#222222",
     "Muzzle": "#F4A6B5", "Fence": "#F4F1EA", "Black": "#222222",
 }
 
@@ -365,7 +365,14 @@ def model_prefabs():
                 prim("Hat", "Cylinder", "Hair", (0, 2.3, 0), (0.6, 0.08, 0.6)),
             ], pos=(0, 0, 0.2)),
         ]),
-    ], layer="Interaction", comps=[box_collider((3.2, 2.0, 2.4), (0, 1.0, -0.1))])
+        # The stall is solid, so that the farmer sells from the spot on the camera's side of the counter and
+        # stays in sight: a mat before the counter marks it, and only its volume takes the farmer's touch.
+        node("Stall", layer="Default", comps=[box_collider((3.1, 2.4, 2.0), (0, 1.2, -0.05))]),
+        node("SellSpot", [
+            prim("Mat", "Cube", "Sand", (0, 0.02, 0), (1.8, 0.04, 1.1), shadows=False),
+            prim("Coin", "Cylinder", "Padlock", (0, 0.05, 0), (0.55, 0.02, 0.55), shadows=False),
+        ], pos=(0, 0, -2.1), layer="Interaction", comps=[box_collider((1.4, 0.4, 0.8), (0, 0.2, 0), trigger=True)]),
+    ])
     p["Fence"] = node("Fence", [
         prim(f"Post{i}", "Cube", "Fence", (-2.7 + i * 1.35, 0.45, 0), (0.15, 0.9, 0.15)) for i in range(5)
     ] + [prim("RailTop", "Cube", "Fence", (0, 0.7, 0), (5.6, 0.1, 0.08)),
@@ -404,42 +411,64 @@ def model_prefabs():
 
 
 def crop_prefabs():
-    """Sprout and ripe plants of the field crops, each growing in with a grower."""
-    def plant(name, parts, start=(0.2, 0.2, 0.2), middle=(1.2, 1.2, 1.2), grower="Grower", extra=None):
+    """Sprout and ripe plants of the field crops, each growing in with a grower.
+
+    Every stage of a cell reads at the game camera's distance by colour and by shape: a bare cell is a flat
+    tile of dry soil; a sown cell carries a dark ridge of tilled soil with a bright sprout on it; a watered
+    cell turns dark and wet while its crop grows up from a small green tuft; a ripe cell stands tall in the
+    crop's colour."""
+    def plant(name, parts, start=(0.2, 0.2, 0.2), middle=(1.2, 1.2, 1.2), times=(0.05, 0.25, 0.2), grower="Grower",
+              extra=None):
+        delay, first, second = times
         fields = {"VisualRoot": "#Visual", "StartScale": list(start), "MiddleScale": list(middle),
-                  "EndScale": [1, 1, 1], "StartPhaseTime": 0.25, "EndPhaseTime": 0.2, "Delay": 0.05,
+                  "EndScale": [1, 1, 1], "StartPhaseTime": first, "EndPhaseTime": second, "Delay": delay,
                   "StartPhaseEase": "OutBack", "EndPhaseEase": "OutQuad"}
         if extra:
             fields.update(extra)
         return node(name, [node("Visual", parts)], comps=[{"type": grower, "fields": fields}])
 
-    sprout = [prim("Leaf1", "Cube", "Sprout", (0.1, 0.15, 0), (0.08, 0.3, 0.18), rot=(0, 0, -25)),
-              prim("Leaf2", "Cube", "Sprout", (-0.1, 0.15, 0), (0.08, 0.3, 0.18), rot=(0, 0, 25))]
+    def ring(n, radius, phase=0.0):
+        return [(radius * math.cos(phase + k * 2 * math.pi / n), radius * math.sin(phase + k * 2 * math.pi / n))
+                for k in range(n)]
+
+    sprout = [prim("Ridge", "Sphere", "Tilled", (0, 0.0, 0), (0.8, 0.24, 0.8)),
+              prim("Leaf1", "Cube", "Sprout", (0.1, 0.24, 0), (0.14, 0.36, 0.24), rot=(0, 0, -30)),
+              prim("Leaf2", "Cube", "Sprout", (-0.1, 0.24, 0), (0.14, 0.36, 0.24), rot=(0, 0, 30)),
+              prim("Leaf3", "Cube", "Sprout", (0, 0.26, 0.08), (0.24, 0.38, 0.12), rot=(28, 0, 0))]
     out = {}
     ripe = {
-        "Wheat": [prim(f"Stalk{i}", "Cube", "Wheat", r3((0.22 * math.cos(i * 2.1), 0.35, 0.22 * math.sin(i * 2.1))),
-                       (0.08, 0.7, 0.08)) for i in range(5)]
-                 + [prim(f"Ear{i}", "Capsule", "Wheat", r3((0.22 * math.cos(i * 2.1), 0.72, 0.22 * math.sin(i * 2.1))),
-                         (0.12, 0.14, 0.12)) for i in range(5)],
-        "Corn": [prim("Stem", "Cylinder", "CornLeaf", (0, 0.45, 0), (0.12, 0.45, 0.12)),
-                 prim("Leaf", "Cube", "CornLeaf", (0.15, 0.5, 0), (0.3, 0.05, 0.12), rot=(0, 0, 30)),
-                 prim("Cob", "Capsule", "Corn", (0.08, 0.7, 0.05), (0.16, 0.2, 0.16))],
-        "Tomato": [prim("Bush", "Sphere", "CornLeaf", (0, 0.3, 0), (0.55, 0.5, 0.55)),
-                   prim("T1", "Sphere", "Tomato", (0.18, 0.35, -0.15), (0.22, 0.22, 0.22)),
-                   prim("T2", "Sphere", "Tomato", (-0.15, 0.45, 0.1), (0.2, 0.2, 0.2)),
-                   prim("T3", "Sphere", "Tomato", (0.05, 0.25, 0.22), (0.18, 0.18, 0.18))],
-        "Eggplant": [prim("Leaves", "Sphere", "CornLeaf", (0, 0.25, 0), (0.5, 0.35, 0.5)),
-                     prim("E1", "Capsule", "Eggplant", (0.15, 0.3, 0), (0.2, 0.2, 0.2), rot=(0, 0, 30)),
-                     prim("E2", "Capsule", "Eggplant", (-0.15, 0.3, 0.1), (0.18, 0.18, 0.18), rot=(0, 0, -30))],
-        "SugarCane": [prim(f"Cane{i}", "Cylinder", "SugarCane", r3((0.2 * math.cos(i * 2.4), 0.55, 0.2 * math.sin(i * 2.4))),
-                           (0.08, 0.55, 0.08)) for i in range(4)],
-        "Sunflower": [prim("Stem", "Cylinder", "CornLeaf", (0, 0.45, 0), (0.08, 0.45, 0.08)),
-                      prim("Petals", "Cylinder", "Sunflower", (0, 0.95, -0.05), (0.45, 0.04, 0.45), rot=(70, 0, 0)),
-                      prim("Heart", "Cylinder", "SunflowerHeart", (0, 0.95, -0.08), (0.22, 0.05, 0.22), rot=(70, 0, 0))],
+        "Wheat": [prim(f"Stalk{i}", "Cylinder", "WheatStem", r3((x, 0.42, z)), (0.09, 0.42, 0.09))
+                  for i, (x, z) in enumerate(ring(7, 0.24))]
+                 + [prim(f"Ear{i}", "Capsule", "Wheat", r3((x, 0.9, z)), (0.2, 0.24, 0.2))
+                    for i, (x, z) in enumerate(ring(7, 0.24))],
+        "Corn": [prim("Stem", "Cylinder", "CornLeaf", (0, 0.55, 0), (0.18, 0.55, 0.18)),
+                 prim("LeafL", "Cube", "CornLeaf", (-0.22, 0.55, 0), (0.45, 0.07, 0.18), rot=(0, 0, -30)),
+                 prim("LeafR", "Cube", "CornLeaf", (0.22, 0.75, 0), (0.45, 0.07, 0.18), rot=(0, 0, 30)),
+                 prim("Cob", "Capsule", "Corn", (0.12, 0.85, -0.08), (0.26, 0.32, 0.26)),
+                 prim("Cob2", "Capsule", "Corn", (-0.12, 0.7, 0.08), (0.24, 0.28, 0.24))],
+        "Tomato": [prim("Bush", "Sphere", "CornLeaf", (0, 0.4, 0), (0.8, 0.75, 0.8)),
+                   prim("T1", "Sphere", "Tomato", (0.26, 0.45, -0.2), (0.3, 0.3, 0.3)),
+                   prim("T2", "Sphere", "Tomato", (-0.22, 0.6, -0.12), (0.28, 0.28, 0.28)),
+                   prim("T3", "Sphere", "Tomato", (0.05, 0.32, -0.34), (0.26, 0.26, 0.26)),
+                   prim("T4", "Sphere", "Tomato", (0.08, 0.72, 0.1), (0.26, 0.26, 0.26))],
+        "Eggplant": [prim("Leaves", "Sphere", "CornLeaf", (0, 0.35, 0), (0.8, 0.55, 0.8)),
+                     prim("E1", "Capsule", "Eggplant", (0.22, 0.38, -0.15), (0.28, 0.3, 0.28), rot=(0, 0, 30)),
+                     prim("E2", "Capsule", "Eggplant", (-0.22, 0.4, -0.1), (0.26, 0.28, 0.26), rot=(0, 0, -30)),
+                     prim("E3", "Capsule", "Eggplant", (0, 0.5, 0.2), (0.24, 0.26, 0.24), rot=(30, 0, 0))],
+        "SugarCane": [prim(f"Cane{i}", "Cylinder", "SugarCane", r3((x, 0.65, z)), (0.12, 0.65, 0.12))
+                      for i, (x, z) in enumerate(ring(5, 0.22, 0.4))]
+                     + [prim(f"Top{i}", "Sphere", "CornLeaf", r3((x, 1.32, z)), (0.26, 0.16, 0.26))
+                        for i, (x, z) in enumerate(ring(5, 0.22, 0.4))],
+        "Sunflower": [prim("Stem", "Cylinder", "CornLeaf", (0, 0.55, 0), (0.12, 0.55, 0.12)),
+                      prim("Leaf", "Cube", "CornLeaf", (0.2, 0.45, 0), (0.35, 0.06, 0.2), rot=(0, 0, 25)),
+                      prim("Petals", "Cylinder", "Sunflower", (0, 1.15, -0.06), (0.7, 0.05, 0.7), rot=(60, 0, 0)),
+                      prim("Heart", "Cylinder", "SunflowerHeart", (0, 1.15, -0.1), (0.34, 0.06, 0.34), rot=(60, 0, 0))],
     }
     for crop, parts in ripe.items():
         out[f"{crop}Sprout"] = plant(f"{crop}Sprout", sprout)
-        out[f"{crop}Ripe"] = plant(f"{crop}Ripe", parts, start=(0.5, 0.1, 0.5))
+        # The crop grows up over about a second after the watering, so that a watered cell shows it growing.
+        out[f"{crop}Ripe"] = plant(f"{crop}Ripe", parts, start=(0.45, 0.12, 0.45), middle=(1.1, 1.15, 1.1),
+                                   times=(0.2, 0.8, 0.3))
     return out
 
 

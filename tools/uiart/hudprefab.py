@@ -338,7 +338,9 @@ def hud():
             free_chest_badge(),
         ]),
     ])
-    toolbox = node("ToolBox", [rect((0.5, 0.5), pos=(250, -170), size=(500, 240)),
+    # The context buttons stand in a row centred under the farmer (who is at the screen's centre), clear of
+    # him and of what stands beside him (a stall, the price of the next parcel).
+    toolbox = node("ToolBox", [rect((0.5, 0.5), pos=(0, -330), size=(500, 240)),
                                {"type": "ToolBox", "fields": {
                                    "InteractionButtonPrefab": "@Prefabs/InteractionButton",
                                    "InteractionButtonRVPrefab": "@Prefabs/InteractionButtonRV",
@@ -347,7 +349,7 @@ def hud():
                                    "FieldToolSprites": ["@Sprites/UI/ToolSeed", "@Sprites/UI/ToolWater", "@Sprites/UI/ToolScythe"],
                                    "GoldFieldToolSprites": ["@Sprites/UI/ToolSeed", "@Sprites/UI/ToolWater", "@Sprites/UI/ToolScythe"]}}], [
         node("Buttons", [fill_rect(), {"type": "HorizontalLayoutGroup", "fields": {
-            "spacing": 24, "childAlignment": "MiddleLeft", "childControlWidth": False, "childControlHeight": False,
+            "spacing": 24, "childAlignment": "MiddleCenter", "childControlWidth": False, "childControlHeight": False,
             "childForceExpandWidth": False, "childForceExpandHeight": False}}]),
         super_farmer_area(),
     ])

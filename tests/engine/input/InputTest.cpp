@@ -4,6 +4,7 @@
 
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
+#include "engine/time/Time.h"
 #include "tests/support/EngineFixture.h"
 
 namespace engine {
@@ -100,6 +101,46 @@ TEST_F(InputTest, StickFromArrowsAndWasd) {
         EXPECT_NEAR(s.y, c.expected.y, 1e-6f) << c.keys.size() << " keys";
         EXPECT_LE(s.magnitude(), 1.0f + 1e-6f);
     }
+}
+
+// A key keeps how long it was held within each frame, from the times of its changes: a tap between two
+// frames counts for the stick though the key is never held in a frame.
+TEST_F(InputTest, KeysKeepHowLongTheyWereHeldWithinAFrame) {
+    const double frame = 0.25;
+    Step(1, frame);
+    double t = Time::unscaledTimeAsDouble();
+    Input::Inject::KeyDown(KeyCode::UpArrow, t + 0.05);  // a 0.1 s tap inside the next frame
+    Input::Inject::KeyUp(KeyCode::UpArrow, t + 0.15);
+    Step(1, frame);
+    EXPECT_FALSE(Input::GetKey(KeyCode::UpArrow));
+    EXPECT_TRUE(Input::GetKeyDown(KeyCode::UpArrow));
+    EXPECT_NEAR(Input::GetKeyHeldTime(KeyCode::UpArrow), 0.1f, 1e-4f);
+    EXPECT_EQ(Input::stick(), Vector2(0, 1));
+    EXPECT_NEAR(Input::stickHeldFraction(), 0.4f, 1e-4f);
+    Step(1, frame);
+    EXPECT_EQ(Input::stick(), Vector2(0, 0));
+    EXPECT_EQ(Input::stickHeldFraction(), 0.0f);
+
+    // Down late in one frame, held through the next, up early in the third.
+    struct Expect {
+        float held;
+        bool isHeld;
+    } frames[] = {{0.05f, true}, {0.25f, true}, {0.1f, false}, {0.0f, false}};
+    t = Time::unscaledTimeAsDouble();
+    Input::Inject::KeyDown(KeyCode::D, t + 0.2);
+    for (int i = 0; i < 4; ++i) {
+        if (i == 2) Input::Inject::KeyUp(KeyCode::D, Time::unscaledTimeAsDouble() + 0.1);
+        Step(1, frame);
+        EXPECT_NEAR(Input::GetKeyHeldTime(KeyCode::D), frames[i].held, 1e-4f) << "frame " << i;
+        EXPECT_EQ(Input::GetKey(KeyCode::D), frames[i].isHeld) << "frame " << i;
+        EXPECT_NEAR(Input::stickHeldFraction(), frames[i].held / frame, 1e-4f) << "frame " << i;
+    }
+
+    // Without times, a change falls at the start of the next frame: a held key counts the whole frame.
+    Input::Inject::KeyDown(KeyCode::W);
+    Step(1, frame);
+    EXPECT_NEAR(Input::GetKeyHeldTime(KeyCode::W), frame, 1e-4f);
+    EXPECT_EQ(Input::stickHeldFraction(), 1.0f);
 }
 
 TEST_F(InputTest, TouchPhasesAcrossFrames) {
