@@ -24,6 +24,7 @@
 #include "online/AnalyticsManager.h"
 #include "online/TrackingManager.h"
 #include "tools/creative/CreativePanel.h"
+#include "tools/debug/DebugTuto.h"
 #include "ui/UIController.h"
 
 namespace farm {
@@ -136,6 +137,7 @@ void RegisterGameScenes() {
                 GameObject::Instantiate(prefab)->SetName(prefab->name());
         if (GameController* controller = GameController::Instance()) controller->LoadingSplashImage = MakeSplash();
         CreativeCamera::BuildCreativePanel(CameraRig::Instance() ? CameraRig::Instance()->gameObject() : nullptr);
+        BuildDebugTutoOverlay();
     });
 }
 

@@ -87,7 +87,7 @@ Button* MakeButton(Transform* parent, const std::string& name, const std::string
 // A button that reports its press and its release.
 void MakeHoldButton(Transform* parent, const std::string& text, Vector2 position, std::function<void(bool)> hold) {
     GameObject* go = CreateUIObject(text, parent);
-    Place(go, {1, 0}, position, {200, 100});
+    Place(go, {1, 0}, position, {200, 90});
     Panel(go);
     Label(go, text);
     EventTrigger* trigger = go->AddComponent<EventTrigger>();
@@ -115,16 +115,16 @@ VirtualThumbstick* BuildThumbstick(Transform* root) {
     VirtualThumbstick* stick = go->AddComponent<VirtualThumbstick>();
 
     GameObject* ring = CreateUIObject("StickArea", go->transform());
-    Place(ring, {0, 0}, {230, 260}, {260, 260});
+    Place(ring, {0, 0}, {210, 200}, {240, 240});
     Image* ringImage = Panel(ring, Color(0, 0, 0, 0.35f));
     ringImage->SetSprite(DiscSprite());
     ringImage->raycastTarget = false;
     GameObject* knob = CreateUIObject("Stick", ring->transform());
-    Place(knob, {0.5f, 0.5f}, {0, 0}, {120, 120});
+    Place(knob, {0.5f, 0.5f}, {0, 0}, {110, 110});
     Image* knobImage = Panel(knob, Color::white());
     knobImage->SetSprite(DiscSprite());
     stick->_stick = knob->AddComponent<Stick>();
-    stick->_radius = 65;  // pixels: the ring's radius in a 540-pixel-wide window
+    stick->_radius = 60;  // pixels: the ring's radius in a 540-pixel-wide window
 
     VirtualThumbstick* s = stick;
     struct Hold {
@@ -139,7 +139,7 @@ VirtualThumbstick* BuildThumbstick(Transform* root) {
     };
     Ref<VirtualThumbstick> ref(s);
     for (int i = 0; i < 8; ++i) {
-        Vector2 position(i % 2 == 0 ? -340.0f : -125.0f, 110.0f + (3 - i / 2) * 115.0f);
+        Vector2 position(i % 2 == 0 ? -330.0f : -120.0f, 70.0f + (3 - i / 2) * 100.0f);
         auto set = HOLDS[i].set;
         MakeHoldButton(go->transform(), HOLDS[i].text, position, [ref, set](bool down) {
             if (ref) (ref.get()->*set)(down);
@@ -160,7 +160,7 @@ TravellingRecorder* BuildRecorder(Transform* root) {
         };
     };
     const Vector2 BOTTOM(0.5f, 0);
-    const float Y = 640, W = 165, STEP = 175;
+    const float Y = 510, W = 165, STEP = 175;
     float x = -2.5f * STEP;
     recorder->_startSetButton = MakeButton(go->transform(), "StartSet", "Start", BOTTOM, {x, Y}, {W, 90},
                                            call(&TravellingRecorder::SetPoint, true));
@@ -209,7 +209,7 @@ CreativeCameraSettings* BuildSettings(Transform* root) {
         {&CreativeCameraSettings::YawSensitivity, "Yaw speed"},
         {&CreativeCameraSettings::PitchSensitivity, "Pitch speed"},
     };
-    float y = -360;
+    float y = -760;  // below the tutorial debug overlay, which may be shown too
     for (const Row& row : ROWS) {
         CameraParameter& p = settings->*row.parameter;
         p.Title = row.title;
@@ -232,10 +232,13 @@ CreativeCameraSettings* BuildSettings(Transform* root) {
 
 // ---- the whole panel ----
 
+// The main tab's controls and the tab bar lie in the bottom 560 units, so that sliding the root down by 600
+// for a take moves them all off the screen.
+
 CreativeCameraManager* BuildCreativePanel(GameObject* cameraController) {
     GameObject* canvasObject = CreateUIObject("CreativeCamera");
     canvasObject->SetActive(false);  // wired first, woken once whole
-    canvasObject->AddComponent<Canvas>()->sortingOrder = 90;
+    canvasObject->AddComponent<Canvas>()->sortingOrder = 110;  // over the HUD while filming
     canvasObject->AddComponent<CanvasScaler>()->referenceResolution = {1080, 1920};
     CreativeCameraManager* manager = canvasObject->AddComponent<CreativeCameraManager>();
     manager->CameraSettings = std::make_shared<CameraSettings>();
@@ -253,8 +256,8 @@ CreativeCameraManager* BuildCreativePanel(GameObject* cameraController) {
     Ref<TabsManager> tabsRef(tabs);
     const char* TAB_NAMES[] = {"Main", "Settings"};
     for (int i = 0; i < 2; ++i)
-        tabs->TabsButtons.push_back(MakeButton(root->transform(), TAB_NAMES[i], TAB_NAMES[i], {0.5f, 1},
-                                               {i == 0 ? -165.0f : 165.0f, -80}, {300, 90}, [tabsRef, i] {
+        tabs->TabsButtons.push_back(MakeButton(root->transform(), TAB_NAMES[i], TAB_NAMES[i], {0, 0},
+                                               {i == 0 ? 140.0f : 340.0f, 415}, {190, 70}, [tabsRef, i] {
                                                    if (tabsRef) tabsRef->ButtonClicked(i);
                                                }));
     manager->TabsManager = tabs;
