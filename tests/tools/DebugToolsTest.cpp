@@ -3,6 +3,7 @@
 #include "engine/console/Console.h"
 #include "engine/render/DebugDraw.h"
 #include "engine/services/Culture.h"
+#include "engine/time/Time.h"
 #include "farm/CropData.h"
 #include "framework/ExtensionMethods.h"
 #include "tests/ui/HudFixture.h"
@@ -50,6 +51,23 @@ TEST(DebugDiscs, CirclesAreMadeOfOneDegreeSegmentsInTheirPlane) {
         EXPECT_NEAR((lines.back().end - lines.front().start).magnitude(), k.segments == 360 ? 0 : 2 * r * std::sin(0.5f * 3.14159265f / 180), 1e-3f);
     }
     Debug::Clear();
+}
+
+using DebugLines = engine::testing::EngineFixture;
+
+TEST_F(DebugLines, LinesLastTheirSecondsOfRealTimeOrOneFrame) {
+    Debug::DrawLine({0, 0, 0}, {1, 0, 0});
+    Debug::DrawLine({0, 0, 0}, {0, 1, 0}, Color(1, 0, 0, 1), 1.0f);
+    ASSERT_EQ(Debug::Lines().size(), 2u);
+    Time::SetTimeScale(0);
+    Step();
+    ASSERT_EQ(Debug::Lines().size(), 1u);
+    EXPECT_EQ(Debug::Lines()[0].color, Color(1, 0, 0, 1));
+    StepSeconds(0.8);
+    EXPECT_EQ(Debug::Lines().size(), 1u);
+    StepSeconds(0.3);
+    EXPECT_TRUE(Debug::Lines().empty());
+    Time::SetTimeScale(1);
 }
 
 TEST(DebugTutoText, PositionsHaveOneDecimalWithAPointInEveryCulture) {
