@@ -65,6 +65,29 @@ TEST_F(CreativeFlight, HoldButtonsFlyAtTheirSensitivitiesWithTheFirstOfAPairWinn
     ExpectNear(camTransform()->position(), before + up * 45, 0.05f);
 }
 
+TEST_F(CreativeFlight, PitchOrbitsTheGroundPointAndDoesNothingLookingStraightDown) {
+    Enable();
+    Vector3 ground = manager->CreativeCameraScript->ProjectOnGround();
+    float distance = (camTransform()->position() - ground).magnitude();
+    stick().UpPitchButtonDown(true);
+    stick().DownPitchButtonDown(true);
+    StepSeconds(0.5);
+    stick().UpPitchButtonDown(false);
+    stick().DownPitchButtonDown(false);
+    EXPECT_NEAR((camTransform()->position() - ground).magnitude(), distance, 0.01f);
+    // The pitch axis is (-f.z, 0, f.x) / |f|: looking along +Z it is -X, so pitching up lowers the view.
+    EXPECT_NEAR(camTransform()->eulerAngles().x, 45 - 22.5f, 0.2f);
+
+    // Looking straight down, yaw spins the camera about the point below it.
+    camTransform()->SetPosition({3, 10, 4});
+    camTransform()->SetRotation(Quaternion::Euler(90, 0, 0));
+    stick().RightYawButtonDown(true);
+    Step(10);
+    stick().RightYawButtonDown(false);
+    ExpectNear(camTransform()->position(), {3, 10, 4});
+    EXPECT_NEAR(Quaternion::Angle(camTransform()->rotation(), Quaternion::Euler(90, 0, 0)), 7.5f, 0.05f);
+}
+
 TEST_F(CreativeFlight, WhileTheGameIsPausedButtonsStopButTheStickPansAndZoomsStillMove) {
     Enable();
     Time::SetTimeScale(0);
