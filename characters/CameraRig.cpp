@@ -28,7 +28,10 @@ CameraRig::~CameraRig() {
 
 // ---- lifecycle and follow ----
 
-void CameraRig::Awake() { _instance = this; }
+void CameraRig::Awake() {
+    _instance = this;
+    RememberFraming();
+}
 
 void CameraRig::OnDestroy() {
     if (_instance == this) _instance = nullptr;
@@ -39,7 +42,23 @@ void CameraRig::Init(Transform* target) {
     if (target) transform()->SetPosition(target->position());
 }
 
+void CameraRig::RememberFraming() {
+    if (!Camera || CreativeCameraEnabled) return;
+    Transform* t = Camera->transform();
+    _framedPosition = t->localPosition();
+    _framedRotation = t->localRotation();
+    _framedFieldOfView = Camera->fieldOfView;
+}
+
+void CameraRig::ResetCamera() {
+    if (!Camera || _framedFieldOfView <= 0) return;
+    Camera->transform()->SetLocalPosition(_framedPosition);
+    Camera->transform()->SetLocalRotation(_framedRotation);
+    Camera->fieldOfView = _framedFieldOfView;
+}
+
 void CameraRig::LateUpdate() {
+    RememberFraming();
     if (CreativeCameraEnabled || !Target) return;
     Vector3 here = transform()->position();
     Vector3 step = Vector3::ClampMagnitude(Target->position() - here, SpeedLimit * Time::unscaledDeltaTime());

@@ -4,13 +4,14 @@
 // pivot height) > xRotation (pitch) > Camera (local z = minus the distance).
 #pragma once
 
+#include "characters/ICameraTweakable.h"
 #include "engine/core/Component.h"
 #include "engine/render/Camera.h"
 #include "engine/tween/Tween.h"
 
 namespace farm {
 
-class CameraRig : public engine::Component {
+class CameraRig : public engine::Component, public CreativeCamera::ICameraTweakable {
 public:
     ENGINE_COMPONENT(CameraRig)
     CameraRig() = default;
@@ -58,8 +59,9 @@ public:
     bool isFreeze() const { return _isFreeze; }
     void MoveXRotation(float angle, float angularSpeed, bool relative);
     void MoveYRotation(float angle, float angularSpeed, bool relative);
-    // The creative tools' reset: the rig has nothing to reset.
-    void ResetCamera() {}
+    // Puts the camera back on the framing the rig last gave it (pose under the pitch pivot and field of
+    // view): leaving the creative camera hands the view back to the game this way.
+    void ResetCamera() override;
 
     // The creative camera owns the view while set: the rig neither follows nor takes presets.
     static bool CreativeCameraEnabled;
@@ -75,6 +77,11 @@ private:
 
     static CameraRig* _instance;
     bool _isFreeze = false;
+    // The camera's framing as the rig last had it outside the creative camera.
+    engine::Vector3 _framedPosition;
+    engine::Quaternion _framedRotation;
+    float _framedFieldOfView = 0;
+    void RememberFraming();
     engine::Tween _xrotTween, _yrotTween, _heightTween, _distTween, _offsetTween;
 };
 

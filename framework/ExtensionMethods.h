@@ -16,6 +16,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/math/Color.h"
 #include "engine/math/Matrix4x4.h"
 #include "engine/reflect/Builder.h"
 #include "engine/math/Quaternion.h"
@@ -187,6 +188,16 @@ public:
         engine::Log::Message(s.str());
     }
     static void CopyToClipboard(const std::string& text);
+    // Circles of 360 one-degree segments in the engine's debug lines, shown for the next frame: in the
+    // horizontal plane, in the vertical XY plane, in the XY plane of a matrix, and the horizontal circle
+    // in 180 dashes (the segments that start at odd degrees).
+    static void DrawDiscXZ(const engine::Vector3& Position, float Radius);
+    static void DrawDiscXY(const engine::Vector3& Position, float Radius);
+    static void DrawDisc(const engine::Matrix4x4& mat, float Radius);
+    static void DrawDiscDashes(const engine::Vector3& Position, float Radius);
+    // Draws nothing in the game build.
+    static void DrawString(std::string_view text, const engine::Vector3& worldPos,
+                           const engine::Color* textColor = nullptr, const engine::Color* backColor = nullptr) {}
 
     // Prices: the text before the first digit, the new number in the current culture, the text after
     // the last digit.

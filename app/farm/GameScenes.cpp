@@ -1,6 +1,7 @@
 #include "app/farm/Game.h"
 
 #include "app/farm/Stage.h"
+#include "characters/CameraRig.h"
 #include "characters/SceneLayers.h"
 #include "config/ConfigManager.h"
 #include "config/VantryConfigMapper.h"
@@ -22,6 +23,8 @@
 #include "monetization/AdsManager.h"
 #include "online/AnalyticsManager.h"
 #include "online/TrackingManager.h"
+#include "tools/creative/CreativePanel.h"
+#include "tools/debug/DebugTuto.h"
 #include "ui/UIController.h"
 
 namespace farm {
@@ -133,6 +136,8 @@ void RegisterGameScenes() {
             if (GameObject* prefab = Resources::Load<GameObject>(path))
                 GameObject::Instantiate(prefab)->SetName(prefab->name());
         if (GameController* controller = GameController::Instance()) controller->LoadingSplashImage = MakeSplash();
+        CreativeCamera::BuildCreativePanel(CameraRig::Instance() ? CameraRig::Instance()->gameObject() : nullptr);
+        BuildDebugTutoOverlay();
     });
 }
 
