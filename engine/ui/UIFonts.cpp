@@ -10,6 +10,7 @@
 #include "engine/services/Application.h"
 #include "engine/services/Log.h"
 #include "engine/ui/RichText.h"
+#include "engine/ui/UIFontCache.h"
 
 namespace engine::UIFonts {
 
@@ -34,6 +35,7 @@ struct FontState {
     std::set<uint32_t> extra;  // code points beyond the base ranges that texts asked for
     std::vector<ImWchar> latinRanges, cjkRanges;
     bool pixelsReleased = false;
+    bool cacheWritten = false;  // the data folder's copy holds the atlas this run started with
     bool dirty = true;
     bool failed = false;
     uint64_t generation = 0;
@@ -47,6 +49,27 @@ bool InRanges(const ImWchar* ranges, uint32_t cp) {
     for (size_t i = 0; ranges[i]; i += 2)
         if (cp >= ranges[i] && cp <= ranges[i + 1]) return true;
     return false;
+}
+
+// What the atlas is baked from: the font files as they are on disk, the sizes, ranges and settings.
+std::string CacheKey(bool haveBold, bool haveCjk) {
+    auto& s = S();
+    std::string key;
+    auto file = [&](const char* path) {
+        std::error_code ec;
+        auto size = std::filesystem::file_size(path, ec);
+        auto time = std::filesystem::last_write_time(path, ec).time_since_epoch().count();
+        key += std::string(path) + " " + std::to_string(size) + " " + std::to_string(time) + "|";
+    };
+    file(REGULAR);
+    if (haveBold) file(BOLD);
+    if (haveCjk) file(CJK);
+    for (float size : SIZES) key += std::to_string(size) + " ";
+    key += "|oversample 2 1, cjk " + std::to_string(CJK_SIZE_RATIO) + "|";
+    for (ImWchar c : s.latinRanges) key += std::to_string(c) + " ";
+    key += "|";
+    for (ImWchar c : s.cjkRanges) key += std::to_string(c) + " ";
+    return key;
 }
 
 // `keepPixels`: for a texture, even without a window.
@@ -76,6 +99,21 @@ void Build(bool keepPixels = false) {
     s.cjkRanges.push_back(0);
     bool haveBold = std::filesystem::exists(BOLD);
     bool haveCjk = std::filesystem::exists(CJK) && s.cjkRanges.size() > 1;
+
+    // A start-up like the last one reads the atlas from the data folder instead of baking it.
+    std::string key = CacheKey(haveBold, haveCjk);
+    std::filesystem::path cache;
+    if (!Application::persistentDataPath().empty()) cache = Application::persistentDataPath() / UIFontCache::FILE_NAME;
+    bool withPixels = keepPixels || !Application::isHeadless();
+    ImFont* flat[2 * SIZE_COUNT] = {};
+    if (!cache.empty() && UIFontCache::Load(*s.atlas, flat, std::size(flat), key, cache, withPixels)) {
+        for (size_t i = 0; i < std::size(flat); ++i) s.fonts[i / SIZE_COUNT][i % SIZE_COUNT] = flat[i];
+        s.pixelsReleased = !withPixels;
+        s.cacheWritten = true;
+        return;
+    }
+    s.atlas->Clear();
+    s.atlas->TexID = tex;
     for (int b = 0; b < 2; ++b)
         for (size_t i = 0; i < SIZE_COUNT; ++i) {
             ImFontConfig cfg;
@@ -102,6 +140,11 @@ void Build(bool keepPixels = false) {
             for (auto& f : row) f = nullptr;
     }
     s.pixelsReleased = false;
+    if (!s.failed && !s.cacheWritten && !cache.empty()) {
+        for (size_t i = 0; i < std::size(flat); ++i) flat[i] = s.fonts[i / SIZE_COUNT][i % SIZE_COUNT];
+        UIFontCache::Save(*s.atlas, flat, std::size(flat), key, cache);
+        s.cacheWritten = true;
+    }
     // Without a window the glyphs' places and sizes are all that is used.
     if (Application::isHeadless() && !keepPixels) ReleasePixels();
 }
@@ -149,6 +192,12 @@ void ReleasePixels() {
     if (!s.atlas || s.pixelsReleased) return;
     s.atlas->ClearTexData();
     s.pixelsReleased = true;
+}
+
+void Reset() {
+    uint64_t generation = S().generation;
+    S() = FontState{};
+    S().generation = generation;  // texts still compare against it
 }
 
 uint64_t generation() {

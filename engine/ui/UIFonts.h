@@ -1,7 +1,8 @@
 // The fonts UI texts are drawn with: DejaVu Sans, regular and bold, baked at a few sizes into one ImGui font
 // atlas that belongs to the UI. Latin and Latin-1 are baked from the start; any other character (more of
 // DejaVu's, CJK from Noto Sans CJK) is added once a text uses it. The atlas's pixels are kept only until
-// the window holds them in a texture, and not at all without a window.
+// the window holds them in a texture, and not at all without a window. The atlas a run starts with is
+// kept in the data folder (UIFontCache.h) and read from there by the next start-up like it.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,8 @@ ImFontAtlas* atlas();
 bool AlphaPixels(unsigned char*& pixels, int& width, int& height);
 // Frees the atlas's pixels (kept: the glyphs' places).
 void ReleasePixels();
+// Back to the state at start-up, the atlas gone (tests).
+void Reset();
 // Grows every time the atlas is rebuilt: texts built against an older one rebuild their mesh.
 uint64_t generation();
 // Base sizes baked, in pixels.
