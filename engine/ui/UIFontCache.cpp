@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
+#include <optional>
+#include <string_view>
 #include <vector>
+
+#include "engine/services/Files.h"
 
 namespace engine::UIFontCache {
 
@@ -36,14 +39,20 @@ template <class T> void Put(std::string& out, const T& value) {
 
 class Reader {
 public:
-    explicit Reader(std::ifstream& in) : _in(in) {}
+    explicit Reader(std::string_view data) : _data(data) {}
     template <class T> bool Get(T& value) { return Bytes(&value, sizeof value); }
     bool Bytes(void* to, size_t n) {
-        return static_cast<bool>(_in.read(static_cast<char*>(to), static_cast<std::streamsize>(n)));
+        if (_data.size() - _at < n) return false;
+        std::memcpy(to, _data.data() + _at, n);
+        _at += n;
+        return true;
     }
+    size_t left() const { return _data.size() - _at; }
+    const char* here() const { return _data.data() + _at; }
 
 private:
-    std::ifstream& _in;
+    std::string_view _data;
+    size_t _at = 0;
 };
 
 }  // namespace
@@ -77,26 +86,14 @@ bool Save(ImFontAtlas& atlas, ImFont* const* fonts, size_t count, const std::str
     out.append(reinterpret_cast<const char*>(pixels), static_cast<size_t>(w) * h);
 
     // Written whole under another name first, so that a run stopped halfway leaves no cut file behind.
-    std::error_code ec;
-    std::filesystem::path tmp = file;
-    tmp += ".tmp";
-    {
-        std::ofstream os(tmp, std::ios::binary | std::ios::trunc);
-        if (!os.write(out.data(), static_cast<std::streamsize>(out.size()))) {
-            std::filesystem::remove(tmp, ec);
-            return false;
-        }
-    }
-    std::filesystem::rename(tmp, file, ec);
-    if (ec) std::filesystem::remove(tmp, ec);
-    return !ec;
+    return WriteFileAtomic(file, out);
 }
 
 bool Load(ImFontAtlas& atlas, ImFont** fonts, size_t count, const std::string& key, const std::filesystem::path& file,
           bool withPixels) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    Reader r(in);
+    std::optional<std::string> data = ReadFile(file);
+    if (!data) return false;
+    Reader r(*data);
     char magic[sizeof MAGIC];
     uint32_t keySize = 0, fontCount = 0;
     std::string full = FullKey(key);
@@ -117,17 +114,11 @@ bool Load(ImFontAtlas& atlas, ImFont** fonts, size_t count, const std::string& k
     if (!r.Get(ah) || ah.width <= 0 || ah.height <= 0 || ah.width > 16384 || ah.height > 16384) return false;
     size_t pixelCount = static_cast<size_t>(ah.width) * ah.height;
     // The pixels must all be there, and nothing after them, even when they are not read.
-    std::streamoff at = in.tellg();
-    in.seekg(0, std::ios::end);
-    if (!in || in.tellg() - at != static_cast<std::streamoff>(pixelCount)) return false;
+    if (r.left() != pixelCount) return false;
     unsigned char* pixels = nullptr;
     if (withPixels) {
-        in.seekg(at);
         pixels = static_cast<unsigned char*>(IM_ALLOC(pixelCount));
-        if (!r.Bytes(pixels, pixelCount)) {
-            IM_FREE(pixels);
-            return false;
-        }
+        std::memcpy(pixels, r.here(), pixelCount);
     }
 
     atlas.TexWidth = ah.width;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <imgui.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -101,6 +102,12 @@ TEST_F(UIFontsTest, AStartUpLikeTheLastReadsTheAtlasFromTheDataFolder) {
     EXPECT_GT(UIFonts::atlas()->ConfigData.Size, 0) << "a cut file is baked over";
     ExpectSame(baked, Read());
     EXPECT_EQ(std::filesystem::file_size(cache), size);
+
+    // A FIFO in the file's place is not waited on.
+    std::filesystem::remove(cache);
+    ASSERT_EQ(::mkfifo(cache.c_str(), 0600), 0);
+    UIFonts::Reset();
+    ExpectSame(baked, Read());
 
     // A start-up with other characters bakes them and does not take the file's atlas.
     UIFonts::Reset();
