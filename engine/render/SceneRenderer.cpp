@@ -15,6 +15,7 @@
 #include "engine/render/GpuResources.h"
 #include "engine/render/Light.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/RenderQuality.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "engine/services/Log.h"
@@ -47,8 +48,6 @@ namespace detail {
 
 namespace {
 
-constexpr int SHADOW_MAP_SIZE = 1024;
-
 const char* MAIN_VS = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -78,38 +77,37 @@ void main() {
 }
 )";
 
-const char* MAIN_FS = R"(#version 330 core
+// Compiled once per set of features a draw needs (ProgramKey): a software renderer runs every branch of
+// a shader for every pixel, so features a draw does not use are left out of its program, not skipped.
+const char* MAIN_FS = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
 in vec3 vEmission;
 in vec2 vUV;
 in vec4 vLightPos;
-uniform int uLit;
-uniform int uUseTex;
 uniform sampler2D uTex;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
-uniform int uShadows;
 uniform float uShadowStrength;
 uniform sampler2DShadow uShadowMap;
 uniform vec3 uCameraPos;
-uniform int uUseCookie;
 uniform sampler2D uCookie;
 uniform vec3 uLightRight;
 uniform vec3 uLightUp;
 uniform float uCookieSize;
-uniform int uFogMode;
 uniform vec3 uFogParams;
 uniform vec3 uFogColor;
 out vec4 fragColor;
 
+#if SHADOWS
 float ShadowFactor(float ndl) {
     vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    float bias = max(0.0025 * (1.0 - ndl), 0.0008);
     vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
+    // A texel of a smaller map covers more ground, so the bias grows with it (as tuned at 1024).
+    float bias = max(0.0025 * (1.0 - ndl), 0.0008) * max(1.0, 1024.0 * texel.x);
     // Four filtered taps (each already a 2x2 comparison) give soft edges cheaply.
     float lit = texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * texel, p.z - bias))
               + texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * texel, p.z - bias))
@@ -117,34 +115,46 @@ float ShadowFactor(float ndl) {
               + texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * texel, p.z - bias));
     return mix(1.0 - uShadowStrength, 1.0, lit * 0.25);
 }
+#endif
 
 void main() {
     vec4 base = vColor;
-    if (uUseTex == 1) base *= texture(uTex, vUV);
+#if TEXTURED
+    base *= texture(uTex, vUV);
+#endif
+#if CUTOUT
     if (base.a <= 0.003) discard;
+#endif
     vec3 rgb = base.rgb;
-    if (uLit == 1) {
-        vec3 n = normalize(vNormal);
-        // Two-sided: light the side that faces the viewer.
-        if (dot(n, uCameraPos - vWorld) < 0.0) n = -n;
-        float ndl = max(dot(n, -uLightDir), 0.0);
-        float shadow = (uShadows == 1 && ndl > 0.0) ? ShadowFactor(ndl) : 1.0;
-        vec3 direct = uLightColor * ndl * shadow;
-        if (uUseCookie == 1) {
-            vec4 c = texture(uCookie, vec2(dot(vWorld, uLightRight), dot(vWorld, uLightUp)) / uCookieSize);
-            direct *= c.rgb * c.a;
-        }
-        rgb = base.rgb * (uAmbient + direct);
-    }
+#if LIT
+    vec3 n = normalize(vNormal);
+    // Two-sided: light the side that faces the viewer.
+    if (dot(n, uCameraPos - vWorld) < 0.0) n = -n;
+    float ndl = max(dot(n, -uLightDir), 0.0);
+#if SHADOWS
+    float shadow = ndl > 0.0 ? ShadowFactor(ndl) : 1.0;
+#else
+    float shadow = 1.0;
+#endif
+    vec3 direct = uLightColor * ndl * shadow;
+#if COOKIE
+    vec4 c = texture(uCookie, vec2(dot(vWorld, uLightRight), dot(vWorld, uLightUp)) / uCookieSize);
+    direct *= c.rgb * c.a;
+#endif
+    rgb = base.rgb * (uAmbient + direct);
+#endif
     rgb += vEmission;
-    if (uFogMode != 0) {
-        float d = length(uCameraPos - vWorld);
-        float f;
-        if (uFogMode == 1) f = clamp((uFogParams.y - d) / max(uFogParams.y - uFogParams.x, 0.0001), 0.0, 1.0);
-        else if (uFogMode == 2) f = exp(-uFogParams.z * d);
-        else f = exp(-(uFogParams.z * d) * (uFogParams.z * d));
-        rgb = mix(uFogColor, rgb, f);
-    }
+#if FOG_MODE != 0
+    float d = length(uCameraPos - vWorld);
+#if FOG_MODE == 1
+    float f = clamp((uFogParams.y - d) / max(uFogParams.y - uFogParams.x, 0.0001), 0.0, 1.0);
+#elif FOG_MODE == 2
+    float f = exp(-uFogParams.z * d);
+#else
+    float f = exp(-(uFogParams.z * d) * (uFogParams.z * d));
+#endif
+    rgb = mix(uFogColor, rgb, f);
+#endif
     fragColor = vec4(rgb, base.a);
 }
 )";
@@ -179,13 +189,43 @@ struct GpuTarget {
 };
 
 struct Uniforms {
-    GLint viewProj, lightViewProj, lit, useTex, tex, lightDir, lightColor, ambient, shadows, shadowStrength, shadowMap,
-        cameraPos, useCookie, cookie, lightRight, lightUp, cookieSize, fogMode, fogParams, fogColor;
+    GLint viewProj, lightViewProj, tex, lightDir, lightColor, ambient, shadowStrength, shadowMap, cameraPos, cookie,
+        lightRight, lightUp, cookieSize, fogParams, fogColor;
+};
+
+// The features of the main shader one draw uses.
+struct ProgramKey {
+    bool lit = false, textured = false, cutout = false, shadows = false, cookie = false;
+    int fogMode = 0;  // 0 none, 1 linear, 2 exponential, 3 squared exponential
+    int Packed() const {
+        return (lit ? 1 : 0) | (textured ? 2 : 0) | (cutout ? 4 : 0) | (shadows ? 8 : 0) | (cookie ? 16 : 0) |
+               fogMode << 5;
+    }
+};
+
+struct Program {
+    GLuint id = 0;
+    Uniforms u{};
+    int cameraPass = -1;  // the camera pass whose uniforms it holds
+};
+
+// What every program of one camera pass is given.
+struct CameraUniforms {
+    Matrix4x4 viewProj = Matrix4x4::identity();
+    Vector3 cameraPos, lightDir{0, -1, 0}, lightRight, lightUp;
+    Color lightColor = Color::black(), ambient = Color::black(), fogColor = Color::black();
+    float shadowStrength = 0, cookieSize = 1;
+    Vector3 fogParams;
+    int fogMode = 0;
+    bool cookie = false;
 };
 
 struct State {
-    GLuint program = 0, shadowProgram = 0;
-    Uniforms u{};
+    GLuint shadowProgram = 0;
+    std::unordered_map<int, Program> programs;  // by ProgramKey::Packed
+    GLuint current = 0;                         // the program in use
+    CameraUniforms camera;
+    int cameraPass = 0;
     GLint shadowLightViewProj = -1;
     GLuint instanceVbo = 0;
     std::vector<float> instanceData;
@@ -193,6 +233,10 @@ struct State {
     GLuint frameFbo = 0, frameColor = 0, frameDepth = 0;
     GLuint captureFbo = 0, captureColor = 0;
     int width = 0, height = 0, samples = 0;
+    RenderQuality quality = RenderQualityRules::FULL;
+    int shadowSize = 0;  // texels per side of the shadow map as allocated
+    bool baseInstance = false;
+    int maxSamples = 0;  // draws can start at an instance: VAOs keep their instance attributes
     bool haveFrame = false;
     int frame = 0;
     std::unordered_map<uint64_t, GpuMesh> meshes;
@@ -242,20 +286,25 @@ GLuint Link(const char* vs, const char* fs) {
 }
 
 void DeleteFrameTargets() {
+    // Without multisampling the frame is its own capture.
+    if (g->captureFbo && g->captureFbo != g->frameFbo) glDeleteFramebuffers(1, &g->captureFbo);
+    if (g->captureColor && g->captureColor != g->frameColor) glDeleteRenderbuffers(1, &g->captureColor);
     if (g->frameFbo) glDeleteFramebuffers(1, &g->frameFbo);
     if (g->frameColor) glDeleteRenderbuffers(1, &g->frameColor);
     if (g->frameDepth) glDeleteRenderbuffers(1, &g->frameDepth);
-    if (g->captureFbo) glDeleteFramebuffers(1, &g->captureFbo);
-    if (g->captureColor) glDeleteRenderbuffers(1, &g->captureColor);
     g->frameFbo = g->frameColor = g->frameDepth = g->captureFbo = g->captureColor = 0;
     g->haveFrame = false;
 }
 
+// The quality's sample count, within what the driver offers (fewer than 2 is none).
+int WantedSamples() {
+    int samples = std::min(g->quality.msaaSamples, g->maxSamples);
+    return samples < 2 ? 0 : samples;
+}
+
 bool MakeFrameTargets(int w, int h) {
     DeleteFrameTargets();
-    GLint maxSamples = 0;
-    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    g->samples = std::min(4, static_cast<int>(maxSamples));
+    g->samples = WantedSamples();
     glGenFramebuffers(1, &g->frameFbo);
     glGenRenderbuffers(1, &g->frameColor);
     glGenRenderbuffers(1, &g->frameDepth);
@@ -267,14 +316,18 @@ bool MakeFrameTargets(int w, int h) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, g->frameColor);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, g->frameDepth);
     bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-
-    glGenFramebuffers(1, &g->captureFbo);
-    glGenRenderbuffers(1, &g->captureColor);
-    glBindRenderbuffer(GL_RENDERBUFFER, g->captureColor);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-    glBindFramebuffer(GL_FRAMEBUFFER, g->captureFbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, g->captureColor);
-    ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (g->samples == 0) {
+        g->captureFbo = g->frameFbo;
+        g->captureColor = g->frameColor;
+    } else {
+        glGenFramebuffers(1, &g->captureFbo);
+        glGenRenderbuffers(1, &g->captureColor);
+        glBindRenderbuffer(GL_RENDERBUFFER, g->captureColor);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, g->captureFbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, g->captureColor);
+        ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!ok) Log::Error("Render: the off-screen frame cannot be made");
     g->width = w;
@@ -321,6 +374,14 @@ const GpuTarget& Target(const Texture2D& tex) {
     return t;
 }
 
+// The shadow map's storage at the quality's size.
+void AllocateShadowMap() {
+    g->shadowSize = g->quality.shadowMapSize;
+    glBindTexture(GL_TEXTURE_2D, g->shadowTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, g->shadowSize, g->shadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                 nullptr);
+}
+
 void ProcessReleases() {
     for (uint64_t id : gpu::g_releasedMeshes)
         if (auto it = g->meshes.find(id); it != g->meshes.end()) {
@@ -341,10 +402,13 @@ void ProcessReleases() {
     gpu::g_releasedTextures.clear();
 }
 
+void BindInstances(size_t firstInstance);
+
 const GpuMesh& Upload(const Mesh& mesh) {
     GpuMesh& m = g->meshes[mesh.id()];
     if (m.vao && m.version == mesh.version()) return m;
-    if (!m.vao) {
+    bool fresh = !m.vao;
+    if (fresh) {
         glGenVertexArrays(1, &m.vao);
         glGenBuffers(1, &m.vbo);
         glGenBuffers(1, &m.ibo);
@@ -387,6 +451,9 @@ const GpuMesh& Upload(const Mesh& mesh) {
                               reinterpret_cast<const void*>(offset * sizeof(float)));
         offset += sizes[a];
     }
+    // The instance attributes read the one instance buffer from its start; each draw names its first
+    // instance, so they are set once here rather than before every draw.
+    if (fresh && g->baseInstance) BindInstances(0);
     glBindVertexArray(0);
     m.indexCount = static_cast<GLsizei>(idx.size());
     m.version = mesh.version();
@@ -453,7 +520,7 @@ void ShadowPass(const Camera& cam, const Light& light) {
             r->CollectDraws(cam, items);
 
     glBindFramebuffer(GL_FRAMEBUFFER, g->shadowFbo);
-    glViewport(0, 0, SHADOW_MAP_SIZE, SHADOW_MAP_SIZE);
+    glViewport(0, 0, g->shadowSize, g->shadowSize);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);  // without the test GL writes no depth
@@ -461,12 +528,66 @@ void ShadowPass(const Camera& cam, const Light& light) {
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
     glUseProgram(g->shadowProgram);
+    g->current = g->shadowProgram;
     glUniformMatrix4fv(g->shadowLightViewProj, 1, GL_FALSE, g->lightViewProj.m);
     std::vector<const DrawItem*> casters;
     for (const DrawItem& it : items)
         if (it.castShadows && !it.transparent) casters.push_back(&it);
     DrawBatched(casters, false);
     g->shadowsOn = true;
+}
+
+// The main shader with the key's features, compiled on first use; null when it does not compile.
+Program* ProgramFor(const ProgramKey& key) {
+    auto found = g->programs.find(key.Packed());
+    if (found != g->programs.end()) return found->second.id ? &found->second : nullptr;
+    std::string fs = "#version 330 core\n";
+    auto define = [&](const char* name, int value) {
+        fs += "#define " + std::string(name) + " " + std::to_string(value) + "\n";
+    };
+    define("LIT", key.lit);
+    define("TEXTURED", key.textured);
+    define("CUTOUT", key.cutout);
+    define("SHADOWS", key.shadows);
+    define("COOKIE", key.cookie);
+    define("FOG_MODE", key.fogMode);
+    fs += MAIN_FS;
+    Program& p = g->programs[key.Packed()];
+    p.id = Link(MAIN_VS, fs.c_str());
+    if (!p.id) return nullptr;
+    auto U = [&](const char* name) { return glGetUniformLocation(p.id, name); };
+    p.u = {U("uViewProj"),   U("uLightViewProj"),  U("uTex"),        U("uLightDir"),  U("uLightColor"),
+           U("uAmbient"),    U("uShadowStrength"), U("uShadowMap"),  U("uCameraPos"), U("uCookie"),
+           U("uLightRight"), U("uLightUp"),        U("uCookieSize"), U("uFogParams"), U("uFogColor")};
+    return &p;
+}
+
+// Binds the key's program, giving it this camera pass's uniforms first if it has not had them.
+bool UseProgram(const ProgramKey& key) {
+    Program* p = ProgramFor(key);
+    if (!p) return false;
+    if (g->current != p->id) glUseProgram(p->id);
+    g->current = p->id;
+    if (p->cameraPass == g->cameraPass) return true;
+    p->cameraPass = g->cameraPass;
+    const CameraUniforms& c = g->camera;
+    const Uniforms& u = p->u;
+    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, c.viewProj.m);
+    glUniformMatrix4fv(u.lightViewProj, 1, GL_FALSE, g->lightViewProj.m);
+    glUniform3f(u.cameraPos, c.cameraPos.x, c.cameraPos.y, c.cameraPos.z);
+    glUniform3f(u.lightDir, c.lightDir.x, c.lightDir.y, c.lightDir.z);
+    glUniform3f(u.lightColor, c.lightColor.r, c.lightColor.g, c.lightColor.b);
+    glUniform1f(u.shadowStrength, c.shadowStrength);
+    glUniform3f(u.lightRight, c.lightRight.x, c.lightRight.y, c.lightRight.z);
+    glUniform3f(u.lightUp, c.lightUp.x, c.lightUp.y, c.lightUp.z);
+    glUniform1f(u.cookieSize, c.cookieSize);
+    glUniform3f(u.ambient, c.ambient.r, c.ambient.g, c.ambient.b);
+    glUniform3f(u.fogParams, c.fogParams.x, c.fogParams.y, c.fogParams.z);
+    glUniform3f(u.fogColor, c.fogColor.r, c.fogColor.g, c.fogColor.b);
+    glUniform1i(u.tex, 0);
+    glUniform1i(u.shadowMap, 1);
+    glUniform1i(u.cookie, 2);
+    return true;
 }
 
 // Items that share a mesh and the per-draw state, drawn with one instanced call.
@@ -521,7 +642,6 @@ void DrawBatched(const std::vector<const DrawItem*>& items, bool shade) {
     glBindBuffer(GL_ARRAY_BUFFER, g->instanceVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g->instanceData.size() * sizeof(float)),
                  g->instanceData.data(), GL_STREAM_DRAW);
-    const Uniforms& u = g->u;
     for (size_t start = 0; start < items.size();) {
         size_t end = start + 1;
         while (end < items.size() && SameBatch(*items[start], *items[end])) ++end;
@@ -529,22 +649,32 @@ void DrawBatched(const std::vector<const DrawItem*>& items, bool shade) {
         const GpuMesh& m = g->meshes[it.mesh->id()];
         if (m.indexCount > 0) {
             if (shade) {
-                bool lit = it.shader == ShaderKind::Lit || it.shader == ShaderKind::VertexColor;
-                bool receives = it.renderer ? it.renderer->receiveShadows : true;
-                glUniform1i(u.lit, lit ? 1 : 0);
-                glUniform1i(u.shadows, lit && receives && g->shadowsOn ? 1 : 0);
+                ProgramKey key;
+                key.lit = it.shader == ShaderKind::Lit || it.shader == ShaderKind::VertexColor;
+                key.textured = it.texture != nullptr;
+                // Opaque untextured draws never discard, so a software renderer can skip hidden pixels early.
+                key.cutout = it.transparent || key.textured;
+                key.shadows = key.lit && (it.renderer ? it.renderer->receiveShadows : true) && g->shadowsOn;
+                key.cookie = key.lit && g->camera.cookie;
+                key.fogMode = g->camera.fogMode;
+                if (!UseProgram(key)) {
+                    start = end;
+                    continue;
+                }
                 if (it.texture) {
                     glActiveTexture(GL_TEXTURE0);
                     glBindTexture(GL_TEXTURE_2D, Upload(*it.texture));
-                    glUniform1i(u.useTex, 1);
-                } else {
-                    glUniform1i(u.useTex, 0);
                 }
             }
             glBindVertexArray(m.vao);
-            BindInstances(start);
-            glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
-                                    static_cast<GLsizei>(end - start));
+            if (g->baseInstance) {
+                glDrawElementsInstancedBaseInstance(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
+                                                    static_cast<GLsizei>(end - start), static_cast<GLuint>(start));
+            } else {
+                BindInstances(start);
+                glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
+                                        static_cast<GLsizei>(end - start));
+            }
         }
         start = end;
     }
@@ -585,48 +715,32 @@ void DrawCamera(const Camera& cam, const Light* light, GLuint targetFbo) {
     }
     if (clear) glClear(clear);
 
-    const Uniforms& u = g->u;
-    glUseProgram(g->program);
-    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, viewProj.m);
-    glUniformMatrix4fv(u.lightViewProj, 1, GL_FALSE, g->lightViewProj.m);
-    Vector3 cp = cam.transform()->position();
-    glUniform3f(u.cameraPos, cp.x, cp.y, cp.z);
+    CameraUniforms& cu = g->camera;
+    cu = CameraUniforms{};
+    cu.viewProj = viewProj;
+    cu.cameraPos = cam.transform()->position();
     if (light) {
-        Vector3 d = light->transform()->forward().normalized();
-        Color lc = light->color * light->intensity;
-        glUniform3f(u.lightDir, d.x, d.y, d.z);
-        glUniform3f(u.lightColor, lc.r, lc.g, lc.b);
-        glUniform1f(u.shadowStrength, Mathf::Clamp01(light->shadowStrength));
+        cu.lightDir = light->transform()->forward().normalized();
+        cu.lightColor = light->color * light->intensity;
+        cu.shadowStrength = Mathf::Clamp01(light->shadowStrength);
         if (light->cookie) {
-            Vector3 r = light->transform()->right(), up = light->transform()->up();
-            glUniform1i(u.useCookie, 1);
-            glUniform3f(u.lightRight, r.x, r.y, r.z);
-            glUniform3f(u.lightUp, up.x, up.y, up.z);
-            glUniform1f(u.cookieSize, light->cookieSize > 0 ? light->cookieSize : 1.0f);
+            cu.cookie = true;
+            cu.lightRight = light->transform()->right();
+            cu.lightUp = light->transform()->up();
+            cu.cookieSize = light->cookieSize > 0 ? light->cookieSize : 1.0f;
             glActiveTexture(GL_TEXTURE2);
             glBindTexture(GL_TEXTURE_2D, Upload(*light->cookie));
-        } else {
-            glUniform1i(u.useCookie, 0);
         }
-    } else {
-        glUniform1i(u.useCookie, 0);
-        glUniform3f(u.lightDir, 0, -1, 0);
-        glUniform3f(u.lightColor, 0, 0, 0);
     }
-    Color amb = RenderSettings::ambientLight;
-    glUniform3f(u.ambient, amb.r, amb.g, amb.b);
-    int fogMode = !RenderSettings::fog                              ? 0
-                  : RenderSettings::fogMode == FogMode::Linear      ? 1
-                  : RenderSettings::fogMode == FogMode::Exponential ? 2
-                                                                    : 3;
-    glUniform1i(u.fogMode, fogMode);
-    glUniform3f(u.fogParams, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance,
-                RenderSettings::fogDensity);
-    Color fc = RenderSettings::fogColor;
-    glUniform3f(u.fogColor, fc.r, fc.g, fc.b);
-    glUniform1i(u.tex, 0);
-    glUniform1i(u.shadowMap, 1);
-    glUniform1i(u.cookie, 2);
+    cu.ambient = RenderSettings::ambientLight;
+    cu.fogMode = !RenderSettings::fog                              ? 0
+                 : RenderSettings::fogMode == FogMode::Linear      ? 1
+                 : RenderSettings::fogMode == FogMode::Exponential ? 2
+                                                                   : 3;
+    cu.fogParams = {RenderSettings::fogStartDistance, RenderSettings::fogEndDistance, RenderSettings::fogDensity};
+    cu.fogColor = RenderSettings::fogColor;
+    ++g->cameraPass;
+    g->current = 0;  // ImGui and other passes change the program between frames
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, g->shadowTex);
     glActiveTexture(GL_TEXTURE0);
@@ -666,24 +780,21 @@ void DrawCamera(const Camera& cam, const Light* light, GLuint targetFbo) {
 
 bool SceneRenderer::Init() {
     g = new State();
-    g->program = Link(MAIN_VS, MAIN_FS);
     g->shadowProgram = Link(SHADOW_VS, SHADOW_FS);
-    if (!g->program || !g->shadowProgram) {
+    // The commonest program, compiled now so that a driver that cannot take the shader fails here.
+    ProgramKey lit;
+    lit.lit = true;
+    if (!ProgramFor(lit) || !g->shadowProgram) {
         Shutdown();
         return false;
     }
-    auto U = [](const char* name) { return glGetUniformLocation(g->program, name); };
-    g->u = {U("uViewProj"),  U("uLightViewProj"), U("uLit"),       U("uUseTex"),    U("uTex"),
-            U("uLightDir"),  U("uLightColor"),    U("uAmbient"),   U("uShadows"),   U("uShadowStrength"),
-            U("uShadowMap"), U("uCameraPos"),     U("uUseCookie"), U("uCookie"),    U("uLightRight"),
-            U("uLightUp"),   U("uCookieSize"),    U("uFogMode"),   U("uFogParams"), U("uFogColor")};
     glGenBuffers(1, &g->instanceVbo);
     g->shadowLightViewProj = glGetUniformLocation(g->shadowProgram, "uLightViewProj");
+    glGetIntegerv(GL_MAX_SAMPLES, &g->maxSamples);
+    g->baseInstance = epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_base_instance");
 
     glGenTextures(1, &g->shadowTex);
-    glBindTexture(GL_TEXTURE_2D, g->shadowTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, SHADOW_MAP_SIZE, SHADOW_MAP_SIZE, 0, GL_DEPTH_COMPONENT,
-                 GL_FLOAT, nullptr);
+    AllocateShadowMap();
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -714,7 +825,8 @@ void SceneRenderer::Shutdown() {
     if (g->shadowFbo) glDeleteFramebuffers(1, &g->shadowFbo);
     if (g->shadowTex) glDeleteTextures(1, &g->shadowTex);
     if (g->instanceVbo) glDeleteBuffers(1, &g->instanceVbo);
-    if (g->program) glDeleteProgram(g->program);
+    for (auto& [key, p] : g->programs)
+        if (p.id) glDeleteProgram(p.id);
     if (g->shadowProgram) glDeleteProgram(g->shadowProgram);
     delete g;
     g = nullptr;
@@ -727,7 +839,9 @@ void SceneRenderer::BeginFrame(int width, int height, int frame) {
     if (!g) return;
     ProcessReleases();
     width = std::max(1, width), height = std::max(1, height);
-    if (width != g->width || height != g->height || !g->frameFbo) MakeFrameTargets(width, height);
+    if (width != g->width || height != g->height || !g->frameFbo || g->samples != WantedSamples())
+        MakeFrameTargets(width, height);
+    if (g->shadowSize != g->quality.shadowMapSize) AllocateShadowMap();
     g->frame = frame;
     glBindFramebuffer(GL_FRAMEBUFFER, g->frameFbo);
     glViewport(0, 0, width, height);
@@ -751,15 +865,23 @@ void SceneRenderer::BeginFrame(int width, int height, int frame) {
 void SceneRenderer::EndFrame() {
     if (!g || !g->frameFbo) return;
     glDisable(GL_SCISSOR_TEST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, g->frameFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g->captureFbo);
-    glBlitFramebuffer(0, 0, g->width, g->height, 0, 0, g->width, g->height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (g->captureFbo != g->frameFbo) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, g->frameFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g->captureFbo);
+        glBlitFramebuffer(0, 0, g->width, g->height, 0, 0, g->width, g->height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, g->captureFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, g->width, g->height, 0, 0, g->width, g->height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     g->haveFrame = true;
 }
+
+void SceneRenderer::SetQuality(const RenderQuality& quality) {
+    if (g) g->quality = quality;
+}
+
+RenderQuality SceneRenderer::quality() { return g ? g->quality : RenderQuality{}; }
 
 unsigned SceneRenderer::TextureName(const Texture2D& texture) {
     if (!g) return 0;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/render/RenderQuality.h"
+
 namespace engine {
 class Texture2D;
 }
@@ -20,6 +22,9 @@ public:
     static void BeginFrame(int width, int height, int frame);
     // Resolves the frame into the capture buffer and shows it in the window's framebuffer.
     static void EndFrame();
+    // Multisampling and the shadow map's size from the next frame on.
+    static void SetQuality(const RenderQuality& quality);
+    static RenderQuality quality();
     // The GL texture holding `texture` (uploaded or refreshed when its pixels changed); 0 without a context.
     static unsigned TextureName(const Texture2D& texture);
     // The last ended frame, RGBA rows from the top. False when no frame has been drawn.

@@ -25,7 +25,11 @@ Texture2D::Texture2D(const Texture2D& other)
       _width(other._width),
       _height(other._height),
       _pixels(other._pixels),
+      _png(other._png),
       _id(gpu::NextResourceId()) {}
+
+Texture2D::Texture2D(Encoded, int width, int height, std::shared_ptr<const std::string> png)
+    : _width(width), _height(height), _png(std::move(png)), _id(gpu::NextResourceId()) {}
 
 Texture2D::~Texture2D() { gpu::ReleaseTexture(_id); }
 
@@ -88,22 +92,37 @@ std::shared_ptr<Texture2D> Texture2D::DecodePng(const void* data, size_t size, c
                 std::to_string(MAX_TEXTURE_SIZE) + " pixels on a side";
         return nullptr;
     }
-    unsigned char* pixels =
-        stbi_load_from_memory(static_cast<const unsigned char*>(data), static_cast<int>(size), &w, &h, &channels, 4);
-    if (!pixels) {
+    if (!stbi_info_from_memory(static_cast<const unsigned char*>(data), static_cast<int>(size), &w, &h, &channels) ||
+        w < 1 || h < 1) {
         error =
             std::string("not a readable image (") + (stbi_failure_reason() ? stbi_failure_reason() : "unknown") + ")";
         return nullptr;
     }
-    auto tex = std::make_shared<Texture2D>(w, h);
+    auto png = std::make_shared<const std::string>(static_cast<const char*>(data), size);
+    std::shared_ptr<Texture2D> tex(new Texture2D(Encoded{}, w, h, std::move(png)));
     tex->_name = name;
+    return tex;
+}
+
+void Texture2D::DecodePixels() const {
+    auto png = std::move(_png);
+    _png.reset();
+    _pixels.assign(static_cast<size_t>(_width) * _height, Color32(0, 0, 0, 0));
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(png->data()),
+                                                  static_cast<int>(png->size()), &w, &h, &channels, 4);
+    if (!pixels || w != _width || h != _height) {
+        Log::Error("Texture: " + _name + ": not a readable image (" +
+                   (stbi_failure_reason() ? stbi_failure_reason() : "unknown") + ")");
+        stbi_image_free(pixels);
+        return;
+    }
     // Images are stored from the top row; textures count rows from the bottom.
     for (int y = 0; y < h; ++y)
-        std::memcpy(&tex->_pixels[static_cast<size_t>(y) * w], pixels + static_cast<size_t>(h - 1 - y) * w * 4,
+        std::memcpy(&_pixels[static_cast<size_t>(y) * w], pixels + static_cast<size_t>(h - 1 - y) * w * 4,
                     static_cast<size_t>(w) * 4);
     stbi_image_free(pixels);
-    BleedTransparentColour(tex->_pixels, w, h);
-    return tex;
+    BleedTransparentColour(_pixels, w, h);
 }
 
 std::shared_ptr<Texture2D> Texture2D::LoadPngFromMemory(const void* data, size_t size, const std::string& name) {
@@ -133,6 +152,7 @@ const std::shared_ptr<Texture2D>& Texture2D::whiteTexture() {
 }
 
 Color32 Texture2D::GetPixel32(int x, int y) const {
+    if (_png) DecodePixels();
     x = std::clamp(x, 0, _width - 1);
     y = std::clamp(y, 0, _height - 1);
     return _pixels[static_cast<size_t>(y) * _width + x];
@@ -142,15 +162,18 @@ Color Texture2D::GetPixel(int x, int y) const { return GetPixel32(x, y).ToColor(
 
 void Texture2D::SetPixel(int x, int y, Color c) {
     if (x < 0 || y < 0 || x >= _width || y >= _height) return;
+    if (_png) DecodePixels();
     _pixels[static_cast<size_t>(y) * _width + x] = Color32(c);
 }
 
 void Texture2D::SetPixels32(std::vector<Color32> pixels) {
-    if (pixels.size() != _pixels.size()) {
-        Log::Warning("Texture: SetPixels32 needs " + std::to_string(_pixels.size()) + " pixels, got " +
+    size_t count = static_cast<size_t>(_width) * _height;
+    if (pixels.size() != count) {
+        Log::Warning("Texture: SetPixels32 needs " + std::to_string(count) + " pixels, got " +
                      std::to_string(pixels.size()));
         return;
     }
+    _png.reset();
     _pixels = std::move(pixels);
 }
 

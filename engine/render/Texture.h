@@ -34,7 +34,9 @@ public:
     static constexpr int MAX_TEXTURE_SIZE = 8192;
 
     // Null (and a logged error naming the file) when the file is missing, not a readable image, or larger
-    // than MAX_TEXTURE_SIZE on a side.
+    // than MAX_TEXTURE_SIZE on a side. The header is read at once; the pixels are decoded when first used
+    // (drawn or read), so images a run never shows take only their file's bytes. A file whose pixels turn
+    // out unreadable then logs the error and reads transparent black.
     static std::shared_ptr<Texture2D> LoadPng(const std::filesystem::path& path);
     static std::shared_ptr<Texture2D> LoadPngFromMemory(const void* data, size_t size, const std::string& name = {});
     // The same without logging: null and the reason in `error`.
@@ -53,7 +55,10 @@ public:
     Color32 GetPixel32(int x, int y) const;
     void SetPixel(int x, int y, Color c);
     void SetPixels32(std::vector<Color32> pixels);  // row by row from the bottom; a wrong count is ignored
-    const std::vector<Color32>& pixels32() const { return _pixels; }
+    const std::vector<Color32>& pixels32() const {
+        if (_png) DecodePixels();
+        return _pixels;
+    }
     // Sends pixel changes to the GPU at the next drawn frame.
     void Apply() { ++_version; }
 
@@ -64,9 +69,14 @@ public:
     uint64_t version() const { return _version; }
 
 private:
+    struct Encoded {};
+    Texture2D(Encoded, int width, int height, std::shared_ptr<const std::string> png);
+    void DecodePixels() const;
+
     std::string _name;
     int _width, _height;
-    std::vector<Color32> _pixels;
+    mutable std::vector<Color32> _pixels;
+    mutable std::shared_ptr<const std::string> _png;  // the image file while its pixels are not decoded
     uint64_t _id;
     uint64_t _version = 1;
 };

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/console/Console.h"
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
@@ -17,6 +18,7 @@
 #include "engine/services/Application.h"
 #include "engine/services/Log.h"
 #include "engine/time/Time.h"
+#include "engine/services/PlayerPrefs.h"
 
 namespace engine {
 
@@ -26,6 +28,7 @@ struct WindowState {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     std::vector<int> handlers;
+    std::string glRenderer;
     std::optional<std::filesystem::path> pendingScreenshot;  // written after the next frame
     std::optional<std::filesystem::path> closeScreenshot;    // rewritten from the last frame at close
     int drawnFrames = 0;
@@ -199,7 +202,54 @@ void DrawEnd() {
     SDL_GL_SwapWindow(g_state.window);
 }
 
+// The renderer's defaults with the player's saved choices in their place.
+RenderQuality ChosenQuality(std::string_view glRenderer) {
+    auto saved = [](const char* key) {
+        return PlayerPrefs::HasKey(key) ? std::optional<int>(PlayerPrefs::GetInt(key)) : std::nullopt;
+    };
+    return RenderQualityRules::WithChoices(RenderQualityRules::Defaults(glRenderer),
+                                           saved(RenderQualityRules::MSAA_KEY),
+                                           saved(RenderQualityRules::SHADOW_MAP_KEY));
+}
+
+std::string QualityText(const RenderQuality& q) {
+    return "multisampling " + (q.msaaSamples ? std::to_string(q.msaaSamples) + "x" : std::string("off")) +
+           ", shadow map " + std::to_string(q.shadowMapSize) + "x" + std::to_string(q.shadowMapSize);
+}
+
+// The console's SetMsaa and SetShadowMapSize: applied from the next frame and kept in the preferences.
+void RegisterQualityCommands() {
+    auto check = [](const std::string& problem) {
+        if (!problem.empty()) throw std::invalid_argument(problem);
+    };
+    Console::Register(&g_state, "SetMsaa",
+                      [check](int samples) {
+                          check(RenderQualityRules::CheckMsaa(samples));
+                          RenderQuality q = Window::quality();
+                          q.msaaSamples = samples;
+                          Window::SetQuality(q);
+                          PlayerPrefs::SetInt(RenderQualityRules::MSAA_KEY, samples);
+                          PlayerPrefs::Save();
+                          return QualityText(q);
+                      })
+        .Params({"samples"})
+        .Help("multisampling of the window's frame: 0 (off), 2, 4 or 8 samples");
+    Console::Register(&g_state, "SetShadowMapSize",
+                      [check](int size) {
+                          check(RenderQualityRules::CheckShadowMapSize(size));
+                          RenderQuality q = Window::quality();
+                          q.shadowMapSize = size;
+                          Window::SetQuality(q);
+                          PlayerPrefs::SetInt(RenderQualityRules::SHADOW_MAP_KEY, size);
+                          PlayerPrefs::Save();
+                          return QualityText(q);
+                      })
+        .Params({"size"})
+        .Help("texels along each side of the shadow map: a power of two from 256 to 4096");
+}
+
 void Teardown() {
+    Console::UnregisterAll(&g_state);
     for (int id : g_state.handlers) Engine::RemovePhaseHandler(id);
     g_state.handlers.clear();
     if (g_state.context) {
@@ -271,6 +321,10 @@ bool Window::Open(const WindowOptions& options) {
         return false;
     }
 
+    g_state.glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    detail::SceneRenderer::SetQuality(ChosenQuality(g_state.glRenderer));
+    RegisterQualityCommands();
+
     UpdateScreenSize();
     float ddpi = 0;
     int display = SDL_GetWindowDisplayIndex(g_state.window);
@@ -295,7 +349,8 @@ bool Window::Open(const WindowOptions& options) {
     g_state.handlers.push_back(Engine::AddPhaseHandler(FramePhase::Draw, DrawBegin, DRAW_BEGIN_ORDER));
     g_state.handlers.push_back(Engine::AddPhaseHandler(FramePhase::Draw, DrawEnd, DRAW_END_ORDER));
     Log::Message("Window: " + std::to_string(Screen::width()) + "x" + std::to_string(Screen::height()) + ", " +
-                 SDL_GetCurrentVideoDriver() + ", " + reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+                 SDL_GetCurrentVideoDriver() + ", " + g_state.glRenderer + ", " +
+                 QualityText(detail::SceneRenderer::quality()));
     return true;
 }
 
@@ -349,5 +404,13 @@ void Window::RebuildFonts() {
 }
 
 int Window::drawnFrameCount() { return g_state.drawnFrames; }
+
+RenderQuality Window::quality() { return IsOpen() ? detail::SceneRenderer::quality() : RenderQuality{}; }
+
+void Window::SetQuality(const RenderQuality& quality) {
+    if (IsOpen()) detail::SceneRenderer::SetQuality(quality);
+}
+
+const std::string& Window::glRenderer() { return g_state.glRenderer; }
 
 }  // namespace engine

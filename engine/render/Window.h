@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/render/RenderQuality.h"
+
 struct SDL_Window;
 
 namespace engine {
@@ -51,6 +53,13 @@ public:
 
     // Frames drawn since the window opened (renderers' visibility compares against it).
     static int drawnFrameCount();
+
+    // What the drawing costs (RenderQuality.h): chosen at Open from the GL renderer and the preferences;
+    // a change takes effect from the next frame. The defaults without a window.
+    static RenderQuality quality();
+    static void SetQuality(const RenderQuality& quality);
+    // The GL_RENDERER name of the open window's context; empty without one.
+    static const std::string& glRenderer();
 };
 
 }  // namespace engine

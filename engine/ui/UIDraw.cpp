@@ -96,10 +96,25 @@ void EnsureFontTexture(ImFontAtlas* atlas) {
     }
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
-    atlas->GetTexDataAsRGBA32(&pixels, &w, &h);
-    if (!pixels) return;
+    if (!UIFonts::AlphaPixels(pixels, w, h)) return;
+    gen = UIFonts::generation();  // pixels released earlier are baked again
     if (!g.fontTexture) glGenTextures(1, &g.fontTexture);
-    Upload(g.fontTexture, w, h, pixels, true);
+    // One byte a pixel: the texture reads as white with the glyph's coverage for alpha.
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, g.fontTexture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    // The texture holds them now.
+    UIFonts::ReleasePixels();
     g.fontGeneration = gen;
     atlas->TexID = reinterpret_cast<ImTextureID>(static_cast<intptr_t>(g.fontTexture));
 }

@@ -7,8 +7,10 @@
 #include <set>
 #include <vector>
 
+#include "engine/services/Application.h"
 #include "engine/services/Log.h"
 #include "engine/ui/RichText.h"
+#include "engine/ui/UIFontCache.h"
 
 namespace engine::UIFonts {
 
@@ -20,16 +22,20 @@ constexpr const char* CJK = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.
 constexpr float CJK_SIZE_RATIO = 1.448f / 1.164f;
 constexpr size_t SIZE_COUNT = sizeof(SIZES) / sizeof(SIZES[0]);
 
-// Latin, Latin-1, Latin Extended-A, Greek and Cyrillic, general punctuation, currency signs, arrows and a
-// few symbols the HUD uses.
-const ImWchar BASE_RANGES[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x0370, 0x03FF, 0x0400, 0x04FF, 0x2000,
-                               0x206F, 0x20A0, 0x20CF, 0x2190, 0x21FF, 0x2600, 0x26FF, 0};
+// Baked from the start: Latin and Latin-1. Every other character is baked once a text uses it.
+const ImWchar BASE_RANGES[] = {0x0020, 0x00FF, 0};
+// Characters taken from DejaVu when a text uses them: Latin Extended-A, Greek and Cyrillic, general
+// punctuation, currency signs, arrows and the symbols the HUD uses. Others come from Noto Sans CJK.
+const ImWchar DEJAVU_RANGES[] = {0x0100, 0x017F, 0x0370, 0x03FF, 0x0400, 0x04FF, 0x2000, 0x206F,
+                                 0x20A0, 0x20CF, 0x2190, 0x21FF, 0x2600, 0x26FF, 0};
 
 struct FontState {
     std::unique_ptr<ImFontAtlas> atlas;
     ImFont* fonts[2][SIZE_COUNT] = {};
     std::set<uint32_t> extra;  // code points beyond the base ranges that texts asked for
-    std::vector<ImWchar> extraRanges;
+    std::vector<ImWchar> latinRanges, cjkRanges;
+    bool pixelsReleased = false;
+    bool cacheWritten = false;  // the data folder's copy holds the atlas this run started with
     bool dirty = true;
     bool failed = false;
     uint64_t generation = 0;
@@ -39,13 +45,35 @@ FontState& S() {
     return s;
 }
 
-bool InBase(uint32_t cp) {
-    for (size_t i = 0; BASE_RANGES[i]; i += 2)
-        if (cp >= BASE_RANGES[i] && cp <= BASE_RANGES[i + 1]) return true;
+bool InRanges(const ImWchar* ranges, uint32_t cp) {
+    for (size_t i = 0; ranges[i]; i += 2)
+        if (cp >= ranges[i] && cp <= ranges[i + 1]) return true;
     return false;
 }
 
-void Build() {
+// What the atlas is baked from: the font files as they are on disk, the sizes, ranges and settings.
+std::string CacheKey(bool haveBold, bool haveCjk) {
+    auto& s = S();
+    std::string key;
+    auto file = [&](const char* path) {
+        std::error_code ec;
+        auto size = std::filesystem::file_size(path, ec);
+        auto time = std::filesystem::last_write_time(path, ec).time_since_epoch().count();
+        key += std::string(path) + " " + std::to_string(size) + " " + std::to_string(time) + "|";
+    };
+    file(REGULAR);
+    if (haveBold) file(BOLD);
+    if (haveCjk) file(CJK);
+    for (float size : SIZES) key += std::to_string(size) + " ";
+    key += "|oversample 2 1, cjk " + std::to_string(CJK_SIZE_RATIO) + "|";
+    for (ImWchar c : s.latinRanges) key += std::to_string(c) + " ";
+    key += "|";
+    for (ImWchar c : s.cjkRanges) key += std::to_string(c) + " ";
+    return key;
+}
+
+// `keepPixels`: for a texture, even without a window.
+void Build(bool keepPixels = false) {
     auto& s = S();
     s.dirty = false;
     if (!s.atlas) s.atlas = std::make_unique<ImFontAtlas>();
@@ -60,14 +88,32 @@ void Build() {
         s.failed = true;
         return;
     }
-    s.extraRanges.clear();
+    s.latinRanges.assign(BASE_RANGES, BASE_RANGES + 2);
+    s.cjkRanges.clear();
     for (uint32_t cp : s.extra) {
-        s.extraRanges.push_back(static_cast<ImWchar>(cp));
-        s.extraRanges.push_back(static_cast<ImWchar>(cp));
+        auto& ranges = InRanges(DEJAVU_RANGES, cp) ? s.latinRanges : s.cjkRanges;
+        ranges.push_back(static_cast<ImWchar>(cp));
+        ranges.push_back(static_cast<ImWchar>(cp));
     }
-    s.extraRanges.push_back(0);
+    s.latinRanges.push_back(0);
+    s.cjkRanges.push_back(0);
     bool haveBold = std::filesystem::exists(BOLD);
-    bool haveCjk = std::filesystem::exists(CJK) && s.extra.size() > 0;
+    bool haveCjk = std::filesystem::exists(CJK) && s.cjkRanges.size() > 1;
+
+    // A start-up like the last one reads the atlas from the data folder instead of baking it.
+    std::string key = CacheKey(haveBold, haveCjk);
+    std::filesystem::path cache;
+    if (!Application::persistentDataPath().empty()) cache = Application::persistentDataPath() / UIFontCache::FILE_NAME;
+    bool withPixels = keepPixels || !Application::isHeadless();
+    ImFont* flat[2 * SIZE_COUNT] = {};
+    if (!cache.empty() && UIFontCache::Load(*s.atlas, flat, std::size(flat), key, cache, withPixels)) {
+        for (size_t i = 0; i < std::size(flat); ++i) s.fonts[i / SIZE_COUNT][i % SIZE_COUNT] = flat[i];
+        s.pixelsReleased = !withPixels;
+        s.cacheWritten = true;
+        return;
+    }
+    s.atlas->Clear();
+    s.atlas->TexID = tex;
     for (int b = 0; b < 2; ++b)
         for (size_t i = 0; i < SIZE_COUNT; ++i) {
             ImFontConfig cfg;
@@ -75,7 +121,7 @@ void Build() {
             cfg.OversampleV = 1;
             cfg.PixelSnapH = false;
             const char* file = b == 1 && haveBold ? BOLD : REGULAR;
-            ImFont* f = s.atlas->AddFontFromFileTTF(file, SIZES[i], &cfg, BASE_RANGES);
+            ImFont* f = s.atlas->AddFontFromFileTTF(file, SIZES[i], &cfg, s.latinRanges.data());
             if (haveCjk) {
                 ImFontConfig merge;
                 merge.MergeMode = true;
@@ -83,7 +129,7 @@ void Build() {
                 merge.OversampleV = 1;
                 // Font sizes are ascent-to-descent heights; Noto CJK's is about 1.45 em against DejaVu's 1.16,
                 // so it is baked larger to match the Latin letters.
-                s.atlas->AddFontFromFileTTF(CJK, SIZES[i] * CJK_SIZE_RATIO, &merge, s.extraRanges.data());
+                s.atlas->AddFontFromFileTTF(CJK, SIZES[i] * CJK_SIZE_RATIO, &merge, s.cjkRanges.data());
             }
             s.fonts[b][i] = f;
         }
@@ -93,6 +139,14 @@ void Build() {
         for (auto& row : s.fonts)
             for (auto& f : row) f = nullptr;
     }
+    s.pixelsReleased = false;
+    if (!s.failed && !s.cacheWritten && !cache.empty()) {
+        for (size_t i = 0; i < std::size(flat); ++i) flat[i] = s.fonts[i / SIZE_COUNT][i % SIZE_COUNT];
+        UIFontCache::Save(*s.atlas, flat, std::size(flat), key, cache);
+        s.cacheWritten = true;
+    }
+    // Without a window the glyphs' places and sizes are all that is used.
+    if (Application::isHeadless() && !keepPixels) ReleasePixels();
 }
 
 }  // namespace
@@ -118,9 +172,32 @@ void RequireGlyphs(std::string_view utf8) {
     while (i < utf8.size()) {
         uint32_t cp = DecodeUtf8(utf8, i);
         // ImGui keeps 16-bit code points; beyond that the font's fallback glyph shows.
-        if (cp < 0x80 || cp > 0xFFFF || InBase(cp)) continue;
+        if (cp < 0x80 || cp > 0xFFFF || InRanges(BASE_RANGES, cp)) continue;
         if (s.extra.insert(cp).second) s.dirty = true;
     }
+}
+
+bool AlphaPixels(unsigned char*& pixels, int& width, int& height) {
+    auto& s = S();
+    if (s.pixelsReleased || s.dirty) Build(true);
+    pixels = nullptr;
+    width = height = 0;
+    if (s.failed || !s.atlas || s.pixelsReleased) return false;
+    s.atlas->GetTexDataAsAlpha8(&pixels, &width, &height);
+    return pixels != nullptr;
+}
+
+void ReleasePixels() {
+    auto& s = S();
+    if (!s.atlas || s.pixelsReleased) return;
+    s.atlas->ClearTexData();
+    s.pixelsReleased = true;
+}
+
+void Reset() {
+    uint64_t generation = S().generation;
+    S() = FontState{};
+    S().generation = generation;  // texts still compare against it
 }
 
 uint64_t generation() {

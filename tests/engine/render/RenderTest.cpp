@@ -289,6 +289,19 @@ TEST_F(RenderTest, TexturePixelsAndPngLoading) {
     const char junk[] = "not a png";
     EXPECT_EQ(Texture2D::LoadPngFromMemory(junk, sizeof junk, "junk"), nullptr);
     EXPECT_TRUE(log().Contains(LogLevel::Error, "junk"));
+
+    // Pixels are decoded when first used: a file cut after its header loads with its size, and its pixels
+    // read transparent black with the error logged then; a copy made before that decodes the same bytes.
+    std::string cut = ReadFile(file)->substr(0, 33);
+    auto broken = Texture2D::LoadPngFromMemory(cut.data(), cut.size(), "cut");
+    ASSERT_TRUE(broken);
+    EXPECT_EQ(broken->width(), 2);
+    EXPECT_FALSE(log().Contains(LogLevel::Error, "cut"));
+    Texture2D copy(*Texture2D::LoadPng(file));
+    EXPECT_EQ(broken->GetPixel32(0, 1), Color32(0, 0, 0, 0));
+    EXPECT_TRUE(log().Contains(LogLevel::Error, "cut: not a readable image"));
+    EXPECT_EQ(copy.GetPixel32(0, 1), Color32(255, 0, 0, 255));
+    EXPECT_EQ(copy.pixels32().size(), 4u);
 }
 
 // An image larger than a GPU takes is refused from its header, before its pixels are decoded (a

@@ -322,5 +322,45 @@ TEST_F(ScreenshotTest, SdlEventsReachInputAndTheApplication) {
     Input::Reset();
 }
 
+// The same lit ground with a box's shadow at every quality a renderer may draw at, switched while
+// running: the shadow shows, and the lit ground around it is even (no self-shadowing stripes).
+TEST_F(ScreenshotTest, EveryQualityDrawsTheShadowAndEvenlyLitGround) {
+    GameObject* camGo = GameObject::Create("Main Camera");
+    camGo->SetTag("MainCamera");
+    camGo->transform()->SetPosition({0, 12, -12});
+    camGo->transform()->SetEulerAngles({45, 0, 0});
+    Camera* cam = camGo->AddComponent<Camera>();
+    GameObject* sun = GameObject::Create("Sun");
+    sun->transform()->SetEulerAngles({60, 0, 0});
+    sun->AddComponent<Light>();
+    GameObject* ground = Shape(PrimitiveType::Plane, {0, 0, 0}, Color(0.4f, 0.8f, 0.3f), ShaderKind::Lit);
+    ground->transform()->SetLocalScale({3, 1, 3});
+    Shape(PrimitiveType::Cube, {0, 1.5f, 0}, Color::red(), ShaderKind::Lit)->transform()->SetLocalScale({2, 3, 2});
+
+    const RenderQuality qualities[] = {RenderQualityRules::FULL, RenderQualityRules::SOFTWARE, {2, 256}, {8, 2048}};
+    for (const RenderQuality& q : qualities) {
+        SCOPED_TRACE("msaa " + std::to_string(q.msaaSamples) + ", shadow map " + std::to_string(q.shadowMapSize));
+        Window::SetQuality(q);
+        EXPECT_EQ(Window::quality(), q);
+        Step(2);
+        auto file = dataDir() / "quality.png";
+        ASSERT_TRUE(Window::WriteScreenshot(file));
+        Image img = Load(file);
+        ASSERT_TRUE(img.data);
+        auto at = [&](Vector3 world) {
+            Vector3 p = cam->WorldToScreenPoint(world);
+            return img.AtScreen(p.x, p.y);
+        };
+        // The light falls from the front at 60 degrees: the shadow lies behind the box.
+        Color32 shadow = at({0, 0, 3.2f});
+        Color32 lit = at({-6, 0, -4});
+        EXPECT_LT(shadow.g + 30, lit.g) << "shadow " << int(shadow.g) << ", lit " << int(lit.g);
+        for (Vector3 p : {Vector3{-8, 0, -2}, Vector3{6, 0, -6}, Vector3{-5, 0, 6}, Vector3{7, 0, 4}}) {
+            Color32 px = at(p);
+            EXPECT_NEAR(px.g, lit.g, 6) << p.x << "," << p.z;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace engine
