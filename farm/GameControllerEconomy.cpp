@@ -152,17 +152,16 @@ void GameController::RefreshInventoryAndBalance() {
     UIController* ui = UIController::Instance();
     if (record->Crops.empty() && ui) ui->ReorderInventory();
     World* world = LoadedWorld();
-    for (size_t i = 0; i < record->Crops.size();) {
-        const CropSave& c = record->Crops[i];
+    // One pass, however many records the save holds.
+    std::erase_if(record->Crops, [&](const CropSave& c) {
         CropData* product = GetCropDataByName(c.Name);
         if (product && world && world->GetCropDataValue(product, false)) {
             AddToInventory(product, c.Amount, true);
-            ++i;
-        } else {
-            Log::Warning("GameController> The save's product \"" + c.Name + "\" is not sold on this island; dropped");
-            record->Crops.erase(record->Crops.begin() + static_cast<std::ptrdiff_t>(i));
+            return false;
         }
-    }
+        Log::Warning("GameController> The save's product \"" + c.Name + "\" is not sold on this island; dropped");
+        return true;
+    });
 }
 
 void GameController::RefreshParcelCount() {
@@ -287,7 +286,7 @@ void GameController::AddToInventory(CropData* type, int amount, bool hideZEroIte
     auto it = Inventory.find(type);
     if (it != Inventory.end()) {
         // Counts never go below 0.
-        it->second = std::max(0, it->second + amount);
+        it->second = std::max(0, SaturatedSum(it->second, amount));
     } else {
         if (amount < 0 || (amount == 0 && hideZEroItems)) {
             if (ui) ui->CloseInventoryGains();

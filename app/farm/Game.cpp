@@ -115,6 +115,9 @@ int RunGame(const GameOptions& options) {
     std::error_code ec;
     std::filesystem::create_directories(Application::persistentDataPath(), ec);
     if (ec) return Fail("cannot create the data directory " + Application::persistentDataPath().string());
+    // One game at a time on a data folder: two would write over each other's progress.
+    std::string lockError;
+    if (LockDataDirectory(Application::persistentDataPath(), &lockError) < 0) return Fail(lockError);
     Log::OpenFile(Application::persistentDataPath() / "farm.log");
     MainThreadDispatcher::BindToCurrentThread();
     Random::InitState(options.seed ? *options.seed

@@ -87,7 +87,44 @@ for name in farm.log publisher_events.jsonl; do
   run "$name as a link" 0 --headless --frames 30 --data-dir "$work/data"
   started; said "$name is a symbolic link"
   [ "$(cat "$work/theirs")" = "theirs" ] || fail "wrote through the link"
+  data
+  ln "$work/theirs" "$work/data/$name"
+  run "$name as a hard link" 0 --headless --frames 30 --data-dir "$work/data"
+  started; said "$name has other names (hard links)"
+  [ "$(cat "$work/theirs")" = "theirs" ] || fail "wrote through the hard link"
 done
+
+# The files the game reads as links (to a file of /proc, which reports size 0, or to someone else's file)
+# and preferences past the save's cap: refused with an error naming them, and the game starts.
+for name in save.json prefs.json config.txtr remote_variables.json; do
+  data
+  ln -s /proc/self/pagemap "$work/data/$name"
+  run "$name as a link" 0 --headless --frames 30 --data-dir "$work/data"
+  started; said "$name is a symbolic link"
+done
+data
+head -c 17000000 /dev/zero | tr '\0' ' ' >"$work/data/prefs.json"
+run "huge preferences" 0 --headless --frames 30 --data-dir "$work/data"
+started; said "prefs.json is larger than the 16777216 bytes"
+
+# A save that loads but cannot be written back (a hundred thousand islands, written past the cap): said,
+# and the game ends with status 1 instead of losing every later change.
+data
+{ printf '{"GameSave":{"WorldSaves":['; printf '{},%.0s' $(seq 99999); printf '{}]}}'; } >"$work/data/save.json"
+run "save that cannot be written" 1 --headless --frames 30 --data-dir "$work/data"
+said "The save cannot be written; the game ends"
+
+# One game at a time on a data folder: the second says so and ends with status 1.
+data
+set +e
+timeout -s KILL 120 "$farm" --headless --frames 100000000 --data-dir "$work/data" >"$work/first" 2>&1 &
+first=$!
+set -e
+for _ in $(seq 200); do [ -s "$work/data/farm.lock" ] && break; sleep 0.05; done
+run "second game on the folder" 1 --headless --frames 30 --data-dir "$work/data"
+said "is in use by another game"
+kill -TERM "$first"
+wait "$first" || fail "the first game ended with status $?"
 
 # Resources roots without the game's data: a clear start-up error, status 1.
 mkdir -p "$work/empty"
