@@ -39,7 +39,10 @@ GameManagerBase::~GameManagerBase() {
     if (_instance == this) _instance = nullptr;
 }
 
-void GameManagerBase::Awake() { _instance = this; }
+void GameManagerBase::Awake() {
+    _instance = this;
+    KeepFromScripts();
+}
 
 void GameManagerBase::OnApplicationPause(bool pause) {
     if (pause) {
