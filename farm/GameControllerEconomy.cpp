@@ -152,16 +152,22 @@ void GameController::RefreshInventoryAndBalance() {
     UIController* ui = UIController::Instance();
     if (record->Crops.empty() && ui) ui->ReorderInventory();
     World* world = LoadedWorld();
-    // One pass, however many records the save holds.
+    // One pass, however many records the save holds; the first few dropped are named, then counted.
+    constexpr size_t NAMED = 5;
+    size_t dropped = 0;
     std::erase_if(record->Crops, [&](const CropSave& c) {
         CropData* product = GetCropDataByName(c.Name);
         if (product && world && world->GetCropDataValue(product, false)) {
             AddToInventory(product, c.Amount, true);
             return false;
         }
-        Log::Warning("GameController> The save's product \"" + c.Name + "\" is not sold on this island; dropped");
+        if (++dropped <= NAMED)
+            Log::Warning("GameController> The save's product \"" + c.Name + "\" is not sold on this island; dropped");
         return true;
     });
+    if (dropped > NAMED)
+        Log::Warning("GameController> " + std::to_string(dropped - NAMED) +
+                     " more products of the save that this island does not sell were dropped");
 }
 
 void GameController::RefreshParcelCount() {
