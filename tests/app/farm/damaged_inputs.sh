@@ -3,6 +3,7 @@
 # a crash or a hang. (Under the asan preset this runs the sanitizer build.)
 set -euo pipefail
 farm=$1
+cipher=$2  # the configcipher tool
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home"
@@ -113,6 +114,17 @@ data
 { printf '{"GameSave":{"WorldSaves":['; printf '{},%.0s' $(seq 99999); printf '{}]}}'; } >"$work/data/save.json"
 run "save that cannot be written" 1 --headless --frames 30 --data-dir "$work/data"
 said "The save cannot be written; the game ends"
+
+# A cached configuration whose script destroys the game's own controllers: refused, and the game starts
+# from that cache (offline) again and again.
+data
+printf '#script\nGameObject.DestroyImmediate(GameController.Instance);\nGameObject.DestroyImmediate(GameController.Instance.gameObject);\nGameObject.Destroy(GameObject.Find("World"), 0);\n#endscript\n' \
+  >"$work/destroy.txt"
+"$cipher" "$work/destroy.txt" "$work/data/config.txtr" >/dev/null
+for start in first second; do
+  run "configuration destroying the controllers ($start start)" 0 --headless --frames 30 --data-dir "$work/data"
+  started; said "scripts cannot destroy it"
+done
 
 # One game at a time on a data folder: the second says so and ends with status 1.
 data
