@@ -156,7 +156,7 @@ void GameController::RefreshInventoryAndBalance() {
     constexpr size_t NAMED = 5;
     size_t dropped = 0;
     std::erase_if(record->Crops, [&](const CropSave& c) {
-        CropData* product = GetCropDataByName(c.Name);
+        CropData* product = CropData::Load(c.Name, true);  // the ones dropped are said below
         if (product && world && world->GetCropDataValue(product, false)) {
             AddToInventory(product, c.Amount, true);
             return false;
