@@ -233,13 +233,15 @@ size_t FarmSave::KeepOneRecordPerId() {
     size_t trials = AnimalTrials.size();
     std::erase_if(AnimalTrials, [](const AnimalTrialSave& t) { return t.AnimalTrialID.empty(); });
     dropped += trials - AnimalTrials.size();
-    dropped += KeepLastPerKey(AnimalTrials, [](const AnimalTrialSave& t) -> const std::string& { return t.AnimalTrialID; });
+    dropped +=
+        KeepLastPerKey(AnimalTrials, [](const AnimalTrialSave& t) -> const std::string& { return t.AnimalTrialID; });
     auto same = [](const std::string& s) -> const std::string& { return s; };
     dropped += KeepLastPerKey(UnlockedSkins, same);
     dropped += KeepLastPerKey(UnlockedPets, same);
     if (dropped > 0)
-        engine::Log::Warning("FarmSave> " + std::to_string(dropped) +
-                             " repeated records (or trials run out) were dropped from the save; the last of each is kept");
+        engine::Log::Warning(
+            "FarmSave> " + std::to_string(dropped) +
+            " repeated records (or trials run out) were dropped from the save; the last of each is kept");
     return dropped;
 }
 

@@ -91,8 +91,8 @@ void Object::DestroyFromScript(Object* obj, float delay) {
     if (HoldsKeptObject(obj)) {
         auto* component = dynamic_cast<Component*>(obj);
         GameObject* holder = component ? component->gameObject() : nullptr;
-        Log::Warning("Destroy: \"" + (holder ? holder->name() : obj->name()) + "\" is one of the game's own controllers (or holds one); " +
-                     "scripts cannot destroy it");
+        Log::Warning("Destroy: \"" + (holder ? holder->name() : obj->name()) +
+                     "\" is one of the game's own controllers (or holds one); scripts cannot destroy it");
         return;
     }
     Destroy(obj, delay);

@@ -229,8 +229,8 @@ std::optional<std::string> ReadDataFile(const std::filesystem::path& path, size_
         text.append(buffer, size_t(n));
         if (text.size() > maxBytes) {
             ::close(fd);
-            return Fail(error, path.string() + " is larger than the " + std::to_string(maxBytes) +
-                                   " bytes it may hold"),
+            return Fail(error,
+                        path.string() + " is larger than the " + std::to_string(maxBytes) + " bytes it may hold"),
                    std::nullopt;
         }
     }
@@ -256,7 +256,8 @@ int LockDataDirectory(const std::filesystem::path& dir, std::string* error) {
         if (errno == EINTR) continue;
         int code = errno;
         ::close(fd);
-        if (code == EWOULDBLOCK) return Fail(error, "the data folder " + dir.string() + " is in use by another game"), -1;
+        if (code == EWOULDBLOCK)
+            return Fail(error, "the data folder " + dir.string() + " is in use by another game"), -1;
         return Fail(error, "cannot lock " + path.string() + ": " + std::strerror(code)), -1;
     }
     // The holder's process id, for whoever finds the folder taken.

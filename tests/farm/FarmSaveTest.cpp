@@ -215,7 +215,8 @@ TEST_F(FarmSaveTest, SkinsPiggyBankAndGoldCounters) {
 
 // Counters stop at the ends of int instead of wrapping round.
 TEST_F(FarmSaveTest, CountersSaturate) {
-    FarmSave save = Read(R"({"HCBalance":2147483000,"PiggyBankBalance":2147483647,"GIPlacementTriggered":{"Field":2147483647}})");
+    FarmSave save = Read(R"({"HCBalance":2147483000,"PiggyBankBalance":2147483647,)"
+                         R"("GIPlacementTriggered":{"Field":2147483647}})");
     save.AddHC(1000);
     save.AddToPiggyBank(1);
     save.IncreaseGIPlacementTriggers("Field");
@@ -238,8 +239,10 @@ TEST_F(FarmSaveTest, RepeatedRecordsAreKeptOnceTheLastWinning) {
         "Fields":[{"Name":"F","State":0},{"Name":"F","State":2}],
         "Barns":[{"ID":"B","BarnUpgrade":1},{"ID":"B","BarnUpgrade":2}],
         "UnlockedParcels":[{"x":1,"y":2},{"x":2,"y":1},{"x":1,"y":2}],
-        "ParcelWallets":[{"Wallet":{"mantis":1.0,"exponent":0},"x":0,"y":1},{"Wallet":{"mantis":4.0,"exponent":0},"x":0,"y":1}]}],
-        "AnimalTrials":[{"AnimalTrialID":"Cat","AnimalTrialRemainingSeconds":5.0},{"AnimalTrialID":"","AnimalTrialRemainingSeconds":0.0},
+        "ParcelWallets":[{"Wallet":{"mantis":1.0,"exponent":0},"x":0,"y":1},
+                         {"Wallet":{"mantis":4.0,"exponent":0},"x":0,"y":1}]}],
+        "AnimalTrials":[{"AnimalTrialID":"Cat","AnimalTrialRemainingSeconds":5.0},
+                        {"AnimalTrialID":"","AnimalTrialRemainingSeconds":0.0},
                         {"AnimalTrialID":"Cat","AnimalTrialRemainingSeconds":60.0}],
         "UnlockedSkins":["BasePlayer","Cowboy","BasePlayer"]})");
     ASSERT_EQ(save.WorldSaves.size(), 1u);
@@ -261,7 +264,9 @@ TEST_F(FarmSaveTest, RepeatedRecordsAreKeptOnceTheLastWinning) {
     EXPECT_EQ(save.UnlockedSkins, (std::vector<std::string>{"Cowboy", "BasePlayer"}));
 
     std::string many = R"({"AnimalTrials":[)";
-    for (int i = 0; i < 200'000; ++i) many += std::string(i ? "," : "") + R"({"AnimalTrialID":"Dog","AnimalTrialRemainingSeconds":)" + std::to_string(i) + "}";
+    for (int i = 0; i < 200'000; ++i)
+        many += std::string(i ? "," : "") + R"({"AnimalTrialID":"Dog","AnimalTrialRemainingSeconds":)" +
+                std::to_string(i) + "}";
     many += "]}";
     FarmSave big = Read(many);
     ASSERT_EQ(big.AnimalTrials.size(), 1u);

@@ -118,8 +118,11 @@ said "The save cannot be written; the game ends"
 # A cached configuration whose script destroys the game's own controllers: refused, and the game starts
 # from that cache (offline) again and again.
 data
-printf '#script\nGameObject.DestroyImmediate(GameController.Instance);\nGameObject.DestroyImmediate(GameController.Instance.gameObject);\nGameObject.Destroy(GameObject.Find("World"), 0);\n#endscript\n' \
-  >"$work/destroy.txt"
+{
+  printf '#script\nGameObject.DestroyImmediate(GameController.Instance);\n'
+  printf 'GameObject.DestroyImmediate(GameController.Instance.gameObject);\n'
+  printf 'GameObject.Destroy(GameObject.Find("World"), 0);\n#endscript\n'
+} >"$work/destroy.txt"
 "$cipher" "$work/destroy.txt" "$work/data/config.txtr" >/dev/null
 for start in first second; do
   run "configuration destroying the controllers ($start start)" 0 --headless --frames 30 --data-dir "$work/data"
