@@ -129,6 +129,26 @@ for start in first second; do
   started; said "scripts cannot destroy it"
 done
 
+# A cached configuration whose script runs for ever (each step a long native call): SIGTERM still ends the
+# start-up, within a few seconds.
+data
+{
+  printf '#script\nstring s = "a";\nfor (int i = 0; i < 22; i++) { s = s + s; }\n'
+  printf 'while (true) { string t = s.Replace("a", "b"); }\n#endscript\n'
+} >"$work/endless.txt"
+"$cipher" "$work/endless.txt" "$work/data/config.txtr" >/dev/null
+case="SIGTERM in a long start-up"
+timeout -s KILL 120 "$farm" --headless --data-dir "$work/data" >"$work/out" 2>&1 &
+slow=$!
+for _ in $(seq 200); do grep -q "Loading config from cyphered cache" "$work/out" && break; sleep 0.05; done
+sleep 0.5
+kill -TERM "$slow"
+for _ in $(seq 200); do kill -0 "$slow" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$slow" 2>/dev/null && fail "still running 10 s after SIGTERM"
+set +e; wait "$slow"; code=$?; set -e
+[ "$code" -eq 0 ] || fail "exit status $code"
+said "stop signal received during start-up; quitting at once"
+
 # One game at a time on a data folder: the second says so and ends with status 1.
 data
 set +e
