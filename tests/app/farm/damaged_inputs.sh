@@ -138,27 +138,28 @@ data
 } >"$work/endless.txt"
 "$cipher" "$work/endless.txt" "$work/data/config.txtr" >/dev/null
 case="SIGTERM in a long start-up"
-timeout -s KILL 120 "$farm" --headless --data-dir "$work/data" >"$work/out" 2>&1 &
+# Signalled directly (timeout would pass the signal on twice, and a second one ends the game at once).
+"$farm" --headless --data-dir "$work/data" >"$work/out" 2>&1 &
 slow=$!
 for _ in $(seq 200); do grep -q "Loading config from cyphered cache" "$work/out" && break; sleep 0.05; done
 sleep 0.5
 kill -TERM "$slow"
 for _ in $(seq 200); do kill -0 "$slow" 2>/dev/null || break; sleep 0.05; done
-kill -0 "$slow" 2>/dev/null && fail "still running 10 s after SIGTERM"
+kill -0 "$slow" 2>/dev/null && { kill -KILL "$slow"; fail "still running 10 s after SIGTERM"; }
 set +e; wait "$slow"; code=$?; set -e
 [ "$code" -eq 0 ] || fail "exit status $code"
 said "stop signal received during start-up; quitting at once"
 
 # One game at a time on a data folder: the second says so and ends with status 1.
 data
-set +e
-timeout -s KILL 120 "$farm" --headless --frames 100000000 --data-dir "$work/data" >"$work/first" 2>&1 &
+"$farm" --headless --frames 100000000 --data-dir "$work/data" >"$work/first" 2>&1 &
 first=$!
-set -e
 for _ in $(seq 200); do [ -s "$work/data/farm.lock" ] && break; sleep 0.05; done
 run "second game on the folder" 1 --headless --frames 30 --data-dir "$work/data"
 said "is in use by another game"
 kill -TERM "$first"
+for _ in $(seq 1200); do kill -0 "$first" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$first" 2>/dev/null && { kill -KILL "$first"; fail "the first game did not end"; }
 wait "$first" || fail "the first game ended with status $?"
 
 # Resources roots without the game's data: a clear start-up error, status 1.
