@@ -36,6 +36,7 @@ ConfigManager::~ConfigManager() {
 
 void ConfigManager::Awake() {
     _instance = this;
+    KeepFromScripts();
     SetCurrent(this);
 }
 
@@ -70,6 +71,7 @@ engine::Routine ConfigManager::DownloadConfig(std::string uri) {
     engine::HttpRequest request;
     request.url = CacheBustedAddress(uri, engine::Random::Range(0, MAX_CACHE_BUSTER + 1));
     request.timeoutSeconds = _downloadTimeout;
+    request.maxBodyBytes = MAX_CONFIG_BYTES;
     engine::HttpRequestHandle handle =
         engine::HttpClient::Instance().Send(std::move(request), [answer](const engine::HttpResponse& r) {
             answer->response = r;
@@ -103,8 +105,10 @@ engine::Routine ConfigManager::DownloadConfig(std::string uri) {
     } else {
         try {
             std::string text = uri.ends_with(".bin") ? Decrypt(r.body) : r.body;
-            ParseConfig(text);
-            SaveToCache(text);
+            ParseConfig(text, true);
+            // Cached only once it has been applied: a document whose application never ends (a crash, a
+            // kill) must not come back at every later start.
+            _pendingCacheText = std::move(text);
             parsed = true;
         } catch (const std::exception& e) {
             engine::Log::Error(std::string("Failed parsing web config : ") + e.what());
@@ -133,17 +137,27 @@ std::string ConfigManager::CachePath() {
 
 bool ConfigManager::TryLoadingFromCache() {
     std::string path = CachePath();
-    if (path.empty() || !std::filesystem::exists(path)) return false;
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return false;
     try {
         engine::Log::Message("Loading config from cyphered cache");
-        std::optional<std::string> data = engine::ReadFile(path);
-        if (!data) throw std::runtime_error("The configuration cache cannot be read");
-        ParseConfig(Decrypt(*data));
+        // The cipher text of a document within the download's cap, padded to whole blocks.
+        std::string error;
+        std::optional<std::string> data = engine::ReadDataFile(path, MAX_CONFIG_BYTES + 16, &error);
+        if (!data) throw std::runtime_error("The configuration cache cannot be read: " + error);
+        ParseConfig(Decrypt(*data), true);
         return true;
     } catch (const std::exception& e) {
         engine::Log::Exception(e, "CFG> Cache");
         return false;
     }
+}
+
+void ConfigManager::CacheAppliedDocument() {
+    if (!_pendingCacheText) return;
+    std::string text = std::move(*_pendingCacheText);
+    _pendingCacheText.reset();
+    SaveToCache(text);
 }
 
 void ConfigManager::SaveToCache(const std::string& cfgText) {

@@ -8,8 +8,10 @@
 // Sources by concern: ConfigManager.cpp (life, download, cipher and cache), ConfigParse.cpp (the
 // document), ConfigPanels.cpp (panel choice, application and dump).
 
+#include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,9 @@ public:
     static constexpr float DEFAULT_DOWNLOAD_TIMEOUT = 8;
     // The cache-buster is drawn from 0 to this number, both included.
     static constexpr int MAX_CACHE_BUSTER = 99'998;
+    // The most a downloaded document may hold (a configuration is a few kilobytes); a longer answer is
+    // refused and the cache kept.
+    static constexpr size_t MAX_CONFIG_BYTES = size_t{1} << 20;
 
     ConfigManager() = default;
     ConfigManager(const ConfigManager& other);
@@ -41,9 +46,10 @@ public:
     // ---- the document (ConfigParse.cpp) ----
 
     // Replaces the configuration by the document's; line errors are logged and skipped. Throws when a
-    // version tag (or the application's version) does not read as numbers; the configuration and the
-    // aliases in effect before then stay as they were.
-    void ParseConfig(const std::string& config);
+    // version tag (or the application's version) does not read as numbers, and, with
+    // `refuseMostlyErrors` (downloads and the cache), when the text is not text or more than half of its
+    // lines are errors; the configuration and the aliases in effect before then stay as they were.
+    void ParseConfig(const std::string& config, bool refuseMostlyErrors = false);
     // "1.2.3" -> 1.0203: pieces split at "." and ",", each capped at 99. Throws for a piece that is no
     // whole number.
     static double ParseVersion(const std::string& v);
@@ -86,6 +92,8 @@ private:
     engine::Routine DownloadConfig(std::string uri);
     bool TryLoadingFromCache();
     void SaveToCache(const std::string& cfgText);
+    // Writes the downloaded document to the cache once its panel has been applied.
+    void CacheAppliedDocument();
     static std::string Decrypt(const std::string& data);
 
     static void ParseError(const std::string& msg, const std::string& line, int lineIdx);
@@ -94,6 +102,8 @@ private:
     static float _downloadTimeout;
 
     bool _isLoaded = false;
+    // The downloaded document, parsed and waiting to be applied before it becomes the cache.
+    std::optional<std::string> _pendingCacheText;
     std::shared_ptr<ConfigSet> _globalSet = std::make_shared<ConfigSet>("global");
     std::vector<ConfigPanel> _panels;
     std::map<std::string, std::shared_ptr<ConfigSet>> _configSets;

@@ -38,6 +38,7 @@ void ConfigManager::ApplyPanel(const std::string& aBTestPanel) {
         copy.Apply();
     }
     ConfigScript::ClearNamedScripts();
+    CacheAppliedDocument();
 }
 
 std::string ConfigManager::DumpText(bool allPanels) const {

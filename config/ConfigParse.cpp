@@ -6,6 +6,7 @@
 #include "config/ConfigManager.h"
 
 #include <cctype>
+#include <cstdint>
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
@@ -180,7 +181,38 @@ double ConfigManager::ParseVersion(const std::string& v) {
     return value;
 }
 
+namespace {
+// Line errors of the parse under way.
+thread_local int g_lineErrors = 0;
+
+// Whether the text reads as a document at all: well-formed UTF-8 without NUL or other control
+// characters than tabs and line ends.
+bool IsText(const std::string& t) {
+    for (size_t i = 0; i < t.size();) {
+        auto c = static_cast<unsigned char>(t[i]);
+        if (c < 0x80) {
+            if (c == 0x7F || (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v')) return false;
+            ++i;
+            continue;
+        }
+        int extra = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : -1;
+        if (extra < 0 || i + extra >= t.size()) return false;
+        uint32_t cp = c & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k) {
+            auto next = static_cast<unsigned char>(t[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            cp = cp << 6 | (next & 0x3F);
+        }
+        bool overlong = (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000);
+        if (overlong || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return false;
+        i += extra + 1;
+    }
+    return true;
+}
+}  // namespace
+
 void ConfigManager::ParseError(const std::string& msg, const std::string& line, int lineIdx) {
+    ++g_lineErrors;
     engine::Log::Error("CFG> Line " + std::to_string(lineIdx + 1) + " : " + msg + "\n" + line);
 }
 
@@ -193,7 +225,13 @@ bool PlatformFlag(const std::string& tag) { return Lower(tag).find("android") !=
 
 // ---- the parse ----
 
-void ConfigManager::ParseConfig(const std::string& config) {
+void ConfigManager::ParseConfig(const std::string& config, bool refuseMostlyErrors) {
+    // A download or a cache that is not text, or whose lines are mostly errors, is no configuration: taking
+    // its few readable lines would replace a good one.
+    if (refuseMostlyErrors && !IsText(config))
+        throw std::runtime_error("The configuration is not text (binary bytes or malformed UTF-8)");
+    g_lineErrors = 0;
+    int statements = 0;
     // The state being read; it replaces the one in effect only once the whole document has been read.
     auto globalSet = std::make_shared<ConfigSet>("global");
     std::vector<ConfigPanel> panels;
@@ -234,6 +272,7 @@ void ConfigManager::ParseConfig(const std::string& config) {
 
             std::string trimmed = TrimLine(line);
             if (trimmed.empty() || trimmed.starts_with("//")) continue;
+            if (!inScript) ++statements;
             size_t blank = trimmed.find_first_of(" \t");
             std::string keyword = blank == std::string::npos ? trimmed : Lower(trimmed.substr(0, blank));
 
@@ -330,6 +369,9 @@ void ConfigManager::ParseConfig(const std::string& config) {
         if (inScript)
             engine::Log::Warning("CFG> Line " + std::to_string(scriptLine + 1) +
                                  " : the script opened here has no #endscript line; it is dropped");
+        if (refuseMostlyErrors && g_lineErrors > 0 && 2 * g_lineErrors > statements)
+            throw std::runtime_error("The configuration is mostly errors (" + std::to_string(g_lineErrors) + " of " +
+                                     std::to_string(statements) + " lines); it is refused whole");
     } catch (...) {
         ReflectionPatcher::RestoreAliases(std::move(previousAliases));
         throw;

@@ -23,14 +23,14 @@ bool CropData::IsValidName(std::string_view name) {
     return true;
 }
 
-CropData* CropData::Load(std::string_view name) {
+CropData* CropData::Load(std::string_view name, bool quiet) {
     if (!IsValidName(name)) {
-        engine::Log::Warning("Crop> \"" + std::string(name) + "\" is not a product name");
+        if (!quiet) engine::Log::Warning("Crop> \"" + std::string(name) + "\" is not a product name");
         return nullptr;
     }
     std::string path = "Data/" + std::string(name) + "Data";
     if (!engine::Resources::Exists(path, engine::reflect::TypeOf<CropData>())) {
-        engine::Log::Warning("Crop> No product named " + std::string(name));
+        if (!quiet) engine::Log::Warning("Crop> No product named " + std::string(name));
         return nullptr;
     }
     return engine::Resources::Load<CropData>(path);

@@ -56,10 +56,10 @@ public:
     // The seconds of a field-cell state; 0 for a state the asset has no timer for.
     float TimerOf(int state) const;
 
-    // The packaged product of that name ("Data/" + name + "Data"); none, with a warning, for a name that
-    // is no known product (names come from saves and the console, so they never reach the resource path
-    // unchecked).
-    static CropData* Load(std::string_view name);
+    // The packaged product of that name ("Data/" + name + "Data"); none, with a warning unless `quiet`
+    // (the caller says it), for a name that is no known product (names come from saves and the console,
+    // so they never reach the resource path unchecked).
+    static CropData* Load(std::string_view name, bool quiet = false);
     // Whether the name may be a product's: letters, digits and underscores only.
     static bool IsValidName(std::string_view name);
 };

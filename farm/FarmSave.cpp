@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 
 #include "engine/reflect/Builder.h"
 #include "engine/services/Log.h"
@@ -165,7 +167,10 @@ int FarmSave::GetGIPlacementTriggers(const std::string& placement) const {
     return it == GIPlacementTriggered.end() ? 0 : it->second;
 }
 
-void FarmSave::IncreaseGIPlacementTriggers(const std::string& placement) { ++GIPlacementTriggered[placement]; }
+void FarmSave::IncreaseGIPlacementTriggers(const std::string& placement) {
+    int& count = GIPlacementTriggered[placement];
+    count = SaturatedSum(count, 1);
+}
 
 void FarmSave::UnlockPet(const std::string& ID) {
     if (std::find(UnlockedPets.begin(), UnlockedPets.end(), ID) == UnlockedPets.end()) UnlockedPets.push_back(ID);
@@ -187,6 +192,57 @@ bool FarmSave::IsStarterPackAvailable() const {
 bool FarmSave::IsEarlyGame() const {
     return PlayTime < 2700 && UnlockedSkins.size() <= 2 && WorldSaves.size() == 1 &&
            WorldSaves[0].UnlockedParcels.size() <= 25 && HCBalance < 51;
+}
+
+namespace {
+
+// Keeps the last record of each key, in the order of those last records; the number dropped.
+template <class T, class KeyOf> size_t KeepLastPerKey(std::vector<T>& list, KeyOf keyOf) {
+    using Key = std::decay_t<decltype(keyOf(list.front()))>;
+    std::unordered_map<Key, size_t> last;
+    last.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i) last[keyOf(list[i])] = i;
+    if (last.size() == list.size()) return 0;
+    size_t kept = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (last.find(keyOf(list[i]))->second != i) continue;
+        if (kept != i) list[kept] = std::move(list[i]);
+        ++kept;
+    }
+    size_t dropped = list.size() - kept;
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.end());
+    return dropped;
+}
+
+int64_t CellKey(const ParcelPosition& p) { return int64_t(p.x) << 32 | uint32_t(p.y); }
+
+}  // namespace
+
+size_t FarmSave::KeepOneRecordPerId() {
+    size_t dropped = 0;
+    auto name = [](const auto& r) -> const std::string& { return r.Name; };
+    for (WorldSave& w : WorldSaves) {
+        dropped += KeepLastPerKey(w.Crops, name);
+        dropped += KeepLastPerKey(w.Trees, name);
+        dropped += KeepLastPerKey(w.Animals, name);
+        dropped += KeepLastPerKey(w.Fields, name);
+        dropped += KeepLastPerKey(w.Barns, [](const BarnSave& b) -> const std::string& { return b.ID; });
+        dropped += KeepLastPerKey(w.UnlockedParcels, CellKey);
+        dropped += KeepLastPerKey(w.ParcelWallets, [](const ParcelWallet& p) { return CellKey(p); });
+    }
+    size_t trials = AnimalTrials.size();
+    std::erase_if(AnimalTrials, [](const AnimalTrialSave& t) { return t.AnimalTrialID.empty(); });
+    dropped += trials - AnimalTrials.size();
+    dropped +=
+        KeepLastPerKey(AnimalTrials, [](const AnimalTrialSave& t) -> const std::string& { return t.AnimalTrialID; });
+    auto same = [](const std::string& s) -> const std::string& { return s; };
+    dropped += KeepLastPerKey(UnlockedSkins, same);
+    dropped += KeepLastPerKey(UnlockedPets, same);
+    if (dropped > 0)
+        engine::Log::Warning(
+            "FarmSave> " + std::to_string(dropped) +
+            " repeated records (or trials run out) were dropped from the save; the last of each is kept");
+    return dropped;
 }
 
 WorldSave& FarmSave::LegacyWorld() {
@@ -353,6 +409,7 @@ struct FarmSaveRegistration {
             .Field("LoginUserID", &FarmSave::LoginUserID)
             .Field("IsPlayerLoggedIn", &FarmSave::IsPlayerLoggedIn)
             .Property("IsEarlyGame", &FarmSave::IsEarlyGame)
+            .AfterRead([](FarmSave& save) { save.KeepOneRecordPerId(); })
             .Constructor<>();
         Legacy("Balance", &WorldSave::Balance);
         Legacy("Crops", &WorldSave::Crops);

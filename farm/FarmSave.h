@@ -248,8 +248,8 @@ public:
     bool IsSkinUnlocked(const std::string& skinID) const;
 
     // Hard currency and piggy bank (raw changes; the controller refreshes and saves).
-    void AddHC(int amount) { HCBalance += amount; }
-    void AddToPiggyBank(int amount) { PiggyBankBalance += amount; }
+    void AddHC(int amount) { HCBalance = SaturatedSum(HCBalance, amount); }
+    void AddToPiggyBank(int amount) { PiggyBankBalance = SaturatedSum(PiggyBankBalance, amount); }
     void RemoveToPiggyBank(int amount);
 
     // Islands.
@@ -280,6 +280,12 @@ public:
 
     // The starter pack is offered for StarterPackAvailabilityHours after installation (UTC).
     bool IsStarterPackAvailable() const;
+
+    // After reading: a record that can exist only once per identifier (a crop, tree, animal, field or
+    // barn of an island, a parcel bought or its wallet, a pet trial, a skin or pet owned) is kept once, the
+    // last of each winning as the look-ups' own rule has it, and trials run out (no identifier) are
+    // dropped. Linear in the number of records; the number dropped.
+    size_t KeepOneRecordPerId();
     // A young save (the cloud arbitration prefers the other copy over it).
     bool IsEarlyGame() const;
 

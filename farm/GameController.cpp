@@ -197,7 +197,7 @@ void GameController::OnInitialized() {
     if (save->NeverCompensated && save->PlayTime > CompensationPlayTimeNeeded) CompensateHCForOldPlayers();
     save->NeverCompensated = false;
     save->LastSessionEndDT = Clock::Now();
-    save->SessionsPlayed += 1;
+    save->SessionsPlayed = SaturatedSum(save->SessionsPlayed, 1);
 
     RunStartupStep(14, "sprite drop pool", [&] {
         SpriteDropsPool = std::make_shared<Pool<SpriteDrop*>>(

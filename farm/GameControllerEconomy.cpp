@@ -152,17 +152,22 @@ void GameController::RefreshInventoryAndBalance() {
     UIController* ui = UIController::Instance();
     if (record->Crops.empty() && ui) ui->ReorderInventory();
     World* world = LoadedWorld();
-    for (size_t i = 0; i < record->Crops.size();) {
-        const CropSave& c = record->Crops[i];
-        CropData* product = GetCropDataByName(c.Name);
+    // One pass, however many records the save holds; the first few dropped are named, then counted.
+    constexpr size_t NAMED = 5;
+    size_t dropped = 0;
+    std::erase_if(record->Crops, [&](const CropSave& c) {
+        CropData* product = CropData::Load(c.Name, true);  // the ones dropped are said below
         if (product && world && world->GetCropDataValue(product, false)) {
             AddToInventory(product, c.Amount, true);
-            ++i;
-        } else {
-            Log::Warning("GameController> The save's product \"" + c.Name + "\" is not sold on this island; dropped");
-            record->Crops.erase(record->Crops.begin() + static_cast<std::ptrdiff_t>(i));
+            return false;
         }
-    }
+        if (++dropped <= NAMED)
+            Log::Warning("GameController> The save's product \"" + c.Name + "\" is not sold on this island; dropped");
+        return true;
+    });
+    if (dropped > NAMED)
+        Log::Warning("GameController> " + std::to_string(dropped - NAMED) +
+                     " more products of the save that this island does not sell were dropped");
 }
 
 void GameController::RefreshParcelCount() {
@@ -287,7 +292,7 @@ void GameController::AddToInventory(CropData* type, int amount, bool hideZEroIte
     auto it = Inventory.find(type);
     if (it != Inventory.end()) {
         // Counts never go below 0.
-        it->second = std::max(0, it->second + amount);
+        it->second = std::max(0, SaturatedSum(it->second, amount));
     } else {
         if (amount < 0 || (amount == 0 && hideZEroItems)) {
             if (ui) ui->CloseInventoryGains();

@@ -226,7 +226,14 @@ private:
             return false;
         }
         bool keepBackup = _saveFileIsWhole && !IsPending(SaveFile + ".bak");
-        if (!JSONUtils::SaveJson(*Save, SaveFile, keepBackup)) return false;
+        if (!JSONUtils::SaveJson(*Save, SaveFile, keepBackup)) {
+            // Playing on would lose every change from now on without a word: the game says so (the log
+            // and stderr) and ends through its quit path with status 1.
+            if (!engine::Application::IsQuitRequested() || engine::Application::exitStatus() != 1)
+                engine::Log::Error("JSON> The save cannot be written; the game ends so that no more progress is lost");
+            engine::Application::QuitWithStatus(1);
+            return false;
+        }
         _saveFileIsWhole = true;
         if (_savedDocument) _savedDocument = *Save;
         return true;
@@ -293,6 +300,7 @@ private:
                 ConfigCacheFile + "r",
                 engine::PlayerPrefs::FILE_NAME,
                 "farm.log",
+                engine::DATA_LOCK_FILE,
                 platform::FileLocalNotifications::FILE_NAME,
                 platform::FilePublisherSdk::VARIABLES_FILE,
                 platform::FilePublisherSdk::EVENTS_FILE,

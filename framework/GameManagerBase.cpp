@@ -39,7 +39,7 @@ GameManagerBase::~GameManagerBase() {
     if (_instance == this) _instance = nullptr;
 }
 
-void GameManagerBase::Awake() { _instance = this; }
+void GameManagerBase::Awake() { SetInstance(this); }
 
 void GameManagerBase::OnApplicationPause(bool pause) {
     if (pause) {

@@ -62,7 +62,11 @@ public:
     GameManagerBase(const GameManagerBase& other);
 
     static GameManagerBase* Instance() { return _instance; }
-    static void SetInstance(GameManagerBase* instance) { _instance = instance; }
+    // The scene's game manager, which scripts cannot destroy.
+    static void SetInstance(GameManagerBase* instance) {
+        _instance = instance;
+        if (instance) instance->KeepFromScripts();
+    }
     static bool IsGameInitialized() { return _instance && _instance->_isInitialized; }
     static bool GDPRConsentGiven() { return _instance && _instance->_GDPRConsentGiven; }
 

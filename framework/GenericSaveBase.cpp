@@ -11,24 +11,26 @@ using engine::DateTime;
 using engine::DateTimeKind;
 
 void GenericSaveBase::Bucket::AddIVPlacement(const std::string& placement) {
-    ++IVPlacement[placement];
-    ++IVNoRV;
+    int& count = IVPlacement[placement];
+    count = SaturatedSum(count, 1);
+    IVNoRV = SaturatedSum(IVNoRV, 1);
 }
 
 void GenericSaveBase::Bucket::AddRVPlacement(const std::string& placement) {
-    ++RVPlacement[placement];
+    int& count = RVPlacement[placement];
+    count = SaturatedSum(count, 1);
     IVNoRV = 0;
 }
 
 int GenericSaveBase::Bucket::IVCount() const {
     int sum = 0;
-    for (const auto& [placement, count] : IVPlacement) sum += count;
+    for (const auto& [placement, count] : IVPlacement) sum = SaturatedSum(sum, count);
     return sum;
 }
 
 int GenericSaveBase::Bucket::RVCount() const {
     int sum = 0;
-    for (const auto& [placement, count] : RVPlacement) sum += count;
+    for (const auto& [placement, count] : RVPlacement) sum = SaturatedSum(sum, count);
     return sum;
 }
 
@@ -56,14 +58,14 @@ void GenericSaveBase::AddRVPlacementToCurrentBucket(const std::string& placement
 
 void GenericSaveBase::AddIVPlacementToCurrentBucket(const std::string& placement) {
     CurrentBucket().AddIVPlacement(placement);
-    ++IVnoRV;
+    IVnoRV = SaturatedSum(IVnoRV, 1);
 }
 
 int GenericSaveBase::RVCountForXBuckets(int nbBucket) const {
     if (Buckets.empty() || nbBucket < 0) return 0;
     size_t last = std::min(static_cast<size_t>(nbBucket), Buckets.size() - 1);
     int sum = 0;
-    for (size_t i = 0; i <= last; ++i) sum += Buckets[i].RVCount();
+    for (size_t i = 0; i <= last; ++i) sum = SaturatedSum(sum, Buckets[i].RVCount());
     return sum;
 }
 

@@ -4,6 +4,7 @@
 // registered with the type registry ("GenericSaveBase", "GenericSaveBase.Bucket", "GameSpecificSave"),
 // whose JSON rules write and read them.
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,6 +13,13 @@
 #include "engine/time/DateTime.h"
 
 namespace farm {
+
+// a + b for the save's counters: they saturate at the ends of int instead of overflowing.
+inline int SaturatedSum(int a, int b) {
+    int sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? INT32_MAX : INT32_MIN;
+    return sum;
+}
 
 // Base of a game's save record, stored under "GameSave".
 class GameSpecificSave {

@@ -52,6 +52,7 @@ IdleUI::~IdleUI() {
 }
 
 void IdleUI::Awake() {
+    KeepFromScripts();
     _instance = this;
     _canvasScaler = GetComponent<CanvasScaler>();
     CheckDevice();

@@ -28,11 +28,8 @@ bool JSONUtils::WriteText(std::string_view text, std::string_view filePath, bool
     }
     std::string error;
     if (keepBackup) {
-        std::error_code ec;
-        uintmax_t size = std::filesystem::file_size(*path, ec);
-        // A previous file above the limit is no document to go back to.
-        std::optional<std::string> previous =
-            !ec && size <= MAX_DOCUMENT_BYTES ? engine::ReadFile(*path) : std::nullopt;
+        // A previous file above the limit (or a link, or not a regular file) is no document to go back to.
+        std::optional<std::string> previous = engine::ReadDataFile(*path, MAX_DOCUMENT_BYTES);
         if (previous) {
             std::filesystem::path backup = *path;
             backup += ".bak";
@@ -52,16 +49,15 @@ std::optional<std::string> JSONUtils::ReadText(std::string_view filePath) {
     std::optional<std::filesystem::path> path = DataPath(filePath);
     if (!path) return std::nullopt;
     std::error_code ec;
-    if (!std::filesystem::exists(*path, ec)) {
+    if (!std::filesystem::exists(std::filesystem::symlink_status(*path, ec))) {
         engine::Log::Message("JSON> File not found " + std::string(filePath));
         return std::nullopt;
     }
-    // Checked before reading: a huge file would otherwise be read, parsed and held whole.
-    uintmax_t size = std::filesystem::file_size(*path, ec);
-    if (!ec && size > MAX_DOCUMENT_BYTES) throw JsonError("", std::string(filePath) + ": " + TooLarge(size));
-    std::optional<std::string> text = engine::ReadFile(*path);
-    if (!text) throw JsonError("", std::string(filePath) + ": the file cannot be read");
-    if (text->size() > MAX_DOCUMENT_BYTES) throw JsonError("", std::string(filePath) + ": " + TooLarge(text->size()));
+    // Opened as the game's own files are and read up to the cap on the open file: a link, a device or a
+    // huge file is refused before it is held whole.
+    std::string error;
+    std::optional<std::string> text = engine::ReadDataFile(*path, MAX_DOCUMENT_BYTES, &error);
+    if (!text) throw JsonError("", std::string(filePath) + ": " + error);
     return text;
 }
 

@@ -108,7 +108,13 @@ std::optional<nlohmann::json> FilePublisherSdk::RemoteValue(std::string_view key
     if (!_variables) {
         _variables = nlohmann::json::object();
         auto path = engine::Application::persistentDataPath() / VARIABLES_FILE;
-        if (std::optional<std::string> text = engine::ReadFile(path)) {
+        std::string error;
+        std::error_code ec;
+        std::optional<std::string> text = engine::ReadDataFile(path, engine::MAX_DATA_FILE_BYTES, &error);
+        if (!text && std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
+            engine::Log::Warning(std::string("[Publisher] ") + VARIABLES_FILE + " is refused (" + error +
+                                 "); using defaults");
+        if (text) {
             nlohmann::json parsed =
                 engine::JsonDepthError(*text).empty() ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
             if (parsed.is_object())

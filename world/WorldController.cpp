@@ -44,6 +44,7 @@ WorldController* WorldController::Instance() {
 
 void WorldController::Awake() {
     _instance = this;
+    KeepFromScripts();
     // The characters walk on this island's parcels.
     IHumanGround::SetOverride(&WorldGround::Instance());
     if (WorldDescs.empty()) {

@@ -7,9 +7,12 @@
 #include <chrono>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "engine/console/Console.h"
 #include "engine/core/Engine.h"
@@ -48,7 +51,37 @@ int Fail(const std::string& message) {
 std::atomic<int> g_stopSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void OnStopSignal(int signal) { g_stopSignal.store(signal); }
+// Set by the handler as well (never cleared), for the start-up watchdog below.
+std::atomic<bool> g_stopAsked{false};
+// Whether the farm has started (its session ready) and whether the frame loop has ended.
+std::atomic<bool> g_farmStarted{false};
+std::atomic<bool> g_loopEnded{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void OnStopSignal(int signal) {
+    g_stopSignal.store(signal);
+    g_stopAsked.store(true);
+}
+
+// The frame loop takes a stop signal up at its next frame, but the start-up may be held inside one frame
+// (a configuration script that runs long). Until the farm has started, memory holds no progress that the
+// save file lacks, so a stop the loop has not taken up within STOP_GRACE ends the process at once.
+constexpr auto STOP_GRACE = std::chrono::seconds(2);
+void StartStopWatchdog() {
+    std::thread([] {
+        using clock = std::chrono::steady_clock;
+        std::optional<clock::time_point> asked;
+        while (!g_farmStarted && !g_loopEnded) {
+            if (g_stopAsked && !asked) asked = clock::now();
+            if (asked && clock::now() - *asked > STOP_GRACE) {
+                static const char message[] = "farm: stop signal received during start-up; quitting at once\n";
+                [[maybe_unused]] ssize_t n = ::write(2, message, sizeof message - 1);
+                std::_Exit(0);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }).detach();
+}
 
 // A reader that goes away (output piped into `head`) must not kill the game with its progress unsaved:
 // writes then fail with EPIPE instead. A second SIGTERM or SIGINT ends the process at once.
@@ -151,6 +184,7 @@ void QuitOnStopSignal() {
 
 int RunGame(const GameOptions& options) {
     InstallSignalHandlers();
+    StartStopWatchdog();
     Application::SetHeadless(options.headless);
     // Every loader reads the one resources root; a root without the game's data stops the start-up.
     if (options.resourcesDir) Resources::SetRoot(*options.resourcesDir);
@@ -165,6 +199,9 @@ int RunGame(const GameOptions& options) {
     std::error_code ec;
     std::filesystem::create_directories(Application::persistentDataPath(), ec);
     if (ec) return Fail("cannot create the data directory " + Application::persistentDataPath().string());
+    // One game at a time on a data folder: two would write over each other's progress.
+    std::string lockError;
+    if (LockDataDirectory(Application::persistentDataPath(), &lockError) < 0) return Fail(lockError);
     Log::OpenFile(Application::persistentDataPath() / "farm.log");
     MainThreadDispatcher::BindToCurrentThread();
     Random::InitState(options.seed ? *options.seed
@@ -204,7 +241,10 @@ int RunGame(const GameOptions& options) {
         }
         Engine::Step(dt);
         ++frames;
-        if (GameController::IsSessionReady()) execLines.Queue();
+        if (GameController::IsSessionReady()) {
+            g_farmStarted = true;
+            execLines.Queue();
+        }
         if (options.frames && frames >= *options.frames) Application::Quit();
         if (options.seconds && Time::unscaledTimeAsDouble() + 1e-9 >= *options.seconds) Application::Quit();
         QuitOnStopSignal();
@@ -217,6 +257,7 @@ int RunGame(const GameOptions& options) {
         }
     }
 
+    g_loopEnded = true;
     Engine::SendApplicationQuit();
     PlayerPrefs::Save();
     SceneManager::Shutdown();

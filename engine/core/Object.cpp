@@ -70,4 +70,32 @@ void Object::DestroyImmediate(Object* obj) {
     scene->DestroyNow(obj);
 }
 
+namespace {
+// Whether the object is kept from scripts, or is a game object that holds one (in itself or below).
+bool HoldsKeptObject(const Object* obj) {
+    if (obj->IsKeptFromScripts()) return true;
+    const auto* go = dynamic_cast<const GameObject*>(obj);
+    if (!go) return false;
+    for (const auto& c : go->components())
+        if (c->IsKeptFromScripts()) return true;
+    Transform* t = go->transform();
+    for (int i = 0, n = t ? t->childCount() : 0; i < n; ++i)
+        if (Transform* child = t->GetChild(i); child && child->gameObject() && HoldsKeptObject(child->gameObject()))
+            return true;
+    return false;
+}
+}  // namespace
+
+void Object::DestroyFromScript(Object* obj, float delay) {
+    if (!obj) return;
+    if (HoldsKeptObject(obj)) {
+        auto* component = dynamic_cast<Component*>(obj);
+        GameObject* holder = component ? component->gameObject() : nullptr;
+        Log::Warning("Destroy: \"" + (holder ? holder->name() : obj->name()) +
+                     "\" is one of the game's own controllers (or holds one); scripts cannot destroy it");
+        return;
+    }
+    Destroy(obj, delay);
+}
+
 }  // namespace engine

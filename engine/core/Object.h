@@ -101,6 +101,15 @@ public:
     // Destroys now, running the disable and destroy hooks at once.
     static void DestroyImmediate(Object* obj);
 
+    // The game's own controllers mark themselves so: a script cannot destroy them (nor an object that
+    // holds one), whatever it is given.
+    void KeepFromScripts() { _keptFromScripts = true; }
+    bool IsKeptFromScripts() const { return _keptFromScripts; }
+    // Destroy and DestroyImmediate as scripts reach them: both wait for the end of the frame (or
+    // `delay`), so that nothing the game holds in the call under way goes; refused, with a warning, for an
+    // object that is, or holds, one kept from scripts.
+    static void DestroyFromScript(Object* obj, float delay = 0.0f);
+
 protected:
     Object();
     explicit Object(std::string name);
@@ -112,6 +121,7 @@ protected:
 
     std::string _name;
     bool _destroyRequested = false;
+    bool _keptFromScripts = false;
 
 private:
     friend class Scene;

@@ -36,10 +36,11 @@ const auto OBJECT = Class<Object>("Object")
                         .Scriptable()
                         .Property("name", &Object::name, &Object::SetName)
                         .Method("GetInstanceID", &Object::GetInstanceID)
-                        .StaticMethod("Destroy", &Object::Destroy)
+                        // Scripts destroy at the end of the frame, never the game's own controllers.
+                        .StaticMethod("Destroy", &Object::DestroyFromScript)
                         .Params({"obj", "t"})
                         .Defaults(0.0f)
-                        .StaticMethod("DestroyImmediate", &Object::DestroyImmediate)
+                        .StaticMethod("DestroyImmediate", [](Object* obj) { Object::DestroyFromScript(obj); })
                         .Params({"obj"})
                         .Method("ToString", [](const Object& o) { return o.name(); });
 

@@ -378,6 +378,14 @@ template <class F> void ReadSlot(const std::string& pointer, F&& read) {
     }
 }
 
+// The game never writes null for a record, a list or a map: one read while bad values are skipped (a
+// save) is such a value, reported with the others; elsewhere null keeps the place as it was (a list or a
+// map emptied).
+bool NullIsBadValue(const std::string& pointer, const char* what) {
+    if (!g_skipped) return false;
+    throw JsonError(pointer, std::string("null in place of ") + what);
+}
+
 bool HasAfterRead(const Type* type) {
     for (const Type* t = type; t; t = t->base())
         if (t->afterRead()) return true;
@@ -399,7 +407,8 @@ void RunAfterRead(const Type* type, void* p, const std::string& pointer) {
 
 template <class J> void ReadRecord(const J& j, const Type* type, void* p, const std::string& pointer) {
     if (type->IsEngineObject()) return;  // references to scene objects are not read from records
-    if (j.is_null()) return;             // an embedded record cannot be null: it keeps its values
+    // An embedded record cannot be null: it keeps its values.
+    if (j.is_null() && !NullIsBadValue(pointer, "a record")) return;
     if (j.is_array() && type->kind() == Kind::Struct) {
         // Small structs may be written as their fields in order: [x, y, z].
         std::vector<const Field*> fields;
@@ -666,7 +675,7 @@ template <class J> void ReadValueOf(const J& j, const Type* type, void* p, const
         }
         case Kind::List: {
             const auto& c = type->containerOps();
-            if (j.is_null()) {
+            if (j.is_null() && !NullIsBadValue(pointer, "a list")) {
                 c.clear(p);
                 return;
             }
@@ -721,7 +730,7 @@ template <class J> void ReadValueOf(const J& j, const Type* type, void* p, const
         }
         case Kind::Array: {
             const auto& c = type->containerOps();
-            if (j.is_null()) return;
+            if (j.is_null() && !NullIsBadValue(pointer, "a list")) return;
             if (!j.is_array()) Expected(pointer, "an array", j);
             if (!c.inlineElements) throw JsonError(pointer, type->fullName() + " cannot be read from JSON");
             size_t n = std::min(j.size(), c.size(p));
@@ -733,7 +742,7 @@ template <class J> void ReadValueOf(const J& j, const Type* type, void* p, const
         }
         case Kind::Map: {
             const auto& c = type->containerOps();
-            if (j.is_null()) {
+            if (j.is_null() && !NullIsBadValue(pointer, "a map")) {
                 c.clear(p);
                 return;
             }

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cerrno>
@@ -29,8 +31,10 @@ bool IsNameChar(char c) {
 constexpr size_t MAX_NAME_LENGTH = 255;
 
 // Opens without blocking (a FIFO would otherwise wait for its other end), refuses anything but a regular
-// file, then makes the descriptor blocking again.
-int OpenRegular(const std::filesystem::path& path, int flags, mode_t permissions, std::string* error) {
+// file (and, for data files, a file with more than one link: another name of it may lie outside the
+// folder), then makes the descriptor blocking again.
+int OpenRegular(const std::filesystem::path& path, int flags, mode_t permissions, std::string* error,
+                bool singleLink = false) {
     int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, permissions);
     if (fd < 0) {
         int code = errno;
@@ -42,6 +46,10 @@ int OpenRegular(const std::filesystem::path& path, int flags, mode_t permissions
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return Fail(error, path.string() + " is not a regular file"), -1;
+    }
+    if (singleLink && info.st_nlink > 1) {
+        ::close(fd);
+        return Fail(error, path.string() + " has other names (hard links)"), -1;
     }
     int status = ::fcntl(fd, F_GETFL);
     if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
@@ -58,7 +66,7 @@ int OpenDataFile(const std::filesystem::path& path, DataFileMode mode, std::stri
     int flags = O_WRONLY | O_CREAT | O_NOFOLLOW;
     if (mode == DataFileMode::Append) flags |= O_APPEND;
     if (mode == DataFileMode::CreateNew) flags |= O_EXCL;
-    int fd = OpenRegular(path, flags, 0644, error);
+    int fd = OpenRegular(path, flags, 0644, error, true);
     // Emptied only once it is known to be a regular file.
     if (fd >= 0 && mode == DataFileMode::Truncate && ::ftruncate(fd, 0) != 0) {
         std::string why = Errno();
@@ -199,6 +207,62 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path) {
     }
     ::close(fd);
     return text;
+}
+
+std::optional<std::string> ReadDataFile(const std::filesystem::path& path, size_t maxBytes, std::string* error) {
+    int fd = OpenRegular(path, O_RDONLY | O_NOFOLLOW, 0, error, true);
+    if (fd < 0) return std::nullopt;
+    // The size the file reports is not trusted (files of /proc report 0): the open file is read up to one
+    // byte past the cap.
+    std::string text;
+    char buffer[65536];
+    while (true) {
+        size_t want = std::min(sizeof buffer, maxBytes + 1 - text.size());
+        ssize_t n = ::read(fd, buffer, want);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            std::string why = Errno();
+            ::close(fd);
+            return Fail(error, "cannot read " + path.string() + ": " + why), std::nullopt;
+        }
+        if (n == 0) break;
+        text.append(buffer, size_t(n));
+        if (text.size() > maxBytes) {
+            ::close(fd);
+            return Fail(error,
+                        path.string() + " is larger than the " + std::to_string(maxBytes) + " bytes it may hold"),
+                   std::nullopt;
+        }
+    }
+    ::close(fd);
+    return text;
+}
+
+std::optional<std::filesystem::path> FreeAsideName(const std::filesystem::path& path, int maxCopies) {
+    for (int n = 0; n < maxCopies; ++n) {
+        std::filesystem::path aside = path;
+        aside += n == 0 ? std::string(".corrupt") : ".corrupt." + std::to_string(n);
+        std::error_code ec;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(aside, ec))) return aside;
+    }
+    return std::nullopt;
+}
+
+int LockDataDirectory(const std::filesystem::path& dir, std::string* error) {
+    std::filesystem::path path = dir / DATA_LOCK_FILE;
+    int fd = OpenDataFile(path, DataFileMode::Append, error);
+    if (fd < 0) return -1;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        int code = errno;
+        ::close(fd);
+        if (code == EWOULDBLOCK)
+            return Fail(error, "the data folder " + dir.string() + " is in use by another game"), -1;
+        return Fail(error, "cannot lock " + path.string() + ": " + std::strerror(code)), -1;
+    }
+    // The holder's process id, for whoever finds the folder taken.
+    if (::ftruncate(fd, 0) == 0) WriteAll(fd, std::to_string(::getpid()) + "\n");
+    return fd;
 }
 
 bool IsPlainFileName(std::string_view name) {

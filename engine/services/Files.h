@@ -19,9 +19,10 @@ enum class DataFileMode {
 };
 
 // Opens a file that the game writes in its data directory and returns its descriptor (write-only,
-// close-on-exec), or -1 with *error filled. What it opens is always a regular file: a symbolic link in the
-// last place of the path is refused, never followed, and so are FIFOs, devices and folders (the file is
-// opened without blocking, checked with fstat, then made blocking again). Every writer of data-directory
+// close-on-exec), or -1 with *error filled. What it opens is always a regular file with one name: a
+// symbolic link in the last place of the path is refused, never followed, and so are FIFOs, devices,
+// folders and files with more than one hard link (the file is opened without blocking, checked with
+// fstat, then made blocking again). Every writer of data-directory
 // files opens them through here.
 int OpenDataFile(const std::filesystem::path& path, DataFileMode mode, std::string* error = nullptr);
 
@@ -44,6 +45,26 @@ std::vector<std::string> RemoveStaleTempFiles(const std::filesystem::path& dir);
 // The whole file, or nullopt when it does not exist, is not a regular file or cannot be read. A FIFO or
 // device in its place is refused without blocking.
 std::optional<std::string> ReadFile(const std::filesystem::path& path);
+
+// The most any file the game reads from its data directory may hold (the save's cap).
+constexpr size_t MAX_DATA_FILE_BYTES = size_t{16} << 20;
+
+// A file of the data directory, opened as OpenDataFile opens them (no link followed, a regular file with
+// one name) and read up to `maxBytes` on the open file, whatever size it reports. nullopt with *error
+// when it is missing, refused, unreadable or holds more than `maxBytes`.
+std::optional<std::string> ReadDataFile(const std::filesystem::path& path, size_t maxBytes,
+                                        std::string* error = nullptr);
+
+// The first free name for keeping a damaged file aside: "<file>.corrupt", then "<file>.corrupt.1",
+// "<file>.corrupt.2"... (a name taken by anything, a dangling link included, is not free); nullopt when
+// the first `maxCopies` are all taken.
+std::optional<std::filesystem::path> FreeAsideName(const std::filesystem::path& path, int maxCopies = 100);
+
+// Takes the lock of a data directory ("farm.lock" in it, opened as OpenDataFile opens files), held as
+// long as the returned descriptor stays open (the process's life). -1 with *error when another process
+// holds it or the file cannot be opened.
+int LockDataDirectory(const std::filesystem::path& dir, std::string* error = nullptr);
+inline constexpr const char* DATA_LOCK_FILE = "farm.lock";
 
 // A single file name: not empty, no separators, no "..", not absolute, only letters, digits, space and
 // "._-()".

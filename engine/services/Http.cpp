@@ -166,8 +166,15 @@ struct HttpClient::Worker {
 
     static size_t OnBody(char* data, size_t size, size_t count, void* user) {
         auto* t = static_cast<Transfer*>(user);
-        t->response.body.append(data, size * count);
-        return size * count;
+        size_t n = size * count;
+        // Stopping here ends the transfer with a write error, however long (or endless, or inflating) the
+        // rest of the answer is.
+        if (size_t cap = t->request.maxBodyBytes; cap > 0 && n > cap - std::min(cap, t->response.body.size())) {
+            t->response.tooLarge = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
+        t->response.body.append(data, n);
+        return n;
     }
 
     static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
@@ -239,7 +246,12 @@ struct HttpClient::Worker {
     void Finish(Transfer& t, CURLcode result) {
         HttpResponse& r = t.response;
         curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &r.status);
-        if (result == CURLE_OK) {
+        if (r.tooLarge) {
+            r.ok = false;
+            r.body.clear();
+            r.body.shrink_to_fit();
+            r.error = "the answer is larger than the " + std::to_string(t.request.maxBodyBytes) + " bytes allowed";
+        } else if (result == CURLE_OK) {
             r.ok = r.status >= 200 && r.status < 300;
             if (!r.ok) r.error = "HTTP error " + std::to_string(r.status);
         } else {

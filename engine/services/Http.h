@@ -22,6 +22,9 @@ struct HttpRequest {
     std::string url;
     double timeoutSeconds = 0;  // the whole transfer; 0 for no limit
     std::vector<std::pair<std::string, std::string>> headers;
+    // The most body bytes taken (after decompression); a longer answer is stopped there and fails with
+    // `tooLarge`. 0 for no limit.
+    size_t maxBodyBytes = 0;
 };
 
 struct CaseInsensitiveLess {
@@ -37,6 +40,7 @@ struct HttpResponse {
     std::string error;                                                // empty when ok
     bool timedOut = false;
     bool aborted = false;
+    bool tooLarge = false;  // the body went past the request's maxBodyBytes; `body` is then empty
 
     std::optional<std::string> Header(std::string_view name) const;
 };

@@ -34,13 +34,15 @@ void LoadLocked(PrefsState& s, const std::filesystem::path& file) {
     s.dirty = false;
     s.loadedFrom = file;
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return;
 
+    // Read as the game's own data files are: no link followed, a regular file, within the save's cap.
     std::string problem;
-    std::optional<std::string> text = ReadFile(file);
+    std::string readError;
+    std::optional<std::string> text = ReadDataFile(file, MAX_DATA_FILE_BYTES, &readError);
     nlohmann::json doc;
     if (!text) {
-        problem = "cannot be read";
+        problem = "is refused (" + readError + ")";
     } else {
         try {
             if (std::string deep = JsonDepthError(*text); !deep.empty()) throw std::runtime_error(deep);
@@ -51,11 +53,13 @@ void LoadLocked(PrefsState& s, const std::filesystem::path& file) {
         }
     }
     if (!problem.empty()) {
-        std::filesystem::path aside = file;
-        aside += ".corrupt";
-        std::filesystem::rename(file, aside, ec);
-        Log::Error("PlayerPrefs: " + file.string() + " " + problem + "; moved aside as " + aside.filename().string() +
-                   (ec ? " failed: " + ec.message() : std::string()) + "; starting with empty preferences");
+        // The first free name: a copy kept aside earlier is never replaced.
+        std::optional<std::filesystem::path> aside = FreeAsideName(file);
+        if (aside) std::filesystem::rename(file, *aside, ec);
+        std::string kept = !aside ? "could not be kept aside: every name for it is taken"
+                           : ec   ? "moving it aside as " + aside->filename().string() + " failed: " + ec.message()
+                                  : "moved aside as " + aside->filename().string();
+        Log::Error("PlayerPrefs: " + file.string() + " " + problem + "; " + kept + "; starting with empty preferences");
         return;
     }
     for (auto& [key, value] : doc.items()) {

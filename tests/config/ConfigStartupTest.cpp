@@ -251,3 +251,82 @@ TEST_F(ConfigStartupTest, ScriptsReachNothingOutsideTheAllowList) {
     EXPECT_FALSE(engine::PlayerPrefs::HasKey("DV_S_X"));
     EXPECT_GE(log().Count(LogLevel::Exception), 1u);
 }
+
+// A hostile download is refused whole and the good cache kept: past the size cap, not text, mostly errors.
+TEST_F(ConfigStartupTest, HostileDocumentsAreRefusedWholeAndTheCacheKept) {
+    std::string random(200'000, '\0');
+    uint32_t x = 12345;
+    for (char& c : random) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    std::string huge = std::string(DOCUMENT) + "/*" + std::string(ConfigManager::MAX_CONFIG_BYTES, ' ') + "*/\n";
+    struct Case {
+        const char* what;
+        std::string body;
+        const char* error;
+    } cases[] = {
+        {"past the cap", huge, "Error loading config : the answer is larger than the 1048576 bytes"},
+        {"random bytes", random, "Failed parsing web config : The configuration is not text"},
+        {"mostly errors", "Manager.SecondsBetweenInterstitials = 1\nwho\nwhat\npanel\n",
+         "Failed parsing web config : The configuration is mostly errors (3 of 4 lines)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::SceneManager::Shutdown();
+        log().Clear();
+        Output();
+        WriteCache(DOCUMENT);
+        std::optional<std::string> before = Cache();
+        served = c.body;
+        StartGame(server->Url("/hostile.txt"));
+        EXPECT_TRUE(log().Contains(LogLevel::Error, c.error));
+        EXPECT_EQ(Cache(), before);
+        ExpectPanelAApplied();
+    }
+}
+
+// Scripts cannot take the game's controllers away from under it, and a destroy waits for the end of the
+// frame; other objects still go.
+TEST_F(ConfigStartupTest, ScriptsCannotDestroyTheGamesOwnControllers) {
+    served =
+        "#script\n"
+        "GameObject.DestroyImmediate(TestGameManager.Instance);\n"
+        "GameObject.DestroyImmediate(TestGameManager.Instance.gameObject);\n"
+        "GameObject.Destroy(TestGameManager.Instance.gameObject, 0);\n"
+        "GameObject.DestroyImmediate(GameObject.Find(\"Config\"));\n"
+        "GameObject barn = GameObject.Find(\"Barn\");\n"
+        "GameObject.DestroyImmediate(barn);\n"
+        "Console.WriteLine(\"barn still there: \" + barn.name);\n"
+        "#endscript\n";
+    StartGame(server->Url("/config.txt"));
+    Step(3);
+    ASSERT_TRUE(GameManagerBase::IsGameInitialized());
+    EXPECT_EQ(TestGameManager::Instance(), manager);
+    EXPECT_TRUE(ConfigManager::Instance());
+    EXPECT_TRUE(log().Contains(LogLevel::Warning, "\"Game\" is one of the game's own controllers"));
+    EXPECT_TRUE(log().Contains(LogLevel::Warning, "\"Config\" is one of the game's own controllers"));
+    EXPECT_EQ(Output(), "barn still there: Barn\n");
+    EXPECT_FALSE(GameObject::Find("Barn"));
+    // The document was applied whole, so it is the cache now.
+    ASSERT_TRUE(Cache());
+}
+
+// The downloaded document becomes the cache only once it has been applied: one whose application never
+// ends (a crash, a kill) is not read again at the next start.
+TEST_F(ConfigStartupTest, TheCacheIsWrittenOnlyOnceTheDocumentIsApplied) {
+    auto* config = GameObject::Create("Config")->AddComponent<ConfigManager>();
+    auto* game = GameObject::Create("Game")->AddComponent<TestGameManager>();
+    game->ConfigUrl = server->Url("/config.txt");
+    // The game's start-up is stopped each frame before it gets to apply the panel.
+    auto start = std::chrono::steady_clock::now();
+    while (!config->IsLoaded() && std::chrono::steady_clock::now() - start < 10s) {
+        Step();
+        engine::Routines::StopAll(game);
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(config->IsLoaded());
+    Step(2);
+    EXPECT_FALSE(GameManagerBase::IsGameInitialized());
+    EXPECT_FALSE(Cache());
+    config->ApplyPanel("A");
+    ASSERT_TRUE(Cache());
+    EXPECT_EQ(ConfigCipher::Decrypt(*Cache()), DOCUMENT);
+}

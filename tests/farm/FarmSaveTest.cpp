@@ -213,6 +213,67 @@ TEST_F(FarmSaveTest, SkinsPiggyBankAndGoldCounters) {
     EXPECT_EQ(save.GetGIPlacementTriggers("Field"), 2);
 }
 
+// Counters stop at the ends of int instead of wrapping round.
+TEST_F(FarmSaveTest, CountersSaturate) {
+    FarmSave save = Read(R"({"HCBalance":2147483000,"PiggyBankBalance":2147483647,)"
+                         R"("GIPlacementTriggered":{"Field":2147483647}})");
+    save.AddHC(1000);
+    save.AddToPiggyBank(1);
+    save.IncreaseGIPlacementTriggers("Field");
+    EXPECT_EQ(save.HCBalance, INT32_MAX);
+    EXPECT_EQ(save.PiggyBankBalance, INT32_MAX);
+    EXPECT_EQ(save.GetGIPlacementTriggers("Field"), INT32_MAX);
+    save.AddHC(INT32_MIN);
+    save.AddHC(INT32_MIN);
+    EXPECT_EQ(save.HCBalance, INT32_MIN);
+    EXPECT_EQ(SaturatedSum(INT32_MAX, 1), INT32_MAX);
+    EXPECT_EQ(SaturatedSum(5, -7), -2);
+}
+
+// A record that can exist once per identifier is read once, the last copy winning; a save repeating one
+// 200,000 times reads in one pass and writes back small.
+TEST_F(FarmSaveTest, RepeatedRecordsAreKeptOnceTheLastWinning) {
+    FarmSave save = Read(R"({"WorldSaves":[{
+        "Crops":[{"Name":"Wheat","Amount":1},{"Name":"Corn","Amount":2},{"Name":"Wheat","Amount":3}],
+        "Trees":[{"Name":"T","LastCheckinRatio":0.1},{"Name":"T","LastCheckinRatio":0.5}],
+        "Fields":[{"Name":"F","State":0},{"Name":"F","State":2}],
+        "Barns":[{"ID":"B","BarnUpgrade":1},{"ID":"B","BarnUpgrade":2}],
+        "UnlockedParcels":[{"x":1,"y":2},{"x":2,"y":1},{"x":1,"y":2}],
+        "ParcelWallets":[{"Wallet":{"mantis":1.0,"exponent":0},"x":0,"y":1},
+                         {"Wallet":{"mantis":4.0,"exponent":0},"x":0,"y":1}]}],
+        "AnimalTrials":[{"AnimalTrialID":"Cat","AnimalTrialRemainingSeconds":5.0},
+                        {"AnimalTrialID":"","AnimalTrialRemainingSeconds":0.0},
+                        {"AnimalTrialID":"Cat","AnimalTrialRemainingSeconds":60.0}],
+        "UnlockedSkins":["BasePlayer","Cowboy","BasePlayer"]})");
+    ASSERT_EQ(save.WorldSaves.size(), 1u);
+    const WorldSave& w = save.WorldSaves[0];
+    ASSERT_EQ(w.Crops.size(), 2u);
+    EXPECT_EQ(w.Crops[0].Name, "Corn");
+    EXPECT_EQ(w.Crops[1].Amount, 3);
+    ASSERT_EQ(w.Trees.size(), 1u);
+    EXPECT_FLOAT_EQ(w.Trees[0].LastCheckinRatio, 0.5f);
+    ASSERT_EQ(w.Fields.size(), 1u);
+    EXPECT_EQ(w.Fields[0].State, 2);
+    ASSERT_EQ(w.Barns.size(), 1u);
+    EXPECT_EQ(w.Barns[0].BarnUpgrade, 2);
+    EXPECT_EQ(w.UnlockedParcels, (std::vector<ParcelPosition>{{2, 1}, {1, 2}}));
+    ASSERT_EQ(w.ParcelWallets.size(), 1u);
+    EXPECT_EQ(w.ParcelWallets[0].Wallet, HugeNumber(4));
+    ASSERT_EQ(save.AnimalTrials.size(), 1u);
+    EXPECT_EQ(save.AnimalTrials[0].AnimalTrialRemainingSeconds, 60.0);
+    EXPECT_EQ(save.UnlockedSkins, (std::vector<std::string>{"Cowboy", "BasePlayer"}));
+
+    std::string many = R"({"AnimalTrials":[)";
+    for (int i = 0; i < 200'000; ++i)
+        many += std::string(i ? "," : "") + R"({"AnimalTrialID":"Dog","AnimalTrialRemainingSeconds":)" +
+                std::to_string(i) + "}";
+    many += "]}";
+    FarmSave big = Read(many);
+    ASSERT_EQ(big.AnimalTrials.size(), 1u);
+    EXPECT_EQ(big.AnimalTrials[0].AnimalTrialRemainingSeconds, 199'999.0);
+    EXPECT_LT(engine::json::ToJson(big).size(), size_t{10'000});
+}
+
 TEST_F(FarmSaveTest, TrialClocksCountLocalTimeEitherWay) {
     FarmSave save;
     save.BikeTrialCheckin = engine::Clock::Now();

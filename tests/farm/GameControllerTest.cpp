@@ -100,6 +100,14 @@ TEST_F(GameControllerTest, SecondStartReportsTheTimeSinceTheLastQuit) {
     EXPECT_EQ(GameController::GameSave()->SessionsPlayed, 2);
 }
 
+// The session count stops at its largest value instead of wrapping round to a negative one.
+TEST_F(GameControllerTest, TheSessionCountSaturates) {
+    Write("save.json", nlohmann::json({{"GameSave", {{"SessionsPlayed", INT32_MAX}}}}).dump());
+    Make();
+    Step(2);
+    EXPECT_EQ(GameController::GameSave()->SessionsPlayed, INT32_MAX);
+}
+
 // An old player's save: hard currency for every parcel bought, and piggy-bank gems for the play time.
 TEST_F(GameControllerTest, OlderPlayersAreCompensatedOnce) {
     nlohmann::json doc = {{"GameSave",

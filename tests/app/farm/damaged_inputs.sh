@@ -3,6 +3,7 @@
 # a crash or a hang. (Under the asan preset this runs the sanitizer build.)
 set -euo pipefail
 farm=$1
+cipher=$2  # the configcipher tool
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home"
@@ -87,6 +88,11 @@ for name in farm.log publisher_events.jsonl; do
   run "$name as a link" 0 --headless --frames 30 --data-dir "$work/data"
   started; said "$name is a symbolic link"
   [ "$(cat "$work/theirs")" = "theirs" ] || fail "wrote through the link"
+  data
+  ln "$work/theirs" "$work/data/$name"
+  run "$name as a hard link" 0 --headless --frames 30 --data-dir "$work/data"
+  started; said "$name has other names (hard links)"
+  [ "$(cat "$work/theirs")" = "theirs" ] || fail "wrote through the hard link"
 done
 
 # A save with one value of the wrong type: read once at start-up, so one copy is kept aside and the value
@@ -104,6 +110,73 @@ for start in first second; do
   [ "$warnings" -eq 1 ] || fail "the bad value was warned about $warnings times"
 done
 grep -q '"SessionsPlayed":6' "$work/data/save.json" || fail "the rest of the save was not kept"
+
+# The files the game reads as links (to a file of /proc, which reports size 0, or to someone else's file)
+# and preferences past the save's cap: refused with an error naming them, and the game starts.
+for name in save.json prefs.json config.txtr remote_variables.json; do
+  data
+  ln -s /proc/self/pagemap "$work/data/$name"
+  run "$name as a link" 0 --headless --frames 30 --data-dir "$work/data"
+  started; said "$name is a symbolic link"
+done
+data
+head -c 17000000 /dev/zero | tr '\0' ' ' >"$work/data/prefs.json"
+run "huge preferences" 0 --headless --frames 30 --data-dir "$work/data"
+started; said "prefs.json is larger than the 16777216 bytes"
+
+# A save that loads but cannot be written back (a hundred thousand islands, written past the cap): said,
+# and the game ends with status 1 instead of losing every later change.
+data
+{ printf '{"GameSave":{"WorldSaves":['; printf '{},%.0s' $(seq 99999); printf '{}]}}'; } >"$work/data/save.json"
+run "save that cannot be written" 1 --headless --frames 30 --data-dir "$work/data"
+said "The save cannot be written; the game ends"
+
+# A cached configuration whose script destroys the game's own controllers: refused, and the game starts
+# from that cache (offline) again and again.
+data
+{
+  printf '#script\nGameObject.DestroyImmediate(GameController.Instance);\n'
+  printf 'GameObject.DestroyImmediate(GameController.Instance.gameObject);\n'
+  printf 'GameObject.Destroy(GameObject.Find("World"), 0);\n#endscript\n'
+} >"$work/destroy.txt"
+"$cipher" "$work/destroy.txt" "$work/data/config.txtr" >/dev/null
+for start in first second; do
+  run "configuration destroying the controllers ($start start)" 0 --headless --frames 30 --data-dir "$work/data"
+  started; said "scripts cannot destroy it"
+done
+
+# A cached configuration whose script runs for ever (each step a long native call): SIGTERM still ends the
+# start-up, within a few seconds.
+data
+{
+  printf '#script\nstring s = "a";\nfor (int i = 0; i < 22; i++) { s = s + s; }\n'
+  printf 'while (true) { string t = s.Replace("a", "b"); }\n#endscript\n'
+} >"$work/endless.txt"
+"$cipher" "$work/endless.txt" "$work/data/config.txtr" >/dev/null
+case="SIGTERM in a long start-up"
+# Signalled directly (timeout would pass the signal on twice, and a second one ends the game at once).
+"$farm" --headless --data-dir "$work/data" >"$work/out" 2>&1 &
+slow=$!
+for _ in $(seq 200); do grep -q "Loading config from cyphered cache" "$work/out" && break; sleep 0.05; done
+sleep 0.5
+kill -TERM "$slow"
+for _ in $(seq 200); do kill -0 "$slow" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$slow" 2>/dev/null && { kill -KILL "$slow"; fail "still running 10 s after SIGTERM"; }
+set +e; wait "$slow"; code=$?; set -e
+[ "$code" -eq 0 ] || fail "exit status $code"
+said "stop signal received during start-up; quitting at once"
+
+# One game at a time on a data folder: the second says so and ends with status 1.
+data
+"$farm" --headless --frames 100000000 --data-dir "$work/data" >"$work/first" 2>&1 &
+first=$!
+for _ in $(seq 200); do [ -s "$work/data/farm.lock" ] && break; sleep 0.05; done
+run "second game on the folder" 1 --headless --frames 30 --data-dir "$work/data"
+said "is in use by another game"
+kill -TERM "$first"
+for _ in $(seq 1200); do kill -0 "$first" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$first" 2>/dev/null && { kill -KILL "$first"; fail "the first game did not end"; }
+wait "$first" || fail "the first game ended with status $?"
 
 # Resources roots without the game's data: a clear start-up error, status 1.
 mkdir -p "$work/empty"

@@ -93,6 +93,7 @@ TEST(Files, DataFilesAreOnlyEverRegularFiles) {
     std::filesystem::create_symlink(dir.path() / "nowhere", dir.path() / "dangling");
     ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
     std::filesystem::create_directory(dir.path() / "folder");
+    std::filesystem::create_hard_link(elsewhere, dir.path() / "hardlink");
 
     struct Case {
         const char* name;
@@ -102,6 +103,7 @@ TEST(Files, DataFilesAreOnlyEverRegularFiles) {
         {"dangling", "is a symbolic link"},
         {"fifo", "is not a regular file"},
         {"folder", "Is a directory"},
+        {"hardlink", "has other names"},
     };
     for (DataFileMode mode : {DataFileMode::Append, DataFileMode::Truncate}) {
         for (const Case& c : refused) {
@@ -134,4 +136,37 @@ TEST(Files, DataFilesAreOnlyEverRegularFiles) {
     EXPECT_EQ(ReadFile(elsewhere), "keep");
     EXPECT_FALSE(std::filesystem::is_symlink(dir.path() / "link"));
     EXPECT_EQ(ReadFile(dir.path() / "link"), "new");
+}
+
+// Files the game reads from its data folder are opened as the ones it writes, and read up to their cap on
+// the open file: a file that reports size 0 (as those of /proc do) cannot make a read endless.
+TEST(Files, DataFilesAreReadOnlyWhenRegularAndWithinTheirCap) {
+    engine::testing::TempDir dir;
+    auto save = dir.path() / "save.json";
+    ASSERT_TRUE(WriteFileAtomic(save, "0123456789"));
+    std::filesystem::create_symlink(save, dir.path() / "link");
+    std::filesystem::create_symlink("/proc/self/maps", dir.path() / "proc");
+    std::filesystem::create_hard_link(save, dir.path() / "hardlink");
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+
+    struct Case {
+        std::filesystem::path path;
+        size_t cap;
+        const char* error;
+    } refused[] = {
+        {dir.path() / "link", 100, "is a symbolic link"},
+        {dir.path() / "proc", 100, "is a symbolic link"},
+        {dir.path() / "hardlink", 100, "has other names"},
+        {dir.path() / "fifo", 100, "is not a regular file"},
+        {dir.path() / "missing", 100, "No such file"},
+        {"/proc/self/maps", 16, "larger than the 16 bytes"},
+    };
+    for (const Case& c : refused) {
+        std::string error;
+        EXPECT_FALSE(ReadDataFile(c.path, c.cap, &error)) << c.path;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+    std::filesystem::remove(dir.path() / "hardlink");
+    EXPECT_EQ(ReadDataFile(save, 10), "0123456789");
+    EXPECT_FALSE(ReadDataFile(save, 9));
 }

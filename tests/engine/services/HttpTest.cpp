@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/services/Compression.h"
 #include "engine/services/Http.h"
 #include "engine/services/Log.h"
 #include "engine/services/MainThread.h"
@@ -44,6 +45,21 @@ protected:
             res.set_header("Date", "Sun, 27 Dec 2026 16:00:00 GMT");
             res.set_header("X-Multi", "one");
             res.set_content("body that HEAD must not deliver", "text/plain");
+        });
+        // Hostile answers: a body past any sensible size, one that inflates a thousandfold, one that never
+        // ends.
+        _server.Get("/huge", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(3 << 20, 'x'), "text/plain");
+        });
+        _server.Get("/bomb", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Content-Encoding", "deflate");
+            res.set_content(ZlibCompress(std::string(64 << 20, ' '), 9), "text/plain");
+        });
+        _server.Get("/endless", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink& sink) {
+                std::string chunk(64 << 10, 'y');
+                return !_release && sink.write(chunk.data(), chunk.size());
+            });
         });
         ASSERT_GT(_loopback.Start(), 0);
     }
@@ -110,6 +126,27 @@ TEST_F(HttpTest, ErrorStatusIsNotOk) {
     EXPECT_EQ(answer->status, 404);
     EXPECT_EQ(answer->error, "HTTP error 404");
     EXPECT_FALSE(answer->timedOut);
+}
+
+TEST_F(HttpTest, BodiesPastTheCapAreRefusedHoweverTheyCome) {
+    for (const char* path : {"/huge", "/bomb", "/endless"}) {
+        std::optional<HttpResponse> answer;
+        HttpRequest request{HttpMethod::Get, Url(path), 5, {}, 1 << 20};
+        HttpClient::Instance().Send(request, [&](const HttpResponse& r) { answer = r; });
+        ASSERT_TRUE(Pump([&] { return answer.has_value(); })) << path;
+        EXPECT_FALSE(answer->ok) << path;
+        EXPECT_TRUE(answer->tooLarge) << path;
+        EXPECT_FALSE(answer->timedOut) << path;
+        EXPECT_TRUE(answer->body.empty()) << path;
+        EXPECT_NE(answer->error.find("larger than the 1048576 bytes"), std::string::npos) << answer->error;
+    }
+    // At the cap exactly, the answer is whole.
+    std::optional<HttpResponse> answer;
+    HttpClient::Instance().Send({HttpMethod::Get, Url("/huge"), 5, {}, 3 << 20},
+                                [&](const HttpResponse& r) { answer = r; });
+    ASSERT_TRUE(Pump([&] { return answer.has_value(); }));
+    EXPECT_TRUE(answer->ok);
+    EXPECT_EQ(answer->body.size(), size_t(3 << 20));
 }
 
 TEST_F(HttpTest, TimeOutIsReportedOnce) {

@@ -61,19 +61,50 @@ TEST_F(PlayerPrefsTest, DeleteKeyAndDeleteAllReachTheFile) {
     EXPECT_EQ(nlohmann::json::parse(*ReadFile(File())), nlohmann::json::object());
 }
 
+// Each damaged file takes the first free name, so an earlier copy is never replaced.
 TEST_F(PlayerPrefsTest, CorruptFileIsMovedAsideAndPrefsStartEmpty) {
+    const char* asides[] = {"prefs.json.corrupt", "prefs.json.corrupt.1", "prefs.json.corrupt.2"};
+    int n = 0;
     for (const char* bad : {"{\"Coins\": 5", "[1, 2]", "\xff\xfe"}) {
         ASSERT_TRUE(WriteFileAtomic(File(), bad));
         LogCapture capture;
         PlayerPrefs::Load();
         EXPECT_FALSE(PlayerPrefs::HasKey("Coins")) << bad;
         EXPECT_TRUE(capture.Contains(LogLevel::Error, "moved aside")) << bad;
-        EXPECT_EQ(ReadFile(_dir.path() / "prefs.json.corrupt"), bad);
+        EXPECT_EQ(ReadFile(_dir.path() / asides[n++]), bad);
         PlayerPrefs::SetInt("Coins", 9);
         EXPECT_TRUE(PlayerPrefs::Save());
         PlayerPrefs::Load();
         EXPECT_EQ(PlayerPrefs::GetInt("Coins"), 9);
     }
+}
+
+// The preferences are read as the save is: a link is not followed and a file past the save's cap is not
+// read; either is moved aside (the link itself, never what it points at).
+TEST_F(PlayerPrefsTest, LinksAndOversizedFilesAreRefused) {
+    auto elsewhere = _dir.path() / "elsewhere.json";
+    ASSERT_TRUE(WriteFileAtomic(elsewhere, R"({"Coins": 5})"));
+    std::filesystem::create_symlink(elsewhere, File());
+    {
+        LogCapture capture;
+        PlayerPrefs::Load();
+        EXPECT_FALSE(PlayerPrefs::HasKey("Coins"));
+        EXPECT_TRUE(capture.Contains(LogLevel::Error, "is a symbolic link"));
+        EXPECT_TRUE(std::filesystem::is_symlink(_dir.path() / "prefs.json.corrupt"));
+        EXPECT_EQ(ReadFile(elsewhere), R"({"Coins": 5})");
+    }
+    std::string big(MAX_DATA_FILE_BYTES + 1, ' ');
+    big.front() = '{';
+    big.back() = '}';
+    ASSERT_TRUE(WriteFileAtomic(File(), big));
+    LogCapture capture;
+    PlayerPrefs::Load();
+    EXPECT_TRUE(capture.Contains(LogLevel::Error, "larger than the 16777216 bytes"));
+    EXPECT_EQ(std::filesystem::file_size(_dir.path() / "prefs.json.corrupt.1"), big.size());
+    PlayerPrefs::SetInt("Coins", 9);
+    EXPECT_TRUE(PlayerPrefs::Save());
+    PlayerPrefs::Load();
+    EXPECT_EQ(PlayerPrefs::GetInt("Coins"), 9);
 }
 
 TEST_F(PlayerPrefsTest, UnsupportedValuesAreSkippedWithAWarning) {

@@ -356,6 +356,21 @@ TEST_F(SaveDocumentTest, ABadValueLosesThatValueOnly) {
           {"Home", defaultPlot},
           {"Plots", nlohmann::json::array()},
           {"ByName", nlohmann::json::object()}}},
+        // The game never writes null for a record, a list or a map.
+        {"/GameSave",
+         nullptr,
+         {{"Coins", 5},
+          {"Money", {{"mantis", 7.0}, {"exponent", 0}}},
+          {"Names", {"a"}},
+          {"Home", defaultPlot},
+          {"Plots", nlohmann::json::array()},
+          {"ByName", nlohmann::json::object()}}},
+        {"/RVStatesTriggeres", nullptr, {0}},
+        {"/Buckets", nullptr, nlohmann::json::array()},
+        {"/GameSave/Names", nullptr, {"a"}},
+        {"/GameSave/Home", nullptr, defaultPlot},
+        {"/GameSave/Plots", nullptr, nlohmann::json::array()},
+        {"/GameSave/ByName", nullptr, nlohmann::json::object()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.pointer) + " = " + c.bad.dump());
@@ -421,7 +436,7 @@ TEST_F(SaveDocumentTest, UnregisteredTypesAndOversizedTextsAreRefused) {
         JSONUtils::LoadJson<Save>("save.json");
         ADD_FAILURE() << "an oversized file was read";
     } catch (const JsonError& e) {
-        EXPECT_NE(std::string(e.what()).find("above the 16777216 bytes"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("larger than the 16777216 bytes"), std::string::npos) << e.what();
     }
 }
 

@@ -328,6 +328,60 @@ TEST_F(StartupTest, ABadValueInTheSaveKeepsEverythingElse) {
     EXPECT_EQ(SavedFile("save.json.bak")->joinedABTestPanel, "B");  // from then on, from whole documents
 }
 
+// null where the save holds its game record costs that record, as a value of the wrong type does: warned,
+// and the file kept aside as it was.
+TEST_F(StartupTest, ANullRecordInTheSaveIsABadValue) {
+    const std::string text = R"({"ABTestPanel":"B","GameSave":null})";
+    std::ofstream(dataDir() / "save.json") << text;
+    Build(true, {});
+    Step(1);
+    EXPECT_EQ(manager->Save->ABTestPanel, "B");
+    EXPECT_TRUE(log().Contains(LogLevel::Warning, "the value at /GameSave is skipped (null in place of a record)"));
+    EXPECT_EQ(*engine::ReadFile(dataDir() / "save.json.corrupt"), text);
+}
+
+// The save and its backup are read as the game's own files are written: a link in their place is not
+// followed (whatever it points at, a device or a file of /proc included), it is kept aside and the
+// backup (or a new save) is used.
+TEST_F(StartupTest, LinksInPlaceOfTheSaveAreNotFollowed) {
+    WriteSave("elsewhere.json", 7);
+    for (const char* target : {"elsewhere.json", "/proc/self/pagemap"}) {
+        SCOPED_TRACE(target);
+        engine::SceneManager::Shutdown();
+        for (const char* name : {"save.json", "save.json.bak", "save.json.corrupt"})
+            std::filesystem::remove(dataDir() / name);
+        WriteSave("save.json.bak", 42);
+        std::filesystem::create_symlink(target, dataDir() / "save.json");
+        log().Clear();
+        Build(true, {});
+        Step(1);
+        ASSERT_TRUE(GameManagerBase::IsGameInitialized());
+        EXPECT_EQ(manager->Save->GameSave.Coins, 42);
+        EXPECT_TRUE(log().Contains(LogLevel::Error, "save.json is a symbolic link"));
+        EXPECT_TRUE(std::filesystem::is_symlink(dataDir() / "save.json.corrupt"));
+        EXPECT_FALSE(std::filesystem::is_symlink(dataDir() / "save.json"));
+        EXPECT_EQ(SavedFile()->GameSave.Coins, 42);
+    }
+    EXPECT_EQ(SavedFile("elsewhere.json")->GameSave.Coins, 7);
+}
+
+// A save the game cannot write is said (the log, stderr) and ends the game through its quit path with
+// status 1, instead of playing on and losing every change.
+TEST_F(StartupTest, ASaveThatCannotBeWrittenEndsTheGameWithStatusOne) {
+    Build(true, {});
+    Step(1);
+    ASSERT_TRUE(GameManagerBase::IsGameInitialized());
+    EXPECT_FALSE(engine::Application::IsQuitRequested());
+    // The data folder goes: nothing can be written in it any more.
+    std::filesystem::remove_all(dataDir());
+    EXPECT_FALSE(manager->SaveGame());
+    EXPECT_TRUE(log().Contains(LogLevel::Error, "JSON> The save cannot be written; the game ends"));
+    EXPECT_TRUE(engine::Application::IsQuitRequested());
+    EXPECT_EQ(engine::Application::exitStatus(), 1);
+    engine::Application::ClearQuitRequest();
+    std::filesystem::create_directories(dataDir());
+}
+
 TEST_F(StartupTest, StaleTemporaryFilesOfInterruptedWritesAreRemoved) {
     // A process id that no process has.
     pid_t gone = 4000000;
