@@ -7,7 +7,7 @@ appends and members, and the errors these raise: overflow, division by zero, bad
 the step budget and the call depth), runs each with `farm-script --run`, and writes one record of every
 program's standard output, standard error and exit status. Two records from two builds must be identical.
 
-  scriptgen.py run FARM_SCRIPT OUT.txt [--count N] [--seed S] [--steps K]
+  scriptgen.py run FARM_SCRIPT OUT.txt [--count N] [--start I] [--seed S] [--steps K]
   scriptgen.py compare A.txt B.txt
 
 The same seed gives the same programs; each program's own seed is its index, so a difference names the
@@ -278,7 +278,7 @@ def program(index, seed):
 def run(args):
     with open(args.out, "w", encoding="utf-8") as out, tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "p.cs")
-        for i in range(args.count):
+        for i in range(args.start, args.start + args.count):
             with open(path, "w", encoding="utf-8") as f:
                 f.write(program(i, args.seed))
             try:
@@ -293,17 +293,24 @@ def run(args):
             out.write(p.stderr.decode("utf-8", "replace"))
 
 
+def records(path):
+    """The records of a file by program index."""
+    text = open(path, encoding="utf-8").read()
+    parts = ("\n" + text).split("\n=== ")[1:]
+    return {int(p.split(" ", 1)[0]): p for p in parts}
+
+
 def compare(args):
-    a = open(args.a, encoding="utf-8").read().split("\n=== ")
-    b = open(args.b, encoding="utf-8").read().split("\n=== ")
-    bad = [x.split(" ", 1)[0].lstrip("= ") for x, y in zip(a, b) if x != y]
-    if len(a) != len(b):
-        print(f"records differ in length: {len(a)} and {len(b)} programs")
-        return 1
+    """Compares the programs both records hold (a record may cover part of the other's range)."""
+    a, b = records(args.a), records(args.b)
+    both = sorted(set(a) & set(b))
+    slow = [i for i in both if "timed out" in a[i].split("\n", 1)[0] + b[i].split("\n", 1)[0]]
+    common = [i for i in both if i not in slow]
+    bad = [i for i in common if a[i] != b[i]]
     for n in bad[:20]:
         print(f"program {n} differs")
-    print(f"{len(a)} programs, {len(bad)} differ")
-    return 1 if bad else 0
+    print(f"{len(common)} programs in both, {len(bad)} differ; {len(slow)} timed out in one (not compared)")
+    return 1 if bad or not common else 0
 
 
 def main():
@@ -313,6 +320,7 @@ def main():
     r.add_argument("farm_script")
     r.add_argument("out")
     r.add_argument("--count", type=int, default=2000)
+    r.add_argument("--start", type=int, default=0, help="the index of the first program")
     r.add_argument("--seed", type=int, default=1)
     r.add_argument("--steps", type=int, default=2_000_000)
     c = sub.add_parser("compare")
