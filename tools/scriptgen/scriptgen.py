@@ -296,6 +296,8 @@ def run(args):
 def records(path):
     """The records of a file by program index."""
     text = open(path, encoding="utf-8").read()
+    if text.endswith("\n"):  # as the separator before each later record takes its newline
+        text = text[:-1]
     parts = ("\n" + text).split("\n=== ")[1:]
     return {int(p.split(" ", 1)[0]): p for p in parts}
 
