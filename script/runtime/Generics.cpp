@@ -72,8 +72,9 @@ struct MethodSpec {
     reflect::Method::Invoker invoker;
 };
 
-void AddMethod(Type& t, MethodSpec spec) {
+const reflect::Method* AddMethod(Type& t, MethodSpec spec) {
     auto m = std::make_unique<reflect::Method>();
+    const reflect::Method* made = m.get();
     m->name = spec.name;
     m->declaringType = &t;
     m->returnType = spec.returnType;
@@ -82,6 +83,13 @@ void AddMethod(Type& t, MethodSpec spec) {
         m->parameters.push_back({"arg" + std::to_string(i), spec.params[i], false, {}});
     m->invoker = std::move(spec.invoker);
     Type::Setup{t}.AddMethod(std::move(m));
+    return made;
+}
+
+// The Add methods of list types made here (their calls may append directly, Generics::IsListAdd).
+std::set<const reflect::Method*>& ListAdds() {
+    static std::set<const reflect::Method*> adds;
+    return adds;
 }
 
 void AddProperty(Type& t, const char* name, const Type* type, std::function<reflect::Value(const void*)> get) {
@@ -136,10 +144,10 @@ void AddListMembers(Type& t) {
             Generics::SetAt(Self(p), CheckedIndex(Self(p), a[0]), a[1]);
             return reflect::Value();
         });
-    AddMethod(t, {"Add", v, {e}, [](void* p, std::span<const reflect::Value> a) {
-                      Generics::Append(Self(p), a[0]);
-                      return reflect::Value();
-                  }});
+    ListAdds().insert(AddMethod(t, {"Add", v, {e}, [](void* p, std::span<const reflect::Value> a) {
+                                        Generics::Append(Self(p), a[0]);
+                                        return reflect::Value();
+                                    }}));
     AddMethod(t, {"Clear", v, {}, [](void* p, std::span<const reflect::Value>) {
                       if (auto l = ListOfValue(Self(p)))
                           l->items.clear();
@@ -265,13 +273,20 @@ void AddMapMembers(Type& t) {
 
 const std::string& Text(void* p) { return Self(p).AsString(); }
 
+// The length of a text in UTF-16 code units, as Utf8ToUtf16 gives it: counted in place for ASCII.
+size_t Utf16Length(std::string_view text) {
+    for (unsigned char c : text)
+        if (c >= 0x80) return Utf8ToUtf16(text).size();
+    return text.size();
+}
+
 void AddStringMembers(Type& t) {
     const Type* s = Prim(Kind::String);
     const Type* i32 = Prim(Kind::Int32);
     const Type* b = Prim(Kind::Bool);
     using Args = std::span<const reflect::Value>;
     AddProperty(t, "Length", i32, [](const void* p) {
-        return reflect::Value(static_cast<int32_t>(Utf8ToUtf16(Text(const_cast<void*>(p))).size()));
+        return reflect::Value(static_cast<int32_t>(Utf16Length(Text(const_cast<void*>(p)))));
     });
     auto sub = [](void* p, int64_t start, int64_t length) {
         std::u16string u = Utf8ToUtf16(Text(p));
@@ -280,7 +295,7 @@ void AddStringMembers(Type& t) {
         return reflect::Value(Utf16ToUtf8(u.substr(static_cast<size_t>(start), static_cast<size_t>(length))));
     };
     AddMethod(t, {"Substring", s, {i32}, [sub](void* p, Args a) {
-                      int64_t n = static_cast<int64_t>(Utf8ToUtf16(Text(p)).size());
+                      int64_t n = static_cast<int64_t>(Utf16Length(Text(p)));
                       return sub(p, a[0].AsInt64(), n - a[0].AsInt64());
                   }});
     AddMethod(t,
@@ -298,7 +313,7 @@ void AddStringMembers(Type& t) {
     AddMethod(t, {"IndexOf", i32, {s}, [](void* p, Args a) {
                       size_t at = Text(p).find(a[0].AsString());
                       if (at == std::string::npos) return reflect::Value(int32_t{-1});
-                      return reflect::Value(static_cast<int32_t>(Utf8ToUtf16(Text(p).substr(0, at)).size()));
+                      return reflect::Value(static_cast<int32_t>(Utf16Length(std::string_view(Text(p)).substr(0, at))));
                   }});
     AddMethod(t, {"Replace", s, {s, s}, [](void* p, Args a) {
                       std::string x = Text(p);
@@ -400,6 +415,8 @@ void Generics::SetAt(const reflect::Value& list, size_t i, const reflect::Value&
     if (void* c = NativeContainer(list, &t); c && t->containerOps().storeAt) return t->containerOps().storeAt(c, i, v);
     throw ScriptError("The value cannot be indexed");
 }
+
+bool Generics::IsListAdd(const reflect::Method* m) { return ListAdds().count(m) != 0; }
 
 void Generics::Append(const reflect::Value& list, const reflect::Value& v) {
     if (auto l = ListOfValue(list)) {

@@ -21,6 +21,8 @@ struct Generics {
     static reflect::Value Get(const reflect::Value& list, size_t i);
     static void SetAt(const reflect::Value& list, size_t i, const reflect::Value& v);
     static void Append(const reflect::Value& list, const reflect::Value& v);
+    // Whether `m` is the Add of a list type made here, which calls Append on its target.
+    static bool IsListAdd(const reflect::Method* m);
     // A new array of an array type with the given lengths, every element the default of the element type.
     static Value NewArray(const Type* arrayType, std::span<const int32_t> lengths);
     // The lengths of an array's dimensions.

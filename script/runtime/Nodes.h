@@ -421,6 +421,10 @@ private:
     // A plain assignment of integer arithmetic to a variable: stored in place when the variable holds a
     // number of the result's kind. False when it is not that case (nothing has been done then).
     bool AssignInteger(ExecutionContext& context, Value& result);
+    // `name += value` on a text variable that alone holds its text (no other variable, list or literal
+    // shares it): the text grows in place, the value written as the `+` of texts writes it. The variable's
+    // value, or null when it is not that case (nothing has been done then).
+    Value* AppendInPlace(ExecutionContext& context, const Value& value);
     bool _integerPath = false;  // a name given integer arithmetic: try AssignInteger first
     int8_t _targetIsName = -1;  // known on first use
 
@@ -740,8 +744,13 @@ private:
     [[gnu::noinline]] Value EvaluateAndCall(ExecutionContext& context);
     // Calls the callee with arguments already evaluated.
     [[gnu::noinline]] Value Call(ExecutionContext& context, std::span<const Value> args);
+    // `name.Add(item)` on a script-made list, once the call has found the list's Add: the item (of the
+    // element type already) appended directly, as the Add does. False when it is not that case (nothing
+    // has been done then).
+    bool AppendToList(ExecutionContext& context, const Value& item);
     int8_t _calleeIsMember = -1;  // known on first use
     IdentifierNode* _calleeName = nullptr;  // the callee, when it is a plain name
+    IdentifierNode* _listName = nullptr;    // the list, when the callee is the Add of a list held by a name
 };
 
 class IndexerAccessNode : public ASTNode, public ICleanable {

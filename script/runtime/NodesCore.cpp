@@ -361,6 +361,8 @@ Value AssignmentNode::_Evaluate(ExecutionContext& context) {
         }
         return variable->Set(value, context);
     }
+    if (_binaryOp == Op::Add)
+        if (Value* text = AppendInPlace(context, value)) return *text;
     if (_binaryOp != Op::None) {
         Scratch scratch;
         const Value& current = ReadValue(variable.get(), context, scratch, "assignment target");
@@ -369,6 +371,21 @@ Value AssignmentNode::_Evaluate(ExecutionContext& context) {
         return variable->Set(r, context);
     }
     throw ScriptError("Unhandled operator " + operatorStr.str());
+}
+Value* AssignmentNode::AppendInPlace(ExecutionContext& context, const Value& value) {
+    if (_targetIsName < 0) _targetIsName = NodeAs<IdentifierNode>(variable.get()) != nullptr;
+    if (!_targetIsName || value.IsNull()) return nullptr;
+    const Type* type = nullptr;
+    Value* target = static_cast<IdentifierNode*>(variable.get())->VariablePtr(context, &type);
+    if (!target || target->tag() != Tag::String || !type || type->kind() != reflect::Kind::String ||
+        target->Heap()->RefCount() != 1 || (value.IsHeap() && value.Heap() == target->Heap()))
+        return nullptr;
+    std::string& text = target->Box().Get<std::string>();
+    if (value.tag() == Tag::String)
+        text += value.AsString();
+    else
+        text += TypeConversions::ToText(value);
+    return target;
 }
 void AssignmentNode::ForEachChild(const ChildVisitor& f) {
     One(variable, f);
@@ -701,8 +718,13 @@ void ReturnNode::Run(ExecutionContext& context) {
         context.Return(Value());
         return;
     }
-    Scratch scratch;
-    context.Return(ReadValue(returnValue.get(), context, scratch, "return value"));
+    ASTNode* value = returnValue.get();
+    if (value->_leafKind) {
+        Scratch scratch;
+        context.Return(ReadValue(value, context, scratch, "return value"));
+        return;
+    }
+    context.Return(EvaluateRequired(value, context, "return value"));
 }
 Value ReturnNode::_Evaluate(ExecutionContext& context) {
     Run(context);
@@ -792,7 +814,15 @@ Value FunctionNode::CallIn(ScriptContext* context, std::span<const Value> params
         Slot& s = frame.slots[p.slot];
         s.declared = true;
         s.variableType = p.paramType;
-        s.currentValue = ConvertTo(paramsValues[i], p.paramType, p.exactTag);
+        // A number of the parameter's kind, or a long that fits an `int` one: stored as it is.
+        const Value& v = paramsValues[i];
+        if ((v.tag() == p.exactTag || (p.exactTag == Tag::Int32 && v.tag() == Tag::Int64 && v.RawInt() >= INT32_MIN &&
+                                       v.RawInt() <= INT32_MAX)) &&
+            !s.currentValue.IsHeap()) {
+            s.currentValue.SetInlineInt(p.exactTag, v.RawInt());
+            continue;
+        }
+        s.currentValue = ConvertTo(v, p.paramType, p.exactTag);
         if (s.currentValue.tag() == Value::Tag::Struct) {
             Value v = std::move(s.currentValue);
             s.SetValue(v);
@@ -806,6 +836,13 @@ Value FunctionNode::CallIn(ScriptContext* context, std::span<const Value> params
             if (!s) continue;
             s->Execute(frame);
             if (frame.flow != Flow::None) break;
+        }
+        // A number of the return type, or a long that fits an `int` one: given back as it is.
+        Value& r = frame._returnValue;
+        if (r.tag() == _returnTag) return std::move(r);
+        if (_returnTag == Tag::Int32 && r.tag() == Tag::Int64 && r.RawInt() >= INT32_MIN && r.RawInt() <= INT32_MAX) {
+            r.SetInlineInt(Tag::Int32, r.RawInt());
+            return std::move(r);
         }
     } else if (statements) {
         result = statements->Evaluate(frame);

@@ -257,6 +257,7 @@ Value MethodCallNode::Call(ExecutionContext& context, std::span<const Value> arg
     Value callee;
     if (_calleeIsMember < 0) _calleeIsMember = NodeAs<MemberAccessNode>(method.get()) != nullptr;
     auto* member = _calleeIsMember ? static_cast<MemberAccessNode*>(method.get()) : nullptr;
+    if (_listName && args.size() == 1 && AppendToList(context, args[0])) return Value();
     if (member) {
         callee = member->Evaluate(context), target = context.callerInstance;
     } else if (method) {
@@ -290,6 +291,8 @@ Value MethodCallNode::Call(ExecutionContext& context, std::span<const Value> arg
         std::span<const Type* const> generic;
         if (member && member->hasGenericParametters) generic = member->GenericParametters();
         _methodInfo = group->resolveMethod(types, generic, nullptr);
+        if (_methodInfo && member && Generics::IsListAdd(_methodInfo))
+            _listName = NodeAs<IdentifierNode>(member->variable.get());
     }
     if (!_methodInfo)
         throw ScriptError("Unresolved Signature " + group->ToString() + " with parametters " + TypeList(args));
@@ -301,6 +304,21 @@ Value MethodCallNode::Call(ExecutionContext& context, std::span<const Value> arg
         throw ScriptError("Method call failed " + group->ToString() + " with parametters " + TypeList(args),
                           CaptureInner(e));
     }
+}
+
+bool MethodCallNode::AppendToList(ExecutionContext& context, const Value& item) {
+    const Value* list = _listName->FastRead(context);
+    if (!list || list->tag() != Tag::List || list->GetType() != _methodInfo->declaringType) return false;
+    auto* held = list->Box().TryGet<std::shared_ptr<reflect::ValueList>>();
+    if (!held || !*held) return false;
+    const Type* element = _methodInfo->parameters[0].type;
+    Tag exact = ExactTag(element);
+    if (!(exact != NO_TAG && item.tag() == exact) &&
+        !(item.tag() == Tag::String && element && element->kind() == reflect::Kind::String))
+        return false;
+    (*held)->items.push_back(item.ToReflect());
+    context.callerInstance = *list;
+    return true;
 }
 
 void MethodCallNode::Specialize() {

@@ -20,6 +20,7 @@ namespace run {
 int64_t stepsLeft = ScriptLimits::DEFAULT_STEP_BUDGET;
 int callDepth = 0;
 uintptr_t stackBase = 0;
+uintptr_t stackFloor = 0;
 void OutOfSteps() {
     stepsLeft = 0;
     throw ScriptLimitError("Script stopped: more than " + std::to_string(stepBudget) + " steps in one run");
@@ -40,11 +41,12 @@ RunScope::RunScope() {
     if (runDepth++ == 0) {
         run::stepsLeft = stepBudget;
         stackBase = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+        run::stackFloor = stackBase - std::min<uintptr_t>(stackBase, ScriptLimits::MAX_NATIVE_STACK);
     }
 }
 
 RunScope::~RunScope() {
-    if (--runDepth == 0) stackBase = 0;
+    if (--runDepth == 0) stackBase = run::stackFloor = 0;
 }
 
 // ---- Variables ----------------------------------------------------------------------------------------

@@ -52,6 +52,9 @@ namespace run {
 extern int64_t stepsLeft;
 extern int callDepth;
 extern uintptr_t stackBase;  // the frame address where the run began (0 outside a run)
+// The lowest frame address the run may reach (stackBase less MAX_NATIVE_STACK; 0 outside a run): the
+// stack grows down from stackBase, where the outermost evaluation of the run is.
+extern uintptr_t stackFloor;
 [[noreturn]] void OutOfSteps();
 [[noreturn]] void TooDeep(bool stack);
 inline void Step() {
@@ -75,9 +78,7 @@ public:
     [[gnu::always_inline]] CallDepthGuard() {
         uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
         if (run::callDepth >= ScriptLimits::MAX_CALL_DEPTH) run::TooDeep(false);
-        if (run::stackBase && (run::stackBase > here ? run::stackBase - here : here - run::stackBase) >
-                                  ScriptLimits::MAX_NATIVE_STACK)
-            run::TooDeep(true);
+        if (here < run::stackFloor) run::TooDeep(true);
         ++run::callDepth;
         run::Step();
     }
@@ -183,6 +184,10 @@ public:
     void Return(const Value& val) {
         flow = Flow::Return;
         _returnValue = val;
+    }
+    void Return(Value&& val) {
+        flow = Flow::Return;
+        _returnValue = std::move(val);
     }
     bool NeedBreak() const { return flow != Flow::None; }
     [[noreturn]] static void TooManyVariables();

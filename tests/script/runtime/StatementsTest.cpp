@@ -93,6 +93,43 @@ TEST_F(StatementsTest, Functions) {
         {"void f() { Console.WriteLine(\"in\"); break; Console.WriteLine(\"no\"); } f(); Console.WriteLine(\"out\");",
          "in\nout"},
         {"function f = (int x) => x; Console.WriteLine(f);", "void function(int x)"},
+        // Numbers handed to parameters and given back as results keep the declared kinds and ranges.
+        {"int f(int x) { return x; } long g(long x) { return x * 2; } double d(double x) { return x / 2; } "
+         "bool b(int x) { return x > 1; } "
+         "Console.WriteLine(f(7) + \" \" + g(f(3)) + \" \" + d(3) + \" \" + d(f(3)) + \" \" + b(2) + \" \" + f('a'));",
+         "7 6 1.5 1.5 True 97"},
+        {"int k(int x) { return x + 1; } long m = 2147483647; Console.WriteLine(k(m));",
+         "~Script function call failed int function(int x) with parametters (long) ---> Value was either too large "
+         "or too small for int: 2147483648"},
+        {"int h() { long y = 3000000000; return y; } Console.WriteLine(h());",
+         "~Value was either too large or too small for int: 3000000000"},
+    };
+    for (const Case& c : cases) ExpectCase(c, Run(c.script));
+}
+
+// Appending to a text grows it in place only where no other variable or list holds it; List.Add appends
+// straight to a script list only for an item of its element type, to the list type it was first called on.
+TEST_F(StatementsTest, TextAppendsAndListAddsKeepValueSemantics) {
+    const Case cases[] = {
+        {"string a = \"x\"; string b = a; b += \"y\"; Console.WriteLine(a + \"|\" + b);", "x|xy"},
+        {"string s = \"\"; s += \"a\"; string t = s; s += \"b\"; s += s; Console.WriteLine(t + \"|\" + s);", "a|abab"},
+        {"string s = \"a\"; s += 1.5; s += 'c'; s += true; s += 7; List<string> l = new List<string>(); l.Add(s); "
+         "s += \"!\"; Console.WriteLine(l[0] + \"|\" + s);",
+         "a1.5cTrue7|a1.5cTrue7!"},
+        {"string f(string p) { p += \"1\"; p += \"2\"; return p; } string q = \"q\"; Console.WriteLine(f(q) + \"|\" + "
+         "q);",
+         "q12|q"},
+        {"string n = \"n\"; n += n; n += null;", "~Unhandled null operation"},
+        {"Console.WriteLine(\"\u00e9\U0001F600a\".Length + \" \" + \"\u00e9\U0001F600a\".IndexOf(\"a\"));", "4 3"},
+        {"List<int> li = new List<int>(); List<long> ll = new List<long>(); List<double> ld = new List<double>(); "
+         "for (int i = 0; i < 3; i++) { li.Add(i); ll.Add(i); ld.Add(i); } long big = 5; li.Add(big); ld.Add(0.5); "
+         "Console.WriteLine(string.Join(\",\", li) + \" \" + string.Join(\",\", ll) + \" \" + string.Join(\",\", ld));",
+         "0,1,2,5 0,1,2 0,1,2,0.5"},
+        {"List<int> li = new List<int>(); object o = li; List<string> ls = new List<string>(); "
+         "for (int k = 0; k < 2; k++) { o.Add(k); o = ls; }",
+         "~Object does not match target type: void Add(int arg0)"},
+        {"List<int> li = new List<int>(); li.Add(1); long big = 3000000000; li.Add(big);",
+         "~Value was either too large or too small for int: 3000000000"},
     };
     for (const Case& c : cases) ExpectCase(c, Run(c.script));
 }
