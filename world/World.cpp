@@ -61,9 +61,11 @@ void WorldSection::FastForward(float totalSeconds) {
     float t = std::clamp(totalSeconds, 0.0f, MAX_CATCH_UP_SECONDS);
     Barn* barn = SectionBarn();
     if (!barn) return;
-    for (IBarnWorker* worker : barn->WorkerList()) {
+    for (int i = 0; i < Barn::NB_WORKERS; ++i) {
+        IBarnWorker* worker = barn->WorkerAt(i);
+        // Only hired workers farm: a second worker of a hired crop adds nothing until it is hired itself.
+        if (!worker || !barn->IsSlotHired(i)) continue;
         CropData* crop = worker->WorkerCrop();
-        if (!barn->IsWorkerOfCropTypeUnlocked(crop)) continue;
         int amount = static_cast<int>((t / 60.0f) * worker->GetFillPerMinute());
         barn->AddToBarn(crop, amount);
     }
