@@ -599,4 +599,14 @@ std::string Barn::GetSkinIDForWorker(const Component* worker) const {
     return {};
 }
 
+void BarnTutoPatcher::Awake() {
+    Barn* barn = GetComponent<Barn>();
+    if (!barn) {
+        Log::Error("BarnTutoPatcher on " + gameObject()->name() + " has no barn beside it");
+        return;
+    }
+    if (barn->Worker1Prices.empty()) barn->Worker1Prices.resize(1);
+    barn->Worker1Prices[0] = HugeNumber(TUTO_PRICE);
+}
+
 }  // namespace farm

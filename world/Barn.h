@@ -156,4 +156,12 @@ private:
     bool _triggeredTransferHaptic = false;
 };
 
+// Lowers the hiring price of the first worker of the barn on its object (the tutorial's barn).
+class BarnTutoPatcher : public engine::Component {
+public:
+    ENGINE_COMPONENT(BarnTutoPatcher)
+    static constexpr double TUTO_PRICE = 60;  // before the island's inflation
+    void Awake() override;
+};
+
 }  // namespace farm

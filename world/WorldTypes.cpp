@@ -269,6 +269,7 @@ const auto BARN = Class<Barn>("Barn")
                       .Field("Worker3Prices", &Barn::Worker3Prices)
                       .Field("Workers", &Barn::Workers)
                       .Field("Parcel", &Barn::Parcel);
+const auto BARN_TUTO_PATCHER = Class<BarnTutoPatcher>("BarnTutoPatcher").Base<Component>();
 const auto DOCK = Class<Dock>("Dock").Base<Component>();
 
 const auto COLOR_PICKER = Class<ColorPickerScript>("ColorPickerScript")

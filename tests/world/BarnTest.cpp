@@ -180,6 +180,13 @@ TEST_F(BarnSession, HiredWorkersFillTheirCropsUpToTheCapacityAndTheRecordFollows
     // Wheat farmed by two hired workers counts twice: (100 + 100) / 2.
     EXPECT_FLOAT_EQ(barn->GetActualFullnessRatio(), 1.0f);
 
+    // Prices: hiring is entry 0 (the tutorial's barn hires its first worker for 60), level k pays entry k + 1.
+    EXPECT_EQ(barn->GetWorkerPriceAtLevel(0, -1), HugeNumber(60));
+    EXPECT_EQ(barn->GetWorkerPriceAtLevel(1, 4), barn->Worker2Prices[5]);
+    EXPECT_EQ(barn->GetWorkerPriceAtLevel(1, 50), barn->Worker2Prices[20]) << "capped at the top level";
+    EXPECT_EQ(barn->GetWorkerPriceAtLevel(3, 0), HugeNumber(-1));
+    EXPECT_EQ(barn->GetBarnCapacityPriceAtLevel(500), barn->BarnPrices[99]);
+
     // Capacity level 1 from the record, applied as the popup applies it.
     Record("Barn_0_0")->BarnUpgrade = 1;
     barn->UpgradeBought(3);

@@ -77,6 +77,15 @@ TEST_F(IslandTemplate, BrokenTemplatesNameTheFileTheObjectAndTheRule) {
              (*barn)["components"] = json::array({{{"type", "Parcel"}}});
          },
          "Island0/Orchard", "needs a barn"},
+        {"a barn's short price list",
+         [](json& j) {
+             json* p = FindParcel(j, [](const json& p) { return p["name"] == "P_3_0"; });
+             for (json& c : (*p)["children"])
+                 if (c["name"] == "Visual")
+                     for (json& v : c["children"])
+                         if (v.value("name", "") == "Barn_3_0") v["components"][0]["fields"]["Worker2Prices"].erase(0);
+         },
+         "Island0/Orchard/P_3_0/Visual/Barn_3_0", "21 prices for each worker, it has 20"},
         {"a product missing from the value table",
          [](json& j) {
              auto& table = j["components"][0]["fields"]["_cropDataValues"];

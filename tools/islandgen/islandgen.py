@@ -602,7 +602,9 @@ def build_island(d):
         elif kind == "barn":
             bname = f"Barn_{p['x']}_{p['z']}"
             extra.append({"prefab": "Prefabs/Island/Barn", "name": bname, "transform": {"position": [0, 0, 0.6]},
-                          "components": [{"type": "Barn", "fields": barn_prices(s)}]})
+                          "components": [{"type": "Barn", "fields": barn_prices(s)}] +
+                          # The tutorial's barn: the first of the island's play.
+                          ([{"type": "BarnTutoPatcher"}] if p["section"] == 0 else [])})
             fields["Barn"] = f"{path}/Visual/{bname}"
         elif kind == "animal":
             assets.append({"prefab": "Prefabs/Island/Cow", "name": "Cow", "transform": {"position": [0.5, 0, 0.3], "rotation": [0, 35, 0]}})
