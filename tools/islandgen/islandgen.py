@@ -278,8 +278,8 @@ def tree_prefab(fruit):
 
 # A barn: one mesh of boxes in the palette's colours (a red body under a dark roof, white trims and a
 # crossed door on the camera's side), its big form for the VIP (wider, taller, with a lean-to shed), the
-# sacks that show how full it is, the spot where workers deliver, the HUD panel's anchor and the three
-# worker slots (inactive until hired).
+# sacks that show how full it is, the spot where workers deliver, the HUD panel's anchor, the three
+# worker slots (inactive until hired), and a solid body the farmer touches ("Interaction").
 BARN_BOXES = [
     ("Barn", (0, 1.3, 0), (3.6, 2.6, 3.4), 0), ("Barn", (0, 2.9, 0), (2.4, 0.9, 3.3), 0),
     ("Roof", (-1.0, 3.35, 0), (2.5, 0.22, 3.8), 35), ("Roof", (1.0, 3.35, 0), (2.5, 0.22, 3.8), -35),
@@ -344,7 +344,7 @@ def barn_prefab():
         node("DockingSpot", pos=(0, 0, -2.4)),
         node("UIPoint", pos=(0, 5.0, 0)),
         node("Workers", workers),
-    ], comps=[{"type": "Barn", "fields": fields}])
+    ], layer="Interaction", comps=[box_collider((3.8, 3.0, 3.6), (0, 1.5, 0)), {"type": "Barn", "fields": fields}])
 
 
 def barn_prices(section):

@@ -98,9 +98,13 @@ TEST_F(BarnWindow, TheFarmerNearAFilledBarnSeesItsBarsAndTakesItsStock) {
     EXPECT_TRUE(barn->HUD->BarOf(CropData::Load("Corn"))->IsLocked());
     Shot("1-barn-panel");
 
-    barn->TransferToPlayer(nullptr);
+    // The farmer walks up to the door: the touch empties the barn.
+    farmer->transform()->SetPosition(barn->transform()->position() + Vector3(0.5f, 0, -2.6f));
+    Step(3);
+    EXPECT_TRUE(barn->IsTransferring());
     StepSeconds(1.2);
     Shot("2-collecting");
+    farmer->transform()->SetPosition(barn->transform()->position() + Vector3(0.5f, 0, -8.5f));
     StepSeconds(1.5);
     EXPECT_EQ(gc->Inventory[CropData::Load("Wheat")], 60);
     Shot("3-after");
