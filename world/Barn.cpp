@@ -192,6 +192,8 @@ void Barn::Init(bool fromInit) {
             _empty = false;
         }
     if (BarnHUD* hud = HUD.get()) hud->Refresh();
+    // The sacks show a stocked barn as it loads, not only after its next delivery.
+    RefreshFullness();
 }
 
 void Barn::Update() {
@@ -475,7 +477,9 @@ void Barn::TransferToPlayer(Transform* fromTransform) {
             if (!self) return;
             if (GameController* g = GameController::Instance()) {
                 g->AddToInventory(crop, n, false);
-                self->_pendingCredit[k] = std::max(0, self->_pendingCredit[k] - taken);
+                // A stock table replaced meanwhile (the debug fill) has nothing pending any more.
+                if (k < self->_pendingCredit.size())
+                    self->_pendingCredit[k] = std::max(0, self->_pendingCredit[k] - taken);
                 self->WriteStocks();
                 g->UpdateCropsSave();
             }

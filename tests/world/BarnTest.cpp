@@ -198,6 +198,7 @@ TEST_F(BarnSession, HiredWorkersFillTheirCropsUpToTheCapacityAndTheRecordFollows
     ASSERT_TRUE(gc->SaveGame());
     Restart();
     EXPECT_EQ(BarnOf(0)->Stock(wheat), 100);
+    EXPECT_EQ(BarnOf(0)->VisibleBags(), 1) << "(100 + 7) of two crops of 199: one of the six sacks";
     EXPECT_EQ(BarnOf(0)->Capacity(), 199);
 }
 
