@@ -131,8 +131,10 @@ const auto BAR = Class<BarnHUDBar>("BarnHUDBar")
                      .Field("Amount", &BarnHUDBar::Amount)
                      .Field("Bar", &BarnHUDBar::Bar)
                      .Field("FillBar", &BarnHUDBar::FillBar);
-const auto PANEL =
-    Class<BarnHUD>("BarnHUD").Base<Component>().Field("BarPrefab", &BarnHUD::BarPrefab).Field("BarRoot", &BarnHUD::BarRoot);
+const auto PANEL = Class<BarnHUD>("BarnHUD")
+                       .Base<Component>()
+                       .Field("BarPrefab", &BarnHUD::BarPrefab)
+                       .Field("BarRoot", &BarnHUD::BarRoot);
 }  // namespace
 
 }  // namespace farm

@@ -94,8 +94,8 @@ std::vector<std::string> RepairSaves(std::vector<BarnSave>& records, const std::
         }
         if (r.BarnUpgrade < 0 || r.BarnUpgrade >= barnLevels) {
             int fixed = std::clamp(r.BarnUpgrade, 0, std::max(0, barnLevels - 1));
-            messages.push_back(who + ": capacity level " + std::to_string(r.BarnUpgrade) + " is out of range: " +
-                               std::to_string(fixed) + " kept");
+            messages.push_back(who + ": capacity level " + std::to_string(r.BarnUpgrade) +
+                               " is out of range: " + std::to_string(fixed) + " kept");
             r.BarnUpgrade = fixed;
         }
         kept.push_back(std::move(r));
@@ -348,8 +348,9 @@ HugeNumber Barn::GetWorkerPriceAtLevel(int w, int level) const {
     const std::vector<HugeNumber>& list = w == 0 ? Worker1Prices : w == 1 ? Worker2Prices : Worker3Prices;
     WorldController* wc = WorldController::Instance();
     HugeNumber price = BarnRules::PriceAt(list, level + 1, wc ? wc->EconomyInflation() : 1);
-    if (price < HugeNumber(0)) Log::Error("Barn " + gameObject()->name() + ": worker " + std::to_string(w + 1) +
-                                          " has no price for level " + std::to_string(level + 1));
+    if (price < HugeNumber(0))
+        Log::Error("Barn " + gameObject()->name() + ": worker " + std::to_string(w + 1) + " has no price for level " +
+                   std::to_string(level + 1));
     return price;
 }
 
@@ -489,14 +490,13 @@ void Barn::TransferToPlayer(Transform* fromTransform) {
         if (FarmSoundManager* s = FarmSoundManager::Instance()) s->Play("BarnCollect", false, 1, 1);
     const float from = Bags.empty() ? 0.0f : static_cast<float>(_nbVisibleBags) / static_cast<float>(Bags.size());
     auto fill = std::make_shared<float>(from);
-    Tweens::To<float>([fill] { return *fill; },
-                      [self, fill](const float& v) {
-                          *fill = v;
-                          if (self)
-                              self->ShowBags(
-                                  Mathf::FloorToInt(Mathf::Clamp01(v) * static_cast<float>(self->Bags.size())));
-                      },
-                      0.0f, 1.0f)
+    Tweens::To<float>(
+        [fill] { return *fill; },
+        [self, fill](const float& v) {
+            *fill = v;
+            if (self) self->ShowBags(Mathf::FloorToInt(Mathf::Clamp01(v) * static_cast<float>(self->Bags.size())));
+        },
+        0.0f, 1.0f)
         .SetEase(Ease::OutQuad)
         .SetLink(gameObject());
     for (auto& e : _purseDico) e.second = 0;
@@ -506,8 +506,8 @@ void Barn::TransferToPlayer(Transform* fromTransform) {
         if (!self) return;
         self->_transferingToPlayer = false;
         // What workers delivered meanwhile stays collectable.
-        self->_empty = std::all_of(self->_purseDico.begin(), self->_purseDico.end(),
-                                   [](const auto& e) { return e.second <= 0; });
+        self->_empty =
+            std::all_of(self->_purseDico.begin(), self->_purseDico.end(), [](const auto& e) { return e.second <= 0; });
         for (int i = 0; i < NB_WORKERS; ++i)
             if (IBarnWorker* w = self->WorkerAt(i); w && w->IsWaitingForBarn()) w->ContinueWorking();
         (void)fromBarn;  // the dog's celebration comes with the pets
@@ -573,10 +573,9 @@ std::optional<DateTime> Barn::GetETA() const {
         if (!w || save->WorkersUpgradesIndexes[i] == -1) continue;
         float perMinute = w->GetFillPerMinute();
         double missing = std::max(0, Capacity() - Stock(w->WorkerCrop()));
-        DateTime eta = missing <= 0 ? now
-                       : perMinute > 0 && std::isfinite(perMinute)
-                           ? now.AddMinutes(std::min(missing / perMinute, 1e8))
-                           : now.AddMinutes(1e8);
+        DateTime eta = missing <= 0                                ? now
+                       : perMinute > 0 && std::isfinite(perMinute) ? now.AddMinutes(std::min(missing / perMinute, 1e8))
+                                                                   : now.AddMinutes(1e8);
         if (!latest || eta > *latest) latest = eta;
     }
     return latest;

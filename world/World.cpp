@@ -293,14 +293,15 @@ std::string CheckIslandTemplate(World& w, const std::string& file) {
             const size_t workerPrices = static_cast<size_t>(std::max(0, (gc ? gc->WorkersNbUpgrades : 20) + 1));
             const size_t barnPrices = static_cast<size_t>(std::max(0, gc ? gc->BarnNbUpgrades : 100));
             if (b->BarnPrices.size() < barnPrices)
-                return fail(b->gameObject(), "a barn needs " + std::to_string(barnPrices) + " capacity prices, it has " +
-                                                 std::to_string(b->BarnPrices.size()));
+                return fail(b->gameObject(), "a barn needs " + std::to_string(barnPrices) +
+                                                 " capacity prices, it has " + std::to_string(b->BarnPrices.size()));
             for (const auto* list : {&b->Worker1Prices, &b->Worker2Prices, &b->Worker3Prices})
                 if (list->size() < workerPrices)
                     return fail(b->gameObject(), "a barn needs " + std::to_string(workerPrices) +
                                                      " prices for each worker, it has " + std::to_string(list->size()));
             for (IBarnWorker* worker : b->WorkerList())
-                if (auto e = needs(worker->WorkerCrop(), b->gameObject(), "a worker of this barn"); !e.empty()) return e;
+                if (auto e = needs(worker->WorkerCrop(), b->gameObject(), "a worker of this barn"); !e.empty())
+                    return e;
         }
     }
     for (Parcel* p : root->GetComponentsInChildren<Parcel>(true))

@@ -165,8 +165,8 @@ void WorldController::RepairBarnSaves(WorldSave& save) const {
     for (Parcel* p : Parcels)
         if (Barn* b = p->Barn.get()) names.insert(b->gameObject()->name());
     GameController* gc = GameController::Instance();
-    for (const std::string& m : BarnRules::RepairSaves(save.Barns, names, gc ? gc->WorkersNbUpgrades : 20,
-                                                        gc ? gc->BarnNbUpgrades : 100))
+    for (const std::string& m :
+         BarnRules::RepairSaves(save.Barns, names, gc ? gc->WorkersNbUpgrades : 20, gc ? gc->BarnNbUpgrades : 100))
         Log::Warning(m);
 }
 

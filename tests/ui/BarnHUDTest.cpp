@@ -59,8 +59,8 @@ protected:
         std::string parcels;
         for (int x = 0; x < 3; ++x)
             for (int z = -4; z <= 0; ++z)
-                parcels += std::string(parcels.empty() ? "" : ",") + "{\"x\":" + std::to_string(x) + ",\"y\":" +
-                           std::to_string(z) + "}";
+                parcels += std::string(parcels.empty() ? "" : ",") + "{\"x\":" + std::to_string(x) +
+                           ",\"y\":" + std::to_string(z) + "}";
         std::ofstream(dataDir() / "save.json")
             << R"({"GameSave":{"TutoFinished":true,"WorldSaves":[{"UnlockedParcels":[)" + parcels +
                    R"(],"Barns":[{"ID":"Barn_0_0","WorkersUpgradesIndexes":[0,-1,-1]}]}]}})";

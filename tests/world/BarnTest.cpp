@@ -122,8 +122,9 @@ protected:
                 for (int z = -4; z <= 0; ++z)
                     parcels += std::string(parcels.empty() ? "" : ",") + "{\"x\":" + std::to_string(x) +
                                ",\"y\":" + std::to_string(z) + "}";
-        std::ofstream(dataDir() / "save.json") << R"({"GameSave":{"TutoFinished":true,"WorldSaves":[{"UnlockedParcels":[)" +
-                                                      parcels + R"(],"Barns":[)" + barns + "]}]}}";
+        std::ofstream(dataDir() / "save.json")
+            << R"({"GameSave":{"TutoFinished":true,"WorldSaves":[{"UnlockedParcels":[)" + parcels + R"(],"Barns":[)" +
+                   barns + "]}]}}";
     }
     void Start() {
         wc = GameObject::Create("WorldController")->AddComponent<WorldController>();
@@ -140,7 +141,9 @@ protected:
     }
     Barn* BarnOf(int section) { return wc->Sections[section]->SectionBarn(); }
     TestWorker* WorkerOf(Barn* b, int slot) { return dynamic_cast<TestWorker*>(b->Workers[slot].get()); }
-    BarnSave* Record(const std::string& id) { return GameController::GameSave()->GetWorldSave(0, false)->GetBarnSave(id, false); }
+    BarnSave* Record(const std::string& id) {
+        return GameController::GameSave()->GetWorldSave(0, false)->GetBarnSave(id, false);
+    }
 
     CropData* wheat = nullptr;
     CropData* corn = nullptr;
@@ -241,7 +244,7 @@ TEST_F(BarnSession, CollectingAllBarnsEmptiesTheBoughtOnesOneASecondAndTheETAsAr
                  {"ID":"Barn_3_0","WorkersUpgradesIndexes":[0,0,-1],"Crops":[10,10,0]},
                  {"ID":"Barn_6_0","WorkersUpgradesIndexes":[-1,0,-1],"Crops":[0,90,0]},
                  {"ID":"Barn_9_0","WorkersUpgradesIndexes":[0,-1,-1],"Crops":[50,0,0]})",
-             3);
+              3);
     Start();
     ASSERT_TRUE(BarnOf(3)->Parcel->IsLocked);
     // Worker 0 of the first barn: 60 missing at 20 a minute.
