@@ -8,6 +8,7 @@
 #include "characters/PlayerController.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/render/Renderer.h"
 #include "engine/time/Clock.h"
 #include "farm/CropData.h"
 #include "farm/FarmSave.h"
@@ -271,6 +272,12 @@ TEST_F(BarnSession, CollectingAllBarnsEmptiesTheBoughtOnesOneASecondAndTheETAsAr
     gc->SetBarnsFull(0.5f);
     EXPECT_EQ(BarnOf(2)->Stock(wheat), 50);
     EXPECT_EQ(BarnOf(2)->Stock(corn), 50);
+    gc->ApplyBigBarns(true);
+    ASSERT_TRUE(BarnOf(3)->RootMesh && BarnOf(3)->BigBarn);
+    EXPECT_EQ(BarnOf(3)->RootMesh->sharedMesh(), BarnOf(3)->BigBarn) << "locked barns too: the look is the island's";
+    gc->ApplyBigBarns(false);
+    EXPECT_EQ(BarnOf(3)->RootMesh->sharedMesh(), BarnOf(3)->NormalBarn);
+
     gc->MaxAllBarns();
     EXPECT_EQ(BarnOf(0)->Capacity(), 9901);
     EXPECT_EQ(Record("Barn_0_0")->WorkersUpgradesIndexes, (std::array<int, 3>{19, 19, 19}));
