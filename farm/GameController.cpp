@@ -127,6 +127,8 @@ void GameController::RegisterCommands() {
     });
     Console::Register(this, "UnlockAllSkins", &GameController::UnlockAllSkins);
     Console::Register(this, "TestSpawnDiamond", &GameController::TestSpawnDiamond).Params({"amount", "toPiggyBank"});
+    Console::Register(this, "SetBarnsFull", &GameController::SetBarnsFull).Params({"ratio"});
+    Console::Register(this, "MaxAllBarns", &GameController::MaxAllBarns);
 }
 
 // ---- Remote defaults ----

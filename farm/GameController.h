@@ -265,6 +265,19 @@ public:
     // The latest moment at which a tree on an unlocked parcel will be full; none without such a tree.
     std::optional<engine::DateTime> GetTreesETA() const;
 
+    // ---- Every barn at once, and when the barns are full (GameControllerBarns.cpp) ----
+    // Some section barn holds stock.
+    bool AreBarnsCollectible() const;
+    // Empties every stocked barn on a bought parcel into the inventory, one a second, the drops starting
+    // at `tranformFrom` (each barn when none); the seconds that takes.
+    float CollectAllBarns(engine::Transform* tranformFrom);
+    void ApplyBigBarns(bool bigBarns);
+    // Debug: every bought barn's crops at `ratio` (0..1) of its capacity; every level at its highest.
+    void SetBarnsFull(float ratio);
+    void MaxAllBarns();
+    // The latest moment at which a barn on a bought parcel will be full; none without a hired worker.
+    std::optional<engine::DateTime> GetBarnsETA() const;
+
     // ---- Parcels ----
     void UnlockParcel(const ParcelPosition& index);
 

@@ -23,6 +23,7 @@
 #include "farm/GameController.h"
 #include "framework/FarmSoundManager.h"
 #include "ui/UIController.h"
+#include "world/Barn.h"
 #include "world/Merchand.h"
 #include "world/Parcel.h"
 #include "world/Producers.h"
@@ -54,6 +55,7 @@ WorldSave* FarmSave::CurrentWorld() {
 void GameController::OnWorldLoaded(World* world) {
     if (!world) return;
     ApplyEconomyModifiers(world);
+    if (FarmSave* save = GameSave()) ApplyBigBarns(save->VIPSubscription);
     Inventory.clear();
     UIController* ui = UIController::Instance();
     if (ui) ui->ClearInventory();
@@ -123,6 +125,12 @@ void GameController::ApplyEconomyModifiers(World* world) {
                     values->LevelExtraValue = std::ceil(gain * values->LevelExtraValue);
                 }
             }
+        }
+        if (Barn* barn = section->SectionBarn()) {
+            for (HugeNumber& price : barn->BarnPrices) price *= HugeNumber(cost);
+            for (size_t k = 0; k < barn->Worker1Prices.size(); ++k)
+                for (auto* list : {&barn->Worker1Prices, &barn->Worker2Prices, &barn->Worker3Prices})
+                    if (k < list->size()) (*list)[k] *= HugeNumber(cost);
         }
         SectionFinal* final = world->SectionFinalRef.get();
         if (final && i < final->LockedParcels.size())

@@ -83,7 +83,7 @@ void TutoManager::Update() {
         if (Barn* barn = target->Barn.get()) {
             TutoPlug* plug = _tutoPlug.get();
             if ((plug && plug->CornData && barn->IsWorkerOfCropTypeUnlocked(plug->CornData)) ||
-                (plug && !plug->CornData && !barn->UnlockedCrops.empty()))
+                (plug && !plug->CornData && barn->AnyWorkerHired()))
                 ChoseNextTarget();
         }
     if (_tutoPlug && !_tutoPlug->gameObject()->activeInHierarchy()) _target = nullptr;

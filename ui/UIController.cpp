@@ -157,6 +157,7 @@ void UIController::BindHud(GameObject* hud) {
     SFFillBar2 = At<Image>(hud, "GameScreen/ToolBox/SuperFarmer/Bar/Fill2");
     ToolBox = At<farm::ToolBox>(hud, "GameScreen/ToolBox");
     SignRoot = hud->transform()->Find("SignRoot");
+    BarnHUDRoot = hud->transform()->Find("BarnHUDRoot");
     MiniGameScreen = Obj(hud, "MiniGameScreen");
     MiniGameProgressBar = Obj(hud, "MiniGameScreen/Progress");
     MinigameFillBar = At<Image>(hud, "MiniGameScreen/Progress/Fill");
@@ -185,6 +186,7 @@ void UIController::BindHud(GameObject* hud) {
     InventoryCellPrefab = Resources::Load<GameObject>("Prefabs/InventoryCell");
     FlySpritePrefab = Resources::Load<GameObject>("Prefabs/FlySprite");
     Sign = Resources::Load<GameObject>("Prefabs/FieldSign");
+    BarnHUDPrefab = Resources::Load<GameObject>("Prefabs/BarnHUD");
     PopUpSettings = Obj(hud, "PopUpSettings");
     for (GameObject* t : {InventoryCellPrefab.get(), FlySpritePrefab.get(), MarchandGainPrefab.get(),
                           ToolBox ? ToolBox->InteractionButtonPrefab.get() : nullptr,

@@ -37,6 +37,8 @@ class CropData;
 class CustomButton;
 class Field;
 class FieldSign;
+class Barn;
+class BarnHUD;
 class FlySprite;
 class InventoryCell;
 class MerchandBubble;
@@ -89,6 +91,9 @@ public:
     engine::Ref<engine::Transform> SignRoot;
     // The template of a world sign (a FieldSign), copied under SignRoot.
     engine::Ref<engine::GameObject> Sign;
+    // The barns' panels (BarnHUD) and their template.
+    engine::Ref<engine::Transform> BarnHUDRoot;
+    engine::Ref<engine::GameObject> BarnHUDPrefab;
     // The shop screen (a full-screen panel over the gameplay screen) and its HUD button.
     engine::Ref<engine::GameObject> ShopPanel;
     engine::Ref<engine::GameObject> ShopButton;
@@ -155,6 +160,12 @@ public:
     FieldSign* ShowSign(Field* field);
     FieldSign* ShowSign(Tree* tree, engine::Transform* root);
     void ClearFieldsSigns();
+    // A barn's panel under BarnHUDRoot, off screen until the barn places it; the barn keeps it.
+    BarnHUD* SpawnHUDForBarn(Barn* barn);
+    // The barn upgrade popup: the HUD has none yet, so it never opens and is never open.
+    bool IsWorkerPopupOpen() const { return false; }
+    bool OpenWorkerPopup(Barn*) { return false; }
+    void CloseWorkerPopup() {}
 
     // ---- Context buttons (what the farmer asks) ----
     void ProposeTool(engine::Component* target, ToolState tool) override;

@@ -6,12 +6,14 @@
 #include "engine/services/Log.h"
 #include "farm/GameController.h"
 #include "framework/LocalizationManager.h"
+#include "ui/BarnHUD.h"
 #include "ui/CustomButton.h"
 #include "ui/FieldSign.h"
 #include "ui/ToolBox.h"
 #include "ui/TutoManager.h"
 #include "ui/UIController.h"
 #include "ui/UnlockSkinTuto.h"
+#include "world/Barn.h"
 
 namespace farm {
 
@@ -142,6 +144,20 @@ FieldSign* UIController::ShowSign(Tree* tree, Transform* root) {
     FieldSign* sign = NewSign(Sign.get(), SignRoot.get());
     if (sign) sign->Init(tree, root);
     return sign;
+}
+
+BarnHUD* UIController::SpawnHUDForBarn(Barn* barn) {
+    GameObject* tpl = BarnHUDPrefab.get();
+    Transform* root = BarnHUDRoot ? BarnHUDRoot.get() : SignRoot.get();
+    if (!tpl || !root || !barn) return nullptr;
+    GameObject* go = GameObject::Instantiate(tpl, root);
+    go->SetName(tpl->name() + "_" + barn->gameObject()->name());
+    go->transform()->SetPosition({1000, 1000, 1000});
+    BarnHUD* hud = go->GetComponent<BarnHUD>();
+    if (hud) hud->Init(barn);
+    // Shown by its barn while the farmer is near.
+    go->SetActive(false);
+    return hud;
 }
 
 void UIController::ClearFieldsSigns() {

@@ -1,4 +1,4 @@
-// The island's barns, docks and final section as the island itself uses them, and the small parcel
+// The island's docks and final section as the island itself uses them, and the small parcel
 // helpers (bridge exit triggers, bending decorations).
 
 #include "world/Producers.h"
@@ -13,32 +13,6 @@
 namespace farm {
 
 using namespace engine;
-
-std::vector<IBarnWorker*> Barn::WorkerList() const {
-    std::vector<IBarnWorker*> out;
-    for (auto& w : Workers)
-        if (auto* worker = dynamic_cast<IBarnWorker*>(w.get())) out.push_back(worker);
-    return out;
-}
-
-bool Barn::IsWorkerOfCropTypeUnlocked(const CropData* crop) const {
-    return crop && std::find(UnlockedCrops.begin(), UnlockedCrops.end(), crop) != UnlockedCrops.end();
-}
-
-void Barn::AddToBarn(CropData* crop, int amount) {
-    if (!crop || amount <= 0) return;
-    _stock[crop] += amount;
-}
-
-int Barn::Stock(const CropData* crop) const {
-    auto it = _stock.find(const_cast<CropData*>(crop));
-    return it == _stock.end() ? 0 : it->second;
-}
-
-void Barn::Init(bool fromInit) {
-    gameObject()->SetActive(true);
-    if (!fromInit) Parcel::PopTween(transform(), nullptr, 1.0f);
-}
 
 void SectionFinal::RefreshEndSection() {
     UnlockedBridges = 0;

@@ -1,46 +1,44 @@
 #pragma once
-// The island's producers beyond fields, merchants and fruit trees (world/Tree.h), as far as the island
-// itself needs them: a barn whose workers fill its stock (credited arithmetically while its section
-// sleeps), a dock, and the final bridge section. Their play (barn upgrades, travel) builds on these.
+// The island's producers beyond fields, merchants, fruit trees (world/Tree.h) and barns (world/Barn.h), as
+// far as the island itself needs them: what a barn needs of its workers, a dock, and the final bridge
+// section. Their play (travel) builds on these.
 
 #include <map>
 #include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include <string>
+
+#include "world/Barn.h"
 #include "world/Tree.h"
 
 namespace farm {
 
+class Barn;
 class CropData;
 class Parcel;
 
-// What a barn needs of one of its workers.
+// What a barn needs of one of its workers (the barn worker implements it; the barn holds its workers as
+// components in slot order and finds this interface on them).
 class IBarnWorker {
 public:
     virtual ~IBarnWorker() = default;
+    // The crop the worker farms; none before it has fields.
     virtual CropData* WorkerCrop() const = 0;
+    // Crops a minute the worker adds to the barn: the catch-up of a sleeping section and the ready time.
     virtual float GetFillPerMinute() const = 0;
-};
-
-class Barn : public engine::Component {
-public:
-    ENGINE_COMPONENT(Barn)
-    // Components implementing IBarnWorker.
-    std::vector<engine::Ref<engine::Component>> Workers;
-    // The crops whose worker is hired.
-    std::vector<CropData*> UnlockedCrops;
-
-    std::vector<IBarnWorker*> WorkerList() const;
-    bool IsWorkerOfCropTypeUnlocked(const CropData* crop) const;
-    void AddToBarn(CropData* crop, int amount);
-    int Stock(const CropData* crop) const;
-    const std::map<CropData*, int>& PurseDico() const { return _stock; }
-    float GetActualFullnessRatio() const { return -1; }
-    void Init(bool fromInit);
-
-private:
-    std::map<CropData*, int> _stock;
+    // The worker's upgrade level from the barn's record (-1 while not hired) and its speed factor.
+    virtual void SetLevel(int level) { (void)level; }
+    virtual void SetBaseSpeed(float speed) { (void)speed; }
+    // Binds a hired worker to its barn with its saved skin (the worker acts on the first call only).
+    virtual void InitForBarn(Barn* barn, const std::string& skinID) {
+        (void)barn;
+        (void)skinID;
+    }
+    // The worker waits because the barn's stock of its crop is full; ContinueWorking resumes it.
+    virtual bool IsWaitingForBarn() const { return false; }
+    virtual void ContinueWorking() {}
 };
 
 class Dock : public engine::Component {

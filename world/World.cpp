@@ -13,6 +13,7 @@
 #include "engine/resources/Resources.h"
 #include "engine/services/Log.h"
 #include "engine/time/Clock.h"
+#include "farm/GameController.h"
 #include "world/ColorPickerScript.h"
 #include "world/Field.h"
 #include "world/Merchand.h"
@@ -61,9 +62,11 @@ void WorldSection::FastForward(float totalSeconds) {
     float t = std::clamp(totalSeconds, 0.0f, MAX_CATCH_UP_SECONDS);
     Barn* barn = SectionBarn();
     if (!barn) return;
-    for (IBarnWorker* worker : barn->WorkerList()) {
+    for (int i = 0; i < Barn::NB_WORKERS; ++i) {
+        IBarnWorker* worker = barn->WorkerAt(i);
+        // Only hired workers farm: a second worker of a hired crop adds nothing until it is hired itself.
+        if (!worker || !barn->IsSlotHired(i)) continue;
         CropData* crop = worker->WorkerCrop();
-        if (!barn->IsWorkerOfCropTypeUnlocked(crop)) continue;
         int amount = static_cast<int>((t / 60.0f) * worker->GetFillPerMinute());
         barn->AddToBarn(crop, amount);
     }
@@ -284,6 +287,22 @@ std::string CheckIslandTemplate(World& w, const std::string& file) {
         if (Merchand* m = p->Merchant.get())
             for (CropData* c : m->Crops)
                 if (auto e = needs(c, m->gameObject(), "this merchant"); !e.empty()) return e;
+        if (Barn* b = p->Barn.get()) {
+            // The upgrade prices are read by level up to the tuning's counts.
+            GameController* gc = GameController::Instance();
+            const size_t workerPrices = static_cast<size_t>(std::max(0, (gc ? gc->WorkersNbUpgrades : 20) + 1));
+            const size_t barnPrices = static_cast<size_t>(std::max(0, gc ? gc->BarnNbUpgrades : 100));
+            if (b->BarnPrices.size() < barnPrices)
+                return fail(b->gameObject(), "a barn needs " + std::to_string(barnPrices) +
+                                                 " capacity prices, it has " + std::to_string(b->BarnPrices.size()));
+            for (const auto* list : {&b->Worker1Prices, &b->Worker2Prices, &b->Worker3Prices})
+                if (list->size() < workerPrices)
+                    return fail(b->gameObject(), "a barn needs " + std::to_string(workerPrices) +
+                                                     " prices for each worker, it has " + std::to_string(list->size()));
+            for (IBarnWorker* worker : b->WorkerList())
+                if (auto e = needs(worker->WorkerCrop(), b->gameObject(), "a worker of this barn"); !e.empty())
+                    return e;
+        }
     }
     for (Parcel* p : root->GetComponentsInChildren<Parcel>(true))
         if (!listedParcels.count(p))

@@ -134,7 +134,7 @@ bool WorldController::Init() {
     World* w = CurrentWorld();
     WorldSave* save =
         GameController::GameSave() ? GameController::GameSave()->GetWorldSave(CurrentWorldIndex, true) : nullptr;
-    if (save) RepairTreeSaves(*save);
+    if (save) RepairTreeSaves(*save), RepairBarnSaves(*save);
     if (save)
         for (Parcel* p : Parcels) {
             auto idx = p->Index();
@@ -158,6 +158,17 @@ void WorldController::RepairTreeSaves(WorldSave& save) const {
     for (Parcel* p : Parcels)
         if (Tree* t = p->Tree.get()) names.insert(t->gameObject()->name());
     for (const std::string& m : TreeRules::RepairSaves(save.Trees, names)) Log::Warning(m);
+}
+
+// The island's barn records, likewise: levels and stocks the barns can index, one record per barn.
+void WorldController::RepairBarnSaves(WorldSave& save) const {
+    std::set<std::string> names;
+    for (Parcel* p : Parcels)
+        if (Barn* b = p->Barn.get()) names.insert(b->gameObject()->name());
+    GameController* gc = GameController::Instance();
+    for (const std::string& m :
+         BarnRules::RepairSaves(save.Barns, names, gc ? gc->WorkersNbUpgrades : 20, gc ? gc->BarnNbUpgrades : 100))
+        Log::Warning(m);
 }
 
 void WorldController::InitWithWorld(World* island) {

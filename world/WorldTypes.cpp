@@ -2,6 +2,8 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/reflect/Builder.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/Image.h"
@@ -252,7 +254,22 @@ const auto TREE = Class<Tree>("Tree")
                       .Field("SignRoot", &Tree::SignRoot)
                       .Field("Fruits", &Tree::Fruits)
                       .Field("Parcel", &Tree::Parcel);
-const auto BARN = Class<Barn>("Barn").Base<Component>().Field("Workers", &Barn::Workers);
+const auto BARN = Class<Barn>("Barn")
+                      .Base<Component>()
+                      .Field("DockingSpot", &Barn::DockingSpot)
+                      .Field("Bags", &Barn::Bags)
+                      .Field("RootMesh", &Barn::RootMesh)
+                      .Field("NormalBarn", &Barn::NormalBarn)
+                      .Field("BigBarn", &Barn::BigBarn)
+                      .Field("BarnFX", &Barn::BarnFX)
+                      .Field("UIPoint", &Barn::UIPoint)
+                      .Field("BarnPrices", &Barn::BarnPrices)
+                      .Field("Worker1Prices", &Barn::Worker1Prices)
+                      .Field("Worker2Prices", &Barn::Worker2Prices)
+                      .Field("Worker3Prices", &Barn::Worker3Prices)
+                      .Field("Workers", &Barn::Workers)
+                      .Field("Parcel", &Barn::Parcel);
+const auto BARN_TUTO_PATCHER = Class<BarnTutoPatcher>("BarnTutoPatcher").Base<Component>();
 const auto DOCK = Class<Dock>("Dock").Base<Component>();
 
 const auto COLOR_PICKER = Class<ColorPickerScript>("ColorPickerScript")

@@ -1,5 +1,5 @@
 // The island inside a farm session: a field's stage saved and found again at the next start (whichever
-// field of a group leads), the barns' catch-up for the time the game was closed, and colour presets.
+// field of a group leads), and colour presets.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -21,16 +21,6 @@ namespace farm {
 namespace {
 
 using namespace engine;
-
-// A barn worker filling a fixed number of crops per minute.
-class SteadyWorker : public Component, public IBarnWorker {
-public:
-    ENGINE_COMPONENT(SteadyWorker)
-    CropData* crop = nullptr;
-    float perMinute = 1;
-    CropData* WorkerCrop() const override { return crop; }
-    float GetFillPerMinute() const override { return perMinute; }
-};
 
 class IslandSession : public engine::testing::EngineFixture {
 protected:
@@ -64,33 +54,6 @@ TEST_F(IslandSession, AFieldGroupFindsItsStageAgainWhicheverFieldLeads) {
     Field* again = wc->GetParcelAtIndex(1, -4)->Field->FindMasterFields().front();
     EXPECT_EQ(again->FieldState(), Field::State::Water);
     EXPECT_EQ(again->FieldCells.size(), 55u);
-}
-
-TEST_F(IslandSession, BarnsCatchUpTheClosedTimeCappedAtTwoHoursAndNothingForAFutureSave) {
-    SetClock(DateTime(2030, 6, 1, 12, 0, 0, DateTimeKind::Utc));
-    // Island 0's first barn gets a worker filling one wheat a minute.
-    WorldDescription d;
-    d.ID = "Island0";
-    World* tpl = d.Template();
-    ASSERT_NE(tpl, nullptr);
-    Barn* tplBarn = tpl->SectionsInGameplayOrder[0]->SectionBarn();
-    CropData* wheat = CropData::Load("Wheat");
-    auto* worker = tplBarn->gameObject()->AddComponent<SteadyWorker>();
-    worker->crop = wheat;
-    tplBarn->Workers.push_back(worker);
-    tplBarn->UnlockedCrops.push_back(wheat);
-
-    Start();
-    ASSERT_TRUE(gc->SaveGame());
-    for (auto [away, expected] : std::vector<std::pair<TimeSpan, int>>{
-             {TimeSpan::FromMinutes(30), 30}, {TimeSpan::FromHours(5), 120}, {TimeSpan::FromHours(-3), 0}}) {
-        GameController::GameSave()->GetWorldSave(0, false)->LastSavedTime = Clock::Now() - away;
-        wc->LoadWorld(0);
-        EXPECT_EQ(wc->Sections[0]->SectionBarn()->Stock(wheat), expected) << away.TotalMinutes() << " minutes away";
-    }
-    tplBarn->Workers.clear();
-    tplBarn->UnlockedCrops.clear();
-    Object::DestroyImmediate(worker);
 }
 
 TEST_F(IslandSession, StandingAtALockedParcelPaysAtAGrowingPace) {

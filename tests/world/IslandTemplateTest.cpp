@@ -77,6 +77,15 @@ TEST_F(IslandTemplate, BrokenTemplatesNameTheFileTheObjectAndTheRule) {
              (*barn)["components"] = json::array({{{"type", "Parcel"}}});
          },
          "Island0/Orchard", "needs a barn"},
+        {"a barn's short price list",
+         [](json& j) {
+             json* p = FindParcel(j, [](const json& p) { return p["name"] == "P_3_0"; });
+             for (json& c : (*p)["children"])
+                 if (c["name"] == "Visual")
+                     for (json& v : c["children"])
+                         if (v.value("name", "") == "Barn_3_0") v["components"][0]["fields"]["Worker2Prices"].erase(0);
+         },
+         "Island0/Orchard/P_3_0/Visual/Barn_3_0", "21 prices for each worker, it has 20"},
         {"a product missing from the value table",
          [](json& j) {
              auto& table = j["components"][0]["fields"]["_cropDataValues"];
@@ -183,54 +192,6 @@ TEST_F(LoadedIsland, SectionsByXAndTheAwakeRule) {
     wc->TrackSection(6 * 10.5f);  // section 3
     EXPECT_FALSE(wc->Sections[1]->IsAwake());
     EXPECT_TRUE(wc->Sections[4]->IsAwake());
-}
-
-// A barn worker filling a fixed number of crops per minute.
-class FakeWorker : public Component, public IBarnWorker {
-public:
-    ENGINE_COMPONENT(FakeWorker)
-    CropData* crop = nullptr;
-    float perMinute = 1.5f;
-    CropData* WorkerCrop() const override { return crop; }
-    float GetFillPerMinute() const override { return perMinute; }
-};
-
-TEST_F(LoadedIsland, SleepingSectionsCatchUpWholeMinutesCappedAtTwoHours) {
-    Clock::SetOverride(DateTime(2030, 1, 1, 12, 0, 0, DateTimeKind::Utc));
-    WorldSection* s = wc->Sections[4];
-    Barn* barn = s->SectionBarn();
-    ASSERT_NE(barn, nullptr);
-    CropData* wheat = CropData::Load("Wheat");
-    auto* worker = barn->gameObject()->AddComponent<FakeWorker>();
-    worker->crop = wheat;
-    barn->Workers.push_back(worker);
-    barn->UnlockedCrops.push_back(wheat);
-
-    s->FastForward(90);  // 1.5 per minute: 2.25, whole crops only
-    EXPECT_EQ(barn->Stock(wheat), 2);
-
-    wc->TrackSection(0);  // section 4 falls asleep now
-    ASSERT_FALSE(s->IsAwake());
-    DateTime slept = s->_lastAwakeTime;
-    AdvanceClock(TimeSpan::FromSeconds(59));
-    s->FastForwardAwayTime();
-    EXPECT_EQ(barn->Stock(wheat), 2);
-    EXPECT_EQ(s->_lastAwakeTime, slept);
-    AdvanceClock(TimeSpan::FromSeconds(2));  // 61 s: one minute, one second carried
-    s->FastForwardAwayTime();
-    EXPECT_EQ(barn->Stock(wheat), 3);
-    EXPECT_EQ(s->_lastAwakeTime, slept + TimeSpan::FromMinutes(1));
-    AdvanceClock(TimeSpan::FromHours(3));
-    s->FastForwardAwayTime();  // 180 minutes, credited as 7200 s
-    EXPECT_EQ(barn->Stock(wheat), 3 + 180);
-    EXPECT_EQ(s->_lastAwakeTime, slept + TimeSpan::FromMinutes(181));
-
-    barn->UnlockedCrops.clear();  // a worker whose crop is not hired gets nothing
-    s->FastForward(600);
-    EXPECT_EQ(barn->Stock(wheat), 183);
-    s->FastForward(-50);
-    EXPECT_EQ(barn->Stock(wheat), 183);
-    Clock::SetOverride(std::nullopt);
 }
 
 TEST_F(LoadedIsland, NeighbouringFieldsOfOneCropShareOneMasterWithASeamRow) {

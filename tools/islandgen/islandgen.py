@@ -183,7 +183,7 @@ PALETTE = {
     "PadlockDark": "#B8860B", "Wheat": "#E8C14A", "WheatStem": "#B9A040", "Corn": "#F2D13B",
     "CornLeaf": "#6DB33F", "Tomato": "#E53B2E", "Eggplant": "#6B3FA0", "SugarCane": "#9BCB5A",
     "Sunflower": "#F7C531", "SunflowerHeart": "#6B4A30", "Sprout": "#8EE04A", "Tilled": "#5E3A22", "Cow": "#FFFFFF", "CowPatch": "#222222",
-    "Muzzle": "#F4A6B5", "Fence": "#F4F1EA", "Black": "#222222",
+    "Muzzle": "#F4A6B5", "Fence": "#F4F1EA", "Black": "#222222", "Sack": "#D8B98A", "Vertex": "#FFFFFF",
 }
 
 
@@ -276,6 +276,91 @@ def tree_prefab(fruit):
                                  {"type": "Tree", "fields": fields}])
 
 
+# A barn: one mesh of boxes in the palette's colours (a red body under a dark roof, white trims and a
+# crossed door on the camera's side), its big form for the VIP (wider, taller, with a lean-to shed), the
+# sacks that show how full it is, the spot where workers deliver, the HUD panel's anchor, the three
+# worker slots (inactive until hired), and a solid body the farmer touches ("Interaction").
+BARN_BOXES = [
+    ("Barn", (0, 1.3, 0), (3.6, 2.6, 3.4), 0), ("Barn", (0, 2.9, 0), (2.4, 0.9, 3.3), 0),
+    ("Roof", (-1.0, 3.35, 0), (2.5, 0.22, 3.8), 35), ("Roof", (1.0, 3.35, 0), (2.5, 0.22, 3.8), -35),
+    ("Trim", (0, 4.05, 0), (0.25, 0.25, 3.9), 0), ("DarkWood", (0, 0.9, -1.72), (1.6, 1.8, 0.06), 0),
+    ("Trim", (0, 0.9, -1.76), (0.14, 2.2, 0.04), 40), ("Trim", (0, 0.9, -1.76), (0.14, 2.2, 0.04), -40),
+    ("Trim", (-1.82, 1.3, -1.72), (0.12, 2.6, 0.08), 0), ("Trim", (1.82, 1.3, -1.72), (0.12, 2.6, 0.08), 0),
+    ("Trim", (0, 2.8, -1.7), (0.7, 0.7, 0.06), 0),
+]
+BIG_BARN_BOXES = [(c, (x * 1.2, y * 1.25, z), (sx * 1.2, sy * 1.25, sz), r) for c, (x, y, z), (sx, sy, sz), r in BARN_BOXES] + [
+    ("Barn", (3.0, 0.9, 0.3), (1.6, 1.8, 2.8), 0), ("Roof", (3.0, 1.95, 0.3), (1.9, 0.2, 3.1), -15),
+    ("Trim", (2.22, 0.9, -1.12), (0.1, 1.8, 0.06), 0), ("Trim", (3.78, 0.9, -1.12), (0.1, 1.8, 0.06), 0),
+]
+
+
+def box_mesh(boxes):
+    """Boxes (palette colour, centre, size, roll about Z in degrees) as one mesh with flat faces."""
+    verts, normals, colours, tris = [], [], [], []
+    faces = [((1, 0, 0), (0, 1, 0), (0, 0, 1)), ((-1, 0, 0), (0, 0, 1), (0, 1, 0)), ((0, 1, 0), (0, 0, 1), (1, 0, 0)),
+             ((0, -1, 0), (1, 0, 0), (0, 0, 1)), ((0, 0, 1), (1, 0, 0), (0, 1, 0)), ((0, 0, -1), (0, 1, 0), (1, 0, 0))]
+    for colour, (cx, cy, cz), (sx, sy, sz), roll in boxes:
+        a = math.radians(roll)
+        ca, sa = math.cos(a), math.sin(a)
+        rot = lambda v: (v[0] * ca - v[1] * sa, v[0] * sa + v[1] * ca, v[2])
+        col = [round(c, 4) for c in rgba_list(PALETTE[colour])]
+        for n, u, v in faces:
+            base = len(verts)
+            for du, dv in ((-1, -1), (1, -1), (1, 1), (-1, 1)):
+                local = [(n[i] + du * u[i] + dv * v[i]) * 0.5 * (sx, sy, sz)[i] for i in range(3)]
+                p = rot(local)
+                verts.append(r3((p[0] + cx, p[1] + cy, p[2] + cz)))
+                normals.append(r3(rot(n)))
+                colours.append(col)
+            # Counter-clockwise seen from outside.
+            cross = (u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0])
+            if sum(cross[i] * n[i] for i in range(3)) > 0:
+                tris += [base, base + 1, base + 2, base, base + 2, base + 3]
+            else:
+                tris += [base, base + 2, base + 1, base, base + 3, base + 2]
+    return {"type": "Mesh", "vertices": verts, "normals": normals, "colors": colours, "triangles": tris}
+
+
+def mesh_assets():
+    return {"Barn": box_mesh(BARN_BOXES), "BigBarn": box_mesh(BIG_BARN_BOXES)}
+
+
+BARN_BAGS = [(-2.35, -1.2), (-2.35, -0.3), (-2.35, 0.6), (2.35, -1.2), (2.35, -0.3), (2.35, 0.6)]
+
+
+def barn_prefab():
+    bags = [node(f"Bag{i}", [
+        prim("Sack", "Sphere", "Sack", (0, 0.42, 0), (0.75, 0.85, 0.7)),
+        prim("Tie", "Cylinder", "Trim", (0, 0.9, 0), (0.22, 0.08, 0.22)),
+    ], pos=(x, 0, z), active=False) for i, (x, z) in enumerate(BARN_BAGS)]
+    workers = [node(f"Worker{i + 1}", pos=((i - 1) * 1.6, 0, -3.0), active=False) for i in range(3)]
+    fields = {"DockingSpot": "#DockingSpot", "Bags": [f"#Bags/Bag{i}" for i in range(len(bags))],
+              "RootMesh": "#Model:MeshFilter", "NormalBarn": "@Meshes/Island/Barn", "BigBarn": "@Meshes/Island/BigBarn",
+              "UIPoint": "#UIPoint"}
+    return node("Barn", [
+        {"name": "Model", "components": [{"type": "MeshFilter", "fields": {"sharedMesh": "@Meshes/Island/Barn"}},
+                                         {"type": "MeshRenderer", "fields": {"sharedMaterial": mat("Vertex")}}]},
+        node("Bags", bags),
+        node("DockingSpot", pos=(0, 0, -2.4)),
+        node("UIPoint", pos=(0, 5.0, 0)),
+        node("Workers", workers),
+    ], layer="Interaction", comps=[box_collider((3.8, 3.0, 3.6), (0, 1.5, 0)), {"type": "Barn", "fields": fields}])
+
+
+def barn_prices(section):
+    """The price lists of a section's barn, from the dearest parcel of the section: each worker's hiring
+    price then its 20 levels, and the capacity's 100 levels."""
+    base = section["price"][1]
+    workers = []
+    for w, mult in enumerate((0.5, 2.0, 6.0)):
+        hire = base * mult
+        workers.append([hire] + [hire * 0.3 * math.pow(1.3, k) for k in range(1, 21)])
+    capacity = [base * 0.25 * math.pow(1.08, k) for k in range(100)]
+    huge = lambda v: {"mantis": float(nice_price(v)), "exponent": 0}
+    return {"BarnPrices": [huge(v) for v in capacity], "Worker1Prices": [huge(v) for v in workers[0]],
+            "Worker2Prices": [huge(v) for v in workers[1]], "Worker3Prices": [huge(v) for v in workers[2]]}
+
+
 def model_prefabs():
     """The look of each parcel kind, as prefab files: name -> prefab document."""
     p = {}
@@ -327,21 +412,7 @@ def model_prefabs():
         {"type": "FieldCell", "fields": {"FieldRoot": "#Soil", "PlantRoot": "#PlantRoot"}}])
     for fruit in FRUIT:
         p[f"{fruit}Tree"] = tree_prefab(fruit)
-    roof = []
-    for side in (-1, 1):
-        roof.append(prim(f"Roof{side}", "Cube", "Roof", (side * 1.0, 3.35, 0), (2.5, 0.22, 3.8), rot=(0, 0, -side * 35)))
-    p["Barn"] = node("Barn", [
-        prim("Body", "Cube", "Barn", (0, 1.3, 0), (3.6, 2.6, 3.4)),
-        prim("Gable", "Cube", "Barn", (0, 2.9, 0), (2.4, 0.9, 3.3)),
-        *roof,
-        prim("Ridge", "Cube", "Trim", (0, 4.05, 0), (0.25, 0.25, 3.9)),
-        prim("Door", "Cube", "DarkWood", (0, 0.9, -1.72), (1.6, 1.8, 0.06)),
-        prim("DoorX1", "Cube", "Trim", (0, 0.9, -1.76), (0.14, 2.2, 0.04), rot=(0, 0, 40)),
-        prim("DoorX2", "Cube", "Trim", (0, 0.9, -1.76), (0.14, 2.2, 0.04), rot=(0, 0, -40)),
-        prim("TrimL", "Cube", "Trim", (-1.82, 1.3, -1.72), (0.12, 2.6, 0.08)),
-        prim("TrimR", "Cube", "Trim", (1.82, 1.3, -1.72), (0.12, 2.6, 0.08)),
-        prim("Loft", "Cube", "Trim", (0, 2.8, -1.7), (0.7, 0.7, 0.06)),
-    ], comps=[{"type": "Barn", "fields": {}}])
+    p["Barn"] = barn_prefab()
     # A stall with a striped awning and its keeper behind the counter.
     stripes = [prim(f"Stripe{i}", "Cube", "Awning" if i % 2 == 0 else "Trim", (-1.5 + i * 0.5 + 0.25, 2.55, 0),
                     (0.5, 0.12, 2.0), rot=(-12, 0, 0)) for i in range(6)]
@@ -559,7 +630,10 @@ def build_island(d):
             assets.append({"prefab": "Prefabs/Island/Flowers", "name": "Flowers", "transform": {"position": [-1.8, 0, -1.8]}})
         elif kind == "barn":
             bname = f"Barn_{p['x']}_{p['z']}"
-            extra.append({"prefab": "Prefabs/Island/Barn", "name": bname, "transform": {"position": [0, 0, 0.6]}})
+            extra.append({"prefab": "Prefabs/Island/Barn", "name": bname, "transform": {"position": [0, 0, 0.6]},
+                          "components": [{"type": "Barn", "fields": barn_prices(s)}] +
+                          # The tutorial's barn: the first of the island's play.
+                          ([{"type": "BarnTutoPatcher"}] if p["section"] == 0 else [])})
             fields["Barn"] = f"{path}/Visual/{bname}"
         elif kind == "animal":
             assets.append({"prefab": "Prefabs/Island/Cow", "name": "Cow", "transform": {"position": [0.5, 0, 0.3], "rotation": [0, 35, 0]}})
@@ -716,6 +790,8 @@ def main(argv):
         for name, colour in PALETTE.items():
             write_json(os.path.join(res, "Materials", "Island", name + ".json"),
                        {"type": "Material", "name": name, "shader": "Lit", "color": colour})
+        for name, doc in mesh_assets().items():
+            write_json(os.path.join(res, "Meshes", "Island", name + ".json"), doc, compact=True)
         for name, doc in {**model_prefabs(), **small_prefabs()}.items():
             write_json(os.path.join(res, "Prefabs", "Island", name + ".json"), doc)
         for name, doc in crop_prefabs().items():

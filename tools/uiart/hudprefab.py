@@ -302,6 +302,49 @@ def bubble():
         node("Templates", ignored([rect(size=(10, 10))]), [figure, picto], active=False),
     ], active=False)
 
+# ---- the barn's panel ----
+
+BAR_GREY = [0.7169, 0.7169, 0.7169, 1]
+
+def barn_hud_bar():
+    """Over a barn: one bar a crop, stacked upwards from the panel's point (the barn's UIPoint). A bar is
+    the crop's icon on the left and a pill filled to the stock's share with "stock/capacity" over it; its
+    locked look is the grey full pill with a padlock."""
+    fill = {"type": "Image", "fields": {"sprite": "@Sprites/UI/RoundPill", "color": GREEN, "type": "Filled",
+                                         "fillMethod": "Horizontal", "fillAmount": 0, "raycastTarget": False}}
+    bar = {"name": "BarnHUDBar", "active": False, "components": [
+        rect(size=(330, 76)), {"type": "LayoutElement", "fields": {"preferredWidth": 330, "preferredHeight": 76}},
+        {"type": "BarnHUDBar", "fields": {
+            "Picto": "#Picto:Image", "LockedRoot": "#Locked", "UnlockedRoot": "#Unlocked",
+            "LockedText": "#Locked/Padlock/Text:Text", "Amount": "#Unlocked/Amount:Text", "Bar": "#Bar",
+            "FillBar": "#Bar/Fill:Image"}}],
+        "children": [
+            node("Bar", [rect((0, 0), (1, 1), (30, 0), (-60, -16)), image("RoundPill", DARK_PILL, sliced=True)], [
+                node("Fill", [rect((0, 0), (1, 1), (0, 0), (-10, -10)), fill]),
+            ]),
+            node("Unlocked", [fill_rect()], [label("Amount", 36, rect((0, 0), (1, 1), (30, 0), (-60, 0)), value="0/100")]),
+            node("Locked", [fill_rect()], [
+                node("Padlock", [rect((1, 0.5), pos=(-40, 0), size=(52, 52)), image("RoundPill", [0.35, 0.35, 0.35, 1], sliced=True)],
+                     [label("Text", 30, fill_rect(), value="?")]),
+            ], active=False),
+            node("Picto", [rect((0, 0.5), pos=(38, 0), size=(76, 76)), image()]),
+        ]}
+    return bar
+
+def barn_hud():
+    """The panel: its bars stacked upwards from the panel's point (the barn's UIPoint)."""
+    return {"name": "BarnHUD", "components": [
+        rect(size=(330, 10), pivot=(0.5, 0)),
+        {"type": "BarnHUD", "fields": {"BarPrefab": "@Prefabs/BarnHUDBar", "BarRoot": "#Bars"}}],
+        "children": [
+            node("Bars", [rect((0.5, 0), pos=(0, 0), size=(330, 10), pivot=(0.5, 0)),
+                          {"type": "VerticalLayoutGroup", "fields": {
+                              "spacing": 8, "childAlignment": "LowerCenter", "childControlWidth": False,
+                              "childControlHeight": False, "childForceExpandWidth": False,
+                              "childForceExpandHeight": False}},
+                          {"type": "ContentSizeFitter", "fields": {"verticalFit": "PreferredSize"}}]),
+        ]}
+
 # ---- the HUD ----
 
 def hud():
@@ -402,6 +445,7 @@ def hud():
     ])
     return {"name": "HUD", "components": [fill_rect(), {"type": "CanvasGroup"}], "children": [
         node("SignRoot", [fill_rect()]),
+        node("BarnHUDRoot", [fill_rect()]),
         bubble(),
         game_screen, minigame, shop,
         node("SpritesRoot", [fill_rect()]),
@@ -424,7 +468,7 @@ def main():
     files = {"HUD": press_feedback(hud()), "InventoryCell": inventory_cell(), "FlySprite": fly_sprite(),
              "PoppingTextGain": popping_text_gain(), "InteractionButton": tool_button("InteractionButton", False),
              "InteractionButtonRV": tool_button("InteractionButtonRV", True), "TutoPlug": tuto_plug(),
-             "TutoArrow": tuto_arrow(), "PopUpInfo": message_popup(), "FieldSign": field_sign()}
+             "TutoArrow": tuto_arrow(), "PopUpInfo": message_popup(), "FieldSign": field_sign(), "BarnHUD": barn_hud(), "BarnHUDBar": barn_hud_bar()}
     for name, data in files.items():
         with open(os.path.join(out, name + ".json"), "w") as f:
             # The message popup stays on one line per file: the damaged-input test edits its picture entry.
