@@ -127,6 +127,7 @@ void GameController::RegisterCommands() {
     });
     Console::Register(this, "UnlockAllSkins", &GameController::UnlockAllSkins);
     Console::Register(this, "TestSpawnDiamond", &GameController::TestSpawnDiamond).Params({"amount", "toPiggyBank"});
+    Console::Register(this, "ComputeStuffETA", &GameController::ComputeStuffETA);
 }
 
 // ---- Remote defaults ----
