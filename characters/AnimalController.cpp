@@ -10,6 +10,7 @@
 
 #include "characters/HumanController.h"
 #include "characters/PlayerController.h"
+#include "characters/SceneLayers.h"
 #include "engine/anim/Animator.h"
 #include "engine/core/Layers.h"
 #include "engine/math/Mathf.h"
@@ -164,13 +165,21 @@ bool InNormalGameplay() {
     return gc && !gc->IsInMiniGame;
 }
 
+// The layers by number: the scene names some of them only once the game runs.
+uint32_t Layers(std::initializer_list<int> layers) {
+    uint32_t mask = 0;
+    for (int l : layers) mask |= 1u << l;
+    return mask;
+}
+
 float Yaw(const Vector3& v) { return std::atan2(v.x, v.z) * Mathf::Rad2Deg; }
 
 }  // namespace
 
 void AnimalController::Init(bool fromInit) {
     _rb = GetComponent<Rigidbody>();
-    _layerMask = LayerMask::GetMask({"Default", "Bound", "Interaction", "FieldZone", "AnimalBound", "GroundProp"});
+    _layerMask = Layers({SceneLayers::DEFAULT, SceneLayers::BOUND, SceneLayers::INTERACTION, SceneLayers::FIELD_ZONE,
+                         SceneLayers::ANIMAL_BOUND, SceneLayers::GROUND_PROP});
     Vector3 p = transform()->position();
     _spawnPosition = Vector3(p.x, 0, p.z);
     SwitchRB(true);
@@ -308,8 +317,8 @@ void AnimalController::OnDestroy() {
 
 void AnimalController::FindPath() {
     const uint32_t mask = _layerMask;
-    const uint32_t zones = LayerMask::GetMask({"FieldZone", "Interaction"});
-    const uint32_t walls = LayerMask::GetMask({"Default", "Bound", "AnimalBound"});
+    const uint32_t zones = Layers({SceneLayers::FIELD_ZONE, SceneLayers::INTERACTION});
+    const uint32_t walls = Layers({SceneLayers::DEFAULT, SceneLayers::BOUND, SceneLayers::ANIMAL_BOUND});
     auto blocked = [&](const Vector3& p, float r, bool escape) {
         return Physics::CheckSphere(p, r, escape ? walls : mask, QueryTriggerInteraction::Collide);
     };
@@ -329,7 +338,7 @@ void AnimalController::FindPath() {
 void AnimalController::CheckOutOfBound() {
     Vector3 p = transform()->position();
     RaycastHit hit;
-    if (!Physics::Raycast(Vector3(p.x, 5, p.z), Vector3::down(), hit, 100, LayerMask::GetMask({"Ground"}),
+    if (!Physics::Raycast(Vector3(p.x, 5, p.z), Vector3::down(), hit, 100, Layers({SceneLayers::GROUND}),
                           QueryTriggerInteraction::Ignore)) {
         transform()->SetPosition(_spawnPosition);
         if (Rigidbody* rb = _rb.get()) rb->SetPosition(_spawnPosition);
