@@ -290,7 +290,8 @@ bool AnimalController::StepFrame() {
 }
 
 void AnimalController::OnDisable() {
-    if (IsPassingByAnimal && _isRegistered) {
+    // A passing-by animal that has lived its 5 s goes with its section (nothing sees it then).
+    if (IsPassingByAnimal && _isRegistered && _canBeDestroyed) {
         DestroyPassingBy();
         return;
     }
@@ -446,12 +447,13 @@ std::optional<DateTime> AnimalController::GetETA() {
 
 void AnimalController::SetSignIsVisible(bool visible) {
     if (visible == _signIsVisible) return;
-    _signIsVisible = visible;
     if (!visible) {
+        _signIsVisible = false;
         if (FieldSign* s = _sign.get()) GameObject::Destroy(s->gameObject());
         _sign = {};
         return;
     }
+    // Without the HUD yet the sign is tried again on the next frame.
     UIController* ui = UIController::Instance();
     GameObject* tpl = SignPrefab ? SignPrefab.get() : ui ? ui->Sign.get() : nullptr;
     if (!ui || !tpl || !ui->SignRoot) return;
@@ -460,6 +462,7 @@ void AnimalController::SetSignIsVisible(bool visible) {
     sign->gameObject()->SetActive(true);
     sign->Init(transform(), Loot ? Loot->Icon : ui->CoinSprite);
     _sign = Ref<FieldSign>(sign);
+    _signIsVisible = true;
 }
 
 FieldSign* AnimalController::Sign() const { return _sign.get(); }
