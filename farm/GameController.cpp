@@ -129,6 +129,7 @@ void GameController::RegisterCommands() {
     Console::Register(this, "TestSpawnDiamond", &GameController::TestSpawnDiamond).Params({"amount", "toPiggyBank"});
     Console::Register(this, "SetBarnsFull", &GameController::SetBarnsFull).Params({"ratio"});
     Console::Register(this, "MaxAllBarns", &GameController::MaxAllBarns);
+    Console::Register(this, "ComputeStuffETA", &GameController::ComputeStuffETA);
 }
 
 // ---- Remote defaults ----

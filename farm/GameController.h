@@ -6,6 +6,7 @@
 //                                inventory, crop prices, skins, parcel unlocks and their debug commands
 //   GameControllerSelling.cpp    selling at merchants, drop hops, hard-currency packs and gems
 //   GameControllerOffers.cpp     the offers' timers (the free chest)
+//   GameControllerAnimals.cpp    every animal at once: collect-all and the ready time
 // The super-farmer boost's manager is its own object (SuperFarmer.h), made at start-up.
 // Its tuning fields are registered by name (GameControllerRegistration.cpp) so that the scene prefab and
 // the remote configuration's patches can set them.
@@ -277,6 +278,17 @@ public:
     void MaxAllBarns();
     // The latest moment at which a barn on a bought parcel will be full; none without a hired worker.
     std::optional<engine::DateTime> GetBarnsETA() const;
+
+    // ---- Every animal at once, and when they are all ready (GameControllerAnimals.cpp) ----
+    // Some animal on an unlocked parcel is ready.
+    bool AreAnimalsReady() const;
+    // Every ready animal on an unlocked parcel throws the most its produce gives from `tranformFrom` (the
+    // animal itself when none), 0.2 s after the one before.
+    void CollectAllAnimals(engine::Transform* tranformFrom);
+    // The latest moment at which an animal on an unlocked parcel will be ready; none without animals.
+    std::optional<engine::DateTime> GetAnimalsETA() const;
+    // Debug command: logs when every animal will be ready.
+    void ComputeStuffETA();
 
     // ---- Parcels ----
     void UnlockParcel(const ParcelPosition& index);

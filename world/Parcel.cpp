@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "characters/AnimalController.h"
 #include "engine/core/GameObject.h"
 #include "farm/CropData.h"
 #include "farm/GameController.h"
@@ -204,6 +205,7 @@ CropData* Parcel::GetCrop() const {
     CropData* crop = nullptr;
     if (auto* f = Field.get()) crop = f->Crop;
     if (auto* t = Tree.get()) crop = t->Data;
+    if (auto* a = Animal.get()) crop = a->Loot;
     return crop;
 }
 
@@ -211,6 +213,7 @@ int Parcel::GetUnlockOrder() const {
     int order = -1;
     if (auto* f = Field.get()) order = f->UnlockOrder;
     if (auto* t = Tree.get()) order = t->UnlockOrder;
+    if (auto* a = Animal.get()) order = a->UnlockOrder;
     return order;
 }
 

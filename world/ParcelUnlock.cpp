@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "characters/AnimalController.h"
 #include "engine/core/GameObject.h"
 #include "engine/math/Mathf.h"
 #include "engine/physics/Collider.h"
@@ -89,6 +90,10 @@ void Parcel::Init(bool fromInit) {
     if (farm::Tree* t = Tree.get()) {
         t->gameObject()->SetActive(true);
         t->Init(fromInit);
+    }
+    if (AnimalController* a = Animal.get()) {
+        a->gameObject()->SetActive(true);
+        a->Init(fromInit);
     }
     if (Merchand* m = Merchant.get()) m->StartAnimation(fromInit);
     if (farm::Field* f = Field.get()) f->InitCells(fromInit);
@@ -215,6 +220,7 @@ void Parcel::Unlock(bool fromInit) {
     if (GameObject* cell = MiniMapCell.get()) cell->SetActive(true);
     if (GameObject* poi = MinimapPOI.get()) poi->SetActive(false);
     if (farm::Tree* t = Tree.get()) t->gameObject()->SetActive(false);
+    if (AnimalController* a = Animal.get()) a->gameObject()->SetActive(false);
     if (Merchand* m = Merchant.get()) m->gameObject()->SetActive(false);
     bool barnSound = false, bridgeSound = false;
     if (farm::Barn* b = Barn.get()) {

@@ -10,6 +10,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "characters/AnimalController.h"
 #include "engine/resources/Resources.h"
 #include "engine/services/Log.h"
 #include "engine/time/Clock.h"
@@ -278,12 +279,14 @@ std::string CheckIslandTemplate(World& w, const std::string& file) {
         };
         for (const Component* c :
              {static_cast<const Component*>(p->Field.get()), static_cast<const Component*>(p->Tree.get()),
-              static_cast<const Component*>(p->Barn.get())})
+              static_cast<const Component*>(p->Barn.get()), static_cast<const Component*>(p->Animal.get())})
             if (auto e = unique(c); !e.empty()) return e;
         if (Field* f = p->Field.get())
             if (auto e = needs(f->Crop, f->gameObject(), "this field"); !e.empty()) return e;
         if (Tree* t = p->Tree.get(); t && t->Data)
             if (auto e = needs(t->Data, t->gameObject(), "this tree"); !e.empty()) return e;
+        if (AnimalController* a = p->Animal.get(); a && a->Loot)
+            if (auto e = needs(a->Loot, a->gameObject(), "this animal"); !e.empty()) return e;
         if (Merchand* m = p->Merchant.get())
             for (CropData* c : m->Crops)
                 if (auto e = needs(c, m->gameObject(), "this merchant"); !e.empty()) return e;

@@ -6,6 +6,7 @@
 
 #include "world/WorldController.h"
 
+#include "characters/AnimalController.h"
 #include "engine/services/Application.h"
 
 #include <cmath>
@@ -135,6 +136,7 @@ bool WorldController::Init() {
     WorldSave* save =
         GameController::GameSave() ? GameController::GameSave()->GetWorldSave(CurrentWorldIndex, true) : nullptr;
     if (save) RepairTreeSaves(*save), RepairBarnSaves(*save);
+    if (save) RepairAnimalSaves(*save);
     if (save)
         for (Parcel* p : Parcels) {
             auto idx = p->Index();
@@ -169,6 +171,14 @@ void WorldController::RepairBarnSaves(WorldSave& save) const {
     for (const std::string& m :
          BarnRules::RepairSaves(save.Barns, names, gc ? gc->WorkersNbUpgrades : 20, gc ? gc->BarnNbUpgrades : 100))
         Log::Warning(m);
+}
+
+// The same for the island's animal records.
+void WorldController::RepairAnimalSaves(WorldSave& save) const {
+    std::set<std::string> names;
+    for (Parcel* p : Parcels)
+        if (AnimalController* a = p->Animal.get()) names.insert(a->gameObject()->name());
+    for (const std::string& m : AnimalRules::RepairSaves(save.Animals, names, DateTime::Now())) Log::Warning(m);
 }
 
 void WorldController::InitWithWorld(World* island) {
@@ -317,7 +327,14 @@ float WorldController::GetTreeFulnessRatio() {
     return n ? sum / n : 0.0f;
 }
 
-float WorldController::GetAnimalFulnessRatio() { return 0.0f; }
+// The share of the animals on unlocked parcels that are ready.
+float WorldController::GetAnimalFulnessRatio() {
+    int ready = 0, n = 0;
+    for (WorldSection* s : Sections)
+        for (Parcel* p : s->UnlockedParcels())
+            if (AnimalController* a = p->Animal.get()) ready += a->ReadyToCollect() ? 1 : 0, ++n;
+    return n ? static_cast<float>(ready) / static_cast<float>(n) : 0.0f;
+}
 
 bool WorldController::CanFieldsGrow() {
     Transform* farmer = FarmerRoot.get();

@@ -59,6 +59,7 @@ public:
     // Drops or mends the loaded island's tree records that its trees cannot use, with a warning each.
     void RepairTreeSaves(WorldSave& save) const;
     void RepairBarnSaves(WorldSave& save) const;
+    void RepairAnimalSaves(WorldSave& save) const;
     // Destroys the loaded island (world changes).
     void UnloadWorld();
 

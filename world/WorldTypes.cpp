@@ -9,6 +9,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/tween/Ease.h"
+#include "characters/AnimalController.h"
 #include "characters/CameraRig.h"
 #include "world/CoinDrop.h"
 #include "world/ColorPickerScript.h"
@@ -106,6 +107,7 @@ const auto PARCEL = Class<Parcel>("Parcel")
                         .Field("OverrideLandUnlockPrice", &Parcel::OverrideLandUnlockPrice)
                         .Field("Field", &Parcel::Field)
                         .Field("Tree", &Parcel::Tree)
+                        .Field("Animal", &Parcel::Animal)
                         .Field("Barn", &Parcel::Barn)
                         .Field("Merchant", &Parcel::Merchant)
                         .Field("Dock", &Parcel::Dock)

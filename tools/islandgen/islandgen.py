@@ -184,6 +184,8 @@ PALETTE = {
     "CornLeaf": "#6DB33F", "Tomato": "#E53B2E", "Eggplant": "#6B3FA0", "SugarCane": "#9BCB5A",
     "Sunflower": "#F7C531", "SunflowerHeart": "#6B4A30", "Sprout": "#8EE04A", "Tilled": "#5E3A22", "Cow": "#FFFFFF", "CowPatch": "#222222",
     "Muzzle": "#F4A6B5", "Fence": "#F4F1EA", "Black": "#222222", "Sack": "#D8B98A", "Vertex": "#FFFFFF",
+    "Wool": "#F6F3EC", "SheepFace": "#3A3330", "Chicken": "#FBFBF8", "Comb": "#D93A2B", "Beak": "#F2A93B",
+    "Pig": "#F5A3B5", "PigSnout": "#E07F98",
 }
 
 
@@ -361,6 +363,71 @@ def barn_prices(section):
             "Worker2Prices": [huge(v) for v in workers[1]], "Worker3Prices": [huge(v) for v in workers[2]]}
 
 
+# The pen animals: the product each gives, its scream, and its look (looking along +z). Each stands on a
+# solid box on "Animal" that the farmer's touch finds, on a body that runs free only while it flees.
+ANIMAL_BOUND_LAYER = 19
+ANIMALS = {"Cow": ("Milk", "Moo1"), "Sheep": ("Wool", "Sheep1"), "Chicken": ("Egg", ""), "Pig": ("Truffle", "")}
+
+
+def animal_prefabs():
+    legs = lambda mat_, w, h, dx, dz: [prim(f"Leg{i}", "Cube", mat_, (sx * dx, h / 2, sz * dz), (w, h, w))
+                                       for i, (sx, sz) in enumerate([(-1, -1), (1, -1), (-1, 1), (1, 1)])]
+    looks = {
+        "Cow": ([
+            prim("Body", "Cube", "Cow", (0, 0.9, 0), (0.9, 0.8, 1.6)),
+            prim("Patch1", "Cube", "CowPatch", (0.46, 1.0, 0.2), (0.02, 0.4, 0.5)),
+            prim("Patch2", "Cube", "CowPatch", (-0.46, 0.9, -0.3), (0.02, 0.35, 0.4)),
+            prim("Patch3", "Cube", "CowPatch", (0.1, 1.31, -0.4), (0.5, 0.02, 0.45)),
+            prim("Head", "Cube", "Cow", (0, 1.25, 1.0), (0.6, 0.55, 0.6)),
+            prim("Muzzle", "Cube", "Muzzle", (0, 1.1, 1.33), (0.5, 0.28, 0.1)),
+            *legs("Cow", 0.2, 0.6, 0.3, 0.55),
+        ], (1.0, 1.4, 1.9)),
+        "Sheep": ([
+            # The fleece while the wool is ready, a slim shorn body otherwise.
+            node("Fleece", [prim(f"Puff{i}", "Sphere", "Wool", pos, (0.62, 0.6, 0.62)) for i, pos in enumerate([
+                (0, 0.95, 0), (0.28, 0.9, 0.3), (-0.28, 0.9, 0.3), (0.28, 0.9, -0.3), (-0.28, 0.9, -0.3),
+                (0, 1.2, 0.25), (0, 1.2, -0.25), (0, 0.9, 0.5), (0, 0.9, -0.5)])]),
+            node("Shorn", [prim("Body", "Sphere", "Wool", (0, 0.85, 0), (0.55, 0.5, 0.9))], active=False),
+            prim("Head", "Sphere", "SheepFace", (0, 1.05, 0.72), (0.36, 0.4, 0.42)),
+            prim("EarL", "Cube", "SheepFace", (0.2, 1.15, 0.66), (0.18, 0.06, 0.1)),
+            prim("EarR", "Cube", "SheepFace", (-0.2, 1.15, 0.66), (0.18, 0.06, 0.1)),
+            *legs("SheepFace", 0.12, 0.6, 0.22, 0.32),
+        ], (0.9, 1.3, 1.5)),
+        "Chicken": ([
+            prim("Body", "Sphere", "Chicken", (0, 0.42, 0), (0.45, 0.42, 0.55)),
+            prim("Tail", "Sphere", "Chicken", (0, 0.55, -0.25), (0.25, 0.3, 0.2)),
+            prim("Head", "Sphere", "Chicken", (0, 0.75, 0.2), (0.26, 0.28, 0.26)),
+            prim("Comb", "Cube", "Comb", (0, 0.92, 0.2), (0.06, 0.12, 0.18)),
+            prim("Wattle", "Sphere", "Comb", (0, 0.64, 0.33), (0.07, 0.1, 0.07)),
+            prim("Beak", "Cube", "Beak", (0, 0.75, 0.36), (0.08, 0.07, 0.1)),
+            prim("LegL", "Cylinder", "Beak", (0.08, 0.1, 0), (0.04, 0.1, 0.04)),
+            prim("LegR", "Cylinder", "Beak", (-0.08, 0.1, 0), (0.04, 0.1, 0.04)),
+        ], (0.5, 1.0, 0.7)),
+        "Pig": ([
+            prim("Body", "Sphere", "Pig", (0, 0.6, 0), (0.8, 0.7, 1.2)),
+            prim("Head", "Sphere", "Pig", (0, 0.72, 0.58), (0.55, 0.5, 0.5)),
+            prim("Snout", "Cylinder", "PigSnout", (0, 0.68, 0.85), (0.24, 0.05, 0.2), rot=(90, 0, 0)),
+            prim("EarL", "Cube", "PigSnout", (0.18, 0.98, 0.55), (0.14, 0.04, 0.14), rot=(0, 0, 25)),
+            prim("EarR", "Cube", "PigSnout", (-0.18, 0.98, 0.55), (0.14, 0.04, 0.14), rot=(0, 0, -25)),
+            *legs("Pig", 0.16, 0.3, 0.22, 0.35),
+        ], (0.85, 1.0, 1.3)),
+    }
+    out = {}
+    for name, (children, size) in looks.items():
+        loot, scream = ANIMALS[name]
+        fields = {"Loot": f"@Data/{loot}Data", "AnimalScream": scream}
+        kind = "AnimalController"
+        if name == "Sheep":
+            kind = "SheepController"
+            fields.update({"SheepWithFurr": "#Fleece", "SheepWithoutFurr": "#Shorn"})
+        out[name] = node(name, children, layer="Animal", comps=[
+            box_collider(size, (0, size[1] / 2, 0)),
+            # Only the yaw turns: X 16 | Z 64.
+            {"type": "Rigidbody", "fields": {"isKinematic": True, "useGravity": False, "constraints": 80}},
+            {"type": kind, "fields": fields}])
+    return out
+
+
 def model_prefabs():
     """The look of each parcel kind, as prefab files: name -> prefab document."""
     p = {}
@@ -444,19 +511,14 @@ def model_prefabs():
             prim("Coin", "Cylinder", "Padlock", (0, 0.05, 0), (0.55, 0.02, 0.55), shadows=False),
         ], pos=(0, 0, -2.1), layer="Interaction", comps=[box_collider((1.4, 0.4, 0.8), (0, 0.2, 0), trigger=True)]),
     ])
+    # A pen's side: it keeps its animal in, a wall on "AnimalBound" that the farmer walks through (by its
+    # number: the game names that layer at start, after the engine's own names).
     p["Fence"] = node("Fence", [
         prim(f"Post{i}", "Cube", "Fence", (-2.7 + i * 1.35, 0.45, 0), (0.15, 0.9, 0.15)) for i in range(5)
     ] + [prim("RailTop", "Cube", "Fence", (0, 0.7, 0), (5.6, 0.1, 0.08)),
-         prim("RailLow", "Cube", "Fence", (0, 0.35, 0), (5.6, 0.1, 0.08))])
-    p["Cow"] = node("Cow", [
-        prim("Body", "Cube", "Cow", (0, 0.9, 0), (0.9, 0.8, 1.6)),
-        prim("Patch1", "Cube", "CowPatch", (0.46, 1.0, 0.2), (0.02, 0.4, 0.5)),
-        prim("Patch2", "Cube", "CowPatch", (-0.46, 0.9, -0.3), (0.02, 0.35, 0.4)),
-        prim("Head", "Cube", "Cow", (0, 1.25, 1.0), (0.6, 0.55, 0.6)),
-        prim("Muzzle", "Cube", "Muzzle", (0, 1.1, 1.33), (0.5, 0.28, 0.1)),
-        *[prim(f"Leg{i}", "Cube", "Cow", (sx * 0.3, 0.3, sz * 0.55), (0.2, 0.6, 0.2))
-          for i, (sx, sz) in enumerate([(-1, -1), (1, -1), (-1, 1), (1, 1)])],
-    ])
+         prim("RailLow", "Cube", "Fence", (0, 0.35, 0), (5.6, 0.1, 0.08))],
+        layer=ANIMAL_BOUND_LAYER, comps=[box_collider((5.8, 1.0, 0.3), (0, 0.5, 0))])
+    p.update(animal_prefabs())
     p["Bridge"] = node("Bridge", [
         *[prim(f"Plank{i}", "Cube", "Wood" if i % 2 else "DarkWood", (0, -0.1, -2.7 + i * 0.6), (3.2, 0.18, 0.55))
           for i in range(10)],
@@ -636,7 +698,15 @@ def build_island(d):
                           ([{"type": "BarnTutoPatcher"}] if p["section"] == 0 else [])})
             fields["Barn"] = f"{path}/Visual/{bname}"
         elif kind == "animal":
-            assets.append({"prefab": "Prefabs/Island/Cow", "name": "Cow", "transform": {"position": [0.5, 0, 0.3], "rotation": [0, 35, 0]}})
+            beast = p["args"][0] if p["args"] else "Cow"
+            if beast not in ANIMALS:
+                raise IslandError(f"{d['file']}: unknown animal {beast}")
+            if ANIMALS[beast][0] not in crops:
+                raise IslandError(f"{d['file']}: the {beast}'s {ANIMALS[beast][0]} is not in the crop table")
+            aname = f"{beast}_{p['x']}_{p['z']}"
+            extra.append({"prefab": f"Prefabs/Island/{beast}", "name": aname,
+                          "transform": {"position": [0.5, 0, 0.3], "rotation": [0, 35, 0]}})
+            fields["Animal"] = f"{path}/Visual/{aname}"
             for side, (fx, fz, ry) in enumerate([(0, 2.8, 0), (0, -2.8, 0), (2.8, 0, 90), (-2.8, 0, 90)]):
                 assets.append({"prefab": "Prefabs/Island/Fence", "name": f"Fence{side}",
                                "transform": {"position": [fx, 0, fz], "rotation": [0, ry, 0]}})
