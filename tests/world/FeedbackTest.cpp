@@ -311,6 +311,42 @@ TEST_F(Feedback, AMerchantThatBuysNothingCarriedShowsItsCropsInTheBubbleOverItse
     EXPECT_FALSE(bubble->gameObject()->activeInHierarchy());
 }
 
+TEST_F(Feedback, TheSpecialCharactersLayoutsSpeakThePlayersLanguage) {
+    MerchandBubble* bubble = MerchandBubble::Instance();
+    ASSERT_NE(bubble, nullptr);
+    Transform* someone = GameObject::Create("Someone")->transform();
+    auto figures = [&] {
+        std::vector<Text*> out;
+        for (int i = 0; i < bubble->StuffRoot->childCount(); ++i)
+            if (Text* t = bubble->StuffRoot->GetChild(i)->gameObject()->GetComponentInChildren<Text>(true))
+                out.push_back(t);
+        return out;
+    };
+
+    bubble->ActivateBarnManBubble(0.456f, someone);
+    EXPECT_EQ(bubble->SpecialPNJMessageText->text(), "I collect all your barns!");
+    ASSERT_EQ(figures().size(), 1u);
+    EXPECT_EQ(figures()[0]->text(), " 46% full");
+    bubble->Desactive();
+
+    bubble->ActivateCowBoyBubble({}, someone);
+    EXPECT_EQ(bubble->SpecialPNJMessageText->text(), "I tend all your animals!");
+    ASSERT_EQ(figures().size(), 1u);
+    EXPECT_EQ(figures()[0]->text(), "All animals are OK!");
+    EXPECT_EQ(figures()[0]->color(), Color(0, 1, 0, 1));
+    bubble->Desactive();
+
+    bubble->ActivateSuperMerchandBubble(HugeNumber(12), someone);
+    EXPECT_EQ(bubble->SpecialPNJMessageText->text(), "I buy all your inventory!");
+
+    // The fisherman brings the bubble back as it was: same words, same place to follow.
+    bubble->gameObject()->SetActive(false);
+    bubble->ActivateFishermanBubble("Fish!", 0.5f, player->transform());
+    EXPECT_TRUE(bubble->gameObject()->activeSelf());
+    EXPECT_EQ(bubble->Target(), someone);
+    EXPECT_EQ(bubble->SpecialPNJMessageText->text(), "I buy all your inventory!");
+}
+
 TEST_F(Feedback, AnUnlockedParcelsIconFliesToTheParcelCounterWhichCountsItOnLanding) {
     gc->AddMoney(HugeNumber(100000));
     StepSeconds(2);  // some play before the unlock
