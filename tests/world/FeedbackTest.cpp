@@ -301,11 +301,18 @@ TEST_F(Feedback, AMerchantDancesWhileSoldToAndTheColumnGoesBackToCounts) {
     EXPECT_LT(gc->Inventory[wheat], 400) << "the farmer sells";
     EXPECT_FALSE(ui->ShowsInventoryGains()) << "a sale shows what is left, not what it would fetch";
     EXPECT_TRUE(dancing());
+    Transform* figure = keeper->transform()->Find("Figure");
+    ASSERT_NE(figure, nullptr);
+    float low = 1e9f, high = -1e9f;
+    for (int i = 0; i < 60; ++i) {
+        Step();
+        low = std::min(low, figure->localPosition().y), high = std::max(high, figure->localPosition().y);
+    }
+    EXPECT_GT(high - low, 0.1f) << "the keeper hops while dancing";
     // The dance outlasts the visit by five seconds, then the keeper waits again.
     ASSERT_TRUE(WalkTo(7, -15));
-    StepSeconds(3);
     EXPECT_TRUE(dancing());
-    StepSeconds(3);
+    StepSeconds(5.2);
     EXPECT_FALSE(dancing());
 }
 

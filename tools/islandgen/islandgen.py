@@ -375,12 +375,12 @@ def model_prefabs():
             prim("Crate2", "Cube", "Wood", (0.9, 1.35, -0.6), (0.5, 0.35, 0.4)),
             prim("Goods2", "Sphere", "Corn", (0.9, 1.55, -0.6), (0.3, 0.3, 0.3)),
             # The keeper breathes while waiting and dances while the farmer sells to it.
-            node("Keeper", [
+            node("Keeper", [node("Figure", [
                 prim("Legs", "Capsule", "Shirt", (0, 0.6, 0), (0.55, 0.6, 0.45)),
                 prim("Body", "Capsule", "Shirt", (0, 1.3, 0), (0.7, 0.55, 0.55)),
                 prim("Head", "Sphere", "Skin", (0, 2.0, 0), (0.55, 0.55, 0.55)),
                 prim("Hat", "Cylinder", "Hair", (0, 2.3, 0), (0.6, 0.08, 0.6)),
-            ], pos=(0, 0, 0.2), comps=[{"type": "Animator", "fields": {
+            ])], pos=(0, 0, 0.2), comps=[{"type": "Animator", "fields": {
                 "runtimeAnimatorController": "@Animators/Merchant"}}]),
         ]),
         # The stall is solid, so that the farmer sells from the spot on the camera's side of the counter and
@@ -432,12 +432,12 @@ def merchant_animator():
     """The keeper's controller: "Idle" (a slow breath) and "Happy" (hopping and rocking, the hat bobbing)."""
     return {"name": "Merchant", "layers": [{"name": "Base Layer", "defaultState": "Idle", "states": [
         {"name": "Idle", "length": 2, "loop": True,
-         "motion": {"scalePulse": {"path": "Body", "amplitude": 0.03, "frequency": 0.5},
-                    "bob": {"path": "Head", "amplitude": 0.02, "frequency": 0.5}}},
+         "motion": {"scalePulse": {"path": "Figure/Body", "amplitude": 0.03, "frequency": 0.5},
+                    "bob": {"path": "Figure", "amplitude": 0.02, "frequency": 0.5}}},
         {"name": "Happy", "length": 1, "loop": True,
-         "motion": {"bob": [{"path": "", "amplitude": 0.3, "frequency": 1.5, "bounce": True},
-                            {"path": "Hat", "amplitude": 0.06, "frequency": 3, "bounce": True}],
-                    "swing": {"path": "", "axis": [0, 0, 1], "angle": 12, "frequency": 1.5}}},
+         "motion": {"bob": [{"path": "Figure", "amplitude": 0.3, "frequency": 1.5, "bounce": True},
+                            {"path": "Figure/Hat", "amplitude": 0.06, "frequency": 3, "bounce": True}],
+                    "swing": {"path": "Figure", "axis": [0, 0, 1], "angle": 12, "frequency": 1.5}}},
     ]}]}
 
 
