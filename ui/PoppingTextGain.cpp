@@ -53,21 +53,15 @@ void PoppingTextGain::Init(std::shared_ptr<Sprite> picto, const std::string& tex
     Vector3 screen = cam ? cam->WorldToScreenPoint(worldSpacePosition) : worldSpacePosition;
     transform()->SetPosition({screen.x, screen.y, 0});
     GameObject* self = gameObject();
-    // The label's fades write its graphics' alpha: the group stays at 1, so a fade changes only what is
-    // drawn, not which elements the canvases gather.
-    Ref<Text> label = TextAmount;
-    Ref<Image> icon = Icon;
-    auto setAlpha = [label, icon](const float& a) {
-        for (Graphic* g : {static_cast<Graphic*>(label.get()), static_cast<Graphic*>(icon.get())})
-            if (g) {
-                Color c = g->color();
-                c.a = a;
-                g->SetColor(c);
-            }
+    // The label fades in and out as one through its group.
+    Ref<CanvasGroup> group = Group;
+    auto setAlpha = [group](const float& a) {
+        if (group) group->SetAlpha(a);
     };
     if (_fade.IsActive()) _fade.Kill();
     setAlpha(0);
-    _fade = Tweens::To<float>([] { return 0.0f; }, setAlpha, 1.0f, 0.15f).SetLink(self);
+    _fade = Tweens::To<float>([group] { return group ? group->GetAlpha() : 0.0f; }, setAlpha, 1.0f, 0.15f)
+                .SetLink(group ? group->gameObject() : self);
     Tweens::Kill(transform());
     transform()->SetLocalScale(Vector3::one() * (0.7f * scale));
     DOScale(transform(), Vector3::one() * scale, 0.4f).SetLink(self);
@@ -80,9 +74,10 @@ void PoppingTextGain::Init(std::shared_ptr<Sprite> picto, const std::string& tex
         .SetLink(self)
         .OnComplete([me, self, setAlpha] {
             if (!me) return;
-            me->_fade = Tweens::To<float>([] { return 1.0f; }, setAlpha, 0.0f, 0.3f)
+            Ref<CanvasGroup> group = me->Group;
+            me->_fade = Tweens::To<float>([group] { return group ? group->GetAlpha() : 1.0f; }, setAlpha, 0.0f, 0.3f)
                             .SetDelay(0.4f)
-                            .SetLink(self)
+                            .SetLink(group ? group->gameObject() : self)
                             .OnComplete([me] {
                                 GameController* gc = GameController::Instance();
                                 if (me && gc && gc->GainPool)

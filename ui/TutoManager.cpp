@@ -57,6 +57,8 @@ void TutoPlug::Resolve(World* world) {
     resolve(ResourceParcelIndices, ResourceParcels);
     if (MerchantParcelIndex.size() >= 2)
         MerchantParcel = world->GetParcelAtIndex(MerchantParcelIndex[0], MerchantParcelIndex[1]);
+    if (TutoTreeParcelIndex.size() >= 2)
+        if (Parcel* p = world->GetParcelAtIndex(TutoTreeParcelIndex[0], TutoTreeParcelIndex[1])) TutoTree = p->Tree;
 }
 
 // ---- life ----
@@ -109,6 +111,7 @@ void TutoManager::Init() {
                 plug->TutoParcelIndices = from->TutoParcelIndices;
                 plug->ResourceParcelIndices = from->ResourceParcelIndices;
                 plug->MerchantParcelIndex = from->MerchantParcelIndex;
+                plug->TutoTreeParcelIndex = from->TutoTreeParcelIndex;
                 plug->CornData = from->CornData;
             }
     }
@@ -337,7 +340,8 @@ const auto TUTO_PLUG = reflect::Class<TutoPlug>("TutoPlug")
                            .Field("CornData", &TutoPlug::CornData)
                            .Field("TutoParcelIndices", &TutoPlug::TutoParcelIndices)
                            .Field("ResourceParcelIndices", &TutoPlug::ResourceParcelIndices)
-                           .Field("MerchantParcelIndex", &TutoPlug::MerchantParcelIndex);
+                           .Field("MerchantParcelIndex", &TutoPlug::MerchantParcelIndex)
+                           .Field("TutoTreeParcelIndex", &TutoPlug::TutoTreeParcelIndex);
 const auto TUTO_MANAGER = reflect::Class<TutoManager>("TutoManager")
                               .Base<Component>()
                               .Field("Arrow", &TutoManager::Arrow)

@@ -37,10 +37,10 @@ public:
     engine::Ref<Parcel> MerchantParcel;
     CropData* CornData = nullptr;
 
-    // Grid indices as flat pairs: x0, z0, x1, z1...
-    std::vector<int> TutoParcelIndices, ResourceParcelIndices, MerchantParcelIndex;
+    // Grid indices as flat pairs: x0, z0, x1, z1... The tree is the one standing on its parcel.
+    std::vector<int> TutoParcelIndices, ResourceParcelIndices, MerchantParcelIndex, TutoTreeParcelIndex;
 
-    // Fills the parcel lists from the indices (a missing parcel stays a missing entry).
+    // Fills the parcel lists and the tree from the indices (a missing parcel stays a missing entry).
     void Resolve(World* world);
 };
 

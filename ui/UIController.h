@@ -224,6 +224,11 @@ private:
     void RefreshFreeChestBadge();
     // The boost's timer and bars, while the boost runs and the timer shows.
     void RefreshSuperFarmerTimer();
+    // A flight whose start is the screen point `startScreen` gives (read once, and at each step with
+    // backWard).
+    void FlyFromScreen(std::function<engine::Vector3()> startScreen, engine::RectTransform* endPosRT,
+                       std::shared_ptr<engine::Sprite> sprite, float scale, float duration, float delay, bool backWard,
+                       bool tweenScaleToOne, TweenCallback onComplete);
 
     static UIController* _instance;
     engine::Tween _sfFillTween;  // the running bar tween; none when idle

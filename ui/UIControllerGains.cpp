@@ -165,6 +165,28 @@ struct Flight {
 void UIController::FlySprite(const Vector3& startPosWorld, RectTransform* endPosRT, std::shared_ptr<Sprite> sprite,
                              float scale, float duration, float delay, bool backWard, bool tweenScaleToOne,
                              TweenCallback onComplete) {
+    FlyFromScreen([startPosWorld] { return ToScreen(startPosWorld); }, endPosRT, std::move(sprite), scale, duration,
+                  delay, backWard, tweenScaleToOne, std::move(onComplete));
+}
+
+void UIController::FlySprite(RectTransform* startRT, RectTransform* endPosRT, std::shared_ptr<Sprite> sprite,
+                             float scale, float duration, float delay, bool backWard, bool tweenScaleToOne,
+                             TweenCallback onComplete) {
+    if (!startRT) return;
+    // A rect is on the HUD's screen already: the flight starts where it stands, and follows it there.
+    Ref<RectTransform> from(startRT);
+    Vector3 last = startRT->position();
+    FlyFromScreen(
+        [from, last]() mutable {
+            if (from) last = from->position();
+            return last;
+        },
+        endPosRT, std::move(sprite), scale, duration, delay, backWard, tweenScaleToOne, std::move(onComplete));
+}
+
+void UIController::FlyFromScreen(std::function<Vector3()> startScreen, RectTransform* endPosRT,
+                                 std::shared_ptr<Sprite> sprite, float scale, float duration, float delay,
+                                 bool backWard, bool tweenScaleToOne, TweenCallback onComplete) {
     auto* screenRect = GameScreen ? RectTransform::Of(GameScreen->transform()) : nullptr;
     farm::FlySprite* fly = endPosRT && screenRect ? GrabFlySprite() : nullptr;
     if (!fly) {
@@ -172,7 +194,7 @@ void UIController::FlySprite(const Vector3& startPosWorld, RectTransform* endPos
         if (onComplete) _pendingLanding.push_back(std::move(onComplete));
         return;
     }
-    Vector3 screen = ToScreen(startPosWorld);
+    Vector3 screen = startScreen();
     fly->Init(std::move(sprite), {screen.x, screen.y, 0}, Vector3::one() * scale);
     auto* rt = RectTransform::Of(fly->transform());
     auto flight = std::make_shared<Flight>();
@@ -191,9 +213,9 @@ void UIController::FlySprite(const Vector3& startPosWorld, RectTransform* endPos
         .SetUpdate(false)
         .SetLink(fly->gameObject())
         .OnStart([fly] { fly->Show(); })
-        .OnUpdate([this, fly, rt, flight, backWard, tweenScaleToOne, startPosWorld, screenRef, endRef] {
+        .OnUpdate([fly, rt, flight, backWard, tweenScaleToOne, startScreen, screenRef, endRef] {
             if (backWard && screenRef) {
-                Vector3 s = ToScreen(startPosWorld);
+                Vector3 s = startScreen();
                 fly->transform()->SetPosition({s.x, s.y, 0});
                 flight->end = switchToRectTransform(rt, screenRef.get());
             } else if (endRef && screenRef) {
@@ -211,14 +233,6 @@ void UIController::FlySprite(const Vector3& startPosWorld, RectTransform* endPos
             if (onComplete) onComplete();
             DropFlySprite(fly);
         });
-}
-
-void UIController::FlySprite(RectTransform* startRT, RectTransform* endPosRT, std::shared_ptr<Sprite> sprite,
-                             float scale, float duration, float delay, bool backWard, bool tweenScaleToOne,
-                             TweenCallback onComplete) {
-    if (!startRT) return;
-    FlySprite(startRT->position(), endPosRT, std::move(sprite), scale, duration, delay, backWard, tweenScaleToOne,
-              std::move(onComplete));
 }
 
 void UIController::FlyCrop(CropData* type, const Vector3& startPosWorld, float duration, float delay, bool toInventory,

@@ -23,6 +23,24 @@ namespace farm {
 
 using namespace engine;
 
+namespace {
+engine::Routine AtEndOfFrame(std::function<void()> then) {
+    co_await WaitForEndOfFrame();
+    then();
+}
+
+// What a collection has finished with goes once the frame is over, so that whatever else this frame
+// does with it (the icon taking off from it, a neighbour's read) still finds it in place. An object
+// that cannot run a routine any more goes at once.
+void GoAtEndOfFrame(Component* owner, std::function<void()> go) {
+    if (!owner->isActiveAndEnabled()) {
+        go();
+        return;
+    }
+    Routines::Start(owner, AtEndOfFrame(std::move(go)));
+}
+}  // namespace
+
 // ---------------------------------------------------------------------------------------- crop drops
 
 void Drop::Init(CropData* type, bool bonusDrop) { _type = type; }
@@ -47,7 +65,9 @@ void Drop::Collect(float delay, int value) {
         } else {
             plop();
         }
-        self->DestroyDrop();
+        GoAtEndOfFrame(self.get(), [self] {
+            if (self) self->DestroyDrop();
+        });
     }).SetLink(gameObject());
 }
 
@@ -130,7 +150,10 @@ namespace {
 // A coin picture flies from the coin to the money counter ("Coin" on arrival) and the coin goes.
 void FlyCoinAway(CoinDrop* coin) {
     if (UIController* ui = UIController::Instance()) ui->FlyCoin(coin->transform()->position(), 0.8f, 0.6f, 0);
-    Object::Destroy(coin->gameObject());
+    Ref<CoinDrop> ref(coin);
+    GoAtEndOfFrame(coin, [ref] {
+        if (ref) Object::Destroy(ref->gameObject());
+    });
 }
 }  // namespace
 

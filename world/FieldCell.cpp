@@ -83,10 +83,10 @@ Color FieldCell::CurrentColor() const {
 void FieldCell::SetColorViaMaterialPropertyBlock(const Color& color) {
     MeshRenderer* r = FieldRoot.get();
     if (!r) return;
-    MaterialPropertyBlock block;
-    r->GetPropertyBlock(block);
-    block.SetColor("_Color", color);
-    r->SetPropertyBlock(block);
+    if (!_propertyBlock) _propertyBlock = std::make_unique<MaterialPropertyBlock>();
+    r->GetPropertyBlock(*_propertyBlock);
+    _propertyBlock->SetColor("_Color", color);
+    r->SetPropertyBlock(*_propertyBlock);
 }
 
 void FieldCell::ChangeState(Field::State newState, bool playParticles, bool spawn, Component* entity, bool instant,
@@ -158,20 +158,9 @@ void FieldCell::ChangeState(Field::State newState, bool playParticles, bool spaw
                     ->transform()
                     ->SetLocalPosition(Vector3::zero());
         }
-        if (!init) {
-            if (spawn) {
-                SpawnDrops(entity);
-            } else if (crop && (isPlayer || !entity)) {
-                // A harvest nobody sees (off screen, during a mini-game) still reaches the inventory.
-                if (auto* gc = GameController::Instance()) {
-                    int n = crop->DropAmount.GetRandom();
-                    if (n > 0) {
-                        gc->AddToInventory(crop, n, false);
-                        gc->UpdateCropsSave();
-                    }
-                }
-            }
-        }
+        // A harvest throws its crops only when it is seen; a worker's goes to its purse (the farm has no
+        // workers yet), and an unseen one, or a reset, yields nothing.
+        if (!init && spawn) SpawnDrops(entity);
     }
 }
 

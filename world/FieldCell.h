@@ -2,6 +2,8 @@
 // One soil cell of a field: a character working it with the tool of its stage moves it to the next stage
 // once its timer has reached the crop's time for that stage; a harvest throws the crop's drops.
 
+#include <memory>
+
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/math/Color.h"
@@ -56,6 +58,8 @@ private:
     engine::Vector3 _lastPlantRotation;
     engine::Ref<engine::GameObject> _currentCropObject;
     engine::Tween _cellColorTween;
+    // Made on the first colour change and kept: the soil's colour goes through it, no material is copied.
+    std::unique_ptr<engine::MaterialPropertyBlock> _propertyBlock;
     float _timer = 0;
 };
 

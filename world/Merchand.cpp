@@ -53,6 +53,8 @@ HugeNumber Merchand::SellFrame(Component* sender, Transform* fromTransform, floa
     if (gc && CanSellToThisMerchand() && gc->GetInventoryTotalCount() > 0) {
         SetIsShowingBubble(false);
         SetSignIsVisible(false);
+        // The column shows what is left to sell, not what it would fetch.
+        if (UIController* ui = UIController::Instance()) ui->CloseInventoryGains();
         _dontShowBubbleBefore = now + 2.5f;
         _danceStart = now;
         Ref<Merchand> self(this);

@@ -11,6 +11,7 @@
 #include "engine/ui/Text.h"
 #include "farm/CropData.h"
 #include "farm/GameController.h"
+#include "framework/LocalizationManager.h"
 #include "ui/UIController.h"
 #include "world/WorldController.h"
 
@@ -31,9 +32,18 @@ MerchandBubble* MerchandBubble::Instance() {
 
 void MerchandBubble::Awake() { g_bubble = this; }
 
+namespace {
+std::string Localized(const char* key) {
+    LocalizationManager* loc = LocalizationManager::Instance();
+    return loc ? loc->Localize(key) : key;
+}
+}  // namespace
+
 std::string MerchandBubble::PercentageText(float ratio) {
     if (std::isnan(ratio)) ratio = 0;
-    return std::to_string(static_cast<int>(std::nearbyint(ratio * 100.0f))) + "%Full";
+    std::string percent = std::to_string(static_cast<int>(std::nearbyint(ratio * 100.0f)));
+    LocalizationManager* loc = LocalizationManager::Instance();
+    return loc ? loc->Format("X%Full", {percent}) : percent + "%";
 }
 
 void MerchandBubble::Place() {
@@ -113,20 +123,23 @@ void MerchandBubble::AddPicto(const std::shared_ptr<Sprite>& sprite, bool first)
     if (first) go->transform()->SetAsFirstSibling();
 }
 
-void MerchandBubble::AddFigure(const std::string& text, bool first) {
+Text* MerchandBubble::AddFigure(const std::string& text, bool first) {
     GameObject* tpl = StuffTextPrefab.get();
     Transform* root = StuffRoot.get();
-    if (!tpl || !root) return;
+    if (!tpl || !root) return nullptr;
     GameObject* go = GameObject::Instantiate(tpl, root);
     go->SetActive(true);
-    if (Text* t = go->GetComponentInChildren<Text>(true)) t->SetText(text);
+    Text* t = go->GetComponentInChildren<Text>(true);
+    if (t) t->SetText(text);
     if (first) go->transform()->SetAsFirstSibling();
+    return t;
 }
 
 void MerchandBubble::ActivateCowBoyBubble(const std::vector<std::pair<std::string, int>>& cbd, Transform* target) {
-    SpecialPNJInit("ITendAllYourAnimals", target);
+    SpecialPNJInit(Localized("ITendAllYourAnimals"), target);
     ClearStuff();
-    if (cbd.empty()) AddFigure("AllAnimalsAreOK", false);
+    if (cbd.empty())
+        if (Text* ok = AddFigure(Localized("AllAnimalsAreOK"), false)) ok->SetColor(Color(0, 1, 0, 1));
     for (auto& [name, count] : cbd) {
         std::shared_ptr<Sprite> found;
         for (auto& s : ResourcesSprites)
@@ -137,7 +150,7 @@ void MerchandBubble::ActivateCowBoyBubble(const std::vector<std::pair<std::strin
 }
 
 void MerchandBubble::ActivateBarnManBubble(float ratio, Transform* target) {
-    SpecialPNJInit("ICollectAllYourBarns", target);
+    SpecialPNJInit(Localized("ICollectAllYourBarns"), target);
     ClearStuff();
     AddPicto(BarnSprite, true);
     AddFigure(" " + PercentageText(ratio), false);
@@ -151,15 +164,15 @@ void MerchandBubble::ActivateTreeManBubble(const std::string& text, float ratio,
 }
 
 void MerchandBubble::ActivateSuperMerchandBubble(const HugeNumber& amount, Transform* target) {
-    SpecialPNJInit("IBuyAllYourInventory", target);
+    SpecialPNJInit(Localized("IBuyAllYourInventory"), target);
     ClearStuff();
     AddPicto(CoinSprite, true);
     AddFigure("+" + amount.ToString(1, true), false);
 }
 
 void MerchandBubble::ActivateFishermanBubble(const std::string& text, float ratio, Transform* target) {
-    // Shows the fisherman's words as a plain message rather than whatever the bubble held before.
-    Active(text, target);
+    // The fisherman only brings the bubble up: what it shows and whom it follows stay as they were.
+    gameObject()->SetActive(true);
 }
 
 void MerchandBubble::Desactive() {

@@ -66,7 +66,7 @@ public:
     void ActivateFishermanBubble(const std::string& text, float ratio, engine::Transform* target);
     void Desactive();
 
-    // "X%Full" with ratio x 100 to the nearest whole number (0 for not a number).
+    // The localized "X%Full" with ratio x 100 to the nearest whole number (0 for not a number).
     static std::string PercentageText(float ratio);
 
     void LateUpdate() override;
@@ -75,7 +75,7 @@ private:
     bool SpecialPNJInit(const std::string& text, engine::Transform* target);
     void ClearStuff();
     void AddPicto(const std::shared_ptr<engine::Sprite>& sprite, bool first);
-    void AddFigure(const std::string& text, bool first);
+    engine::Text* AddFigure(const std::string& text, bool first);
     void Place();
 
     engine::Ref<engine::Transform> _target;

@@ -96,7 +96,15 @@ void Parcel::Init(bool fromInit) {
         a->Init(fromInit);
     }
     if (Merchand* m = Merchant.get()) m->StartAnimation(fromInit);
-    if (farm::Field* f = Field.get()) f->InitCells(fromInit);
+    if (farm::Field* f = Field.get()) {
+        f->InitCells(fromInit);
+        // A field bought in play changes what its crop is worth: the gains column follows.
+        if (!fromInit)
+            if (UIController* ui = UIController::Instance()) {
+                ui->ReorderInventory();
+                ui->RefreshGains();
+            }
+    }
     if (farm::Barn* b = Barn.get()) b->Init(fromInit);
     if (farm::Dock* d = Dock.get()) d->Initialized = true;
 }
@@ -315,6 +323,8 @@ void Parcel::Unlock(bool fromInit) {
                             }).SetLink(self->gameObject());
                         }
                     }
+                    self->UpgradeProduceLevel(self->GetCrop(), self->Field || self->Tree ? 1.0f : 0.0f);
+                    if (self->IsBridge) self->UpgradeProduceLevel(GameController::GetCropDataByName("SmallFish"), 0);
                 });
         }
     }
@@ -360,7 +370,16 @@ void Parcel::TrackUnlockParcel() {
 }
 
 void Parcel::UpgradeProduceLevel(CropData* Crop, float delay) {
-    // The level text is the HUD's.
+    if (!Crop) return;
+    Vector3 at = transform()->position() + Vector3::up() * 2.0f;
+    auto spawn = [Crop, at] {
+        if (UIController* ui = UIController::Instance()) ui->SpawnProduceLevelText(Crop, at);
+    };
+    if (delay == 0) {
+        spawn();
+        return;
+    }
+    Tweens::DelayedCall(delay, spawn);
 }
 
 void Parcel::SpawnParcelIcon() {

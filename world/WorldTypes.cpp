@@ -13,6 +13,7 @@
 #include "characters/CameraRig.h"
 #include "world/CoinDrop.h"
 #include "world/ColorPickerScript.h"
+#include "world/OneShotEffect.h"
 #include "world/Drop.h"
 #include "world/Field.h"
 #include "world/FieldCell.h"
@@ -123,6 +124,8 @@ const auto PARCEL = Class<Parcel>("Parcel")
 
 const auto TRIGGER_RECEIVER = Class<TriggerReceiver>("TriggerReceiver").Base<Component>();
 const auto STUFF_MOVER = Class<StuffMover>("StuffMover").Base<Component>().Field("mult", &StuffMover::mult);
+const auto ONE_SHOT_EFFECT =
+    Class<OneShotEffect>("OneShotEffect").Base<Component>().Field("DestroyWhenDone", &OneShotEffect::DestroyWhenDone);
 
 const auto FIELD = Class<Field>("Field")
                        .Base<Component>()

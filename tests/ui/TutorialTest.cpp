@@ -8,6 +8,7 @@
 #include "ui/TutoManager.h"
 #include "world/Field.h"
 #include "world/Parcel.h"
+#include "world/Tree.h"
 
 namespace farm {
 namespace {
@@ -104,6 +105,21 @@ TEST_F(TutorialSession, ANewTargetShowsTheArrowAfterTwoSeconds) {
     Step(2);
     EXPECT_TRUE(arrow->InCoolDown());
     EXPECT_FALSE(arrow->VisualRoot->gameObject()->activeSelf());
+}
+
+TEST_F(TutorialSession, AnAlmostFullTreeOfTheFirstSectionDrawsTheArrow) {
+    Start();
+    Step();
+    Parcel* orchard = At(2, 0);
+    ASSERT_TRUE(orchard && orchard->Tree);
+    Tree* tree = orchard->Tree.get();
+    orchard->Unlock(false);
+    tree->SetFruitsRatio(1);
+    StepSeconds(1);
+    ASSERT_GE(tree->CurrentFruitNumber(), 9) << "the tree shows its fruits";
+    EXPECT_EQ(Tuto()->ArrowParcel(), orchard);
+    EXPECT_TRUE(Tuto()->TargetTree);
+    EXPECT_TRUE(Tuto()->TargetTreeOrBarn());
 }
 
 }  // namespace

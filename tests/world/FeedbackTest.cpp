@@ -16,6 +16,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
+#include "engine/anim/Animator.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/resources/Resources.h"
@@ -279,6 +281,41 @@ TEST_F(Feedback, SoldCoinsFlyToTheMoneyCounterAndTheVisitsMoneyPopsUpWithOnePuls
     EXPECT_EQ(Pulses("oneshot 13 50"), 1) << "one pulse for the visit";
 }
 
+TEST_F(Feedback, AMerchantDancesWhileSoldToAndTheColumnGoesBackToCounts) {
+    // Every merchant of the island has a keeper that can wait and dance.
+    for (const Ref<Merchand>& m : wc->CurrentWorld()->Merchants) {
+        ASSERT_TRUE(m && m->Anim) << "a merchant without its keeper's animator";
+        ASSERT_NE(m->Anim->runtimeAnimatorController(), nullptr);
+    }
+    Merchand* merchant = StartMerchant();
+    ASSERT_NE(merchant, nullptr);
+    Animator* keeper = merchant->Anim.get();
+    auto dancing = [&] { return keeper->GetCurrentAnimatorStateInfo(0).IsName("Happy"); };
+    EXPECT_TRUE(keeper->GetCurrentAnimatorStateInfo(0).IsName("Idle"));
+
+    gc->AddToInventory(wheat, 400, false);
+    ui->ToggleInventoryGains();
+    ASSERT_TRUE(ui->ShowsInventoryGains());
+    ASSERT_TRUE(WalkTo(15, -17.6f, 0.3f));
+    StepSeconds(0.5);
+    EXPECT_LT(gc->Inventory[wheat], 400) << "the farmer sells";
+    EXPECT_FALSE(ui->ShowsInventoryGains()) << "a sale shows what is left, not what it would fetch";
+    EXPECT_TRUE(dancing());
+    Transform* figure = keeper->transform()->Find("Figure");
+    ASSERT_NE(figure, nullptr);
+    float low = 1e9f, high = -1e9f;
+    for (int i = 0; i < 60; ++i) {
+        Step();
+        low = std::min(low, figure->localPosition().y), high = std::max(high, figure->localPosition().y);
+    }
+    EXPECT_GT(high - low, 0.1f) << "the keeper hops while dancing";
+    // The dance outlasts the visit by five seconds, then the keeper waits again.
+    ASSERT_TRUE(WalkTo(7, -15));
+    EXPECT_TRUE(dancing());
+    StepSeconds(5.2);
+    EXPECT_FALSE(dancing());
+}
+
 TEST_F(Feedback, AMerchantThatBuysNothingCarriedShowsItsCropsInTheBubbleOverItself) {
     Merchand* merchant = StartMerchant();
     ASSERT_NE(merchant, nullptr);
@@ -309,6 +346,42 @@ TEST_F(Feedback, AMerchantThatBuysNothingCarriedShowsItsCropsInTheBubbleOverItse
     ASSERT_TRUE(WalkTo(7, -15));
     StepSeconds(1.2);
     EXPECT_FALSE(bubble->gameObject()->activeInHierarchy());
+}
+
+TEST_F(Feedback, TheSpecialCharactersLayoutsSpeakThePlayersLanguage) {
+    MerchandBubble* bubble = MerchandBubble::Instance();
+    ASSERT_NE(bubble, nullptr);
+    Transform* someone = GameObject::Create("Someone")->transform();
+    auto figures = [&] {
+        std::vector<Text*> out;
+        for (int i = 0; i < bubble->StuffRoot->childCount(); ++i)
+            if (Text* t = bubble->StuffRoot->GetChild(i)->gameObject()->GetComponentInChildren<Text>(true))
+                out.push_back(t);
+        return out;
+    };
+
+    bubble->ActivateBarnManBubble(0.456f, someone);
+    EXPECT_EQ(bubble->SpecialPNJMessageText->text(), "I collect all your barns!");
+    ASSERT_EQ(figures().size(), 1u);
+    EXPECT_EQ(figures()[0]->text(), " 46% full");
+    bubble->Desactive();
+
+    bubble->ActivateCowBoyBubble({}, someone);
+    EXPECT_EQ(bubble->SpecialPNJMessageText->text(), "I tend all your animals!");
+    ASSERT_EQ(figures().size(), 1u);
+    EXPECT_EQ(figures()[0]->text(), "All animals are OK!");
+    EXPECT_EQ(figures()[0]->color(), Color(0, 1, 0, 1));
+    bubble->Desactive();
+
+    bubble->ActivateSuperMerchandBubble(HugeNumber(12), someone);
+    EXPECT_EQ(bubble->SpecialPNJMessageText->text(), "I buy all your inventory!");
+
+    // The fisherman brings the bubble back as it was: same words, same place to follow.
+    bubble->gameObject()->SetActive(false);
+    bubble->ActivateFishermanBubble("Fish!", 0.5f, player->transform());
+    EXPECT_TRUE(bubble->gameObject()->activeSelf());
+    EXPECT_EQ(bubble->Target(), someone);
+    EXPECT_EQ(bubble->SpecialPNJMessageText->text(), "I buy all your inventory!");
 }
 
 TEST_F(Feedback, AnUnlockedParcelsIconFliesToTheParcelCounterWhichCountsItOnLanding) {
@@ -343,6 +416,69 @@ TEST_F(Feedback, AnUnlockedParcelsIconFliesToTheParcelCounterWhichCountsItOnLand
             EXPECT_LT(value, played);
         }
     EXPECT_TRUE(reported);
+}
+
+TEST_F(Feedback, AFieldBoughtInPlayAnnouncesItsCropsLevelAndTheLabelFadesAsOne) {
+    Parcel* corn = wc->GetParcelAtIndex(0, -2);
+    ASSERT_TRUE(corn && corn->IsLocked && corn->Field);
+    CropData* crop = corn->Field->Crop;
+    ASSERT_NE(crop, nullptr);
+    corn->Unlock(false);
+    PoppingTextGain* label = nullptr;
+    float shownAt = -1, mostGroupAlpha = 0, leastTextAlpha = 1;
+    for (int i = 0; i < 4 * 60; ++i) {
+        Step();
+        for (PoppingTextGain* g : ui->SpritesRoot->gameObject()->GetComponentsInChildren<PoppingTextGain>())
+            if (g->Icon && g->Icon->gameObject()->activeSelf() && g->Icon->sprite() == crop->OutlinedIcon) {
+                if (!label) label = g, shownAt = Time::time();
+            }
+        if (label && label->gameObject()->activeSelf()) {
+            mostGroupAlpha = std::max(mostGroupAlpha, label->Group->GetAlpha());
+            leastTextAlpha = std::min(leastTextAlpha, label->TextAmount->color().a);
+        }
+    }
+    ASSERT_NE(label, nullptr) << "no level label for the new field's crop";
+    EXPECT_EQ(label->TextAmount->text(), wc->GetCropLevel(crop) == 1 ? "New!" : "Level up!");
+    EXPECT_GT(shownAt, 1.0f) << "the label waits for the field to pop in";
+    // The label fades in and out through its group; its graphics keep their own colour.
+    EXPECT_FLOAT_EQ(mostGroupAlpha, 1.0f);
+    EXPECT_FLOAT_EQ(leastTextAlpha, 1.0f);
+    EXPECT_FALSE(label->gameObject()->activeSelf()) << "back in the pool once faded out";
+}
+
+TEST_F(Feedback, AWorkedCellPuffsAndAHarvestedPlantBurstsThenBothGo) {
+    Field* field = StartField();
+    ASSERT_NE(field, nullptr);
+    for (int i = 0; i < 3 && field->FieldState() != Field::State::Harvest; ++i) wc->GrowAllFields(), Step();
+    ASSERT_EQ(field->FieldState(), Field::State::Harvest);
+    StepSeconds(1);
+    FieldCell* cell = field->FieldCells.front();
+    ASSERT_TRUE(cell->ChangeStateParticles && wheat->DestroyFX);
+    ASSERT_TRUE(cell->FieldRoot->isVisible());
+    const int before = gc->Inventory[wheat];
+    cell->Upgrade(player);
+    EXPECT_TRUE(cell->ChangeStateParticles->activeSelf());
+    auto bursts = [&] {
+        int n = 0;
+        for (int i = 0; i < cell->PlantRoot->childCount(); ++i)
+            if (cell->PlantRoot->GetChild(i)->gameObject()->GetComponent<ParticleSystem>()) ++n;
+        return n;
+    };
+    EXPECT_EQ(bursts(), 1);
+    Step();
+    EXPECT_GT(cell->ChangeStateParticles->GetComponent<ParticleSystem>()->particleCount(), 0);
+    StepSeconds(3);
+    EXPECT_FALSE(cell->ChangeStateParticles->activeSelf()) << "switched off once played out, ready for the next";
+    EXPECT_EQ(bursts(), 0) << "the harvest's burst is gone";
+    EXPECT_GT(gc->Inventory[wheat], before) << "the seen harvest reached the inventory";
+
+    // A harvest out of sight plays nothing and yields nothing.
+    const int seen = gc->Inventory[wheat];
+    cell->ChangeState(Field::State::Seed, true, false, player, true, false);
+    EXPECT_FALSE(cell->ChangeStateParticles->activeSelf());
+    EXPECT_EQ(bursts(), 0);
+    StepSeconds(1);
+    EXPECT_EQ(gc->Inventory[wheat], seen);
 }
 
 TEST_F(Feedback, PackGemsPulseAndFlyToTheGemCounterWhichCountsThemOnLanding) {

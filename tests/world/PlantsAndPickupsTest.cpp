@@ -105,8 +105,8 @@ TEST_F(PlantsAndPickups, TheBubbleGoesToWhoeverOpensItLast) {
     EXPECT_EQ(bubble->Target(), nullptr);
     EXPECT_FALSE(b->activeSelf());
 
-    EXPECT_EQ(MerchandBubble::PercentageText(0.456f), "46%Full");
-    EXPECT_EQ(MerchandBubble::PercentageText(std::nanf("")), "0%Full");
+    EXPECT_EQ(MerchandBubble::PercentageText(0.456f), "46%");  // no language loaded: the bare figure
+    EXPECT_EQ(MerchandBubble::PercentageText(std::nanf("")), "0%");
 }
 
 }  // namespace

@@ -7,8 +7,10 @@ Reads each description (see islands/Island0.txt for the format) and writes, unde
   Worlds/<id>.json           the island template: World root, one object per section, parcels below them,
                              the final bridge section, the water;
   Prefabs/Island/*.json      the look of every parcel kind, built from the engine's primitives;
-  Prefabs/Crops/*.json       the plants of the field crops (sprout and ripe), with their growers;
+  Prefabs/Crops/*.json       the plants of the field crops (sprout and ripe), with their growers, and the
+                             burst each leaves when harvested;
   Prefabs/Drops/*.json       the 3D drops of the products;
+  Animators/Merchant.json    the merchants' keeper: "Idle" and "Happy";
   Materials/Island/*.json    the island's shared colours (the colour presets recolour them).
 
 Standard library only. The game never runs this: its output is committed.
@@ -234,6 +236,15 @@ def box_collider(size, center=(0, 0, 0), trigger=False):
 
 def r3(v):
     return [round(c, 3) for c in v]
+
+
+def burst_fx(colour, count, speed, size, lifetime, angle, gravity=1.0):
+    """A one-off burst of soft dots in `colour` (hex), shot up a cone (the object's forward) and falling back."""
+    return {"type": "ParticleSystem", "fields": {
+        "playOnAwake": True, "looping": False, "duration": 0.1, "rateOverTime": 0,
+        "bursts": [{"time": 0, "count": count}], "startColor": rgba_list(colour), "startSpeed": speed,
+        "startSize": size, "startLifetime": lifetime, "gravityModifier": gravity, "shape": "Cone",
+        "shapeAngle": angle, "shapeRadius": 0.25, "maxParticles": count, "simulationSpace": "World"}}
 
 
 # ------------------------------------------------------------------------------------ 4. parcel kinds' models
@@ -471,12 +482,17 @@ def model_prefabs():
     ])
     # Field cell: a soil tile and the plant root (an island has well over a thousand of them: few objects),
     # on the layer of the farmer's tool, so that only the tool in hand works it.
+    # A worked cell throws up a puff of soil (switched on by the change, off again once played out).
     p["FieldCell"] = node("FieldCell", [
         prim("Soil", "Cube", "Soil", (0, 0.05, 0), (0.92, 0.14, 0.92)),
         node("PlantRoot", pos=(0, 0.12, 0)),
+        node("ChangeFX", pos=(0, 0.15, 0), rot=(-90, 0, 0), active=False, comps=[
+            burst_fx(PALETTE["Tilled"], count=8, speed=2.2, size=0.16, lifetime=0.45, angle=40),
+            {"type": "OneShotEffect", "fields": {"DestroyWhenDone": False}}]),
     ], layer="Detection", comps=[
         box_collider((0.95, 0.6, 0.95), (0, 0.3, 0), trigger=True),
-        {"type": "FieldCell", "fields": {"FieldRoot": "#Soil", "PlantRoot": "#PlantRoot"}}])
+        {"type": "FieldCell", "fields": {"FieldRoot": "#Soil", "PlantRoot": "#PlantRoot",
+                                         "ChangeStateParticles": "#ChangeFX"}}])
     for fruit in FRUIT:
         p[f"{fruit}Tree"] = tree_prefab(fruit)
     p["Barn"] = barn_prefab()
@@ -496,12 +512,14 @@ def model_prefabs():
             prim("Goods1", "Sphere", "Tomato", (-0.9, 1.55, -0.6), (0.3, 0.3, 0.3)),
             prim("Crate2", "Cube", "Wood", (0.9, 1.35, -0.6), (0.5, 0.35, 0.4)),
             prim("Goods2", "Sphere", "Corn", (0.9, 1.55, -0.6), (0.3, 0.3, 0.3)),
-            node("Keeper", [
+            # The keeper breathes while waiting and dances while the farmer sells to it.
+            node("Keeper", [node("Figure", [
                 prim("Legs", "Capsule", "Shirt", (0, 0.6, 0), (0.55, 0.6, 0.45)),
                 prim("Body", "Capsule", "Shirt", (0, 1.3, 0), (0.7, 0.55, 0.55)),
                 prim("Head", "Sphere", "Skin", (0, 2.0, 0), (0.55, 0.55, 0.55)),
                 prim("Hat", "Cylinder", "Hair", (0, 2.3, 0), (0.6, 0.08, 0.6)),
-            ], pos=(0, 0, 0.2)),
+            ])], pos=(0, 0, 0.2), comps=[{"type": "Animator", "fields": {
+                "runtimeAnimatorController": "@Animators/Merchant"}}]),
         ]),
         # The stall is solid, so that the farmer sells from the spot on the camera's side of the counter and
         # stays in sight: a mat before the counter marks it, and only its volume takes the farmer's touch.
@@ -541,6 +559,26 @@ def model_prefabs():
         prim(f"F{i}", "Sphere", "Flower" if i % 2 else "FlowerYellow", r3((0.35 * math.cos(i * 1.3), 0.25, 0.35 * math.sin(i * 1.3))),
              (0.25, 0.25, 0.25)) for i in range(5)], tag="Decoration")
     return p
+
+
+def merchant_animator():
+    """The keeper's controller: "Idle" (a slow breath) and "Happy" (hopping and rocking, the hat bobbing)."""
+    return {"name": "Merchant", "layers": [{"name": "Base Layer", "defaultState": "Idle", "states": [
+        {"name": "Idle", "length": 2, "loop": True,
+         "motion": {"scalePulse": {"path": "Figure/Body", "amplitude": 0.03, "frequency": 0.5},
+                    "bob": {"path": "Figure", "amplitude": 0.02, "frequency": 0.5}}},
+        {"name": "Happy", "length": 1, "loop": True,
+         "motion": {"bob": [{"path": "Figure", "amplitude": 0.3, "frequency": 1.5, "bounce": True},
+                            {"path": "Figure/Hat", "amplitude": 0.06, "frequency": 3, "bounce": True}],
+                    "swing": {"path": "Figure", "axis": [0, 0, 1], "angle": 12, "frequency": 1.5}}},
+    ]}]}
+
+
+def harvest_fx(crop):
+    """Where a harvested plant goes: a burst of bits in the crop's colour, gone once played out."""
+    return node(f"{crop}HarvestFX", rot=(-90, 0, 0), comps=[
+        burst_fx(PALETTE[crop], count=10, speed=3.0, size=0.14, lifetime=0.6, angle=35),
+        {"type": "OneShotEffect", "fields": {"DestroyWhenDone": True}}])
 
 
 def crop_prefabs():
@@ -602,6 +640,8 @@ def crop_prefabs():
         # The crop grows up over about a second after the watering, so that a watered cell shows it growing.
         out[f"{crop}Ripe"] = plant(f"{crop}Ripe", parts, start=(0.45, 0.12, 0.45), middle=(1.1, 1.15, 1.1),
                                    times=(0.2, 0.8, 0.3))
+    for crop in FIELD_CROPS:
+        out[f"{crop}HarvestFX"] = harvest_fx(crop)
     return out
 
 
@@ -678,7 +718,8 @@ def build_island(d):
             extra.append({"prefab": "Prefabs/Island/Merchant", "name": mname, "components": [
                 {"type": "Merchand", "fields": {"Crops": [f"@Data/{c}Data" for c in p["args"]],
                                                 "CoinDropTemplate": "@Prefabs/Island/Coin",
-                                                "SignPrefab": "@Prefabs/FieldSign"}}]})
+                                                "SignPrefab": "@Prefabs/FieldSign",
+                                                "Anim": f"{path}/Visual/{mname}/Model/Keeper"}}]})
             fields["Merchant"] = f"{path}/Visual/{mname}"
             merchant_refs.append(f"{path}/Visual/{mname}")
         elif kind == "tree":
@@ -812,6 +853,7 @@ def crop_asset(crop):
            "DropSpriteScale": 1, "HasSpriteVersion": True, "UpgradeBarColor": rgba(colour)}
     if kind == 0:
         doc["Prefabs"] = [f"@Prefabs/Crops/{name}Sprout", f"@Prefabs/Crops/{name}Ripe"]
+        doc["DestroyFX"] = f"@Prefabs/Crops/{name}HarvestFX"
     if f"{name}Drop" in drop_prefabs():
         doc["Drop"] = f"@Prefabs/Drops/{name}Drop"
     return doc
@@ -864,6 +906,7 @@ def main(argv):
             write_json(os.path.join(res, "Meshes", "Island", name + ".json"), doc, compact=True)
         for name, doc in {**model_prefabs(), **small_prefabs()}.items():
             write_json(os.path.join(res, "Prefabs", "Island", name + ".json"), doc)
+        write_json(os.path.join(res, "Animators", "Merchant.json"), merchant_animator())
         for name, doc in crop_prefabs().items():
             write_json(os.path.join(res, "Prefabs", "Crops", name + ".json"), doc)
         for name, doc in drop_prefabs().items():

@@ -132,11 +132,13 @@ def tool_button(name, golden):
 
 def tuto_plug():
     # The first island's tutorial: the four cheapest parcels next to the start, in order; money comes from
-    # the start fields; the merchant stands on (2, -3).
+    # the start fields; the merchant stands on (2, -3); the apple tree of the first section, on (2, 0), is
+    # proposed whenever it is almost full.
     return {"name": "TutoPlug", "components": [{"type": "TutoPlug", "fields": {
         "TutoParcelIndices": [0, -2, 1, -2, 2, -2, 2, -4],
         "ResourceParcelIndices": [1, -3, 0, -3, 1, -4, 0, -4, 0, -2, 1, -2, 2, -2, 2, -4],
         "MerchantParcelIndex": [2, -3],
+        "TutoTreeParcelIndex": [2, 0],
         "CornData": "@Data/CornData"}}]}
 
 def tuto_arrow():
