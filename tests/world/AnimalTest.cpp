@@ -437,13 +437,13 @@ TEST_F(AnimalSession, ADamagedSaveLosesOnlyTheAnimalRecordsItCannotUse) {
     const std::string cow = First("Milk")->gameObject()->name(), pig = First("Truffle")->gameObject()->name();
     ws->Animals = {{"Unicorn_99_99", Clock::Now()},
                    {"", DateTime::MinValue()},
-                   {cow, Clock::Now().AddSeconds(-30)},
                    {cow, Clock::Now().AddSeconds(-3000)},
+                   {cow, Clock::Now().AddSeconds(-30)},
                    {pig, Clock::Now().AddDays(3650)}};
     ASSERT_TRUE(gc->SaveGame());
     Restart();
     EXPECT_TRUE(log().Contains(LogLevel::Warning, "Unicorn_99_99"));
-    EXPECT_TRUE(log().Contains(LogLevel::Warning, "appears again"));
+    EXPECT_TRUE(log().Contains(LogLevel::Warning, "repeated records"));
     EXPECT_TRUE(log().Contains(LogLevel::Warning, pig));
     std::vector<std::string> names;
     for (const AnimalSave& r : GameController::GameSave()->GetWorldSave(0, false)->Animals) names.push_back(r.Name);
@@ -451,7 +451,7 @@ TEST_F(AnimalSession, ADamagedSaveLosesOnlyTheAnimalRecordsItCannotUse) {
     EXPECT_EQ(std::count(names.begin(), names.end(), "Unicorn_99_99"), 0);
     EXPECT_EQ(names.size(), 5u) << "the cow, the pig, and a new record for each animal that had none";
     Step();
-    EXPECT_FALSE(First("Milk")->ReadyToCollect()) << "the first record, 30 s of 60";
+    EXPECT_FALSE(First("Milk")->ReadyToCollect()) << "the last record, 30 s of 60";
     EXPECT_EQ(First("Milk")->GetETA(), Clock::Now().AddSeconds(30));
     EXPECT_EQ(First("Truffle")->GetETA(), Clock::Now().AddSeconds(100)) << "a future collection counts as now";
 }

@@ -288,8 +288,8 @@ TEST_F(BarnSession, ADamagedSaveLoadsWithItsBarnRecordsRepairedOrDropped) {
     GiveWorkers(1);
     std::ofstream(dataDir() / "save.json") << R"({"GameSave":{"WorldSaves":[{"UnlockedParcels":[{"x":0,"y":0},
         {"x":0,"y":-1}],"Barns":[
-        {"ID":"Barn_0_0","WorkersUpgradesIndexes":[500,"x"],"Crops":[-3,1e12,4,4,4],"BarnUpgrade":-9,"SkinIDs":[""]},
         {"ID":"Barn_0_0","WorkersUpgradesIndexes":[0,0,0],"Crops":[99,99,99]},
+        {"ID":"Barn_0_0","WorkersUpgradesIndexes":[500,"x"],"Crops":[-3,1e12,4,4,4],"BarnUpgrade":-9,"SkinIDs":[""]},
         {"ID":"Barn_77_77"}, 17, "x", {"ID":5}]}]}})";
     Start();
     EXPECT_TRUE(log().Contains(LogLevel::Warning, "Barn_77_77"));
