@@ -57,9 +57,10 @@ struct Manager {
         return out;
     }
 };
+// Never destroyed: scenes torn down at exit still ask it for their objects' tweens.
 Manager& M() {
-    static Manager m;
-    return m;
+    static Manager* m = new Manager;
+    return *m;
 }
 }  // namespace
 
