@@ -66,6 +66,46 @@ TEST_F(IslandSession, AFieldGroupFindsItsStageAgainWhicheverFieldLeads) {
     EXPECT_EQ(again->FieldCells.size(), 55u);
 }
 
+// Two fields bought in one frame, one on its own and one joining the start's wheat: their cells come over
+// the next frames, a few a frame, and whatever asks about a field meanwhile finds all of them.
+TEST_F(IslandSession, ABoughtFieldsCellsComeAFewAFrameAndAreAllThereWhenAsked) {
+    Start();
+    Parcel* corn = wc->GetParcelAtIndex(0, -2);
+    Parcel* joining = wc->GetParcelAtIndex(1, -2);
+    ASSERT_TRUE(corn && corn->IsLocked && corn->Field && joining && joining->IsLocked && joining->Field);
+    Field* wheat = wc->GetParcelAtIndex(1, -3)->Field->FindMasterFields().front();
+    ASSERT_EQ(wheat->FieldCells.size(), 55u);
+    auto cellsOnTheIsland = [&] {
+        size_t n = 0;
+        for (Field* f : wc->Fields) n += f->FieldCells.size();
+        return n;
+    };
+    corn->Unlock(false);
+    joining->Unlock(false);
+    size_t cells = cellsOnTheIsland();
+    for (int i = 0; i < 120 && !corn->Field->HasCellsToMake(); ++i) {
+        Step();
+        EXPECT_LE(cellsOnTheIsland() - cells, size_t{Field::CELLS_MADE_PER_FRAME});
+        cells = cellsOnTheIsland();
+    }
+    ASSERT_TRUE(corn->Field->HasCellsToMake());
+    ASSERT_TRUE(wheat->HasCellsToMake());
+    // The joining field's cells go to the group's master, which is asked first.
+    EXPECT_EQ(joining->Field->FindMasterFields(), std::vector<Field*>{wheat});
+    EXPECT_EQ(wheat->GetIncompleteCells(), 85);
+    EXPECT_EQ(wheat->FieldCells.size(), 85u);
+    EXPECT_FALSE(wheat->HasCellsToMake());
+    // The corn's come by themselves, never more than the frame's share.
+    cells = cellsOnTheIsland();
+    for (int i = 0; i < 60 && corn->Field->HasCellsToMake(); ++i) {
+        Step();
+        EXPECT_LE(cellsOnTheIsland() - cells, size_t{Field::CELLS_MADE_PER_FRAME});
+        cells = cellsOnTheIsland();
+    }
+    EXPECT_EQ(corn->Field->FieldCells.size(), 25u);
+    EXPECT_EQ(corn->Field->GetIncompleteCells(), 25);
+}
+
 TEST_F(IslandSession, BarnsCatchUpTheClosedTimeCappedAtTwoHoursAndNothingForAFutureSave) {
     SetClock(DateTime(2030, 6, 1, 12, 0, 0, DateTimeKind::Utc));
     // Island 0's first barn gets a worker filling one wheat a minute.
