@@ -1,7 +1,9 @@
 // Buying a parcel: prices, the lock display, the per-frame donation and the unlock sequence.
 
 #include <algorithm>
+#include <unordered_map>
 
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/math/Mathf.h"
 #include "engine/physics/Collider.h"
@@ -357,14 +359,52 @@ void Parcel::UpgradeProduceLevel(CropData* Crop, float delay) {
     // The level text is the HUD's.
 }
 
+namespace {
+// Landed parcel icons, hidden, by the template they were made from.
+struct IdleIcons {
+    Ref<GameObject> from;
+    std::vector<Ref<GameObject>> icons;
+};
+std::unordered_map<const GameObject*, IdleIcons> g_idleIcons;
+const int g_idleIconsReset = Engine::AddReset([] { g_idleIcons.clear(); });
+
+// An icon of `tpl` at `at`: one that has landed before, or a new one.
+GameObject* TakeIcon(GameObject* tpl, const Vector3& at) {
+    auto it = g_idleIcons.find(tpl);
+    if (it != g_idleIcons.end() && it->second.from.get() == tpl) {
+        auto& icons = it->second.icons;
+        while (!icons.empty()) {
+            Ref<GameObject> icon = icons.back();
+            icons.pop_back();
+            if (!icon) continue;
+            icon->transform()->SetPositionAndRotation(at, Quaternion::identity());
+            icon->transform()->SetLocalScale(tpl->transform()->localScale());
+            icon->SetActive(true);
+            return icon.get();
+        }
+    }
+    GameObject* icon = GameObject::Instantiate(tpl, at, Quaternion::identity());
+    if (auto* drop = icon->GetComponent<ParcelDrop>()) drop->MadeFrom = tpl;
+    return icon;
+}
+
+void ParkIcon(GameObject* icon, GameObject* tpl) {
+    Tweens::Kill(icon->transform());
+    icon->SetActive(false);
+    IdleIcons& idle = g_idleIcons[tpl];
+    if (idle.from.get() != tpl) idle = IdleIcons{Ref<GameObject>(tpl), {}};
+    idle.icons.emplace_back(icon);
+}
+}  // namespace
+
 void Parcel::SpawnParcelIcon() {
     GameObject* tpl = ParcelDropTemplate.get();
     if (!tpl) return;
     Vector3 p = transform()->position();
-    GameObject* icon = GameObject::Instantiate(tpl, p, Quaternion::identity());
+    GameObject* icon = TakeIcon(tpl, p);
     Vector3 offset =
         Quaternion::Euler(0, Random::Range(0.0f, 360.0f), 0) * Vector3::forward() * Random::Range(1.0f, 2.0f);
-    Vector3 full = icon->transform()->localScale();
+    Vector3 full = tpl->transform()->localScale();
     icon->transform()->SetLocalScale(full * 0.2f);
     DOScale(icon->transform(), full, 0.2f).SetEase(Ease::OutBack).SetLink(icon);
     Ref<GameObject> ref(icon);
@@ -413,7 +453,11 @@ void ParcelDrop::Collect(HugeNumber value, float delay) {
         Tweens::DelayedCall(0.6f, [] {
             if (auto* gc = GameController::Instance()) gc->RefreshParcelCount();
         });
-        Object::Destroy(self.get());
+        auto* drop = self->GetComponent<ParcelDrop>();
+        if (GameObject* tpl = drop ? drop->MadeFrom.get() : nullptr)
+            ParkIcon(self.get(), tpl);
+        else
+            Object::Destroy(self.get());
     }).SetLink(gameObject());
 }
 

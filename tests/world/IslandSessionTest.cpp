@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Material.h"
 #include "engine/time/Clock.h"
@@ -104,6 +105,38 @@ TEST_F(IslandSession, ABoughtFieldsCellsComeAFewAFrameAndAreAllThereWhenAsked) {
     }
     EXPECT_EQ(corn->Field->FieldCells.size(), 25u);
     EXPECT_EQ(corn->Field->GetIncompleteCells(), 25);
+}
+
+// The icon a bought parcel throws is made once: after it has flown to the counter, the next parcel throws
+// the same one again, grown back to its size.
+TEST_F(IslandSession, AParcelIconIsMadeOnceAndThrownAgainByTheNextParcel) {
+    Start();
+    auto icons = [] { return GameObject::FindObjectsOfType<ParcelDrop>(true); };
+    std::vector<ParcelDrop*> first;
+    for (auto [x, z] : {std::pair{0, -2}, std::pair{1, -2}}) {
+        Parcel* p = wc->GetParcelAtIndex(x, z);
+        ASSERT_TRUE(p && p->IsLocked && p->AddPointWhenUnlock && p->ParcelDropTemplate) << x;
+        p->Unlock(false);
+        bool thrown = false;
+        for (int i = 0; i < 6 * 60; ++i) {
+            Step();
+            for (ParcelDrop* d : icons()) thrown = thrown || d->gameObject()->activeInHierarchy();
+        }
+        EXPECT_TRUE(thrown) << x;
+        ASSERT_EQ(icons().size(), 1u) << x;
+        ParcelDrop* icon = icons().front();
+        EXPECT_FALSE(icon->gameObject()->activeSelf()) << "landed: hidden until thrown again";
+        if (first.empty()) first.push_back(icon);
+        EXPECT_EQ(icon, first.front());
+    }
+    // Thrown again at the template's own size, from where the parcel stands.
+    Parcel* third = wc->GetParcelAtIndex(0, -3);
+    ASSERT_TRUE(third && third->ParcelDropTemplate);
+    third->SpawnParcelIcon();
+    ASSERT_TRUE(first.front()->gameObject()->activeSelf());
+    Step(20);
+    Transform* t = first.front()->transform();
+    EXPECT_EQ(t->localScale(), third->ParcelDropTemplate->transform()->localScale());
 }
 
 TEST_F(IslandSession, BarnsCatchUpTheClosedTimeCappedAtTwoHoursAndNothingForAFutureSave) {
