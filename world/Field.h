@@ -60,7 +60,7 @@ public:
     // A parcel bought in play gets its cells over a few frames (at most CELLS_MADE_PER_FRAME a frame over
     // all fields): whatever asks about the cells or works them makes the rest at once first, so the field
     // behaves as if they were all there.
-    static constexpr int CELLS_MADE_PER_FRAME = 8;
+    static constexpr int CELLS_MADE_PER_FRAME = 16;
     bool HasCellsToMake() const { return !_cellsToMake.empty(); }
     void MakeWaitingCells(size_t most = SIZE_MAX);
 

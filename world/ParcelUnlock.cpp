@@ -209,6 +209,24 @@ void Parcel::CheckUnlock(bool fromInit) {
     }
 }
 
+namespace {
+// Parcels bought together (a whole section at once) are set up a few frames apart, in the order bought.
+constexpr int PARCELS_SET_UP_PER_FRAME = 12;
+int g_setUpFrame = -1;
+int g_setUp = 0;
+void SetUpWhenDue(const Ref<Parcel>& parcel) {
+    if (!parcel) return;
+    if (g_setUpFrame != Time::frameCount()) g_setUpFrame = Time::frameCount(), g_setUp = 0;
+    if (g_setUp >= PARCELS_SET_UP_PER_FRAME) {
+        Ref<Parcel> later = parcel;
+        Tweens::DelayedCall(0.0f, [later] { SetUpWhenDue(later); }).SetLink(parcel->gameObject());
+        return;
+    }
+    ++g_setUp;
+    parcel->Init(false);
+}
+}  // namespace
+
 void Parcel::Unlock(bool fromInit) {
     if (!IsLocked) return;
     IsLocked = false;
@@ -280,9 +298,7 @@ void Parcel::Unlock(bool fromInit) {
             }
         }
         Ref<Parcel> self(this);
-        Tweens::DelayedCall(0.5f, [self] {
-            if (self) self->Init(false);
-        }).SetLink(gameObject());
+        Tweens::DelayedCall(0.5f, [self] { SetUpWhenDue(self); }).SetLink(gameObject());
         if (GameObject* v = VisualRoot.get()) {
             Ref<GameObject> vr(v), bound(Bound.get()), lock(LockedSprite.get());
             v->transform()->SetLocalScale(Vector3(0.4f, 1, 0.4f));
@@ -395,11 +411,25 @@ void ParkIcon(GameObject* icon, GameObject* tpl) {
     if (idle.from.get() != tpl) idle = IdleIcons{Ref<GameObject>(tpl), {}};
     idle.icons.emplace_back(icon);
 }
+
+// Parcels bought together (a whole section at once) throw their icons a few frames apart.
+constexpr int ICONS_THROWN_PER_FRAME = 16;
+int g_iconsFrame = -1;
+int g_iconsThrown = 0;
 }  // namespace
 
 void Parcel::SpawnParcelIcon() {
     GameObject* tpl = ParcelDropTemplate.get();
     if (!tpl) return;
+    if (g_iconsFrame != Time::frameCount()) g_iconsFrame = Time::frameCount(), g_iconsThrown = 0;
+    if (g_iconsThrown >= ICONS_THROWN_PER_FRAME) {
+        Ref<Parcel> self(this);
+        Tweens::DelayedCall(0.0f, [self] {
+            if (self) self->SpawnParcelIcon();
+        }).SetLink(gameObject());
+        return;
+    }
+    ++g_iconsThrown;
     Vector3 p = transform()->position();
     GameObject* icon = TakeIcon(tpl, p);
     Vector3 offset =

@@ -107,6 +107,26 @@ TEST_F(IslandSession, ABoughtFieldsCellsComeAFewAFrameAndAreAllThereWhenAsked) {
     EXPECT_EQ(corn->Field->GetIncompleteCells(), 25);
 }
 
+// The whole island bought in one frame: the parcels are set up over a few frames, and in the end every
+// field stands in a group whose cells are all there.
+TEST_F(IslandSession, TheWholeIslandBoughtAtOnceIsSetUpOverAFewFramesAndMissesNothing) {
+    Start();
+    wc->UnlockAll();
+    StepSeconds(4);
+    size_t cells = 0;
+    for (Field* f : wc->Fields) {
+        ASSERT_FALSE(f->ParentParcel()->IsLocked) << f->gameObject()->name();
+        std::vector<Field*> masters = f->FindMasterFields();
+        ASSERT_EQ(masters.size(), 1u) << f->gameObject()->name();
+        EXPECT_FALSE(masters[0]->HasCellsToMake()) << f->gameObject()->name();
+        cells += f->FieldCells.size();
+    }
+    // Each field's 25 and a seam row of 5 for every pair of neighbours of one crop.
+    size_t seams = 0;
+    for (Field* f : wc->Fields) seams += f->ConnectedFields().size();
+    EXPECT_EQ(cells, 25 * wc->Fields.size() + 5 * seams / 2);
+}
+
 // The icon a bought parcel throws is made once: after it has flown to the counter, the next parcel throws
 // the same one again, grown back to its size.
 TEST_F(IslandSession, AParcelIconIsMadeOnceAndThrownAgainByTheNextParcel) {
