@@ -9,6 +9,7 @@
 
 #include "characters/PlayerController.h"
 #include "engine/core/GameObject.h"
+#include "engine/time/Time.h"
 #include "engine/tween/TransformTweens.h"
 #include "farm/CropData.h"
 #include "farm/FarmSave.h"
@@ -23,6 +24,21 @@
 namespace farm {
 
 using namespace engine;
+
+namespace {
+// The cells made in play this frame, over all fields.
+int g_cellsFrame = -1;
+size_t g_cellsMade = 0;
+size_t CellsLeftThisFrame() {
+    if (g_cellsFrame != Time::frameCount()) g_cellsFrame = Time::frameCount(), g_cellsMade = 0;
+    size_t budget = Field::CELLS_MADE_PER_FRAME;
+    return g_cellsMade < budget ? budget - g_cellsMade : 0;
+}
+void CountCellsMade(size_t n) {
+    CellsLeftThisFrame();
+    g_cellsMade += n;
+}
+}  // namespace
 
 Field::Field(const Field& other)
     : Component(other), Crop(other.Crop), UnlockOrder(other.UnlockOrder), FieldCellPrefab(other.FieldCellPrefab) {}
@@ -54,7 +70,7 @@ std::vector<Field*> Field::FindMasterFields() {
     std::function<void(Field*)> visit = [&](Field* f) {
         if (!f || visited.count(f) || !f->_parentParcel || f->_parentParcel->IsLocked) return;
         visited.insert(f);
-        if (!f->FieldCells.empty()) result.push_back(f);
+        if (!f->FieldCells.empty() || f->HasCellsToMake()) result.push_back(f);
         for (Field* n : f->_connectedFields) visit(n);
     };
     visit(this);
@@ -83,13 +99,22 @@ void Field::InitCells(bool fromInit) {
                 if (s == State::Water) cell->ChangeState(State::Water, false, false, nullptr, false, true);
             }
             m->FieldCells.clear();
+            _cellsToMake.insert(_cellsToMake.end(), m->_cellsToMake.begin(), m->_cellsToMake.end());
+            m->_cellsToMake.clear();
         }
         _fieldState = s;
         SaveStage();
     }
+    // Cells dropping in after a purchase are made over the next frames; a load makes them at once.
+    auto spawn = [&](const Vector3& pos) {
+        if (fromInit)
+            master->SpawnCell(pos, true);
+        else
+            master->_cellsToMake.push_back(pos);
+    };
     Vector3 c = transform()->position();
     for (int i = 0; i < NB_FIELD_CELLS_SIDE; ++i)
-        for (int j = 0; j < NB_FIELD_CELLS_SIDE; ++j) master->SpawnCell(Vector3(c.x - 2 + i, 0, c.z - 2 + j), fromInit);
+        for (int j = 0; j < NB_FIELD_CELLS_SIDE; ++j) spawn(Vector3(c.x - 2 + i, 0, c.z - 2 + j));
     for (Field* n : _connectedFields) {
         if (!n->_parentParcel || n->_parentParcel->IsLocked) continue;
         if (std::find(n->_connectedTo.begin(), n->_connectedTo.end(), this) != n->_connectedTo.end()) continue;
@@ -98,9 +123,18 @@ void Field::InitCells(bool fromInit) {
         Vector3 np = n->transform()->position();
         Vector3 d = (c - np).normalized();
         Vector3 across(-d.z, d.y, d.x);
-        for (int i = 0; i < NB_FIELD_CELLS_SIDE; ++i)
-            master->SpawnCell(np + d * 3.0f + across * static_cast<float>(i - 2), fromInit);
+        for (int i = 0; i < NB_FIELD_CELLS_SIDE; ++i) spawn(np + d * 3.0f + across * static_cast<float>(i - 2));
     }
+    if (!fromInit) master->MakeWaitingCells(CellsLeftThisFrame());
+}
+
+void Field::MakeWaitingCells(size_t most) {
+    size_t n = std::min(most, _cellsToMake.size());
+    if (n == 0) return;
+    std::vector<Vector3> now(_cellsToMake.begin(), _cellsToMake.begin() + static_cast<std::ptrdiff_t>(n));
+    _cellsToMake.erase(_cellsToMake.begin(), _cellsToMake.begin() + static_cast<std::ptrdiff_t>(n));
+    for (const Vector3& pos : now) SpawnCell(pos, false);
+    CountCellsMade(n);
 }
 
 FieldCell* Field::SpawnCell(const Vector3& pos, bool fromInit) {
@@ -124,7 +158,8 @@ FieldCell* Field::SpawnCell(const Vector3& pos, bool fromInit) {
     return cell;
 }
 
-int Field::GetIncompleteCells() const {
+int Field::GetIncompleteCells() {
+    MakeWaitingCells();
     int n = 0;
     for (FieldCell* c : FieldCells)
         if (c->CurrentState() == _fieldState) ++n;
@@ -142,6 +177,7 @@ void Field::OnCellStateChanged(FieldCell* cell, bool isPlayer) {
 }
 
 void Field::CompleteState(State state, bool force) {
+    MakeWaitingCells();
     for (size_t i = 0; i < FieldCells.size(); ++i) {
         FieldCell* c = FieldCells[i];
         if (!force && (!c->ParentField() || c->CurrentState() != state)) continue;
@@ -180,6 +216,7 @@ void Field::SaveStage() {
 }
 
 FieldCell* Field::GetClosestFieldCellToPos(const Vector3& pos, bool searchForNotCultivated) {
+    MakeWaitingCells();
     FieldCell* best = nullptr;
     float bestD = 2.0f;
     for (FieldCell* c : FieldCells) {
@@ -194,6 +231,7 @@ FieldCell* Field::GetClosestFieldCellToPos(const Vector3& pos, bool searchForNot
 // ---- the sign ----
 
 void Field::Update() {
+    if (HasCellsToMake()) MakeWaitingCells(CellsLeftThisFrame());
     if (!_parentParcel || _parentParcel->IsLocked) return;
     GameController* gc = GameController::Instance();
     PlayerController* farmer = gc ? gc->Player.get() : nullptr;
@@ -209,7 +247,7 @@ void Field::OnDisable() { HideFieldSign(); }
 
 // The sign is the HUD's; without a HUD there is nothing to show.
 void Field::ShowFieldSign() {
-    if (_sign || FieldCells.empty()) return;
+    if (_sign || FieldCells.empty() || HasCellsToMake()) return;
     if (TutoManager* tuto = TutoManager::Instance(); tuto && tuto->IsInTutorial()) return;
     // The sign keeps the point it is made at: cells still dropping in (a parcel just bought) would set it
     // in the air.
@@ -227,10 +265,12 @@ void Field::HideFieldSign() {
 }
 
 Vector3 Field::GetSignPosition() const {
-    if (FieldCells.empty()) return transform()->position();
+    if (FieldCells.empty() && _cellsToMake.empty()) return transform()->position();
     Vector3 sum;
     for (FieldCell* c : FieldCells) sum = sum + c->transform()->position();
-    return sum / static_cast<float>(FieldCells.size());
+    // A cell still to make counts where it will start its drop.
+    for (const Vector3& p : _cellsToMake) sum = sum + p + Vector3(0, 2, 0);
+    return sum / static_cast<float>(FieldCells.size() + _cellsToMake.size());
 }
 
 }  // namespace farm

@@ -3,6 +3,7 @@
 // Fields of one crop on adjacent parcels join into one master field that owns every cell of the group (the
 // seam rows between them included) and whose stage is the group's.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,13 @@ public:
     engine::Vector3 GetSignPosition() const;
     // The sign shown over the field, while it exists.
     FieldSign* Sign() const;
-    int GetIncompleteCells() const;
+    int GetIncompleteCells();
+    // A parcel bought in play gets its cells over a few frames (at most CELLS_MADE_PER_FRAME a frame over
+    // all fields): whatever asks about the cells or works them makes the rest at once first, so the field
+    // behaves as if they were all there.
+    static constexpr int CELLS_MADE_PER_FRAME = 16;
+    bool HasCellsToMake() const { return !_cellsToMake.empty(); }
+    void MakeWaitingCells(size_t most = SIZE_MAX);
 
     // The sign rule of the frame, while the parcel is unlocked.
     void Update() override;
@@ -76,6 +83,7 @@ private:
     engine::Ref<FieldSign> _sign;
     FieldSave* _thisFieldSave = nullptr;
     std::vector<Field*> _connectedTo;
+    std::vector<engine::Vector3> _cellsToMake;  // where the cells still to make land, in making order
 };
 
 }  // namespace farm

@@ -51,6 +51,10 @@ class ParcelDrop : public CoinDrop {
 public:
     ENGINE_COMPONENT(ParcelDrop)
     void Collect(HugeNumber value, float delay) override;
+
+    // The template the icon was made from: a landed icon waits, hidden, to be thrown again by a parcel of
+    // that template instead of a new one being made.
+    engine::Ref<engine::GameObject> MadeFrom;
 };
 
 class Parcel : public engine::Component, public IDetectable {

@@ -1,8 +1,10 @@
 // Buying a parcel: prices, the lock display, the per-frame donation and the unlock sequence.
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "characters/AnimalController.h"
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/math/Mathf.h"
 #include "engine/physics/Collider.h"
@@ -220,6 +222,24 @@ void Parcel::CheckUnlock(bool fromInit) {
     }
 }
 
+namespace {
+// Parcels bought together (a whole section at once) are set up a few frames apart, in the order bought.
+constexpr int PARCELS_SET_UP_PER_FRAME = 12;
+int g_setUpFrame = -1;
+int g_setUp = 0;
+void SetUpWhenDue(const Ref<Parcel>& parcel) {
+    if (!parcel) return;
+    if (g_setUpFrame != Time::frameCount()) g_setUpFrame = Time::frameCount(), g_setUp = 0;
+    if (g_setUp >= PARCELS_SET_UP_PER_FRAME) {
+        Ref<Parcel> later = parcel;
+        Tweens::DelayedCall(0.0f, [later] { SetUpWhenDue(later); }).SetLink(parcel->gameObject());
+        return;
+    }
+    ++g_setUp;
+    parcel->Init(false);
+}
+}  // namespace
+
 void Parcel::Unlock(bool fromInit) {
     if (!IsLocked) return;
     IsLocked = false;
@@ -292,9 +312,7 @@ void Parcel::Unlock(bool fromInit) {
             }
         }
         Ref<Parcel> self(this);
-        Tweens::DelayedCall(0.5f, [self] {
-            if (self) self->Init(false);
-        }).SetLink(gameObject());
+        Tweens::DelayedCall(0.5f, [self] { SetUpWhenDue(self); }).SetLink(gameObject());
         if (GameObject* v = VisualRoot.get()) {
             Ref<GameObject> vr(v), bound(Bound.get()), lock(LockedSprite.get());
             v->transform()->SetLocalScale(Vector3(0.4f, 1, 0.4f));
@@ -382,14 +400,66 @@ void Parcel::UpgradeProduceLevel(CropData* Crop, float delay) {
     Tweens::DelayedCall(delay, spawn);
 }
 
+namespace {
+// Landed parcel icons, hidden, by the template they were made from.
+struct IdleIcons {
+    Ref<GameObject> from;
+    std::vector<Ref<GameObject>> icons;
+};
+std::unordered_map<const GameObject*, IdleIcons> g_idleIcons;
+const int g_idleIconsReset = Engine::AddReset([] { g_idleIcons.clear(); });
+
+// An icon of `tpl` at `at`: one that has landed before, or a new one.
+GameObject* TakeIcon(GameObject* tpl, const Vector3& at) {
+    auto it = g_idleIcons.find(tpl);
+    if (it != g_idleIcons.end() && it->second.from.get() == tpl) {
+        auto& icons = it->second.icons;
+        while (!icons.empty()) {
+            Ref<GameObject> icon = icons.back();
+            icons.pop_back();
+            if (!icon) continue;
+            icon->transform()->SetPositionAndRotation(at, Quaternion::identity());
+            icon->transform()->SetLocalScale(tpl->transform()->localScale());
+            icon->SetActive(true);
+            return icon.get();
+        }
+    }
+    GameObject* icon = GameObject::Instantiate(tpl, at, Quaternion::identity());
+    if (auto* drop = icon->GetComponent<ParcelDrop>()) drop->MadeFrom = tpl;
+    return icon;
+}
+
+void ParkIcon(GameObject* icon, GameObject* tpl) {
+    Tweens::Kill(icon->transform());
+    icon->SetActive(false);
+    IdleIcons& idle = g_idleIcons[tpl];
+    if (idle.from.get() != tpl) idle = IdleIcons{Ref<GameObject>(tpl), {}};
+    idle.icons.emplace_back(icon);
+}
+
+// Parcels bought together (a whole section at once) throw their icons a few frames apart.
+constexpr int ICONS_THROWN_PER_FRAME = 16;
+int g_iconsFrame = -1;
+int g_iconsThrown = 0;
+}  // namespace
+
 void Parcel::SpawnParcelIcon() {
     GameObject* tpl = ParcelDropTemplate.get();
     if (!tpl) return;
+    if (g_iconsFrame != Time::frameCount()) g_iconsFrame = Time::frameCount(), g_iconsThrown = 0;
+    if (g_iconsThrown >= ICONS_THROWN_PER_FRAME) {
+        Ref<Parcel> self(this);
+        Tweens::DelayedCall(0.0f, [self] {
+            if (self) self->SpawnParcelIcon();
+        }).SetLink(gameObject());
+        return;
+    }
+    ++g_iconsThrown;
     Vector3 p = transform()->position();
-    GameObject* icon = GameObject::Instantiate(tpl, p, Quaternion::identity());
+    GameObject* icon = TakeIcon(tpl, p);
     Vector3 offset =
         Quaternion::Euler(0, Random::Range(0.0f, 360.0f), 0) * Vector3::forward() * Random::Range(1.0f, 2.0f);
-    Vector3 full = icon->transform()->localScale();
+    Vector3 full = tpl->transform()->localScale();
     icon->transform()->SetLocalScale(full * 0.2f);
     DOScale(icon->transform(), full, 0.2f).SetEase(Ease::OutBack).SetLink(icon);
     Ref<GameObject> ref(icon);
@@ -438,7 +508,11 @@ void ParcelDrop::Collect(HugeNumber value, float delay) {
         Tweens::DelayedCall(0.6f, [] {
             if (auto* gc = GameController::Instance()) gc->RefreshParcelCount();
         });
-        Object::Destroy(self.get());
+        auto* drop = self->GetComponent<ParcelDrop>();
+        if (GameObject* tpl = drop ? drop->MadeFrom.get() : nullptr)
+            ParkIcon(self.get(), tpl);
+        else
+            Object::Destroy(self.get());
     }).SetLink(gameObject());
 }
 

@@ -342,9 +342,12 @@ bool WorldController::CanFieldsGrow() {
     WorldSection* s = GetSectionForX(farmer->position().x);
     if (!s) return false;
     for (Parcel* p : s->UnlockedParcels())
-        if (Field* f = p->Field.get())
+        if (Field* f = p->Field.get()) {
+            // Cells still to make come in at the field's stage.
+            if (f->HasCellsToMake() && f->FieldState() != Field::State::Harvest) return true;
             for (FieldCell* c : f->FieldCells)
                 if (c->CurrentState() != Field::State::Harvest) return true;
+        }
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -18,12 +19,48 @@ void Fire(const std::function<void()>& f) {
 
 struct Manager {
     std::vector<std::shared_ptr<TweenCore>> active;
+    // The tweens of `active` that have a target, by the target they were given: the lookups by target
+    // cost what that object's own tweens cost, however many tweens run.
+    std::unordered_map<const Object*, std::vector<TweenCore*>> byTarget;
+    uint64_t started = 0;
     bool installed = false;
     bool dirty = false;
+
+    void File(TweenCore* t) {
+        if (!t->managed || !t->hasTarget || !t->target.object()) return;
+        t->filedUnder = t->target.object();
+        byTarget[t->filedUnder].push_back(t);
+    }
+    void Unfile(TweenCore* t) {
+        if (!t->filedUnder) return;
+        auto it = byTarget.find(t->filedUnder);
+        t->filedUnder = nullptr;
+        if (it == byTarget.end()) return;
+        std::erase(it->second, t);
+        if (it->second.empty()) byTarget.erase(it);
+    }
+    void Add(const std::shared_ptr<TweenCore>& t) {
+        t->managed = true;
+        t->serial = ++started;
+        active.push_back(t);
+        File(t.get());
+    }
+    // The live tweens of `target`, in the order they were started (copies: callbacks may start or end
+    // tweens while the caller works through them).
+    std::vector<std::shared_ptr<TweenCore>> Of(const Object* target) {
+        std::vector<std::shared_ptr<TweenCore>> out;
+        auto it = byTarget.find(target);
+        if (it == byTarget.end()) return out;
+        for (TweenCore* t : it->second)
+            if (!t->killed && t->hasTarget && t->target.object() == target) out.push_back(t->shared_from_this());
+        std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a->serial < b->serial; });
+        return out;
+    }
 };
+// Never destroyed: scenes torn down at exit still ask it for their objects' tweens.
 Manager& M() {
-    static Manager m;
-    return m;
+    static Manager* m = new Manager;
+    return *m;
 }
 }  // namespace
 
@@ -242,7 +279,8 @@ Tween& Tween::SetLink(GameObject* owner) {
     TWEEN_SET(_core->link = RefBase(owner ? owner->handle() : nullptr); _core->hasLink = owner != nullptr);
 }
 Tween& Tween::SetTarget(Object* t) {
-    TWEEN_SET(_core->target = RefBase(t ? t->handle() : nullptr); _core->hasTarget = t != nullptr);
+    TWEEN_SET(M().Unfile(_core.get()); _core->target = RefBase(t ? t->handle() : nullptr);
+              _core->hasTarget = t != nullptr; M().File(_core.get()));
 }
 Tween& Tween::SetRelative(bool r) { TWEEN_SET(_core->relative = r); }
 Tween& Tween::SetAutoKill(bool a) { TWEEN_SET(_core->autoKill = a); }
@@ -299,8 +337,9 @@ namespace {
 // Every tween ends, without its callbacks: they belong to the run that is over.
 const int g_reset = Engine::AddReset([] {
     Manager& m = M();
-    for (auto& t : m.active) t->killed = true;
+    for (auto& t : m.active) t->killed = true, t->managed = false, t->filedUnder = nullptr;
     m.active.clear();
+    m.byTarget.clear();
     m.dirty = false;
 });
 }  // namespace
@@ -320,7 +359,7 @@ void EnsureInstalled() {
 
 Tween Start(std::shared_ptr<TweenCore> core) {
     EnsureInstalled();
-    M().active.push_back(core);
+    if (!core->managed) M().Add(core);
     return Tween(std::move(core));
 }
 
@@ -337,7 +376,7 @@ Sequence NewSequence() {
     auto core = std::make_shared<SequenceCore>();
     core->ease = Ease::Linear;
     EnsureInstalled();
-    M().active.push_back(core);
+    M().Add(core);
     return Sequence(core);
 }
 
@@ -353,7 +392,12 @@ void Update(TweenClock clock, float dt) {
     }
     if (m.dirty) {
         m.dirty = false;
-        std::erase_if(m.active, [](const std::shared_ptr<TweenCore>& t) { return t->killed || t->nested; });
+        std::erase_if(m.active, [&m](const std::shared_ptr<TweenCore>& t) {
+            if (!t->killed && !t->nested) return false;
+            t->managed = false;
+            m.Unfile(t.get());
+            return true;
+        });
     }
 }
 
@@ -367,22 +411,28 @@ template <class Pred> static int KillWhere(Pred pred, bool complete) {
 
 int Kill(const Object* target, bool complete) {
     if (!target) return 0;
-    return KillWhere([&](const TweenCore& t) { return t.hasTarget && t.target.object() == target; }, complete);
+    std::vector<std::shared_ptr<TweenCore>> hits = M().Of(target);
+    for (auto& t : hits) t->Kill(complete);
+    return static_cast<int>(hits.size());
 }
 int KillById(const std::string& id, bool complete) {
     return KillWhere([&](const TweenCore& t) { return t.id == id; }, complete);
 }
 int Complete(const Object* target) {
+    if (!target) return 0;
     int n = 0;
-    for (auto& t : std::vector<std::shared_ptr<TweenCore>>(M().active))
-        if (!t->killed && t->hasTarget && t->target.object() == target && t->loops >= 0) {
+    for (auto& t : M().Of(target))
+        if (!t->killed && t->loops >= 0) {
             Tween(t).Complete();
             ++n;
         }
     return n;
 }
 bool IsTweening(const Object* target, bool alsoPaused) {
-    for (auto& t : M().active)
+    if (!target) return false;
+    auto it = M().byTarget.find(target);
+    if (it == M().byTarget.end()) return false;
+    for (TweenCore* t : it->second)
         if (!t->killed && !t->complete && t->hasTarget && t->target.object() == target && (alsoPaused || t->playing))
             return true;
     return false;

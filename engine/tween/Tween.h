@@ -1,6 +1,7 @@
 // Tweens, sequences and delayed calls, advanced once per frame on a scaled, unscaled or fixed clock.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -57,6 +58,11 @@ public:
     bool complete = false;
     bool killed = false;
     bool nested = false;  // driven by a sequence, not by the manager
+    // The manager's bookkeeping: whether it holds this tween, the order it was started in, and the object
+    // it is filed under for the lookups by target.
+    bool managed = false;
+    uint64_t serial = 0;
+    const Object* filedUnder = nullptr;
 
     float FullDuration() const {
         return loops < 0 ? std::numeric_limits<float>::infinity() : duration * static_cast<float>(loops);

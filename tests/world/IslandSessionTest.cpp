@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Material.h"
 #include "engine/time/Clock.h"
@@ -54,6 +55,98 @@ TEST_F(IslandSession, AFieldGroupFindsItsStageAgainWhicheverFieldLeads) {
     Field* again = wc->GetParcelAtIndex(1, -4)->Field->FindMasterFields().front();
     EXPECT_EQ(again->FieldState(), Field::State::Water);
     EXPECT_EQ(again->FieldCells.size(), 55u);
+}
+
+// Two fields bought in one frame, one on its own and one joining the start's wheat: their cells come over
+// the next frames, a few a frame, and whatever asks about a field meanwhile finds all of them.
+TEST_F(IslandSession, ABoughtFieldsCellsComeAFewAFrameAndAreAllThereWhenAsked) {
+    Start();
+    Parcel* corn = wc->GetParcelAtIndex(0, -2);
+    Parcel* joining = wc->GetParcelAtIndex(1, -2);
+    ASSERT_TRUE(corn && corn->IsLocked && corn->Field && joining && joining->IsLocked && joining->Field);
+    Field* wheat = wc->GetParcelAtIndex(1, -3)->Field->FindMasterFields().front();
+    ASSERT_EQ(wheat->FieldCells.size(), 55u);
+    auto cellsOnTheIsland = [&] {
+        size_t n = 0;
+        for (Field* f : wc->Fields) n += f->FieldCells.size();
+        return n;
+    };
+    corn->Unlock(false);
+    joining->Unlock(false);
+    size_t cells = cellsOnTheIsland();
+    for (int i = 0; i < 120 && !corn->Field->HasCellsToMake(); ++i) {
+        Step();
+        EXPECT_LE(cellsOnTheIsland() - cells, size_t{Field::CELLS_MADE_PER_FRAME});
+        cells = cellsOnTheIsland();
+    }
+    ASSERT_TRUE(corn->Field->HasCellsToMake());
+    ASSERT_TRUE(wheat->HasCellsToMake());
+    // The joining field's cells go to the group's master, which is asked first.
+    EXPECT_EQ(joining->Field->FindMasterFields(), std::vector<Field*>{wheat});
+    EXPECT_EQ(wheat->GetIncompleteCells(), 85);
+    EXPECT_EQ(wheat->FieldCells.size(), 85u);
+    EXPECT_FALSE(wheat->HasCellsToMake());
+    // The corn's come by themselves, never more than the frame's share.
+    cells = cellsOnTheIsland();
+    for (int i = 0; i < 60 && corn->Field->HasCellsToMake(); ++i) {
+        Step();
+        EXPECT_LE(cellsOnTheIsland() - cells, size_t{Field::CELLS_MADE_PER_FRAME});
+        cells = cellsOnTheIsland();
+    }
+    EXPECT_EQ(corn->Field->FieldCells.size(), 25u);
+    EXPECT_EQ(corn->Field->GetIncompleteCells(), 25);
+}
+
+// The whole island bought in one frame: the parcels are set up over a few frames, and in the end every
+// field stands in a group whose cells are all there.
+TEST_F(IslandSession, TheWholeIslandBoughtAtOnceIsSetUpOverAFewFramesAndMissesNothing) {
+    Start();
+    wc->UnlockAll();
+    StepSeconds(4);
+    size_t cells = 0;
+    for (Field* f : wc->Fields) {
+        ASSERT_FALSE(f->ParentParcel()->IsLocked) << f->gameObject()->name();
+        std::vector<Field*> masters = f->FindMasterFields();
+        ASSERT_EQ(masters.size(), 1u) << f->gameObject()->name();
+        EXPECT_FALSE(masters[0]->HasCellsToMake()) << f->gameObject()->name();
+        cells += f->FieldCells.size();
+    }
+    // Each field's 25 and a seam row of 5 for every pair of neighbours of one crop.
+    size_t seams = 0;
+    for (Field* f : wc->Fields) seams += f->ConnectedFields().size();
+    EXPECT_EQ(cells, 25 * wc->Fields.size() + 5 * seams / 2);
+}
+
+// The icon a bought parcel throws is made once: after it has flown to the counter, the next parcel throws
+// the same one again, grown back to its size.
+TEST_F(IslandSession, AParcelIconIsMadeOnceAndThrownAgainByTheNextParcel) {
+    Start();
+    auto icons = [] { return GameObject::FindObjectsOfType<ParcelDrop>(true); };
+    std::vector<ParcelDrop*> first;
+    for (auto [x, z] : {std::pair{0, -2}, std::pair{1, -2}}) {
+        Parcel* p = wc->GetParcelAtIndex(x, z);
+        ASSERT_TRUE(p && p->IsLocked && p->AddPointWhenUnlock && p->ParcelDropTemplate) << x;
+        p->Unlock(false);
+        bool thrown = false;
+        for (int i = 0; i < 6 * 60; ++i) {
+            Step();
+            for (ParcelDrop* d : icons()) thrown = thrown || d->gameObject()->activeInHierarchy();
+        }
+        EXPECT_TRUE(thrown) << x;
+        ASSERT_EQ(icons().size(), 1u) << x;
+        ParcelDrop* icon = icons().front();
+        EXPECT_FALSE(icon->gameObject()->activeSelf()) << "landed: hidden until thrown again";
+        if (first.empty()) first.push_back(icon);
+        EXPECT_EQ(icon, first.front());
+    }
+    // Thrown again at the template's own size, from where the parcel stands.
+    Parcel* third = wc->GetParcelAtIndex(0, -3);
+    ASSERT_TRUE(third && third->ParcelDropTemplate);
+    third->SpawnParcelIcon();
+    ASSERT_TRUE(first.front()->gameObject()->activeSelf());
+    Step(20);
+    Transform* t = first.front()->transform();
+    EXPECT_EQ(t->localScale(), third->ParcelDropTemplate->transform()->localScale());
 }
 
 TEST_F(IslandSession, StandingAtALockedParcelPaysAtAGrowingPace) {

@@ -119,6 +119,36 @@ TEST_F(TweenTest, KilledWithItsTargetAndByTarget) {
     EXPECT_FALSE(linked.IsActive());
 }
 
+// The lookups by target follow a target changed after the start, see paused and finished tweens as
+// before, and act on a target's tweens in the order they were started.
+TEST_F(TweenTest, LookupsByTargetFollowRetargetingAndKeepTheStartOrder) {
+    Transform* a = GameObject::Create("A")->transform();
+    Transform* b = GameObject::Create("B")->transform();
+    std::vector<int> killed;
+    Tween first = DOMoveX(b, 1.0f, 1.0f).OnKill([&] { killed.push_back(1); });
+    Tween second = DOMoveY(a, 1.0f, 1.0f).OnKill([&] { killed.push_back(2); });
+    Tween third = DOMoveZ(a, 1.0f, 1.0f).OnKill([&] { killed.push_back(3); });
+    second.SetTarget(b);
+    first.SetTarget(a);
+    first.SetTarget(b);  // filed under a, then back under b, after the others
+    EXPECT_FALSE(Tweens::IsTweening(nullptr));
+    third.Pause();
+    EXPECT_FALSE(Tweens::IsTweening(a));
+    EXPECT_TRUE(Tweens::IsTweening(a, true));
+    EXPECT_EQ(Tweens::Kill(b), 2);
+    EXPECT_EQ(killed, (std::vector<int>{1, 2}));
+    EXPECT_EQ(Tweens::Kill(b), 0);
+    third.Play();
+    EXPECT_EQ(Tweens::Complete(a), 1);
+    EXPECT_FLOAT_EQ(a->position().z, 1.0f);
+    EXPECT_FALSE(Tweens::IsTweening(a, true));
+    Step();
+    EXPECT_EQ(Tweens::ActiveCount(), 0);
+    // A tween started later on the same target is found again.
+    DOScale(a, 2.0f, 1.0f);
+    EXPECT_TRUE(Tweens::IsTweening(a));
+}
+
 TEST_F(TweenTest, SequenceAppendJoinInsertAndCallbacks) {
     Transform* t = GameObject::Create("A")->transform();
     std::vector<std::string> calls;
