@@ -47,6 +47,16 @@ struct CanvasState {
     std::vector<std::pair<Ref<RectTransform>, std::array<float, 6>>> inputChanged;
     // The fields the last layout and gathering used.
     std::vector<Watch> layoutWatches, gatherWatches;
+    // The enabled canvas groups the last gathering met, parents before children, with the alpha each gave
+    // its graphics: a change of alpha alone is carried to the render list without gathering again.
+    struct GroupNode {
+        Ref<CanvasGroup> group;
+        int parent;        // the node above it, or -1
+        float base;        // what multiplies it when there is none above it
+        float seenAlpha;   // the group's alpha when last used
+        float alpha;       // the product down to this group
+    };
+    std::vector<GroupNode> groupNodes;
     LayoutSystem::PassRecord record;
     int screenWidth = -1, screenHeight = -1;
     float dpi = -1.0f;
@@ -118,7 +128,8 @@ uint64_t FieldsHash(Watch::Kind kind, Component* c) {
         }
         case Watch::Group: {
             auto* g = static_cast<CanvasGroup*>(c);
-            h(g->alpha)(g->interactable)(g->blocksRaycasts)(g->ignoreParentGroups);
+            // Alpha is not here: fades change it every frame, and GroupAlphas refreshes it alone.
+            h(g->interactable)(g->blocksRaycasts)(g->ignoreParentGroups);
             break;
         }
         case Watch::MaskKind: h(static_cast<Mask*>(c)->showMaskGraphic); break;
@@ -152,6 +163,7 @@ bool WatchesChanged(const std::vector<Watch>& list) {
 
 struct GatherState {
     float alpha = 1.0f;
+    int node = -1;  // the innermost group node above, or -1
     bool blocks = true;
     bool interactable = true;
     bool clipped = false;
@@ -184,8 +196,12 @@ void Gather(const GameObject& go, Canvas* canvas, GatherState st, bool isRoot, s
         } else if (auto* g = dynamic_cast<CanvasGroup*>(comp)) {
             AddWatch(S().gatherWatches, Watch::Group, g);
             if (!g->enabled()) continue;
-            if (g->ignoreParentGroups) st = GatherState{1.0f, true, true, st.clipped, st.clip};
+            if (g->ignoreParentGroups) st = GatherState{1.0f, -1, true, true, st.clipped, st.clip};
+            auto& nodes = S().groupNodes;
+            nodes.push_back({Ref<CanvasGroup>(g), st.node, st.node < 0 ? st.alpha : 1.0f, g->alpha, 0.0f});
             st.alpha *= g->alpha;
+            nodes.back().alpha = st.alpha;
+            st.node = static_cast<int>(nodes.size()) - 1;
             st.blocks = st.blocks && g->blocksRaycasts;
             st.interactable = st.interactable && g->interactable;
         } else if (auto* m = dynamic_cast<Mask*>(comp)) {
@@ -197,6 +213,7 @@ void Gather(const GameObject& go, Canvas* canvas, GatherState st, bool isRoot, s
     if (mask && !mask->showMaskGraphic) list.resize(firstGraphic);
     for (size_t i = firstGraphic; i < list.size(); ++i) {
         list[i].alpha = st.alpha;
+        list[i].groupNode = st.node;
         list[i].blocksRaycasts = st.blocks;
         list[i].interactable = st.interactable;
         list[i].clipped = st.clipped;
@@ -371,6 +388,7 @@ void GatherAll() {
     auto& s = S();
     s.renderList.clear();
     s.gatherWatches.clear();
+    s.groupNodes.clear();
     s.anyMask = s.worldMask = false;
     s.sorting.clear();
     for (Canvas* c : s.canvases)
@@ -406,6 +424,25 @@ bool LayoutInputsChanged() {
     return changed;
 }
 
+// Carries changed group alphas down to the graphics; false when a group went away (then gather again).
+bool RefreshGroupAlphas() {
+    auto& s = S();
+    bool changed = false;
+    for (auto& n : s.groupNodes) {
+        CanvasGroup* g = n.group.get();
+        if (!g) return false;
+        if (g->alpha != n.seenAlpha) changed = true;
+    }
+    if (!changed) return true;
+    for (auto& n : s.groupNodes) {
+        n.seenAlpha = n.group.get()->alpha;
+        n.alpha = (n.parent >= 0 ? s.groupNodes[static_cast<size_t>(n.parent)].alpha : n.base) * n.seenAlpha;
+    }
+    for (UIRenderItem& item : s.renderList)
+        if (item.groupNode >= 0) item.alpha = s.groupNodes[static_cast<size_t>(item.groupNode)].alpha;
+    return true;
+}
+
 struct Refreshing {
     Refreshing() { ++S().refreshing; }
     ~Refreshing() { --S().refreshing; }
@@ -436,7 +473,7 @@ void Canvas::UpdateCanvases() {
     // unless a mask clips by where it is.
     bool moved = s.gatherDirty && s.anyMask;
     s.gatherDirty = false;
-    if (!moved && !s.worldMask && !WatchesChanged(s.gatherWatches)) return;
+    if (!moved && !s.worldMask && !WatchesChanged(s.gatherWatches) && RefreshGroupAlphas()) return;
     Refreshing guard;
     GatherAll();
 }

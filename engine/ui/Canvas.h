@@ -119,6 +119,7 @@ struct UIRenderItem {
     Ref<Canvas> canvasRef;
     bool alive() const { return graphicRef.get() && canvasRef.get(); }
     float alpha = 1.0f;  // product of the canvas groups' alpha
+    int groupNode = -1;  // the innermost canvas group above it (an index of the last gathering), or -1
     bool blocksRaycasts = true;
     bool interactable = true;
     bool clipped = false;

@@ -74,6 +74,19 @@ TEST_F(UIDrawList, VerticesAreFlippedAndColouredByTintAndGroups) {
     ASSERT_EQ(list->VtxBuffer.Size, 8);
     EXPECT_EQ(list->VtxBuffer[4].col, IM_COL32(128, 128, 128, 64));
     ImGui::EndFrame();
+    // A fade changes alphas alone, frame after frame: each change reaches the graphics below the group.
+    inner->alpha = 0.25f;
+    list = Draw();
+    EXPECT_EQ(list->VtxBuffer[0].col, IM_COL32(255, 0, 0, 128));
+    EXPECT_EQ(list->VtxBuffer[4].col, IM_COL32(128, 128, 128, 32));
+    ImGui::EndFrame();
+    outer->alpha = 1.0f;
+    inner->alpha = 0.5f;
+    list = Draw();
+    EXPECT_EQ(list->VtxBuffer[0].col, IM_COL32(255, 0, 0, 255));
+    EXPECT_EQ(list->VtxBuffer[4].col, IM_COL32(128, 128, 128, 128));
+    ImGui::EndFrame();
+    outer->alpha = 0.5f;
     inner->ignoreParentGroups = true;
     list = Draw();
     EXPECT_EQ(list->VtxBuffer[4].col, IM_COL32(128, 128, 128, 128));
