@@ -16,6 +16,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
+#include "tests/support/KeySteering.h"
 #include "engine/anim/Animator.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
@@ -102,7 +103,7 @@ protected:
         vibrator.calls.clear();
     }
     void TearDown() override {
-        ReleaseKeys();
+        steer.ReleaseKeys();
         IFarmerHud::Install(nullptr);
         if (wheat) wheat->Timers = savedTimers;
         EngineFixture::TearDown();
@@ -110,34 +111,12 @@ protected:
         platform::SetVibrator(nullptr);
     }
 
-    void Hold(KeyCode key, bool down) {
-        if (down == (keys.count(key) > 0)) return;
-        if (down)
-            Input::Inject::KeyDown(key), keys.insert(key);
-        else
-            Input::Inject::KeyUp(key), keys.erase(key);
-    }
-    void ReleaseKeys() {
-        for (KeyCode k : std::set<KeyCode>(keys)) Hold(k, false);
-    }
     // Steers with the arrow keys toward (x, z) until within `near` on both axes; `onStep` runs each frame.
     bool WalkTo(float x, float z, float near = 0.25f, int maxFrames = 1200) {
-        for (int i = 0; i < maxFrames; ++i) {
-            Vector3 p = player->transform()->position();
-            float dx = x - p.x, dz = z - p.z;
-            if (std::fabs(dx) <= near && std::fabs(dz) <= near) {
-                ReleaseKeys();
-                return true;
-            }
-            Hold(KeyCode::RightArrow, dx > near);
-            Hold(KeyCode::LeftArrow, dx < -near);
-            Hold(KeyCode::UpArrow, dz > near);
-            Hold(KeyCode::DownArrow, dz < -near);
+        return steer.WalkTo(player->transform(), x, z, near, maxFrames, [&] {
             Step();
             if (onStep) onStep();
-        }
-        ReleaseKeys();
-        return false;
+        });
     }
     void StepWatching(double seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
@@ -170,7 +149,7 @@ protected:
     TappingToolBar toolBar;
     CropData* wheat = nullptr;
     std::vector<float> savedTimers;
-    std::set<KeyCode> keys;
+    test::KeySteering steer;
     GameController* gc = nullptr;
     WorldController* wc = nullptr;
     UIController* ui = nullptr;
@@ -391,8 +370,8 @@ TEST_F(Feedback, AnUnlockedParcelsIconFliesToTheParcelCounterWhichCountsItOnLand
     ASSERT_TRUE(locked && locked->IsLocked);
     ASSERT_TRUE(WalkTo(3, -15));
     const std::string countBefore = ui->ParcelText->text();
-    for (int i = 0; i < 900 && locked->IsLocked; ++i) Hold(KeyCode::UpArrow, true), Step();
-    ReleaseKeys();
+    for (int i = 0; i < 900 && locked->IsLocked; ++i) steer.Hold(KeyCode::UpArrow, true), Step();
+    steer.ReleaseKeys();
     ASSERT_FALSE(locked->IsLocked);
     // What flies is the counter's own picture.
     const std::shared_ptr<Sprite> parcelPicture = ui->ParcelRoot->gameObject()->GetComponent<Image>()->sprite();

@@ -13,6 +13,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
+#include "tests/support/KeySteering.h"
 #include "engine/resources/Resources.h"
 #include "farm/CropData.h"
 #include "farm/GameController.h"
@@ -54,7 +55,7 @@ protected:
         StartScene();
     }
     void TearDown() override {
-        ReleaseKeys();
+        steer.ReleaseKeys();
         IFarmerHud::Install(nullptr);
         if (wheat) wheat->Timers = savedTimers;
         EngineFixture::TearDown();
@@ -69,36 +70,15 @@ protected:
         ASSERT_TRUE(gc && wc && player);
     }
 
-    void Hold(KeyCode key, bool down) {
-        bool held = keys.count(key) > 0;
-        if (down == held) return;
-        if (down)
-            Input::Inject::KeyDown(key), keys.insert(key);
-        else
-            Input::Inject::KeyUp(key), keys.erase(key);
-    }
-    void ReleaseKeys() {
-        for (KeyCode k : std::set<KeyCode>(keys)) Hold(k, false);
-    }
     // Steers with the arrow keys toward (x, z) until within `near` on both axes (or the frames run out).
     bool WalkTo(float x, float z, float near = 0.25f, int maxFrames = 1200) {
-        for (int i = 0; i < maxFrames; ++i) {
-            Vector3 p = player->transform()->position();
-            float dx = x - p.x, dz = z - p.z;
-            if (std::fabs(dx) <= near && std::fabs(dz) <= near) {
-                ReleaseKeys();
+        if (!steer.WalkTo(player->transform(), x, z, near, maxFrames, [&] {
                 Step();
-                return true;
-            }
-            Hold(KeyCode::RightArrow, dx > near);
-            Hold(KeyCode::LeftArrow, dx < -near);
-            Hold(KeyCode::UpArrow, dz > near);
-            Hold(KeyCode::DownArrow, dz < -near);
-            Step();
-            if (onStep) onStep();
-        }
-        ReleaseKeys();
-        return false;
+                if (onStep) onStep();
+            }))
+            return false;
+        Step();
+        return true;
     }
     // Up and down every column of the start's wheat field.
     void WorkTheField() {
@@ -118,7 +98,7 @@ protected:
     TappingToolBar toolBar;
     CropData* wheat = nullptr;
     std::vector<float> savedTimers;
-    std::set<KeyCode> keys;
+    test::KeySteering steer;
     GameController* gc = nullptr;
     WorldController* wc = nullptr;
     PlayerController* player = nullptr;
@@ -165,12 +145,12 @@ TEST_F(MainRoad, FromSeedToAnUnlockedParcelThatOutlivesARestart) {
     HugeNumber lastWallet(0);
     bool grew = false;
     for (int i = 0; i < 900 && locked->IsLocked; ++i) {
-        Hold(KeyCode::UpArrow, true);
+        steer.Hold(KeyCode::UpArrow, true);
         Step();
         if (locked->WalletAmount() > lastWallet) grew = true;
         if (locked->IsLocked) lastWallet = locked->WalletAmount();
     }
-    ReleaseKeys();
+    steer.ReleaseKeys();
     EXPECT_TRUE(grew);
     ASSERT_FALSE(locked->IsLocked);
     EXPECT_EQ(gc->CurrencyAmount(), money - price);

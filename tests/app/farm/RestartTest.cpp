@@ -14,6 +14,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
+#include "tests/support/KeySteering.h"
 #include "engine/math/Rect.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
@@ -53,7 +54,7 @@ protected:
         StartGame();
     }
     void TearDown() override {
-        ReleaseKeys();
+        steer.ReleaseKeys();
         if (wheat) wheat->Timers = savedTimers;
         EngineFixture::TearDown();
     }
@@ -73,7 +74,7 @@ protected:
     }
     // Escape, "Yes", the end of the run as the game's loop ends it, and a new start on the same folder.
     void QuitAndRestart() {
-        ReleaseKeys();
+        steer.ReleaseKeys();
         Input::Inject::KeyDown(KeyCode::Escape);
         Step();
         Input::Inject::KeyUp(KeyCode::Escape);
@@ -90,17 +91,6 @@ protected:
         StartGame();
     }
 
-    void Hold(KeyCode key, bool down) {
-        bool held = keys.count(key) > 0;
-        if (down == held) return;
-        if (down)
-            Input::Inject::KeyDown(key), keys.insert(key);
-        else
-            Input::Inject::KeyUp(key), keys.erase(key);
-    }
-    void ReleaseKeys() {
-        for (KeyCode k : std::set<KeyCode>(keys)) Hold(k, false);
-    }
     // A player presses the tool the bar beside the farmer offers.
     void PressOfferedTool() {
         farm::ToolBox* tools = ui->ToolBox.get();
@@ -109,23 +99,13 @@ protected:
     }
     // Steers with the arrow keys toward (x, z) until within `near` on both axes (or the frames run out).
     bool WalkTo(float x, float z, float near = 0.25f, int maxFrames = 1200) {
-        for (int i = 0; i < maxFrames; ++i) {
-            Vector3 p = player->transform()->position();
-            float dx = x - p.x, dz = z - p.z;
-            if (std::fabs(dx) <= near && std::fabs(dz) <= near) {
-                ReleaseKeys();
+        if (!steer.WalkTo(player->transform(), x, z, near, maxFrames, [&] {
                 Step();
-                return true;
-            }
-            Hold(KeyCode::RightArrow, dx > near);
-            Hold(KeyCode::LeftArrow, dx < -near);
-            Hold(KeyCode::UpArrow, dz > near);
-            Hold(KeyCode::DownArrow, dz < -near);
-            Step();
-            PressOfferedTool();
-        }
-        ReleaseKeys();
-        return false;
+                PressOfferedTool();
+            }))
+            return false;
+        Step();
+        return true;
     }
     // Up and down the columns of the start's wheat field until its stage moves on.
     void WorkTheFieldUntil(Field::State next) {
@@ -149,7 +129,7 @@ protected:
 
     CropData* wheat = nullptr;
     std::vector<float> savedTimers;
-    std::set<KeyCode> keys;
+    test::KeySteering steer;
     GameController* gc = nullptr;
     WorldController* wc = nullptr;
     UIController* ui = nullptr;
