@@ -243,17 +243,12 @@ std::string NumberToString(Digits n, char fmt, int precision) {
             return out;
         case 'F':
         case 'f':
-            if (precision < 0) precision = DEFAULT_DECIMALS;
-            RoundNumber(n, n.scale + precision, correct);
-            if (n.negative) out += '-';
-            FormatFixed(out, n, precision, false);
-            return out;
         case 'N':
-        case 'n':
+        case 'n':  // N is F with group separators
             if (precision < 0) precision = DEFAULT_DECIMALS;
             RoundNumber(n, n.scale + precision, correct);
             if (n.negative) out += '-';
-            FormatFixed(out, n, precision, true);
+            FormatFixed(out, n, precision, fmt == 'N' || fmt == 'n');
             return out;
         case 'E':
         case 'e':

@@ -17,6 +17,7 @@
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
 #include "tests/support/KeySteering.h"
+#include "tests/support/TappingToolBar.h"
 #include "engine/anim/Animator.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
@@ -51,15 +52,6 @@ namespace farm {
 namespace {
 
 using namespace engine;
-
-// The tool bar beside the farmer, as a player uses it: every tool it offers is taken at once.
-class TappingToolBar : public IFarmerHud {
-public:
-    void ProposeTool(Component* target, ToolState tool) override {
-        if (auto* p = GameObject::FindObjectOfType<PlayerController>()) p->TakeTool(tool);
-    }
-    void Hidetool() override {}
-};
 
 class Feedback : public engine::testing::EngineFixture {
 protected:
@@ -146,7 +138,7 @@ protected:
     platform::RecordingVibrator vibrator;
     platform::RecordingPublisherSdk sdk;
     std::function<void()> onStep;
-    TappingToolBar toolBar;
+    test::TappingToolBar toolBar;
     CropData* wheat = nullptr;
     std::vector<float> savedTimers;
     test::KeySteering steer;

@@ -36,20 +36,12 @@
 #include "world/Merchand.h"
 #include "world/Parcel.h"
 #include "world/WorldController.h"
+#include "tests/support/TappingToolBar.h"
 
 namespace farm {
 namespace {
 
 using namespace engine;
-
-// The tool bar as a player uses it: every tool it offers is taken at once.
-class TakingToolBar : public IFarmerHud {
-public:
-    void ProposeTool(Component*, ToolState tool) override {
-        if (auto* p = GameObject::FindObjectOfType<PlayerController>()) p->TakeTool(tool);
-    }
-    void Hidetool() override {}
-};
 
 // The game scene's farm controller, island, camera and farmer; with the HUD where a test looks at it.
 class FieldAndStall : public engine::testing::EngineFixture {
@@ -99,7 +91,7 @@ protected:
         return p && p->Field ? p->Field->FindMasterFields().front() : nullptr;
     }
 
-    TakingToolBar toolBar;
+    test::TappingToolBar toolBar;
     GameController* gc = nullptr;
     WorldController* wc = nullptr;
     PlayerController* player = nullptr;

@@ -14,6 +14,7 @@
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
 #include "tests/support/KeySteering.h"
+#include "tests/support/TappingToolBar.h"
 #include "engine/resources/Resources.h"
 #include "farm/CropData.h"
 #include "farm/GameController.h"
@@ -27,15 +28,6 @@ namespace farm {
 namespace {
 
 using namespace engine;
-
-// The tool bar beside the farmer, as a player uses it: every tool it offers is taken at once.
-class TappingToolBar : public IFarmerHud {
-public:
-    void ProposeTool(Component* target, ToolState tool) override {
-        if (auto* p = GameObject::FindObjectOfType<PlayerController>()) p->TakeTool(tool);
-    }
-    void Hidetool() override {}
-};
 
 class MainRoad : public engine::testing::EngineFixture {
 protected:
@@ -95,7 +87,7 @@ protected:
     }
 
     std::function<void()> onStep;
-    TappingToolBar toolBar;
+    test::TappingToolBar toolBar;
     CropData* wheat = nullptr;
     std::vector<float> savedTimers;
     test::KeySteering steer;
