@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "engine/console/Console.h"
+#include "engine/reflect/Type.h"
 #include "engine/render/DebugDraw.h"
 #include "engine/services/Culture.h"
 #include "engine/time/Time.h"
@@ -114,6 +115,12 @@ TEST_F(MapPrefabToolTest, TemplatesAreFoundByTheCropTheyYieldTheFirstOneWinning)
     EXPECT_EQ(tool->GetAnimalPrefabForCrop(&milk), cow);
     EXPECT_EQ(tool->GetAnimalPrefabForCrop(&apple), nullptr);
     EXPECT_EQ(tool->GetAnimalPrefabForCrop(nullptr), nullptr);
+
+    // The template lists and the picture are the tool's data: a prefab sets them by name.
+    const reflect::Type* type = reflect::Registry::Instance().Find("MapPrefabTool");
+    ASSERT_NE(type, nullptr);
+    for (const char* field : {"TreesPrefab", "AnimalsPrefabs", "MerchantsPrefabs", "_texture"})
+        EXPECT_NE(type->FindField(field), nullptr) << field;
 }
 
 using DebugTutoSession = testing::HudSession;

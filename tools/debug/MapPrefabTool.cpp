@@ -66,13 +66,15 @@ const auto TOOL = reflect::Class<MapPrefabTool>("MapPrefabTool")
                       .Field("MerchantsPrefabs", &MapPrefabTool::MerchantsPrefabs)
                       .Field("SpecialsMerchantsPrefab", &MapPrefabTool::SpecialsMerchantsPrefab)
                       .Field("TreesPrefab", &MapPrefabTool::TreesPrefab)
+                      .Field("AnimalsPrefabs", &MapPrefabTool::AnimalsPrefabs)
                       .Field("FieldProgression", &MapPrefabTool::FieldProgression)
                       .Field("TreeProgression", &MapPrefabTool::TreeProgression)
                       .Field("AnimalProgression", &MapPrefabTool::AnimalProgression)
                       .Field("BaseFishCrops", &MapPrefabTool::BaseFishCrops)
                       .Field("OffsetX", &MapPrefabTool::OffsetX)
                       .Field("OffsetY", &MapPrefabTool::OffsetY)
-                      .Field("ColorPreset", &MapPrefabTool::ColorPreset);
+                      .Field("ColorPreset", &MapPrefabTool::ColorPreset)
+                      .Field("_texture", &MapPrefabTool::_texture);
 }  // namespace
 
 }  // namespace farm

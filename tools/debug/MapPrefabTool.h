@@ -63,7 +63,7 @@ public:
     // The first animal of AnimalsPrefabs whose Loot is `crop`; none when no animal yields it.
     engine::Component* GetAnimalPrefabForCrop(const CropData* crop) const;
 
-private:
+    // Kept with the tool's data (registered), read by nothing of the game.
     std::shared_ptr<engine::Sprite> _texture;
 };
 
