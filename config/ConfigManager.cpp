@@ -87,6 +87,7 @@ engine::Routine ConfigManager::DownloadConfig(std::string uri) {
     // The wall clock: the game clock may be paused, or stepped faster than real time in headless runs,
     // and the wait is about the server's real answer time.
     auto start = std::chrono::steady_clock::now();
+    _downloadStart = start;
     bool timedOut = false;
     while (!answer->done) {
         if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > _downloadTimeout) {

@@ -8,6 +8,7 @@
 // Sources by concern: ConfigManager.cpp (life, download, cipher and cache), ConfigParse.cpp (the
 // document), ConfigPanels.cpp (panel choice, application and dump).
 
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -62,7 +63,10 @@ public:
     // first panel when one was chosen before, else a draw by the panels' odds.
     std::string DecidePanel(const std::string& previousPanel) const override;
     // The "global" set, then the named panel's items (none for an unknown name); named scripts are
-    // forgotten afterwards.
+    // forgotten afterwards. Its scripts share one memory budget and finish within the download's time-out
+    // counted from the download's start (at least MIN_SCRIPT_SECONDS from the application's), so that
+    // start-up keeps its promise however long they would run.
+    static constexpr double MIN_SCRIPT_SECONDS = 1.0;
     void ApplyPanel(const std::string& aBTestPanel) override;
     // Logs the "global" set and every panel, or only the save's panel, in one message.
     void DumpConfig(bool allPanels) const override;
@@ -102,6 +106,8 @@ private:
     static float _downloadTimeout;
 
     bool _isLoaded = false;
+    // When this game's download began (none before it).
+    std::optional<std::chrono::steady_clock::time_point> _downloadStart;
     // The downloaded document, parsed and waiting to be applied before it becomes the cache.
     std::optional<std::string> _pendingCacheText;
     std::shared_ptr<ConfigSet> _globalSet = std::make_shared<ConfigSet>("global");

@@ -2,9 +2,12 @@
 #include "config/ConfigManager.h"
 
 #include "engine/services/Log.h"
+#include "script/runtime/ScriptContext.h"
 #include "engine/services/Random.h"
 #include "framework/GameManagerBase.h"
 #include "framework/GenericSaveBase.h"
+
+#include <algorithm>
 
 namespace farm {
 
@@ -32,6 +35,13 @@ std::string ConfigManager::DecidePanel(const std::string& previousPanel) const {
 void ConfigManager::ApplyPanel(const std::string& aBTestPanel) {
     // Items keep the document alive while they run, even if a script parses another one meanwhile.
     std::shared_ptr<ConfigSet> global = _globalSet;
+    double seconds = _downloadTimeout;
+    if (_downloadStart)
+        seconds = std::max(MIN_SCRIPT_SECONDS,
+                           _downloadTimeout - std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                                                             *_downloadStart)
+                                                  .count());
+    script::RunGroup scripts("the configuration", seconds);
     global->Apply();
     if (const ConfigPanel* panel = GetPanel(aBTestPanel)) {
         ConfigPanel copy = *panel;

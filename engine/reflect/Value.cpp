@@ -1,5 +1,8 @@
 #include "engine/reflect/Value.h"
 
+#include <algorithm>
+#include <functional>
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -44,10 +47,74 @@ StructBox::~StructBox() {
     if (_data) _type->ops().destroy(_data);
 }
 
+namespace {
+// Maps this small are searched in order; an index pays from here on.
+constexpr size_t MAP_INDEX_FROM = 8;
+size_t KeyHash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+}  // namespace
+
+void ValueMap::Rebuild() {
+    _slots.clear();
+    _indexed = 0;
+    IndexUpTo(items.size());
+}
+
+void ValueMap::IndexUpTo(size_t count) {
+    if (count < MAP_INDEX_FROM) return;
+    if (_indexed > items.size()) return Rebuild();  // entries went without Erase/Clear: start again
+    if (_slots.size() < count * 2) {
+        size_t capacity = 16;
+        while (capacity < count * 2) capacity *= 2;
+        _slots.assign(capacity, 0);
+        _indexed = 0;
+    }
+    size_t mask = _slots.size() - 1;
+    for (; _indexed < count; ++_indexed) {
+        const std::string& key = items[_indexed].first;
+        for (size_t at = KeyHash(key) & mask;; at = (at + 1) & mask) {
+            uint32_t slot = _slots[at];
+            if (slot == 0) {
+                _slots[at] = static_cast<uint32_t>(_indexed + 1);
+                break;
+            }
+            if (items[slot - 1].first == key) break;  // an appended copy of a key: the first stays the one found
+        }
+    }
+}
+
 Value* ValueMap::Find(std::string_view key) {
-    for (auto& [k, v] : items)
-        if (k == key) return &v;
-    return nullptr;
+    if (items.size() < MAP_INDEX_FROM) {
+        for (auto& [k, v] : items)
+            if (k == key) return &v;
+        return nullptr;
+    }
+    if (_indexed != items.size()) IndexUpTo(items.size());
+    size_t mask = _slots.size() - 1;
+    for (size_t at = KeyHash(key) & mask;; at = (at + 1) & mask) {
+        uint32_t slot = _slots[at];
+        if (slot == 0) return nullptr;
+        if (items[slot - 1].first == key) return &items[slot - 1].second;
+    }
+}
+
+Value& ValueMap::Append(std::string key, Value value) {
+    items.emplace_back(std::move(key), std::move(value));
+    if (items.size() >= MAP_INDEX_FROM) IndexUpTo(items.size());
+    return items.back().second;
+}
+
+bool ValueMap::Erase(std::string_view key) {
+    auto it = std::find_if(items.begin(), items.end(), [&](const auto& kv) { return kv.first == key; });
+    if (it == items.end()) return false;
+    items.erase(it);
+    Rebuild();
+    return true;
+}
+
+void ValueMap::Clear() {
+    items.clear();
+    _slots.clear();
+    _indexed = 0;
 }
 
 // ---- numbers as text ----

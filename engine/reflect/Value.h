@@ -71,11 +71,27 @@ struct ValueList {
     std::vector<int32_t> lengths;  // arrays of rank above 1: the length of each dimension
 };
 
-// A string-keyed map made at run time, keys in insertion order.
+// A string-keyed map made at run time, keys in insertion order. Entries may be appended to `items`
+// directly (loaders fill maps that way; the first of two equal keys is the one found); removing entries
+// goes through Erase and Clear. Lookups past a few entries go through a hash index of positions, caught up
+// on demand with what was appended, so that filling a map costs linear time.
 struct ValueMap {
     const Type* type = nullptr;  // a map type
     std::vector<std::pair<std::string, Value>> items;
+
     Value* Find(std::string_view key);
+    // Appends an entry whose key the caller found absent.
+    Value& Append(std::string key, Value value);
+    // Removes the entry of `key`; false when there is none.
+    bool Erase(std::string_view key);
+    void Clear();
+
+private:
+    void IndexUpTo(size_t count);
+    void Rebuild();
+    // Open addressing over positions in `items` (position + 1; 0 is an empty slot); covers items[0, _indexed).
+    std::vector<uint32_t> _slots;
+    size_t _indexed = 0;
 };
 
 // Something callable from native code, e.g. a script function.

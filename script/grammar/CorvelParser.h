@@ -79,6 +79,8 @@ public:
     const ParseTree* Parse(EntryRule entry);
 
     const std::vector<SyntaxError>& SyntaxErrors() const { return _errors; }
+    // True once the nesting limit stopped the parse: the text after that point was not read.
+    bool TooDeepAborted() const { return _aborted; }
 
     // Hands the top-level statements of statement_list() to `sink` (see StatementSink). Set before parsing.
     void SetStatementSink(StatementSink* sink) { _sink = sink; }
@@ -289,6 +291,7 @@ public:
     const std::vector<SyntaxError>& SyntaxErrors() const { return _parser->SyntaxErrors(); }
     std::vector<const ParseTree*> ErrorNodes() const { return FindErrorNodes(_root); }
     int32_t DroppedCharacters() const { return _lexer->DroppedCharacters(); }
+    bool TooDeepAborted() const { return _parser->TooDeepAborted(); }
 
 private:
     std::u16string _text;

@@ -2,6 +2,7 @@
 #include "script/runtime/Generics.h"
 
 #include "script/runtime/HostMembers.h"
+#include "script/runtime/ScriptContext.h"
 #include "script/runtime/ScriptError.h"
 #include "script/runtime/TypeConversions.h"
 #include "script/grammar/Utf.h"
@@ -229,7 +230,7 @@ void AddMapMembers(Type& t) {
             if (reflect::Value* found = m.Find(a[0].AsString()))
                 *found = a[1];
             else
-                m.items.emplace_back(a[0].AsString(), a[1]);
+                m.Append(a[0].AsString(), a[1]);
             return reflect::Value();
         });
     AddMethod(t,
@@ -237,22 +238,19 @@ void AddMapMembers(Type& t) {
                    auto& m = MapOfValue(p);
                    if (m.Find(a[0].AsString()))
                        throw ScriptError("An item with the same key has already been added. Key: " + a[0].AsString());
-                   m.items.emplace_back(a[0].AsString(), a[1]);
+                   m.Append(a[0].AsString(), a[1]);
                    return reflect::Value();
                }});
     AddMethod(t, {"ContainsKey", b, {s}, [](void* p, std::span<const reflect::Value> a) {
                       return reflect::Value(MapOfValue(p).Find(a[0].AsString()) != nullptr);
                   }});
     AddMethod(t, {"Remove", b, {s}, [](void* p, std::span<const reflect::Value> a) {
-                      auto& items = MapOfValue(p).items;
-                      auto it = std::find_if(items.begin(), items.end(),
-                                             [&](auto& kv) { return kv.first == a[0].AsString(); });
-                      if (it == items.end()) return reflect::Value(false);
-                      items.erase(it);
-                      return reflect::Value(true);
+                      auto& m = MapOfValue(p);
+                      run::ChargeWork(m.items.size());  // the entries after it move, and the index is rebuilt
+                      return reflect::Value(m.Erase(a[0].AsString()));
                   }});
     AddMethod(t, {"Clear", v, {}, [](void* p, std::span<const reflect::Value>) {
-                      MapOfValue(p).items.clear();
+                      MapOfValue(p).Clear();
                       return reflect::Value();
                   }});
     const Type* keys = Reg().ListOf(s);
@@ -289,6 +287,7 @@ void AddStringMembers(Type& t) {
         return reflect::Value(static_cast<int32_t>(Utf16Length(Text(const_cast<void*>(p)))));
     });
     auto sub = [](void* p, int64_t start, int64_t length) {
+        run::ChargeWork(Text(p).size());
         std::u16string u = Utf8ToUtf16(Text(p));
         if (start < 0 || length < 0 || static_cast<size_t>(start + length) > u.size())
             throw ScriptError("Index and length must refer to a location within the string.");
@@ -301,6 +300,7 @@ void AddStringMembers(Type& t) {
     AddMethod(t,
               {"Substring", s, {i32, i32}, [sub](void* p, Args a) { return sub(p, a[0].AsInt64(), a[1].AsInt64()); }});
     AddMethod(t, {"Contains", b, {s}, [](void* p, Args a) {
+                      run::ChargeWork(Text(p).size());
                       return reflect::Value(Text(p).find(a[0].AsString()) != std::string::npos);
                   }});
     AddMethod(t, {"StartsWith", b, {s}, [](void* p, Args a) {
@@ -311,20 +311,41 @@ void AddStringMembers(Type& t) {
                       return reflect::Value(x.size() >= y.size() && x.compare(x.size() - y.size(), y.size(), y) == 0);
                   }});
     AddMethod(t, {"IndexOf", i32, {s}, [](void* p, Args a) {
+                      run::ChargeWork(Text(p).size());
                       size_t at = Text(p).find(a[0].AsString());
                       if (at == std::string::npos) return reflect::Value(int32_t{-1});
                       return reflect::Value(static_cast<int32_t>(Utf16Length(std::string_view(Text(p)).substr(0, at))));
                   }});
     AddMethod(t, {"Replace", s, {s, s}, [](void* p, Args a) {
-                      std::string x = Text(p);
+                      const std::string& x = Text(p);
                       const std::string &from = a[0].AsString(), &to = a[1].AsString();
                       if (from.empty()) throw ScriptError("String cannot be of zero length.");
-                      for (size_t at = x.find(from); at != std::string::npos; at = x.find(from, at + to.size()))
-                          x.replace(at, from.size(), to);
-                      return reflect::Value(x);
+                      // One pass, the copy made as it goes: the work is the text read plus the text written.
+                      run::ChargeWork(x.size());
+                      constexpr size_t CHARGE_EVERY = 1 << 16;
+                      std::string out;
+                      size_t done = 0, charged = 0;
+                      for (size_t at = x.find(from); at != std::string::npos; at = x.find(from, done)) {
+                          if (out.size() + at - done + to.size() >= charged + CHARGE_EVERY) {
+                              run::ChargeWork(out.size() + at - done + to.size() - charged);
+                              charged = out.size() + at - done + to.size();
+                          }
+                          out.append(x, done, at - done).append(to);
+                          done = at + from.size();
+                      }
+                      if (done == 0) return reflect::Value(x);
+                      run::ChargeWork(out.size() + x.size() - done - charged);
+                      out.append(x, done, std::string::npos);
+                      return reflect::Value(std::move(out));
                   }});
-    AddMethod(t, {"ToUpper", s, {}, [](void* p, Args) { return reflect::Value(engine::ToUpperInvariant(Text(p))); }});
-    AddMethod(t, {"ToLower", s, {}, [](void* p, Args) { return reflect::Value(engine::ToLowerInvariant(Text(p))); }});
+    AddMethod(t, {"ToUpper", s, {}, [](void* p, Args) {
+                      run::ChargeWork(Text(p).size());
+                      return reflect::Value(engine::ToUpperInvariant(Text(p)));
+                  }});
+    AddMethod(t, {"ToLower", s, {}, [](void* p, Args) {
+                      run::ChargeWork(Text(p).size());
+                      return reflect::Value(engine::ToLowerInvariant(Text(p)));
+                  }});
     AddMethod(t, {"Trim", s, {}, [](void* p, Args) {
                       const std::string& x = Text(p);
                       size_t a0 = x.find_first_not_of(" \t\r\n"), a1 = x.find_last_not_of(" \t\r\n");

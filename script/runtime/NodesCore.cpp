@@ -381,10 +381,14 @@ Value* AssignmentNode::AppendInPlace(ExecutionContext& context, const Value& val
         target->Heap()->RefCount() != 1 || (value.IsHeap() && value.Heap() == target->Heap()))
         return nullptr;
     std::string& text = target->Box().Get<std::string>();
-    if (value.tag() == Tag::String)
+    if (value.tag() == Tag::String) {
+        run::ChargeWork(value.AsString().size());
         text += value.AsString();
-    else
-        text += TypeConversions::ToText(value);
+    } else {
+        std::string appended = TypeConversions::ToText(value);
+        run::ChargeWork(appended.size());
+        text += appended;
+    }
     return target;
 }
 void AssignmentNode::ForEachChild(const ChildVisitor& f) {

@@ -90,6 +90,15 @@ void Script::Compile() {
             for (const ParseTree* error : BuildAstVisitor::FindChildren(parsed->Root(), Rule::COUNT, true))
                 engine::Log::Warning("Script Syntex error line " + std::to_string(error->GetLine()) + " " +
                                      error->GetTextUtf8());
+        // Past the nesting limit the parser stops reading: what follows would silently not run, so the
+        // script is refused whole.
+        if (parsed->TooDeepAborted()) {
+            for (const SyntaxError& e : parsed->SyntaxErrors())
+                if (e.message.rfind("nesting deeper", 0) == 0)
+                    throw ScriptError("Script refused: line " + std::to_string(e.line) + ":" +
+                                      std::to_string(e.column) + " " + e.message);
+            throw ScriptError("Script refused: nesting deeper than the parser reads");
+        }
     } catch (const std::exception& e) {
         throw ScriptError("Failed Parsing script", CaptureInner(e));
     }

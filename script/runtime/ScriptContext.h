@@ -25,17 +25,25 @@ namespace script {
 
 // A run is the evaluation of a script, or of a callback called from the game (event, hook). It stops with
 // a script error when it takes more steps (loop passes and function calls) than the budget, when script
-// functions nest deeper than MAX_CALL_DEPTH, or when the native stack it uses passes MAX_NATIVE_STACK.
+// functions nest deeper than MAX_CALL_DEPTH, when the native stack it uses passes MAX_NATIVE_STACK, or
+// when the process's memory has grown by more than the memory budget since it began. A RunGroup (the scripts of one
+// configuration) holds its runs to one memory baseline and, optionally, one deadline.
 struct ScriptLimits {
     static constexpr int64_t DEFAULT_STEP_BUDGET = 50'000'000;
+    static constexpr size_t DEFAULT_MEMORY_BUDGET = size_t{512} << 20;
     static constexpr int MAX_CALL_DEPTH = 256;
     static constexpr size_t MAX_NATIVE_STACK = 4u << 20;
     // Syntax trees deeper than this fail to build (a chain of 100,000 additions, say).
     static constexpr int MAX_SYNTAX_DEPTH = 400;
 
-    // The budget of every later run (tests lower it).
+    // The budgets of every later run (tests lower them).
     static void SetStepBudget(int64_t steps);
     static int64_t StepBudget();
+    static void SetMemoryBudget(size_t bytes);
+    static size_t MemoryBudget();
+    // The memory the process holds now, what the memory budget measures: its resident size (the
+    // allocator's live bytes under the address sanitizer).
+    static size_t HeapInUse();
 };
 
 // Marks the outermost evaluation of a run: the step count starts there and the stack is measured from it.
@@ -47,27 +55,44 @@ public:
     RunScope& operator=(const RunScope&) = delete;
 };
 
+// Runs made while a RunGroup lives share its memory baseline (what they keep counts for the later ones)
+// and stop with a script error once its deadline has passed (none when `seconds` is not positive).
+class RunGroup {
+public:
+    RunGroup(std::string name, double seconds);
+    ~RunGroup();
+    RunGroup(const RunGroup&) = delete;
+    RunGroup& operator=(const RunGroup&) = delete;
+};
+
 // Scripts run on the main thread only, so the counters of a run are plain globals.
 namespace run {
+// Steps are taken from the budget in chunks: stepsLeft counts down the current chunk, and its end is
+// where the memory and the deadline are checked, so the step itself stays a decrement and a test.
+constexpr int64_t STEP_CHUNK = 1 << 14;
 extern int64_t stepsLeft;
 extern int callDepth;
 extern uintptr_t stackBase;  // the frame address where the run began (0 outside a run)
 // The lowest frame address the run may reach (stackBase less MAX_NATIVE_STACK; 0 outside a run): the
 // stack grows down from stackBase, where the outermost evaluation of the run is.
 extern uintptr_t stackFloor;
-[[noreturn]] void OutOfSteps();
+// Moves the next chunk of the budget into stepsLeft, or stops the run (steps, memory or deadline spent).
+void NextChunk();
+// Takes `steps` at once from the chunk and the rest of the budget; `bytes` is what the work is about to
+// allocate, checked against the memory budget first.
+void TakeSteps(size_t steps, size_t bytes);
 [[noreturn]] void TooDeep(bool stack);
 inline void Step() {
-    if (--stepsLeft < 0) OutOfSteps();
+    if (--stepsLeft < 0) NextChunk();
 }
-// Native work a member does for a script (characters written, split or searched, elements compared)
-// counts against the same budget: one step per WORK_PER_STEP units, counted before the work is done.
-// Outside a run nothing is counted.
+// Native work a member does for a script (characters written, split or searched, elements compared or
+// moved) counts against the same budget: one step per WORK_PER_STEP units, counted before the work is
+// done. Outside a run nothing is counted.
 constexpr size_t WORK_PER_STEP = 16;
 inline void ChargeWork(size_t units) {
     if (!stackBase) return;
     size_t steps = units / WORK_PER_STEP;
-    if (steps > static_cast<size_t>(stepsLeft)) OutOfSteps();
+    if (static_cast<int64_t>(steps) > stepsLeft) return TakeSteps(steps, units);
     stepsLeft -= static_cast<int64_t>(steps);
 }
 }  // namespace run

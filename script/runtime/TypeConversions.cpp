@@ -604,7 +604,13 @@ Value TypeConversions::Operation(const Value& a, const Value& b, std::string_vie
         throw ScriptError("Unhandled null operation");
     }
     if (a.tag() == Tag::String || b.tag() == Tag::String) {
-        if (op == "+") return Value::String(ToText(a) + ToText(b));
+        if (op == "+") {
+            std::string joined = ToText(a);
+            std::string right = ToText(b);
+            run::ChargeWork(joined.size() + right.size());  // the characters copied, before the copy
+            joined += right;
+            return Value::String(std::move(joined));
+        }
         if (op == "==") return Value::Bool(ToText(a) == ToText(b));
         if (op == "!=") return Value::Bool(ToText(a) != ToText(b));
         throw ScriptError("Unhandled string operator");

@@ -238,6 +238,17 @@ TEST_F(ConfigStartupTest, AnEndlessConfigurationScriptStopsAtTheStepBudgetAndThe
     EXPECT_EQ(Output(), "after\n");
 }
 
+// The configuration's scripts finish within the download's time-out, however many steps they would take.
+TEST_F(ConfigStartupTest, ConfigurationScriptsStopAtTheStartUpsDeadline) {
+    ConfigManager::SetDownloadTimeout(2.0f);
+    script::ScriptLimits::SetStepBudget(int64_t{1} << 60);  // only the deadline can stop the loop
+    served = "#script\nwhile (true) { }\n#endscript\n#script\nConsole.WriteLine(\"after\");\n#endscript\n";
+    StartGame(server->Url("/config.bin"));
+    ASSERT_TRUE(GameManagerBase::IsGameInitialized());
+    EXPECT_TRUE(log().Contains("Script stopped: the scripts of the configuration ran past their time"));
+    EXPECT_EQ(Output(), "after\n");
+}
+
 TEST_F(ConfigStartupTest, ScriptsReachNothingOutsideTheAllowList) {
     served =
         "TestGameManager.Instance.SaveFile = \"../../elsewhere.json\"\n"

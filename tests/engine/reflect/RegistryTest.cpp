@@ -351,3 +351,40 @@ TEST(Registry, InterfacesAtAnOffsetAreReachedThroughTheirImplementer) {
     EXPECT_EQ(v.To<Feeder*>(), static_cast<Feeder*>(&f));
     EXPECT_EQ(v.To<Animal*>(), static_cast<Animal*>(&f));
 }
+
+namespace {
+
+// A map filled by appending to its items (as loaders do) and through its members finds each key, the first
+// of two equal keys, and nothing that went, on both sides of the size where its index starts.
+TEST(ValueMapTest, LookupsFollowAppendsErasesAndClears) {
+    for (int count : {3, 7, 8, 9, 100, 5000}) {
+        ValueMap m;
+        for (int i = 0; i < count; ++i) {
+            if (i % 2)
+                m.Append("k" + std::to_string(i), Value(int32_t{i}));
+            else
+                m.items.emplace_back("k" + std::to_string(i), Value(int32_t{i}));
+        }
+        m.items.emplace_back("k0", Value(int32_t{-1}));  // a loader's second copy of a key
+        for (int i = 0; i < count; ++i) {
+            Value* v = m.Find("k" + std::to_string(i));
+            ASSERT_TRUE(v) << count << " k" << i;
+            EXPECT_EQ(v->AsInt64(), i) << count;
+        }
+        EXPECT_FALSE(m.Find("missing"));
+        EXPECT_TRUE(m.Erase("k1")) << count;
+        EXPECT_FALSE(m.Erase("k1"));
+        EXPECT_FALSE(m.Find("k1")) << count;
+        if (count > 2) {
+            EXPECT_EQ(m.Find("k2")->AsInt64(), 2) << count;
+        }
+        EXPECT_TRUE(m.Erase("k0"));
+        EXPECT_EQ(m.Find("k0")->AsInt64(), -1) << count;  // the second copy is found once the first went
+        m.Clear();
+        EXPECT_FALSE(m.Find("k2"));
+        m.Append("k2", Value(int32_t{22}));
+        EXPECT_EQ(m.Find("k2")->AsInt64(), 22);
+    }
+}
+
+}  // namespace

@@ -278,7 +278,8 @@ TEST_F(HostMembersTest, HugeTextWorkCountsAgainstTheStepBudget) {
     std::string big = "string s = \"ab\";";
     for (int i = 0; i < 16; ++i) big += " s = s + s;";  // 131,072 characters without a loop
     EXPECT_EQ(Run(big + " Console.WriteLine(s.Split('a').Length + s[131071].ToString());"), "65537b");
-    ScriptLimits::SetStepBudget(2000);
+    ScriptLimits::SetStepBudget(20000);  // the doubling itself costs about 16,400 steps
+    EXPECT_EQ(Run(big + " Console.WriteLine(s.Length);"), "131072");
     const char* const work[] = {
         "s.Split('a');",
         "string[] p = new string[] { s, s }; string.Join(\",\", p);",
@@ -287,7 +288,7 @@ TEST_F(HostMembersTest, HugeTextWorkCountsAgainstTheStepBudget) {
         "Console.WriteLine(s[131071]);",
         "1.0.ToString(\"F999999999\");",
     };
-    for (const char* w : work) ExpectCase({w, "~more than 2000 steps"}, Run(big + " " + w));
+    for (const char* w : work) ExpectCase({w, "~more than 20000 steps"}, Run(big + " " + w));
     EXPECT_EQ(Run("Console.WriteLine(\"a,b\".Split(',').Length);"), "2");
 }
 

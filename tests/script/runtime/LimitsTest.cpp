@@ -33,15 +33,81 @@ TEST_F(LimitsTest, DeepScriptsFailToBuildWithoutCrashing) {
     std::string sum = "Console.WriteLine(1";
     for (int i = 0; i < 100000; ++i) sum += "+1";
     EXPECT_NE(Run(sum + ");").find("nests deeper than"), std::string::npos);
-    // Nesting beyond the parser's limit is a syntax error; the text after it is not read.
-    log().Clear();
-    Run("Console.WriteLine(" + std::string(100000, '-') + "1);");
-    Run("Console.WriteLine(" + std::string(100000, '(') + "1" + std::string(100000, ')') + ");");
-    EXPECT_EQ(log().Count(engine::LogLevel::Warning) >= 2, true);
+    // Nesting beyond the parser's limit refuses the whole script: the text after it is never read, so
+    // what comes before it does not run either.
+    for (const std::string& deep : {std::string(100000, '-') + "1", std::string(100000, '(') + "1" + std::string(100000, ')'),
+                                    std::string(257, '(') + "1" + std::string(257, ')')}) {
+        std::string out = Run("Console.WriteLine(\"before\"); int x = " + deep + "; Console.WriteLine(\"after\");");
+        EXPECT_EQ(out.rfind("ERROR: Failed Parsing script", 0), 0u) << out.substr(0, 200);
+        EXPECT_NE(out.find("Script refused: line 1:"), std::string::npos) << out.substr(0, 200);
+        EXPECT_NE(out.find("nesting deeper than 256 levels"), std::string::npos) << out.substr(0, 200);
+    }
     // Shallow enough: fine.
     std::string ok = "Console.WriteLine(0";
     for (int i = 0; i < 300; ++i) ok += "+1";
     EXPECT_EQ(Run(ok + ");"), "300");
+}
+
+// Filling a dictionary and replacing in a long text take linear time; their native work counts against the
+// step budget, so a small budget stops them before the work is done.
+TEST_F(LimitsTest, DictionaryInsertsAndReplaceAreLinearAndCounted) {
+    EXPECT_EQ(Run("Dictionary<string, int> d = new Dictionary<string, int>();"
+                  "for (int i = 0; i < 200000; i++) { d[\"k\" + i] = i; }"
+                  "d.Add(\"x\", 1); d.Remove(\"k5\"); d[\"k7\"] = -7;"
+                  "Console.WriteLine(d.Count + \" \" + d[\"k199999\"] + \" \" + d.ContainsKey(\"k5\") + \" \" + d[\"k7\"]);"),
+              "200000 199999 False -7");
+    const std::string big = "string s = \"a\"; for (int i = 0; i < 22; i++) { s = s + s; }";  // 4 Mi characters
+    EXPECT_EQ(Run(big + " Console.WriteLine(s.Replace(\"a\", \"bb\").Length);"), "8388608");
+    const Case replaced[] = {
+        {"Console.WriteLine(\"aaa\".Replace(\"a\", \"bb\"));", "bbbbbb"},
+        {"Console.WriteLine(\"abcabc\".Replace(\"bc\", \"X\"));", "aXaX"},
+        {"Console.WriteLine(\"aaaa\".Replace(\"aa\", \"a\"));", "aa"},
+        {"Console.WriteLine(\"abc\".Replace(\"x\", \"y\"));", "abc"},
+        {"Console.WriteLine(\"abc\".Replace(\"abc\", \"\") + \"|\");", "|"},
+        {"Console.WriteLine(\"abc\".Replace(\"\", \"y\"));", "~String cannot be of zero length."},
+    };
+    for (const Case& c : replaced) ExpectCase(c, Run(c.script));
+    ScriptLimits::SetStepBudget(400'000);  // the doubling costs about 524,000 work steps
+    ExpectCase({"", "~more than 400000 steps"}, Run(big));
+    ScriptLimits::SetStepBudget(20'000);
+    std::string sixteen = "string s = \"a\"; for (int i = 0; i < 16; i++) { s = s + s; }";  // 64 Ki characters
+    EXPECT_EQ(Run(sixteen + " Console.WriteLine(s.Length);"), "65536");
+    for (const char* w : {"s.Replace(\"a\", \"bbbb\");", "s.ToUpper(); s.ToLower(); s.ToUpper();",
+                          "for (int i = 0; i < 4; i++) { s.IndexOf(\"b\"); s.Contains(\"b\"); }"})
+        ExpectCase({w, "~more than 20000 steps"}, Run(sixteen + " " + w));
+}
+
+// The runs of a group share one memory budget: what the first keeps counts for the second. (The memory
+// measured is the process's growth, so this runs before anything is freed.)
+TEST_F(LimitsTest, TheRunsOfAGroupShareItsMemoryBudget) {
+    ScriptLimits::SetMemoryBudget(size_t{64} << 20);
+    // 40,000 texts of a kilobyte each: about 45 MiB that the first run keeps and the second adds to.
+    const std::string keep =
+        "string s = \"a\"; for (int i = 0; i < 10; i++) { s = s + s; }"
+        "List<string> l = new List<string>(); for (int i = 0; i < 40000; i++) { l.Add(s + i); } $kept";
+    {
+        RunGroup group("the test", 0);
+        EXPECT_EQ(Run(keep + "1 = l; Console.WriteLine($kept1.Count);"), "40000");
+        ExpectCase({"", "~more than 64 MiB of memory for the scripts of the test"},
+                   Run(keep + "2 = l; Console.WriteLine($kept2.Count);"));
+    }
+}
+
+// Past its memory budget a run stops with a script error, whether one text doubles or many small values
+// pile up, and the next run starts afresh; a group's deadline stops its runs.
+TEST_F(LimitsTest, TheMemoryBudgetAndTheGroupsDeadlineStopARun) {
+    ScriptLimits::SetMemoryBudget(size_t{64} << 20);
+    ExpectCase({"", "~more than 64 MiB of memory in one run"},
+               Run("string s = \"a\"; for (int i = 0; i < 40; i++) { s = s + s; }"));
+    ExpectCase({"", "~more than 64 MiB of memory in one run"},
+               Run("string s = \"a\"; for (int i = 0; i < 10; i++) { s = s + s; }"
+                   "List<string> l = new List<string>(); for (int i = 0; i < 1000000; i++) { l.Add(s + i); }"));
+    EXPECT_EQ(Run("Console.WriteLine(\"still here\");"), "still here");
+    {
+        RunGroup group("the test", 0.2);
+        ExpectCase({"", "~Script stopped: the scripts of the test ran past their time"}, Run("while (true) { }"));
+    }
+    EXPECT_EQ(Run("int n = 0; for (int i = 0; i < 100000; i++) { n++; } Console.WriteLine(n);"), "100000");
 }
 
 // The depth of call arguments counts as a list of its own: a sum as deep as the limit allows fails at the
@@ -139,6 +205,15 @@ TEST_F(LimitsTest, TokenSoupThroughFarmScript) {
     std::ofstream(path) << "int x = 1 / 0;";
     EXPECT_EQ(WEXITSTATUS(std::system((std::string(FARM_SCRIPT_PATH) + " --run " + path + " 2> /dev/null").c_str())),
               1);
+    // Past the nesting limit the script is refused: nothing of it runs, and the status says so.
+    std::ofstream(path) << "Console.WriteLine(\"before\"); int x = " << std::string(257, '(') << "1"
+                        << std::string(257, ')') << "; Console.WriteLine(\"after\");";
+    p = popen((std::string(FARM_SCRIPT_PATH) + " --run " + path + " 2> /dev/null").c_str(), "r");
+    ASSERT_TRUE(p);
+    out.clear();
+    while (fgets(buf.data(), buf.size(), p)) out += buf.data();
+    EXPECT_EQ(WEXITSTATUS(pclose(p)), 1);
+    EXPECT_EQ(out, "");
 }
 #endif
 

@@ -23,6 +23,7 @@ protected:
     void TearDown() override {
         ScriptConsole::SetOutput(nullptr);
         ScriptLimits::SetStepBudget(ScriptLimits::DEFAULT_STEP_BUDGET);
+        ScriptLimits::SetMemoryBudget(ScriptLimits::DEFAULT_MEMORY_BUDGET);
         _context.reset();
         EngineFixture::TearDown();
     }
