@@ -83,6 +83,13 @@ public:
         try {
             size_t badValues = 0;
             std::optional<Document> loaded = JSONUtils::LoadJson<Document>(SaveFile, &badValues);
+            if (!loaded && HasBackup()) {
+                // A write stopped between the backup's rename and the new file's: the backup is the save.
+                engine::Log::Warning("JSON> " + SaveFile + " is missing beside its backup; the backup is used");
+                RecoverFromBackup(false);
+                _savedDocument = *Save;
+                return;
+            }
             Save = loaded ? std::make_shared<Document>(std::move(*loaded)) : NewDocument();
             if (loaded && badValues == 0) _saveFileIsWhole = true;
             if (badValues > 0) KeepDamaged(SaveFile, false);
@@ -226,12 +233,10 @@ private:
             return false;
         }
         bool keepBackup = _saveFileIsWhole && !IsPending(SaveFile + ".bak");
-        if (!JSONUtils::SaveJson(*Save, SaveFile, keepBackup)) {
-            // Playing on would lose every change from now on without a word: the game says so (the log
-            // and stderr) and ends through its quit path with status 1.
-            if (!engine::Application::IsQuitRequested() || engine::Application::exitStatus() != 1)
-                engine::Log::Error("JSON> The save cannot be written; the game ends so that no more progress is lost");
-            engine::Application::QuitWithStatus(1);
+        // Made into text here, written by the background writer: the frame pays only for the text.
+        if (!JSONUtils::SaveJsonInBackground(*Save, SaveFile, keepBackup,
+                                             [](const std::filesystem::path&, const std::string&) { SaveCannotBeWritten(); })) {
+            SaveCannotBeWritten();
             return false;
         }
         _saveFileIsWhole = true;
@@ -239,8 +244,16 @@ private:
         return true;
     }
 
-    void RecoverFromBackup() {
-        KeepDamaged(SaveFile, true);
+    // Playing on would lose every change from now on without a word: the game says so (the log and
+    // stderr) and ends through its quit path with status 1.
+    static void SaveCannotBeWritten() {
+        if (!engine::Application::IsQuitRequested() || engine::Application::exitStatus() != 1)
+            engine::Log::Error("JSON> The save cannot be written; the game ends so that no more progress is lost");
+        engine::Application::QuitWithStatus(1);
+    }
+
+    void RecoverFromBackup(bool saveFileDamaged = true) {
+        if (saveFileDamaged) KeepDamaged(SaveFile, true);
         std::string backup = SaveFile + ".bak";
         try {
             size_t badValues = 0;
@@ -276,6 +289,11 @@ private:
     void KeepDamaged(const std::string& file, bool move) {
         _damaged.push_back({file, move});
         SetAsidePending();
+    }
+    bool HasBackup() const {
+        std::optional<std::filesystem::path> path = JSONUtils::DataPath(SaveFile + ".bak");
+        std::error_code ec;
+        return path && std::filesystem::exists(std::filesystem::symlink_status(*path, ec));
     }
     bool IsPending(const std::string& file) const {
         for (const Damaged& d : _damaged)

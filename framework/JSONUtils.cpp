@@ -26,21 +26,33 @@ bool JSONUtils::WriteText(std::string_view text, std::string_view filePath, bool
         engine::Log::Error("JSON> Could not write " + std::string(filePath) + ": " + TooLarge(text.size()));
         return false;
     }
+    std::filesystem::path backup;
+    if (keepBackup) backup = std::filesystem::path(*path) += ".bak";
     std::string error;
-    if (keepBackup) {
-        // A previous file above the limit (or a link, or not a regular file) is no document to go back to.
-        std::optional<std::string> previous = engine::ReadDataFile(*path, MAX_DOCUMENT_BYTES);
-        if (previous) {
-            std::filesystem::path backup = *path;
-            backup += ".bak";
-            if (!engine::WriteFileAtomic(backup, *previous, &error))
-                engine::Log::Warning("JSON> Could not keep a backup of " + std::string(filePath) + ": " + error);
-        }
-    }
-    if (!engine::WriteFileAtomic(*path, text, &error)) {
+    if (!engine::ReplaceFile(*path, text, backup, MAX_DOCUMENT_BYTES, &error)) {
         engine::Log::Error("JSON> Could not write " + path->string() + ": " + error);
         return false;
     }
+    if (!error.empty()) engine::Log::Warning("JSON> Could not keep a backup of " + std::string(filePath) + ": " + error);
+    return true;
+}
+
+bool JSONUtils::WriteTextInBackground(std::string text, std::string_view filePath, bool keepBackup,
+                                      engine::BackgroundWriter::FailureHandler onFailure) {
+    std::optional<std::filesystem::path> path = DataPath(filePath);
+    if (!path) return false;
+    if (text.size() > MAX_DOCUMENT_BYTES) {
+        engine::Log::Error("JSON> Could not write " + std::string(filePath) + ": " + TooLarge(text.size()));
+        return false;
+    }
+    std::filesystem::path backup;
+    if (keepBackup) backup = std::filesystem::path(*path) += ".bak";
+    engine::BackgroundWriter::Write(
+        *path, std::move(text), backup, MAX_DOCUMENT_BYTES,
+        [onFailure = std::move(onFailure)](const std::filesystem::path& written, const std::string& why) {
+            engine::Log::Error("JSON> Could not write " + written.string() + ": " + why);
+            if (onFailure) onFailure(written, why);
+        });
     return true;
 }
 

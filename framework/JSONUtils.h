@@ -21,6 +21,7 @@
 
 #include "engine/reflect/Json.h"
 #include "engine/services/Application.h"
+#include "engine/services/BackgroundWriter.h"
 #include "engine/services/Files.h"
 #include "engine/services/Log.h"
 #include "engine/time/DateTime.h"
@@ -55,6 +56,22 @@ public:
             return false;
         }
         return WriteText(text, filePath, keepBackup);
+    }
+
+    // SaveJson whose text is made here and written by the background writer (engine::BackgroundWriter):
+    // true once it is handed over. A write that fails later is logged and told to `onFailure` on the main
+    // thread; the previous file becomes the backup by a rename when the new one lands.
+    template <class T>
+    static bool SaveJsonInBackground(const T& obj, std::string_view filePath, bool keepBackup,
+                                     engine::BackgroundWriter::FailureHandler onFailure) {
+        std::string text;
+        try {
+            text = ToJson(obj);
+        } catch (const std::exception& e) {
+            engine::Log::Error(std::string("JSON> Could not write ") + std::string(filePath) + ": " + e.what());
+            return false;
+        }
+        return WriteTextInBackground(std::move(text), filePath, keepBackup, std::move(onFailure));
     }
 
     // Compact text. Throws JsonError for a type that is not registered or a text above the limit.
@@ -101,6 +118,8 @@ public:
     // ---- The untyped steps ----
 
     static bool WriteText(std::string_view text, std::string_view filePath, bool keepBackup);
+    static bool WriteTextInBackground(std::string text, std::string_view filePath, bool keepBackup,
+                                      engine::BackgroundWriter::FailureHandler onFailure);
     // Throws JsonError for a file that cannot be read or is above the limit.
     static std::optional<std::string> ReadText(std::string_view filePath);
     static std::optional<std::string> AssetText(std::string_view resourcePath);

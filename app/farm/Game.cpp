@@ -20,6 +20,7 @@
 #include "engine/render/Window.h"
 #include "engine/resources/Resources.h"
 #include "engine/services/Application.h"
+#include "engine/services/BackgroundWriter.h"
 #include "engine/services/Http.h"
 #include "engine/services/Log.h"
 #include "engine/services/MainThread.h"
@@ -260,7 +261,9 @@ int RunGame(const GameOptions& options) {
     g_loopEnded = true;
     Engine::SendApplicationQuit();
     PlayerPrefs::Save();
-    SceneManager::Shutdown();
+    SceneManager::Shutdown();  // the quit save has landed once it returns
+    // A write that failed ends the game with status 1.
+    MainThreadDispatcher::RunPending();
     Window::Close();
     int status = Application::exitStatus();
     for (const std::string& problem : execLines.Problems()) {

@@ -1,5 +1,7 @@
 #include "engine/core/Scene.h"
 
+#include "engine/services/BackgroundWriter.h"
+
 #include <algorithm>
 #include <exception>
 #include <unordered_map>
@@ -400,6 +402,8 @@ void SceneManager::Shutdown() {
     if (s.templates) s.templates->Clear();
     s.templates.reset();
     s.hasPending = false;
+    // What the scene's objects saved while they went is on disk once it has gone.
+    BackgroundWriter::Flush();
 }
 
 }  // namespace engine

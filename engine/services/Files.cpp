@@ -1,5 +1,7 @@
 #include "engine/services/Files.h"
 
+#include "engine/services/BackgroundWriter.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -63,6 +65,7 @@ int OpenRegular(const std::filesystem::path& path, int flags, mode_t permissions
 }  // namespace
 
 int OpenDataFile(const std::filesystem::path& path, DataFileMode mode, std::string* error) {
+    BackgroundWriter::WaitFor(path);
     int flags = O_WRONLY | O_CREAT | O_NOFOLLOW;
     if (mode == DataFileMode::Append) flags |= O_APPEND;
     if (mode == DataFileMode::CreateNew) flags |= O_EXCL;
@@ -105,6 +108,18 @@ bool AppendToDataFile(const std::filesystem::path& path, std::string_view data, 
 }
 
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view data, std::string* error) {
+    return ReplaceFile(path, data, {}, 0, error);
+}
+
+bool ReplaceFile(const std::filesystem::path& path, std::string_view data, const std::filesystem::path& backup,
+                 size_t backupMaxBytes, std::string* error) {
+    BackgroundWriter::WaitFor(path);  // after what was handed over before, never under it
+    if (!backup.empty()) BackgroundWriter::WaitFor(backup);
+    return files_detail::ReplaceFileNow(path, data, backup, backupMaxBytes, error);
+}
+
+bool files_detail::ReplaceFileNow(const std::filesystem::path& path, std::string_view data,
+                                  const std::filesystem::path& backup, size_t backupMaxBytes, std::string* error) {
     static std::atomic<unsigned> counter{0};
     if (path.filename().empty()) return Fail(error, "no file name in " + path.string());
     std::filesystem::path dir = path.parent_path();
@@ -132,6 +147,13 @@ bool WriteFileAtomic(const std::filesystem::path& path, std::string_view data, s
         ::unlink(temp.c_str());
         return Fail(error, "cannot close " + temp.string() + ": " + why);
     }
+    // The previous file becomes the backup by a rename, never copied; only a whole document (a regular
+    // file with one name, within the cap) is one to go back to.
+    struct stat previous;
+    if (!backup.empty() && ::lstat(path.c_str(), &previous) == 0 && S_ISREG(previous.st_mode) &&
+        previous.st_nlink == 1 && static_cast<size_t>(previous.st_size) <= backupMaxBytes &&
+        ::rename(path.c_str(), backup.c_str()) != 0 && error)
+        *error = "cannot keep " + path.string() + " as " + backup.string() + ": " + Errno();
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         why = Errno();
         ::unlink(temp.c_str());
@@ -191,6 +213,7 @@ std::vector<std::string> RemoveStaleTempFiles(const std::filesystem::path& dir) 
 }
 
 std::optional<std::string> ReadFile(const std::filesystem::path& path) {
+    BackgroundWriter::WaitFor(path);
     int fd = OpenRegular(path, O_RDONLY, 0, nullptr);
     if (fd < 0) return std::nullopt;
     std::string text;
@@ -210,6 +233,7 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path) {
 }
 
 std::optional<std::string> ReadDataFile(const std::filesystem::path& path, size_t maxBytes, std::string* error) {
+    BackgroundWriter::WaitFor(path);
     int fd = OpenRegular(path, O_RDONLY | O_NOFOLLOW, 0, error, true);
     if (fd < 0) return std::nullopt;
     // The size the file reports is not trusted (files of /proc report 0): the open file is read up to one

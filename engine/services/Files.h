@@ -37,6 +37,18 @@ bool AppendToDataFile(const std::filesystem::path& path, std::string_view data, 
 // target untouched.
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view data, std::string* error = nullptr);
 
+// WriteFileAtomic that, when `backup` is given, first renames the file there now to `backup` (when it is a
+// regular file with one name of at most `backupMaxBytes`), just before the new file takes its place: a
+// crash leaves the new file, or the old one, or the old one as the backup alone. A backup that cannot be
+// made leaves its reason in *error and the write still happens (true).
+bool ReplaceFile(const std::filesystem::path& path, std::string_view data, const std::filesystem::path& backup,
+                 size_t backupMaxBytes, std::string* error = nullptr);
+namespace files_detail {
+// ReplaceFile without waiting for the background writer (the writer's own call).
+bool ReplaceFileNow(const std::filesystem::path& path, std::string_view data, const std::filesystem::path& backup,
+                    size_t backupMaxBytes, std::string* error);
+}  // namespace files_detail
+
 // Removes, in `dir`, the temporary files that interrupted WriteFileAtomic calls left behind
 // ("<name>.tmp-<pid>-<n>" of a process no longer running, or older than ten minutes); nothing else is
 // touched. The names removed.

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/services/BackgroundWriter.h"
 #include "config/ConfigManager.h"
 #include "config/DVR.h"
 #include "engine/console/Console.h"
@@ -52,10 +53,13 @@ protected:
         return gc;
     }
 
-    void Write(const std::string& name, const std::string& text) { std::ofstream(dataDir() / name) << text; }
+    // Written over whatever the background writer still has for the file.
+    void Write(const std::string& name, const std::string& text) {
+        engine::BackgroundWriter::Flush();
+        std::ofstream(dataDir() / name) << text;
+    }
     nlohmann::json SavedFile(const std::string& name = "save.json") {
-        std::ifstream in(dataDir() / name);
-        return nlohmann::json::parse(in);
+        return nlohmann::json::parse(engine::ReadFile(dataDir() / name).value_or(""));
     }
 
     platform::RecordingPublisherSdk sdk;
@@ -146,6 +150,7 @@ TEST_F(GameControllerTest, Save2MigratesOnceAndIsNeverReadAgain) {
     Write("save2.json", R"({"HCBalance":77,"Balance":{"mantis":3.0,"exponent":1},"TutoFinished":true})");
     GameController* gc = Make();
     gc->LoadSave();
+    engine::BackgroundWriter::Flush();
     ASSERT_TRUE(std::filesystem::exists(dataDir() / "save.json"));
     EXPECT_TRUE(std::filesystem::exists(dataDir() / "save2.json"));
     nlohmann::json file = SavedFile();
@@ -165,6 +170,7 @@ TEST_F(GameControllerTest, AnUnreadableSave2IsLeftAloneAndMigratesNothing) {
     Write("save2.json", "{ not json");
     GameController* gc = Make();
     gc->LoadSave();
+    engine::BackgroundWriter::Flush();
     EXPECT_FALSE(std::filesystem::exists(dataDir() / "save.json"));
     EXPECT_EQ(GameController::GameSave()->HCBalance, 30);
     EXPECT_TRUE(log().Contains(LogLevel::Warning, "save2.json"));

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/services/BackgroundWriter.h"
+#include "engine/services/Files.h"
 #include "engine/core/GameObject.h"
 #include "engine/reflect/Json.h"
 #include "engine/time/Clock.h"
@@ -36,10 +38,12 @@ protected:
         return gc;
     }
     World* Island() { return WorldController::Instance()->CurrentWorld(); }
-    void Write(const std::string& name, const std::string& text) { std::ofstream(dataDir() / name) << text; }
+    void Write(const std::string& name, const std::string& text) {
+        engine::BackgroundWriter::Flush();  // written over whatever the game still has for the file
+        std::ofstream(dataDir() / name) << text;
+    }
     nlohmann::ordered_json SavedFile() {
-        std::ifstream in(dataDir() / "save.json");
-        return nlohmann::ordered_json::parse(in);
+        return nlohmann::ordered_json::parse(engine::ReadFile(dataDir() / "save.json").value_or(""));
     }
 };
 

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/services/BackgroundWriter.h"
+#include "engine/services/Files.h"
 #include "config/DVR.h"
 #include "engine/console/Console.h"
 #include "characters/PlayerController.h"
@@ -155,8 +157,7 @@ protected:
         return gc;
     }
     nlohmann::json SavedBoost() {
-        std::ifstream in(dataDir() / "save.json");
-        return nlohmann::json::parse(in)["GameSave"]["SuperFarmerSave"];
+        return nlohmann::json::parse(engine::ReadFile(dataDir() / "save.json").value_or(""))["GameSave"]["SuperFarmerSave"];
     }
 
     platform::RecordingPublisherSdk sdk;

@@ -1,5 +1,7 @@
 #include "tests/support/EngineFixture.h"
 
+#include "engine/services/BackgroundWriter.h"
+
 #include <atomic>
 #include <random>
 #include <unistd.h>
@@ -40,8 +42,10 @@ void EngineFixture::SetUp() {
 }
 
 void EngineFixture::TearDown() {
-    // Destroy hooks still run with the test's log capture and data directory in place.
+    // Destroy hooks still run with the test's log capture and data directory in place, and the files
+    // handed to the background writer land before that directory goes.
     Engine::Reset();
+    BackgroundWriter::Flush();
     _log.reset();
     _dataDir.reset();
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/services/BackgroundWriter.h"
 #include "engine/input/Input.h"
 #include "engine/services/Application.h"
 #include "engine/ui/RectTransform.h"
@@ -176,6 +177,7 @@ TEST_F(HudSession, BackKeyClosesTheTopPopupThenTheShopThenAsksBeforeQuitting) {
     quit->AcceptButton->OnClick();
     Step();
     EXPECT_TRUE(Application::IsQuitRequested());
+    engine::BackgroundWriter::Flush();
     EXPECT_TRUE(std::filesystem::exists(dataDir() / "save.json"));
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/services/BackgroundWriter.h"
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
 #include "engine/render/Material.h"
@@ -107,10 +108,12 @@ TEST_F(ButtonOnHud, APressGivesFeedbackAndTheReleaseClicksSavesAndGivesItAgain) 
     Press(centre);
     EXPECT_EQ(Feedback(), 1) << "at the press, from the raycaster";
     EXPECT_EQ(clicks, 0);
+    engine::BackgroundWriter::Flush();
     EXPECT_FALSE(std::filesystem::exists(SaveFile()));
     Release(centre);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(Feedback(), 2) << "and again at the release";
+    engine::BackgroundWriter::Flush();
     EXPECT_TRUE(std::filesystem::exists(SaveFile())) << "a handled click saves the game";
 
     // A press that began on the button clicks wherever it is let go.
@@ -144,6 +147,7 @@ TEST_F(ButtonOnHud, WithoutHandlersAClickGivesFeedbackButDoesNotSave) {
     Press(centre);
     Release(centre);
     EXPECT_EQ(Feedback(), 2);
+    engine::BackgroundWriter::Flush();
     EXPECT_FALSE(std::filesystem::exists(SaveFile()));
 
     button->OnClickRippleFeedback = false;
@@ -161,6 +165,7 @@ TEST_F(ButtonOnHud, AnUnclickableButtonNeitherClicksNorGivesReleaseFeedbackButAP
     Release(centre);
     EXPECT_EQ(clicks, 0);
     EXPECT_EQ(Feedback(), 1) << "the raycaster's press feedback: the object carries the (disabled) trigger";
+    engine::BackgroundWriter::Flush();
     EXPECT_FALSE(std::filesystem::exists(SaveFile()));
 
     button->SetIsClickable(true);

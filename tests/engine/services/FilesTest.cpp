@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/services/BackgroundWriter.h"
 #include "engine/services/Files.h"
+#include "engine/services/MainThread.h"
 #include "tests/support/EngineFixture.h"
 
 using namespace engine;
@@ -169,4 +171,48 @@ TEST(Files, DataFilesAreReadOnlyWhenRegularAndWithinTheirCap) {
     std::filesystem::remove(dir.path() / "hardlink");
     EXPECT_EQ(ReadDataFile(save, 10), "0123456789");
     EXPECT_FALSE(ReadDataFile(save, 9));
+}
+
+// The previous file becomes the backup by a rename when the new one lands; only a regular file with one
+// name within the cap is kept as a backup.
+TEST(Files, ReplaceFileKeepsThePreviousFileAsTheBackup) {
+    engine::testing::TempDir dir;
+    auto file = dir.path() / "save.json", backup = dir.path() / "save.json.bak";
+    ASSERT_TRUE(ReplaceFile(file, "one", backup, 100));
+    EXPECT_FALSE(std::filesystem::exists(backup));  // nothing there before
+    ASSERT_TRUE(ReplaceFile(file, "two", backup, 100));
+    EXPECT_EQ(ReadFile(file), "two");
+    EXPECT_EQ(ReadFile(backup), "one");
+    ASSERT_TRUE(ReplaceFile(file, std::string(200, 'x'), backup, 100));
+    ASSERT_TRUE(ReplaceFile(file, "three", backup, 100));
+    EXPECT_EQ(ReadFile(backup), "two");  // 200 bytes are past the cap: the backup stays the last whole one
+    ASSERT_EQ(::link(file.c_str(), (dir.path() / "other").c_str()), 0);
+    ASSERT_TRUE(ReplaceFile(file, "four", backup, 100));
+    EXPECT_EQ(ReadFile(backup), "two");  // a file with two names is no backup
+    EXPECT_EQ(ReadFile(file), "four");
+}
+
+// Writes handed to the background writer land in order, the last always; a read of the file waits for
+// them; a failed write reaches its handler on the main thread.
+TEST(Files, BackgroundWritesLandInOrderAndReadsWaitForThem) {
+    engine::testing::TempDir dir;
+    auto file = dir.path() / "save.json", backup = dir.path() / "save.json.bak";
+    for (int i = 0; i <= 300; ++i) BackgroundWriter::Write(file, "text " + std::to_string(i), backup, 100);
+    EXPECT_EQ(ReadFile(file), "text 300");
+    EXPECT_EQ(BackgroundWriter::PendingCount(), 0u);
+    std::optional<std::string> kept = ReadFile(backup);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->rfind("text ", 0), 0u);
+    EXPECT_NE(*kept, "text 300");
+
+    MainThreadDispatcher::Clear();
+    std::string failed;
+    BackgroundWriter::Write(dir.path() / "missing" / "save.json", "x", {}, 0,
+                            [&](const std::filesystem::path& path, const std::string& why) {
+                                failed = path.filename().string() + ": " + why;
+                            });
+    BackgroundWriter::Flush();
+    EXPECT_EQ(failed, "");  // told on the main thread, not on the writer's
+    MainThreadDispatcher::RunPending();
+    EXPECT_EQ(failed.rfind("save.json: cannot create", 0), 0u) << failed;
 }

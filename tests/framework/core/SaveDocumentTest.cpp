@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/services/BackgroundWriter.h"
 #include "engine/reflect/Builder.h"
 #include "engine/services/Application.h"
 #include "engine/services/Files.h"
@@ -153,6 +154,7 @@ TEST_F(SaveDocumentTest, FilesUnderTheDataDirectory) {
     Save save;
     save.ABTestPanel = "A";
     ASSERT_TRUE(JSONUtils::SaveJson(save, "save.json", true));
+    engine::BackgroundWriter::Flush();
     EXPECT_FALSE(std::filesystem::exists(dataDir() / "save.json.bak"));  // nothing to keep yet
     save.ABTestPanel = "B";
     ASSERT_TRUE(JSONUtils::SaveJson(save, "save.json", true));
@@ -425,6 +427,7 @@ TEST_F(SaveDocumentTest, UnregisteredTypesAndOversizedTextsAreRefused) {
     big.GameSave.Names.assign(JSONUtils::MAX_DOCUMENT_BYTES / 8, "abcdefgh");
     EXPECT_THROW(JSONUtils::ToJson(big), JsonError);
     EXPECT_FALSE(JSONUtils::SaveJson(big, "save.json"));
+    engine::BackgroundWriter::Flush();
     EXPECT_FALSE(std::filesystem::exists(dataDir() / "save.json"));
 
     std::string text(JSONUtils::MAX_DOCUMENT_BYTES + 1, ' ');

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "engine/services/BackgroundWriter.h"
 #include "config/ConfigManager.h"
 #include "config/DVR.h"
 #include "engine/console/Console.h"
@@ -211,6 +212,7 @@ TEST_F(StartupTest, NoConfigurationKeepsNotSetAndStartsNormally) {
     Build(true, {});
     Step(1);
     EXPECT_EQ(manager->Save->ABTestPanel, "NotSet");
+    engine::BackgroundWriter::Flush();
     EXPECT_FALSE(std::filesystem::exists(dataDir() / "save.json"));  // a new save reaches the disk later
     EXPECT_TRUE(GameManagerBase::IsGameInitialized());
 }
@@ -231,6 +233,7 @@ TEST_F(StartupTest, UnreadableSaveFilesRestoreTheBackupOrStartNew) {
         for (const auto& [what, text] : damaged) {
             SCOPED_TRACE(std::string(what) + (withBackup ? " with backup" : " without backup"));
             engine::SceneManager::Shutdown();
+            engine::BackgroundWriter::Flush();  // the last game's writes land before the files are set up
             std::filesystem::remove(dataDir() / "save.json.bak");
             std::filesystem::remove(dataDir() / "save.json.corrupt");
             if (withBackup) WriteSave("save.json.bak", 42);
@@ -374,7 +377,11 @@ TEST_F(StartupTest, ASaveThatCannotBeWrittenEndsTheGameWithStatusOne) {
     EXPECT_FALSE(engine::Application::IsQuitRequested());
     // The data folder goes: nothing can be written in it any more.
     std::filesystem::remove_all(dataDir());
-    EXPECT_FALSE(manager->SaveGame());
+    // The save is made into text and handed to the background writer; its failure ends the game at the
+    // next frame.
+    EXPECT_TRUE(manager->SaveGame());
+    engine::BackgroundWriter::Flush();
+    Step(1);
     EXPECT_TRUE(log().Contains(LogLevel::Error, "JSON> The save cannot be written; the game ends"));
     EXPECT_TRUE(engine::Application::IsQuitRequested());
     EXPECT_EQ(engine::Application::exitStatus(), 1);
@@ -555,6 +562,7 @@ TEST_F(StartupTest, DebugSaveCommands) {
     EXPECT_EQ(*engine::ReadFile(dataDir() / "farm.log"), "log");
     EXPECT_FALSE(std::filesystem::exists(dataDir() / "prefs.json"));
     manager->DumpSave("save.json2");  // only those names
+    engine::BackgroundWriter::Flush();
     EXPECT_TRUE(std::filesystem::exists(dataDir() / "save.json2"));
 
     log().Clear();
