@@ -91,7 +91,8 @@ TEST_F(IslandTemplate, BrokenTemplatesNameTheFileTheObjectAndTheRule) {
              auto& table = j["components"][0]["fields"]["_cropDataValues"];
              table.erase(table.begin() + 2);  // Tomato
          },
-         "Island0/Orchard/P_3_-1/Visual/Field_3_-1", "lacks Tomato"},
+         // The barn's tomato worker or the tomato field, whichever the check meets first.
+         "Island0/Orchard/P_3_", "lacks Tomato"},
         {"two parcels on one cell",
          [](json& j) {
              json* p = FindParcel(j, [](const json& p) { return p["name"] == "P_4_-1"; });
@@ -118,6 +119,13 @@ TEST_F(IslandTemplate, BrokenTemplatesNameTheFileTheObjectAndTheRule) {
              json* p = FindParcel(j, [](const json& p) { return p["name"] == "P_0_-1"; });
              (*p)["children"][0]["children"][2]["name"] = "Field_2_-1";
              (*p)["components"][0]["fields"]["Field"] = "#Meadow/P_0_-1/Visual/Field_2_-1";
+             // The barn's workers name the field too.
+             std::function<void(json&)> rename = [&](json& v) {
+                 if (v.is_string() && v == "#Meadow/P_0_-1/Visual/Field_0_-1") v = "#Meadow/P_0_-1/Visual/Field_2_-1";
+                 if (v.is_structured())
+                     for (json& e : v) rename(e);
+             };
+             rename(j);
          },
          "Field_2_-1", "producer names must be unique"},
     };

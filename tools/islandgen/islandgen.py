@@ -346,10 +346,18 @@ def barn_prefab():
         prim("Sack", "Sphere", "Sack", (0, 0.42, 0), (0.75, 0.85, 0.7)),
         prim("Tie", "Cylinder", "Trim", (0, 0.9, 0), (0.22, 0.08, 0.22)),
     ], pos=(x, 0, z), active=False) for i, (x, z) in enumerate(BARN_BAGS)]
-    workers = [node(f"Worker{i + 1}", pos=((i - 1) * 1.6, 0, -3.0), active=False) for i in range(3)]
+    # The three workers stand in front of the barn; the island gives each its fields. The skin goes under
+    # SkinRoot when the barn hires the worker; harvested crops fly to CollectRoot.
+    workers = [node(f"Worker{i + 1}", [node("SkinRoot"), node("CollectRoot", pos=(0, 1.2, 0))],
+                    pos=((i - 1) * 1.6, 0, -3.0), active=False, layer="Character", comps=[
+                        {"type": "WorkerController", "fields": {
+                            "SkinRoot": f"#Workers/Worker{i + 1}/SkinRoot",
+                            "CollectRoot": f"#Workers/Worker{i + 1}/CollectRoot",
+                            "BaseSpeed": 1, "MaxAngularSpeed": 540,
+                            "MinRunningAnimSpeed": 0.9, "MaxRunningAnimSpeed": 1.2}}]) for i in range(3)]
     fields = {"DockingSpot": "#DockingSpot", "Bags": [f"#Bags/Bag{i}" for i in range(len(bags))],
               "RootMesh": "#Model:MeshFilter", "NormalBarn": "@Meshes/Island/Barn", "BigBarn": "@Meshes/Island/BigBarn",
-              "UIPoint": "#UIPoint"}
+              "UIPoint": "#UIPoint", "Workers": [f"#Workers/Worker{i + 1}:WorkerController" for i in range(3)]}
     return node("Barn", [
         {"name": "Model", "components": [{"type": "MeshFilter", "fields": {"sharedMesh": "@Meshes/Island/Barn"}},
                                          {"type": "MeshRenderer", "fields": {"sharedMaterial": mat("Vertex")}}]},
@@ -358,6 +366,28 @@ def barn_prefab():
         node("UIPoint", pos=(0, 5.0, 0)),
         node("Workers", workers),
     ], layer="Interaction", comps=[box_collider((3.8, 3.0, 3.6), (0, 1.5, 0)), {"type": "Barn", "fields": fields}])
+
+
+def worker_overrides(d, parcels, barn):
+    """The fields of a barn's three workers: the section's field crops, nearest the barn first, in turn
+    (worker 1 the nearest crop, worker 2 the next, worker 3 the first again when there are two); each
+    worker gets every field of its crop in the section, nearest first."""
+    sname = d["sections"][barn["section"]]["name"]
+    near = lambda q: abs(q["x"] - barn["x"]) + abs(q["z"] - barn["z"])
+    fields = sorted((q for q in parcels if q["section"] == barn["section"] and q["kind"] == "field"),
+                    key=lambda q: (near(q), -q["z"], q["x"]))
+    crops = []
+    for q in fields:
+        if q["args"][0] not in crops:
+            crops.append(q["args"][0])
+    if not crops:
+        raise IslandError(f"{d['file']}: the barn at ({barn['x']}, {barn['z']}) has no field in its section")
+    out = {}
+    for i in range(3):
+        crop = crops[i % len(crops)]
+        refs = [f"#{sname}/P_{q['x']}_{q['z']}/Visual/Field_{q['x']}_{q['z']}" for q in fields if q["args"][0] == crop]
+        out[f"Workers/Worker{i + 1}"] = {"components": [{"type": "WorkerController", "fields": {"Fields": refs}}]}
+    return out
 
 
 def barn_prices(section):
@@ -736,7 +766,8 @@ def build_island(d):
             extra.append({"prefab": "Prefabs/Island/Barn", "name": bname, "transform": {"position": [0, 0, 0.6]},
                           "components": [{"type": "Barn", "fields": barn_prices(s)}] +
                           # The tutorial's barn: the first of the island's play.
-                          ([{"type": "BarnTutoPatcher"}] if p["section"] == 0 else [])})
+                          ([{"type": "BarnTutoPatcher"}] if p["section"] == 0 else []),
+                          "overrides": worker_overrides(d, parcels, p)})
             fields["Barn"] = f"{path}/Visual/{bname}"
         elif kind == "animal":
             beast = p["args"][0] if p["args"] else "Cow"
