@@ -19,6 +19,7 @@
 #include "farm/GameController.h"
 #include "online/AnalyticsManager.h"
 #include "ui/BarnHUD.h"
+#include "ui/SkinsLoader.h"
 #include "ui/UIController.h"
 #include "world/Barn.h"
 #include "world/Drop.h"
@@ -265,7 +266,9 @@ void WorkerController::SpawnDrop() {
 
 // ------------------------------------------------------------------------------------------------ 7. skins
 
-void WorkerController::ChangeSkin(const std::string& skinID) {
+void WorkerController::ChangeSkin(const std::string& requested) {
+    // A saved or typed id that names no skin (the save is outside input) dresses the base worker.
+    const std::string skinID = SkinsLoader::IsKnownSkin(requested) ? requested : std::string("BaseWorker");
     HumanController::ChangeSkin(skinID);
     Barn* barn = _associatedBarn.get();
     if (barn && skinID != barn->GetSkinIDForWorker(this))

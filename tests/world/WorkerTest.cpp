@@ -141,6 +141,18 @@ TEST_F(WorkerSession, AHiredWorkerWalksToItsFieldWorksTheCellsAndCarriesItsPurse
     EXPECT_FALSE(worker->IsTransfering());
 }
 
+TEST_F(WorkerSession, EveryBoundWorkerTakesTheSkinTheDebugCommandGivesAndItsBarnKeepsIt) {
+    Start();
+    gc->SetAllWorkersSkin("Cowboy");
+    ASSERT_NE(worker->SkinInstance.get(), nullptr);
+    EXPECT_EQ(worker->SkinInstance->ID, "Cowboy");
+    EXPECT_EQ(barn->Save()->SkinIDs[0], "Cowboy");
+    EXPECT_EQ(barn->Save()->SkinIDs[1], "BaseWorker") << "a worker never hired is not bound to the barn";
+    EXPECT_FALSE(worker->SkinInstance->Bike && worker->SkinInstance->Bike->activeSelf()) << "workers never ride";
+    gc->SetAllWorkersSkin("../Prefabs/Player");
+    EXPECT_EQ(worker->SkinInstance->ID, "BaseWorker") << "an id that is no skin falls back to the base skin";
+}
+
 TEST_F(WorkerSession, WithItsBarnFullTheWorkerWaitsAtItsFieldUntilTheFarmerTakesTheStock) {
     Start();
     barn->AddToBarn(wheat, barn->Capacity());
