@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <functional>
+#include <set>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/GameObject.h"
@@ -14,6 +15,7 @@
 #include "farm/CropData.h"
 #include "tests/support/EngineFixture.h"
 #include "world/Field.h"
+#include "world/Merchand.h"
 #include "world/FieldCell.h"
 #include "world/Parcel.h"
 #include "world/Producers.h"
@@ -58,7 +60,13 @@ TEST_F(IslandTemplate, IslandZeroKeepsEveryRule) {
     EXPECT_GE(w->SectionsInGameplayOrder.size(), 7u);
     EXPECT_EQ(w->SectionFinalRef->LockedParcels.size(), 7u);
     EXPECT_GT(w->Parcels.size(), 100u);
-    EXPECT_EQ(w->Merchants.size(), 4u);
+    EXPECT_EQ(w->Merchants.size(), 6u) << "four of the fields' crops and two of the fruits and honey";
+    // Whatever the island produces, a merchant buys: the fields', the trees' and the animals' products.
+    std::set<CropData*> bought;
+    for (auto& m : w->Merchants)
+        if (m) bought.insert(m->Crops.begin(), m->Crops.end());
+    for (auto& p : w->Parcels)
+        if (CropData* crop = p ? p->GetCrop() : nullptr) EXPECT_TRUE(bought.contains(crop)) << crop->cropName << " of " << p->gameObject()->name();
 }
 
 TEST_F(IslandTemplate, BrokenTemplatesNameTheFileTheObjectAndTheRule) {

@@ -187,7 +187,8 @@ PALETTE = {
     "Sunflower": "#F7C531", "SunflowerHeart": "#6B4A30", "Sprout": "#8EE04A", "Tilled": "#5E3A22", "Cow": "#FFFFFF", "CowPatch": "#222222",
     "Muzzle": "#F4A6B5", "Fence": "#F4F1EA", "Black": "#222222", "Sack": "#D8B98A", "Vertex": "#FFFFFF",
     "Wool": "#F6F3EC", "SheepFace": "#3A3330", "Chicken": "#FBFBF8", "Comb": "#D93A2B", "Beak": "#F2A93B",
-    "Pig": "#F5A3B5", "PigSnout": "#E07F98",
+    "Pig": "#F5A3B5", "PigSnout": "#E07F98", "Hive": "#F2C14E", "HiveBand": "#C98A2B", "Honey": "#F2A516",
+    "Bee": "#F7D23A",
 }
 
 
@@ -407,7 +408,8 @@ def barn_prices(section):
 # The pen animals: the product each gives, its scream, and its look (looking along +z). Each stands on a
 # solid box on "Animal" that the farmer's touch finds, on a body that runs free only while it flees.
 ANIMAL_BOUND_LAYER = 19
-ANIMALS = {"Cow": ("Milk", "Moo1"), "Sheep": ("Wool", "Sheep1"), "Chicken": ("Egg", ""), "Pig": ("Truffle", "")}
+ANIMALS = {"Cow": ("Milk", "Moo1"), "Sheep": ("Wool", "Sheep1"), "Chicken": ("Egg", ""), "Pig": ("Truffle", ""),
+           "Beehive": ("Honey", "")}
 
 
 def animal_prefabs():
@@ -452,6 +454,25 @@ def animal_prefabs():
             prim("EarR", "Cube", "PigSnout", (-0.18, 0.98, 0.55), (0.14, 0.04, 0.14), rot=(0, 0, -25)),
             *legs("Pig", 0.16, 0.3, 0.22, 0.35),
         ], (0.85, 1.0, 1.3)),
+        # A straw hive on a post, its honey jars at its foot while ready, and its bees looping round it.
+        "Beehive": ([
+            prim("Post", "Cube", "Wood", (0, 0.35, 0), (0.35, 0.7, 0.35)),
+            prim("Board", "Cube", "Wood", (0, 0.74, 0), (1.2, 0.08, 1.2)),
+            *[prim(f"Ring{i}", "Sphere", "Hive" if i % 2 == 0 else "HiveBand", (0, 1.05 + i * 0.28, 0),
+                   (1.05 - i * 0.18, 0.36, 1.05 - i * 0.18)) for i in range(4)],
+            prim("Door", "Cube", "Black", (0, 0.95, 0.47), (0.22, 0.14, 0.06)),
+            node("Honey", [node(f"Jar{i}", [
+                prim("Jar", "Cylinder", "Honey", (0, 0.18, 0), (0.28, 0.18, 0.28)),
+                prim("Lid", "Cylinder", "Wood", (0, 0.38, 0), (0.3, 0.04, 0.3)),
+            ], pos=(x, 0, 0.9), active=False) for i, x in enumerate((-0.45, 0, 0.45))]),
+            node("Bees", [node(f"Bee{i}", [node("Body", [
+                prim("Bee", "Sphere", "Bee", (0, 0, 0), (0.16, 0.13, 0.2)),
+                prim("Stripe", "Cube", "Black", (0, 0, 0), (0.17, 0.14, 0.04)),
+                prim("Wings", "Cube", "Trim", (0, 0.08, 0), (0.28, 0.02, 0.08)),
+            ])], comps=[{"type": "BeeController", "fields": {"speed": 0.22 + 0.04 * i, "PathHeigh": 1.7,
+                                                              "HorizontalRadius": 1.6, "VerticalRadius": 0.6}}])
+                for i in range(3)]),
+        ], (1.2, 1.9, 1.2)),
     }
     out = {}
     for name, (children, size) in looks.items():
@@ -461,6 +482,9 @@ def animal_prefabs():
         if name == "Sheep":
             kind = "SheepController"
             fields.update({"SheepWithFurr": "#Fleece", "SheepWithoutFurr": "#Shorn"})
+        if name == "Beehive":
+            kind = "Beehive"
+            fields.update({"IsStatic": True, "Honeys": [f"#Honey/Jar{i}" for i in range(3)]})
         out[name] = node(name, children, layer="Animal", comps=[
             box_collider(size, (0, size[1] / 2, 0)),
             # Only the yaw turns: X 16 | Z 64.
@@ -779,7 +803,9 @@ def build_island(d):
             extra.append({"prefab": f"Prefabs/Island/{beast}", "name": aname,
                           "transform": {"position": [0.5, 0, 0.3], "rotation": [0, 35, 0]}})
             fields["Animal"] = f"{path}/Visual/{aname}"
-            for side, (fx, fz, ry) in enumerate([(0, 2.8, 0), (0, -2.8, 0), (2.8, 0, 90), (-2.8, 0, 90)]):
+            # A hive stands free: it never runs away.
+            for side, (fx, fz, ry) in enumerate([] if beast == "Beehive" else
+                                                [(0, 2.8, 0), (0, -2.8, 0), (2.8, 0, 90), (-2.8, 0, 90)]):
                 assets.append({"prefab": "Prefabs/Island/Fence", "name": f"Fence{side}",
                                "transform": {"position": [fx, 0, fz], "rotation": [0, ry, 0]}})
         elif kind == "decoration":
