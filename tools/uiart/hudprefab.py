@@ -360,11 +360,13 @@ def upgrade_line(i, capacity):
     crops = 3 if capacity else 1
     crop_nodes = []
     for j in range(crops):
-        x = 0 if not capacity else j * 150
-        crop_nodes.append(node(f"Crop{j}", [rect((0, 0.5), pos=(x + 145, -22), size=(56, 56)), image()]))
-        crop_nodes.append(label(f"CropText{j}", 32 if capacity else 34,
-                                rect((0, 0.5), pos=(x + 178, -22), size=(90 if capacity else 300, 56), pivot=(0, 0.5)),
-                                value="", color=BROWN, align="MiddleLeft"))
+        icon_x, size = (114 + j * 125, 32) if capacity else (136, 48)
+        crop_nodes.append(node(f"Crop{j}", [rect((0, 0.5), pos=(icon_x, -24), size=(size, size)), image()]))
+        crop_nodes.append(node(f"CropText{j}", [
+            rect((0, 0.5), pos=(icon_x + size // 2 + 2, -24), size=(90 if capacity else 300, 50), pivot=(0, 0.5)),
+            {"type": "Text", "fields": {"fontSize": 20 if capacity else 26, "fontStyle": "Bold", "color": BROWN,
+                                        "alignment": "MiddleLeft", "raycastTarget": False,
+                                        "horizontalOverflow": "Overflow", "text": ""}}]))
     def t(name, size, r, value="", color=WHITE, align="MiddleCenter"):
         return node(name, [r, {"type": "Text", "fields": {"fontSize": size, "fontStyle": "Bold", "color": color,
                                                            "alignment": align, "raycastTarget": False,
@@ -387,13 +389,13 @@ def upgrade_line(i, capacity):
     return node(f"Line{i}", [rect((0.5, 1), pos=(0, -175 - 160 * i), size=(690, 150)),
                              image("RoundPanel", [0.98, 0.91, 0.76, 1], sliced=True),
                              {"type": "BarnUpgradeLine", "fields": fields}], [
-        node("Icon", [rect((0, 1), pos=(60, -58), size=(84, 84)), image("Parcel" if capacity else "Hand")]),
-        t("Title", 38, rect((0, 1), pos=(115, -32), size=(330, 50), pivot=(0, 0.5)), "", BROWN, "MiddleLeft"),
-        t("Level", 30, rect((0, 1), pos=(330, -32), size=(160, 44), pivot=(0, 0.5)), "", [0.45, 0.33, 0.2, 1], "MiddleLeft"),
+        node("Icon", [rect((0, 1), pos=(58, -50), size=(72, 72)), image("Parcel" if capacity else "ToolScythe")]),
+        t("Title", 34, rect((0, 1), pos=(110, -30), size=(270, 50), pivot=(0, 0.5)), "", BROWN, "MiddleLeft"),
+        t("Level", 26, rect((0, 1), pos=(385, -30), size=(95, 44), pivot=(0, 0.5)), "", [0.45, 0.33, 0.2, 1], "MiddleLeft"),
         node("Middle", [rect((0, 0.5), pos=(0, 0), size=(460, 100), pivot=(0, 0.5))], crop_nodes),
-        node("Maxed", [rect((1, 0.5), pos=(-120, 0), size=(200, 90))], [
+        node("Maxed", [rect((1, 0.5), pos=(-108, 0), size=(190, 90))], [
             label("Text", 46, fill_rect(), value="MAX", color=GOLD)], active=False),
-        node("Button", [rect((1, 0.5), pos=(-115, -5), size=(200, 112)),
+        node("Button", [rect((1, 0.5), pos=(-108, -5), size=(190, 112)),
                         image("RoundButton", GREEN, sliced=True, raycast=True), {"type": "Button"}], [
             label("Label", 34, rect((0, 1), (1, 1), (0, -28), (0, 44)), value="Buy"),
             node("Price", [rect((0, 0), (1, 0), (0, 32), (0, 50))], [
@@ -406,7 +408,7 @@ def upgrade_line(i, capacity):
                 label("Amount", 32, rect((0, 0), (1, 1), (22, 0), (-48, 0)), value="+10"),
             ], active=False),
         ]),
-        node("Skin", [rect((0, 0), pos=(60, 28), size=(90, 44)),
+        node("Skin", [rect((0, 0), pos=(58, 26), size=(90, 40)),
                       image("RoundButton", [0.55, 0.4, 0.85, 1], sliced=True, raycast=True), {"type": "Button"}],
              [label("Label", 24, fill_rect(), value="Skin")], active=False),
     ])
