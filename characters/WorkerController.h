@@ -158,8 +158,8 @@ private:
     bool _isBarnFull = false;
     bool _transfering = false;
     bool _started = false;
-    std::array<engine::Collider*, 64> _volume{};
-    std::vector<engine::Collider*> _hits;
+    // The frame's query results, kept between frames (no allocation per query).
+    std::array<engine::Collider*, 64> _volume{}, _near{};
 };
 
 }  // namespace farm

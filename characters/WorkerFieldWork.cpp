@@ -103,16 +103,18 @@ int WorkerController::ToolVolume(std::span<Collider*> out) {
 // ---------------------------------------------------------------------- 3. animals and the current field
 
 void WorkerController::TouchAnimals() {
-    _hits = Physics::OverlapSphere(transform()->position(), ANIMAL_RADIUS, 1u << SceneLayers::ANIMAL, COLLIDE);
-    for (Collider* c : _hits)
-        if (IDetectable* d = DetectableInParents(c->gameObject())) d->Interact(this);
+    const int n = Physics::OverlapSphereNonAlloc(transform()->position(), ANIMAL_RADIUS, _near,
+                                                 1u << SceneLayers::ANIMAL, COLLIDE);
+    for (int i = 0; i < n; ++i)
+        if (IDetectable* d = DetectableInParents(_near[i]->gameObject())) d->Interact(this);
 }
 
 void WorkerController::TrackCurrentField() {
-    _hits = Physics::OverlapSphere(transform()->position(), FIELD_RADIUS, SceneLayers::DetectionMask(), COLLIDE);
+    const int n = Physics::OverlapSphereNonAlloc(transform()->position(), FIELD_RADIUS, _near,
+                                                 SceneLayers::DetectionMask(), COLLIDE);
     Field* found = nullptr;
-    for (Collider* c : _hits)
-        if (FieldCell* cell = CellOn(c->gameObject()); cell && cell->ParentField()) {
+    for (int i = 0; i < n; ++i)
+        if (FieldCell* cell = CellOn(_near[i]->gameObject()); cell && cell->ParentField()) {
             found = cell->ParentField();
             break;
         }
@@ -132,10 +134,10 @@ bool WorkerController::WorkAnimation() {
         return false;
     }
     if (FieldTool != ToolState::Harvest) return false;
-    _hits = Physics::OverlapSphere(transform()->position() + Vector3(0, 1, 0), HARVEST_RADIUS,
-                                   SceneLayers::DetectionMask(), COLLIDE);
-    for (Collider* c : _hits)
-        if (FieldCell* cell = CellOn(c->gameObject()); cell && cell->CurrentState() == Field::State::Harvest) {
+    const int n = Physics::OverlapSphereNonAlloc(transform()->position() + Vector3(0, 1, 0), HARVEST_RADIUS, _near,
+                                                 SceneLayers::DetectionMask(), COLLIDE);
+    for (int i = 0; i < n; ++i)
+        if (FieldCell* cell = CellOn(_near[i]->gameObject()); cell && cell->CurrentState() == Field::State::Harvest) {
             PlayAnimationForTask(ToolState::Harvest, false, false);
             SetAnimState(AnimState::Harvesting, false);
             _lastHarvestTime = Time::time();
