@@ -261,6 +261,7 @@ bool PopupWorker::Open(Barn* barn) {
         if (ui->InventoryRoot) ui->InventoryRoot->gameObject()->SetActive(false);
         if (ui->ButtonRoot) ui->ButtonRoot->SetActive(false);
     }
+    if (CameraRig* rig = CameraRig::Instance()) rig->SetCameraPreset(barn->BarnPreset, 0.8f, Ease::InOutQuad, true);
     RefreshLinesVisuals();
     return true;
 }
@@ -273,8 +274,12 @@ void PopupWorker::OnCloseButtonClicked() {
 void PopupWorker::CloseWithBackButton() { OnCloseButtonClicked(); }
 
 void PopupWorker::Close() {
+    const bool wasOpen = _barn;
     PopUp::Close();
     _barn = nullptr;
+    GameController* gc = GameController::Instance();
+    if (CameraRig* rig = CameraRig::Instance(); rig && gc && wasOpen)
+        rig->SetCameraPreset(gc->GamePreset, 0.5f, Ease::Linear, true);
     _handDelay.Kill();
     if (UIController* ui = UIController::Instance()) {
         if (ui->InventoryRoot) ui->InventoryRoot->gameObject()->SetActive(true);

@@ -358,7 +358,13 @@ def barn_prefab():
                             "MinRunningAnimSpeed": 0.9, "MaxRunningAnimSpeed": 1.2}}]) for i in range(3)]
     fields = {"DockingSpot": "#DockingSpot", "Bags": [f"#Bags/Bag{i}" for i in range(len(bags))],
               "RootMesh": "#Model:MeshFilter", "NormalBarn": "@Meshes/Island/Barn", "BigBarn": "@Meshes/Island/BigBarn",
-              "UIPoint": "#UIPoint", "Workers": [f"#Workers/Worker{i + 1}:WorkerController" for i in range(3)]}
+              "UIPoint": "#UIPoint", "Workers": [f"#Workers/Worker{i + 1}:WorkerController" for i in range(3)],
+              # While the worker popup is open the camera looks down at the barn from closer.
+              "BarnPreset": {"HorrizontalRotation": {"Value": 0, "Duration": 1},
+                             "VerticalRotation": {"Value": 42, "Duration": 1},
+                             "CameraHeight": {"Value": 1, "Duration": 1},
+                             "CameraDistance": {"Value": 20, "Duration": 1},
+                             "Offset": {"Value": [0, 0, 3], "Duration": 1}}}
     return node("Barn", [
         {"name": "Model", "components": [{"type": "MeshFilter", "fields": {"sharedMesh": "@Meshes/Island/Barn"}},
                                          {"type": "MeshRenderer", "fields": {"sharedMaterial": mat("Vertex")}}]},
