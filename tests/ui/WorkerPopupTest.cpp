@@ -1,6 +1,6 @@
 // The worker popup in the game's scene (the farmer, the HUD, island 0 with its first section bought and its
 // real workers): the lines of a fresh barn, hiring and upgrading with money, the capacity line, the ad
-// gates (paid, watched, without a connection), and closing with the cross.
+// gates (paid, watched, without a connection), closing with the cross, and the tutorial's first hire.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -18,6 +18,7 @@
 #include "farm/GameController.h"
 #include "tests/ui/HudFixture.h"
 #include "ui/PopupWorker.h"
+#include "ui/TutoManager.h"
 #include "ui/UIController.h"
 #include "world/Barn.h"
 #include "world/WorldController.h"
@@ -36,14 +37,18 @@ protected:
         Application::SetInternetReachability(Application::NetworkReachability::ReachableViaLocalAreaNetwork);
         HudSession::TearDown();
     }
-    void StartFarm(const std::string& record) {
+    void StartFarm(const std::string& record, bool tutoFinished = true) {
         std::string parcels;
         for (int x = 0; x < 3; ++x)
             for (int z = -4; z <= 0; ++z)
-                parcels += std::string(parcels.empty() ? "" : ",") + "{\"x\":" + std::to_string(x) + ",\"y\":" +
-                           std::to_string(z) + "}";
+                // The tutorial's last step is still to buy (2, -4).
+                if (tutoFinished || x != 2 || z != -4)
+                    parcels += std::string(parcels.empty() ? "" : ",") + "{\"x\":" + std::to_string(x) + ",\"y\":" +
+                               std::to_string(z) + "}";
         std::ofstream(dataDir() / "save.json")
-            << R"({"GameSave":{"TutoFinished":true,"UnlockedWorker":true,"WorldSaves":[{"UnlockedParcels":[)" +
+            << R"({"GameSave":{"TutoFinished":)" + std::string(tutoFinished ? "true" : "false") +
+                   R"(,"UnlockedWorker":)" + std::string(tutoFinished ? "true" : "false") + R"(,"LastTutoStep":3)" +
+                   R"(,"WorldSaves":[{"UnlockedParcels":[)" +
                    parcels + R"(],"Barns":[)" + record + "]}]}}";
         for (const char* prefab : {"Prefabs/CameraRig", "Prefabs/Player"})
             GameObject::Instantiate(Resources::Load<GameObject>(prefab));
@@ -172,6 +177,26 @@ TEST_F(WorkerPopupSession, AdGatesComeEveryFifthLevelAndAWatchedAdUpgradesForFre
     RewardedAdsSeam::Current().ShowRewarded = nullptr;
     popup->OnUpgradeButtonClicked(0);
     EXPECT_EQ(Record()->WorkersUpgradesIndexes[0], 5);
+}
+
+TEST_F(WorkerPopupSession, DuringTheTutorialOnlyTheFirstHireIsOfferedAndTheCapacityWaits) {
+    StartFarm(R"({"ID":"Barn_0_0"})", false);
+    TutoManager* tuto = TutoManager::Instance();
+    ASSERT_TRUE(tuto && tuto->IsInTutorial());
+    gc->AddMoney(HugeNumber(100000));
+    ASSERT_TRUE(popup->Open(barn));
+    EXPECT_TRUE(Line(0)->UpgradeButton->gameObject()->activeSelf());
+    for (int i : {1, 2}) {
+        EXPECT_FALSE(Line(i)->UpgradeButton->gameObject()->activeSelf()) << i;
+        EXPECT_EQ(Line(i)->Background->color(), Line(i)->PopupLockedBackgroundColor) << "the disabled look";
+    }
+    Line(0)->OnButtonClicked();
+    EXPECT_TRUE(GameController::GameSave()->UnlockedWorker);
+    ASSERT_EQ(Record()->WorkersUpgradesIndexes[0], 0);
+    ASSERT_TRUE(tuto->IsInTutorial()) << "its last parcel is still to buy";
+    EXPECT_TRUE(Line(3)->MaxedText->activeSelf()) << "the capacity shows as at its top while the tutorial runs";
+    EXPECT_FALSE(Line(3)->UpgradeButton->gameObject()->activeSelf());
+    EXPECT_FALSE(Line(0)->UpgradeButton->gameObject()->activeSelf()) << "only the hire is offered";
 }
 
 }  // namespace
