@@ -129,6 +129,9 @@ void GameController::RegisterCommands() {
     Console::Register(this, "TestSpawnDiamond", &GameController::TestSpawnDiamond).Params({"amount", "toPiggyBank"});
     Console::Register(this, "SetBarnsFull", &GameController::SetBarnsFull).Params({"ratio"});
     Console::Register(this, "MaxAllBarns", &GameController::MaxAllBarns);
+    Console::Register(this, "SetAllWorkersSkin", &GameController::SetAllWorkersSkin).Params({"skinID"}).Choices(0, [] {
+        return AllSkins();
+    });
     Console::Register(this, "ComputeStuffETA", &GameController::ComputeStuffETA);
 }
 

@@ -276,6 +276,8 @@ public:
     // Debug: every bought barn's crops at `ratio` (0..1) of its capacity; every level at its highest.
     void SetBarnsFull(float ratio);
     void MaxAllBarns();
+    // Debug command: every bound worker of every section barn wears the skin.
+    void SetAllWorkersSkin(const std::string& skinID);
     // The latest moment at which a barn on a bought parcel will be full; none without a hired worker.
     std::optional<engine::DateTime> GetBarnsETA() const;
 

@@ -1,7 +1,9 @@
 // Every barn of the island at once: whether any holds stock, emptying them all into the inventory one a
-// second, the big-barn look, the debug fills and maxed levels, and when they will all be full.
+// second, the big-barn look, the debug fills, maxed levels and the workers' skin, and when they will all be
+// full.
 #include <algorithm>
 
+#include "characters/WorkerController.h"
 #include "engine/core/GameObject.h"
 #include "engine/tween/Tween.h"
 #include "farm/GameController.h"
@@ -75,6 +77,14 @@ void GameController::SetBarnsFull(float ratio) {
 
 void GameController::MaxAllBarns() {
     ForEachBarn(true, [&](WorldSection*, Barn* b) { b->MaxOut(); });
+}
+
+void GameController::SetAllWorkersSkin(const std::string& skinID) {
+    ForEachBarn(false, [&](WorldSection*, Barn* b) {
+        for (auto& w : b->Workers)
+            if (auto* worker = dynamic_cast<WorkerController*>(w.get()); worker && worker->AssociatedBarn())
+                worker->ChangeSkin(skinID);
+    });
 }
 
 std::optional<DateTime> GameController::GetBarnsETA() const {

@@ -6,6 +6,7 @@
 // reflection.
 
 #include "ui/UIController.h"
+#include "ui/PopupWorker.h"
 
 #include <algorithm>
 
@@ -171,6 +172,7 @@ void UIController::BindHud(GameObject* hud) {
     if (Image* gem = At<Image>(hud, "GameScreen/Header/Gems/Icon")) HCSprite = gem->sprite();
     if (Image* parcel = At<Image>(hud, "GameScreen/Header/Parcels/Icon")) ParcelSprite = parcel->sprite();
     Bubble = At<MerchandBubble>(hud, "Bubble");
+    PopupWorker = At<farm::PopupWorker>(hud, "PopupWorker");
     // The tutorial's arrow stands in the world.
     if (TutoManager* tuto = At<TutoManager>(hud, "Tuto"); tuto && !tuto->Arrow)
         if (GameObject* arrow = Resources::Load<GameObject>("Prefabs/TutoArrow"))

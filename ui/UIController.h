@@ -42,6 +42,7 @@ class BarnHUD;
 class FlySprite;
 class InventoryCell;
 class MerchandBubble;
+class PopupWorker;
 class ToolBox;
 class IDetectable;
 class Tree;
@@ -111,6 +112,8 @@ public:
     std::shared_ptr<engine::Sprite> ParcelSprite;
     // The HUD's one speech bubble (merchants, characters, the owl, workers).
     engine::Ref<MerchandBubble> Bubble;
+    // The one worker popup.
+    engine::Ref<farm::PopupWorker> PopupWorker;
     engine::Ref<engine::Image> RiddleImage;
     float RiddleSizeMin = 1, RiddleSizeMax = 2.5f, RiddleTime = 0.5f;
     bool IsTablet = false;
@@ -162,10 +165,10 @@ public:
     void ClearFieldsSigns();
     // A barn's panel under BarnHUDRoot, off screen until the barn places it; the barn keeps it.
     BarnHUD* SpawnHUDForBarn(Barn* barn);
-    // The barn upgrade popup: the HUD has none yet, so it never opens and is never open.
-    bool IsWorkerPopupOpen() const { return false; }
-    bool OpenWorkerPopup(Barn*) { return false; }
-    void CloseWorkerPopup() {}
+    // The barn upgrade popup (PopupWorker.cpp): opens in normal play only.
+    bool IsWorkerPopupOpen() const;
+    bool OpenWorkerPopup(Barn* barn);
+    void CloseWorkerPopup();
 
     // ---- Context buttons (what the farmer asks) ----
     void ProposeTool(engine::Component* target, ToolState tool) override;

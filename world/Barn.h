@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "characters/CameraRig.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/time/DateTime.h"
@@ -68,6 +69,7 @@ public:
     std::shared_ptr<engine::Mesh> NormalBarn, BigBarn;
     engine::Ref<engine::ParticleSystem> BarnFX;  // played on every upgrade
     engine::Ref<engine::Transform> UIPoint;      // anchor of the HUD panel
+    CameraRig::CameraPreset BarnPreset;          // the framing while its worker popup is open
     std::vector<HugeNumber> BarnPrices;          // entry k raises the capacity from level k
     // Entry 0 hires the worker, entry k (k >= 1) raises it to level k.
     std::vector<HugeNumber> Worker1Prices, Worker2Prices, Worker3Prices;

@@ -10,6 +10,7 @@
 #include "engine/time/Clock.h"
 #include "engine/time/Time.h"
 #include "characters/PlayerController.h"
+#include "characters/WorkerController.h"
 #include "farm/CropData.h"
 #include "farm/GameController.h"
 #include "framework/FarmSoundManager.h"
@@ -158,9 +159,16 @@ void FieldCell::ChangeState(Field::State newState, bool playParticles, bool spaw
                     ->transform()
                     ->SetLocalPosition(Vector3::zero());
         }
-        // A harvest throws its crops only when it is seen; a worker's goes to its purse (the farm has no
-        // workers yet), and an unseen one, or a reset, yields nothing.
-        if (!init && spawn) SpawnDrops(entity);
+        // A harvest throws its crops only when it is seen; an unseen worker's goes straight to its purse,
+        // and a farmer's unseen one, or a reset, yields nothing.
+        if (!init && spawn) {
+            SpawnDrops(entity);
+        } else if (!init && crop) {
+            if (auto* worker = dynamic_cast<WorkerController*>(entity)) {
+                worker->IncreasePurseQuantity(crop->DropAmount.GetRandom());
+                worker->OnDropAddedToPurse();
+            }
+        }
     }
 }
 
@@ -168,6 +176,32 @@ void FieldCell::SpawnDrops(Component* entity) {
     CropData* crop = _field ? _field->Crop : nullptr;
     if (!crop) return;
     int n = crop->DropAmount.GetRandom();
+    // A worker's harvest fills its purse at once; the drops fly to it and only grow its bag.
+    if (auto* worker = dynamic_cast<WorkerController*>(entity)) {
+        worker->IncreasePurseQuantity(n);
+        Vector3 from = PlantRoot ? PlantRoot->position() : transform()->position();
+        Ref<WorkerController> who(worker);
+        for (int k = 0; k < n; ++k) {
+            Drop* drop = MakeCropDrop(crop);
+            if (!drop) continue;
+            drop->transform()->SetPosition(from);
+            drop->Init(crop, false);
+            drop->transform()->SetLocalScale(Vector3::one() * crop->DropSpriteScale);
+            Ref<Drop> ref(drop);
+            ThrowDrop(drop->gameObject(), from, [ref, who] {
+                if (!ref) return;
+                if (!who) {
+                    ref->DestroyDrop();
+                    return;
+                }
+                Transform* to = who->CollectRoot ? who->CollectRoot.get() : who->transform();
+                ref->Attract(to, [who] {
+                    if (who) who->OnDropAddedToPurse();
+                });
+            });
+        }
+        return;
+    }
     if (Time::time() > _lastHaptics + 0.1f) {
         GameController::TriggerHaptics(HapticFeedbackType::SelectionChange);
         _lastHaptics = Time::time();

@@ -224,7 +224,7 @@ TEST_F(AnimalSession, IslandZeroPensHoldTheAnimalsOfTheIslandsProductsAndTheyRoa
         EXPECT_TRUE(a->ReadyToCollect()) << a->gameObject()->name() << ": an animal without record is ready";
         EXPECT_EQ(dynamic_cast<SheepController*>(a) != nullptr, a->Loot->cropName == "Wool");
     }
-    EXPECT_EQ(kinds, (std::map<std::string, int>{{"Egg", 1}, {"Milk", 2}, {"Truffle", 1}, {"Wool", 1}}));
+    EXPECT_EQ(kinds, (std::map<std::string, int>{{"Egg", 1}, {"Honey", 1}, {"Milk", 2}, {"Truffle", 1}, {"Wool", 1}}));
 
     // Two minutes of roaming: every animal of an awake section walks, and never out of its pen's fences
     // (2.8 from the middle, less its own clearance).
@@ -242,7 +242,7 @@ TEST_F(AnimalSession, IslandZeroPensHoldTheAnimalsOfTheIslandsProductsAndTheyRoa
     }
     int awake = 0;
     for (AnimalController* a : Animals())
-        if (a->isActiveAndEnabled()) {
+        if (a->isActiveAndEnabled() && !a->IsStatic) {  // the hive stands on its post
             ++awake;
             EXPECT_GT(farthest[a], 0.3f) << a->gameObject()->name() << " never walked";
         }
@@ -317,7 +317,7 @@ TEST_F(AnimalSession, CollectingAllAnimalsThrowsTheMostOfEachAndTheReadyTimeIsTh
     Step(70);
     EXPECT_TRUE(First("Egg")->ReadyToCollect());
     EXPECT_FALSE(First("Milk")->ReadyToCollect());
-    EXPECT_FLOAT_EQ(wc->GetAnimalFulnessRatio(), 0.2f);
+    EXPECT_FLOAT_EQ(wc->GetAnimalFulnessRatio(), 1.0f / 6) << "the eggs of six animals";
     EXPECT_EQ(gc->GetAnimalsETA(), Clock::Now().AddSeconds(50));
 }
 
@@ -449,7 +449,7 @@ TEST_F(AnimalSession, ADamagedSaveLosesOnlyTheAnimalRecordsItCannotUse) {
     for (const AnimalSave& r : GameController::GameSave()->GetWorldSave(0, false)->Animals) names.push_back(r.Name);
     EXPECT_EQ(std::count(names.begin(), names.end(), cow), 1);
     EXPECT_EQ(std::count(names.begin(), names.end(), "Unicorn_99_99"), 0);
-    EXPECT_EQ(names.size(), 5u) << "the cow, the pig, and a new record for each animal that had none";
+    EXPECT_EQ(names.size(), 6u) << "the cow, the pig, and a new record for each animal that had none";
     Step();
     EXPECT_FALSE(First("Milk")->ReadyToCollect()) << "the last record, 30 s of 60";
     EXPECT_EQ(First("Milk")->GetETA(), Clock::Now().AddSeconds(30));

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <functional>
+#include <set>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/GameObject.h"
@@ -14,6 +15,7 @@
 #include "farm/CropData.h"
 #include "tests/support/EngineFixture.h"
 #include "world/Field.h"
+#include "world/Merchand.h"
 #include "world/FieldCell.h"
 #include "world/Parcel.h"
 #include "world/Producers.h"
@@ -58,7 +60,13 @@ TEST_F(IslandTemplate, IslandZeroKeepsEveryRule) {
     EXPECT_GE(w->SectionsInGameplayOrder.size(), 7u);
     EXPECT_EQ(w->SectionFinalRef->LockedParcels.size(), 7u);
     EXPECT_GT(w->Parcels.size(), 100u);
-    EXPECT_EQ(w->Merchants.size(), 4u);
+    EXPECT_EQ(w->Merchants.size(), 6u) << "four of the fields' crops and two of the fruits and honey";
+    // Whatever the island produces, a merchant buys: the fields', the trees' and the animals' products.
+    std::set<CropData*> bought;
+    for (auto& m : w->Merchants)
+        if (m) bought.insert(m->Crops.begin(), m->Crops.end());
+    for (auto& p : w->Parcels)
+        if (CropData* crop = p ? p->GetCrop() : nullptr) EXPECT_TRUE(bought.contains(crop)) << crop->cropName << " of " << p->gameObject()->name();
 }
 
 TEST_F(IslandTemplate, BrokenTemplatesNameTheFileTheObjectAndTheRule) {
@@ -91,7 +99,8 @@ TEST_F(IslandTemplate, BrokenTemplatesNameTheFileTheObjectAndTheRule) {
              auto& table = j["components"][0]["fields"]["_cropDataValues"];
              table.erase(table.begin() + 2);  // Tomato
          },
-         "Island0/Orchard/P_3_-1/Visual/Field_3_-1", "lacks Tomato"},
+         // The barn's tomato worker or the tomato field, whichever the check meets first.
+         "Island0/Orchard/P_3_", "lacks Tomato"},
         {"two parcels on one cell",
          [](json& j) {
              json* p = FindParcel(j, [](const json& p) { return p["name"] == "P_4_-1"; });
@@ -118,6 +127,13 @@ TEST_F(IslandTemplate, BrokenTemplatesNameTheFileTheObjectAndTheRule) {
              json* p = FindParcel(j, [](const json& p) { return p["name"] == "P_0_-1"; });
              (*p)["children"][0]["children"][2]["name"] = "Field_2_-1";
              (*p)["components"][0]["fields"]["Field"] = "#Meadow/P_0_-1/Visual/Field_2_-1";
+             // The barn's workers name the field too.
+             std::function<void(json&)> rename = [&](json& v) {
+                 if (v.is_string() && v == "#Meadow/P_0_-1/Visual/Field_0_-1") v = "#Meadow/P_0_-1/Visual/Field_2_-1";
+                 if (v.is_structured())
+                     for (json& e : v) rename(e);
+             };
+             rename(j);
          },
          "Field_2_-1", "producer names must be unique"},
     };

@@ -54,6 +54,7 @@ PRODUCTS = [
     ("Milk", ANIMAL, "#F4F1EA", "milk", HAND, (), (2, 4), 6, 2, 60, "#9FD3F0"),
     ("Wool", ANIMAL, "#F4F1EA", "wool", HAND, (), (2, 4), 10, 3, 80, "#D9D4C8"),
     ("Truffle", ANIMAL, "#5B3B2A", "truffle", HAND, (), (1, 3), 20, 5, 100, "#5B3B2A"),
+    ("Honey", ANIMAL, "#F2A516", "honey", HAND, (), (2, 4), 12, 3, 70, "#F2A516"),
     # Fish.
     ("SmallFish", FISH, "#3FA7D6", "fish", HAND, (), (1, 2), 5, 2, 30, "#3FA7D6"),
     ("BigFish", FISH, "#2E7FA8", "bigfish", HAND, (), (1, 1), 15, 4, 60, "#2E7FA8"),
@@ -188,6 +189,11 @@ def layers(shape, c):
                 [i * math.pi / 3 for i in range(6)]] + [(circle(64, 66, 30), c)]
     if shape == "truffle":
         return [(circle(48, 70, 30), c), (circle(80, 64, 32), c), (circle(64, 84, 30), c)]
+    if shape == "honey":
+        # A jar of honey: the amber body, its lid and a drip over the rim.
+        return [(polygon([(40, 52), (88, 52), (94, 70), (94, 112), (34, 112), (34, 70)]), c),
+                (polygon([(36, 36), (92, 36), (92, 52), (36, 52)]), rgb("#A8703C")),
+                (ellipse(58, 60, 8, 14), shade(c, 1.15)), (polygon([(46, 82), (82, 82), (82, 98), (46, 98)]), rgb("#FFF3D0"))]
     if shape in ("fish", "bigfish", "rarefish"):
         rx = 40 if shape == "fish" else 46
         return [(polygon([(82, 64), (122, 34), (122, 94)]), shade(c, 0.85)), (ellipse(58, 64, rx, 28), c),

@@ -187,7 +187,8 @@ PALETTE = {
     "Sunflower": "#F7C531", "SunflowerHeart": "#6B4A30", "Sprout": "#8EE04A", "Tilled": "#5E3A22", "Cow": "#FFFFFF", "CowPatch": "#222222",
     "Muzzle": "#F4A6B5", "Fence": "#F4F1EA", "Black": "#222222", "Sack": "#D8B98A", "Vertex": "#FFFFFF",
     "Wool": "#F6F3EC", "SheepFace": "#3A3330", "Chicken": "#FBFBF8", "Comb": "#D93A2B", "Beak": "#F2A93B",
-    "Pig": "#F5A3B5", "PigSnout": "#E07F98",
+    "Pig": "#F5A3B5", "PigSnout": "#E07F98", "Hive": "#F2C14E", "HiveBand": "#C98A2B", "Honey": "#F2A516",
+    "Bee": "#F7D23A",
 }
 
 
@@ -346,10 +347,24 @@ def barn_prefab():
         prim("Sack", "Sphere", "Sack", (0, 0.42, 0), (0.75, 0.85, 0.7)),
         prim("Tie", "Cylinder", "Trim", (0, 0.9, 0), (0.22, 0.08, 0.22)),
     ], pos=(x, 0, z), active=False) for i, (x, z) in enumerate(BARN_BAGS)]
-    workers = [node(f"Worker{i + 1}", pos=((i - 1) * 1.6, 0, -3.0), active=False) for i in range(3)]
+    # The three workers stand in front of the barn; the island gives each its fields. The skin goes under
+    # SkinRoot when the barn hires the worker; harvested crops fly to CollectRoot.
+    workers = [node(f"Worker{i + 1}", [node("SkinRoot"), node("CollectRoot", pos=(0, 1.2, 0))],
+                    pos=((i - 1) * 1.6, 0, -3.0), active=False, layer="Character", comps=[
+                        {"type": "WorkerController", "fields": {
+                            "SkinRoot": f"#Workers/Worker{i + 1}/SkinRoot",
+                            "CollectRoot": f"#Workers/Worker{i + 1}/CollectRoot",
+                            "BaseSpeed": 1, "MaxAngularSpeed": 540,
+                            "MinRunningAnimSpeed": 0.9, "MaxRunningAnimSpeed": 1.2}}]) for i in range(3)]
     fields = {"DockingSpot": "#DockingSpot", "Bags": [f"#Bags/Bag{i}" for i in range(len(bags))],
               "RootMesh": "#Model:MeshFilter", "NormalBarn": "@Meshes/Island/Barn", "BigBarn": "@Meshes/Island/BigBarn",
-              "UIPoint": "#UIPoint"}
+              "UIPoint": "#UIPoint", "Workers": [f"#Workers/Worker{i + 1}:WorkerController" for i in range(3)],
+              # While the worker popup is open the camera looks down at the barn from closer.
+              "BarnPreset": {"HorrizontalRotation": {"Value": 0, "Duration": 1},
+                             "VerticalRotation": {"Value": 42, "Duration": 1},
+                             "CameraHeight": {"Value": 1, "Duration": 1},
+                             "CameraDistance": {"Value": 20, "Duration": 1},
+                             "Offset": {"Value": [0, 0, 3], "Duration": 1}}}
     return node("Barn", [
         {"name": "Model", "components": [{"type": "MeshFilter", "fields": {"sharedMesh": "@Meshes/Island/Barn"}},
                                          {"type": "MeshRenderer", "fields": {"sharedMaterial": mat("Vertex")}}]},
@@ -358,6 +373,28 @@ def barn_prefab():
         node("UIPoint", pos=(0, 5.0, 0)),
         node("Workers", workers),
     ], layer="Interaction", comps=[box_collider((3.8, 3.0, 3.6), (0, 1.5, 0)), {"type": "Barn", "fields": fields}])
+
+
+def worker_overrides(d, parcels, barn):
+    """The fields of a barn's three workers: the section's field crops, nearest the barn first, in turn
+    (worker 1 the nearest crop, worker 2 the next, worker 3 the first again when there are two); each
+    worker gets every field of its crop in the section, nearest first."""
+    sname = d["sections"][barn["section"]]["name"]
+    near = lambda q: abs(q["x"] - barn["x"]) + abs(q["z"] - barn["z"])
+    fields = sorted((q for q in parcels if q["section"] == barn["section"] and q["kind"] == "field"),
+                    key=lambda q: (near(q), -q["z"], q["x"]))
+    crops = []
+    for q in fields:
+        if q["args"][0] not in crops:
+            crops.append(q["args"][0])
+    if not crops:
+        raise IslandError(f"{d['file']}: the barn at ({barn['x']}, {barn['z']}) has no field in its section")
+    out = {}
+    for i in range(3):
+        crop = crops[i % len(crops)]
+        refs = [f"#{sname}/P_{q['x']}_{q['z']}/Visual/Field_{q['x']}_{q['z']}" for q in fields if q["args"][0] == crop]
+        out[f"Workers/Worker{i + 1}"] = {"components": [{"type": "WorkerController", "fields": {"Fields": refs}}]}
+    return out
 
 
 def barn_prices(section):
@@ -377,7 +414,8 @@ def barn_prices(section):
 # The pen animals: the product each gives, its scream, and its look (looking along +z). Each stands on a
 # solid box on "Animal" that the farmer's touch finds, on a body that runs free only while it flees.
 ANIMAL_BOUND_LAYER = 19
-ANIMALS = {"Cow": ("Milk", "Moo1"), "Sheep": ("Wool", "Sheep1"), "Chicken": ("Egg", ""), "Pig": ("Truffle", "")}
+ANIMALS = {"Cow": ("Milk", "Moo1"), "Sheep": ("Wool", "Sheep1"), "Chicken": ("Egg", ""), "Pig": ("Truffle", ""),
+           "Beehive": ("Honey", "")}
 
 
 def animal_prefabs():
@@ -422,6 +460,25 @@ def animal_prefabs():
             prim("EarR", "Cube", "PigSnout", (-0.18, 0.98, 0.55), (0.14, 0.04, 0.14), rot=(0, 0, -25)),
             *legs("Pig", 0.16, 0.3, 0.22, 0.35),
         ], (0.85, 1.0, 1.3)),
+        # A straw hive on a post, its honey jars at its foot while ready, and its bees looping round it.
+        "Beehive": ([
+            prim("Post", "Cube", "Wood", (0, 0.35, 0), (0.35, 0.7, 0.35)),
+            prim("Board", "Cube", "Wood", (0, 0.74, 0), (1.2, 0.08, 1.2)),
+            *[prim(f"Ring{i}", "Sphere", "Hive" if i % 2 == 0 else "HiveBand", (0, 1.05 + i * 0.28, 0),
+                   (1.05 - i * 0.18, 0.36, 1.05 - i * 0.18)) for i in range(4)],
+            prim("Door", "Cube", "Black", (0, 0.95, 0.47), (0.22, 0.14, 0.06)),
+            node("Honey", [node(f"Jar{i}", [
+                prim("Jar", "Cylinder", "Honey", (0, 0.18, 0), (0.28, 0.18, 0.28)),
+                prim("Lid", "Cylinder", "Wood", (0, 0.38, 0), (0.3, 0.04, 0.3)),
+            ], pos=(x, 0, 0.9), active=False) for i, x in enumerate((-0.45, 0, 0.45))]),
+            node("Bees", [node(f"Bee{i}", [node("Body", [
+                prim("Bee", "Sphere", "Bee", (0, 0, 0), (0.16, 0.13, 0.2)),
+                prim("Stripe", "Cube", "Black", (0, 0, 0), (0.17, 0.14, 0.04)),
+                prim("Wings", "Cube", "Trim", (0, 0.08, 0), (0.28, 0.02, 0.08)),
+            ])], comps=[{"type": "BeeController", "fields": {"speed": 0.22 + 0.04 * i, "PathHeigh": 1.7,
+                                                              "HorizontalRadius": 1.6, "VerticalRadius": 0.6}}])
+                for i in range(3)]),
+        ], (1.2, 1.9, 1.2)),
     }
     out = {}
     for name, (children, size) in looks.items():
@@ -431,6 +488,9 @@ def animal_prefabs():
         if name == "Sheep":
             kind = "SheepController"
             fields.update({"SheepWithFurr": "#Fleece", "SheepWithoutFurr": "#Shorn"})
+        if name == "Beehive":
+            kind = "Beehive"
+            fields.update({"IsStatic": True, "Honeys": [f"#Honey/Jar{i}" for i in range(3)]})
         out[name] = node(name, children, layer="Animal", comps=[
             box_collider(size, (0, size[1] / 2, 0)),
             # Only the yaw turns: X 16 | Z 64.
@@ -736,7 +796,8 @@ def build_island(d):
             extra.append({"prefab": "Prefabs/Island/Barn", "name": bname, "transform": {"position": [0, 0, 0.6]},
                           "components": [{"type": "Barn", "fields": barn_prices(s)}] +
                           # The tutorial's barn: the first of the island's play.
-                          ([{"type": "BarnTutoPatcher"}] if p["section"] == 0 else [])})
+                          ([{"type": "BarnTutoPatcher"}] if p["section"] == 0 else []),
+                          "overrides": worker_overrides(d, parcels, p)})
             fields["Barn"] = f"{path}/Visual/{bname}"
         elif kind == "animal":
             beast = p["args"][0] if p["args"] else "Cow"
@@ -748,7 +809,9 @@ def build_island(d):
             extra.append({"prefab": f"Prefabs/Island/{beast}", "name": aname,
                           "transform": {"position": [0.5, 0, 0.3], "rotation": [0, 35, 0]}})
             fields["Animal"] = f"{path}/Visual/{aname}"
-            for side, (fx, fz, ry) in enumerate([(0, 2.8, 0), (0, -2.8, 0), (2.8, 0, 90), (-2.8, 0, 90)]):
+            # A hive stands free: it never runs away.
+            for side, (fx, fz, ry) in enumerate([] if beast == "Beehive" else
+                                                [(0, 2.8, 0), (0, -2.8, 0), (2.8, 0, 90), (-2.8, 0, 90)]):
                 assets.append({"prefab": "Prefabs/Island/Fence", "name": f"Fence{side}",
                                "transform": {"position": [fx, 0, fz], "rotation": [0, ry, 0]}})
         elif kind == "decoration":

@@ -347,6 +347,89 @@ def barn_hud():
                           {"type": "ContentSizeFitter", "fields": {"verticalFit": "PreferredSize"}}]),
         ]}
 
+# ---- the worker popup ----
+
+CREAM = [1, 0.97, 0.88, 1]
+BROWN = [0.29, 0.2, 0.12, 1]
+
+def upgrade_line(i, capacity):
+    """One line of the worker popup: its picture, title and level on the left, the crop (or, for the
+    capacity, the three crops) with the line's text in the middle, the buy button on the right (the price,
+    or the ad symbol and the hard currency an ad gives), and a worker's skin button."""
+    at = f"#PopupWorker/Window/Lines/Line{i}"
+    crops = 3 if capacity else 1
+    crop_nodes = []
+    for j in range(crops):
+        icon_x, size = (114 + j * 125, 32) if capacity else (136, 48)
+        crop_nodes.append(node(f"Crop{j}", [rect((0, 0.5), pos=(icon_x, -24), size=(size, size)), image()]))
+        crop_nodes.append(node(f"CropText{j}", [
+            rect((0, 0.5), pos=(icon_x + size // 2 + 2, -24), size=(90 if capacity else 300, 50), pivot=(0, 0.5)),
+            {"type": "Text", "fields": {"fontSize": 20 if capacity else 26, "fontStyle": "Bold", "color": BROWN,
+                                        "alignment": "MiddleLeft", "raycastTarget": False,
+                                        "horizontalOverflow": "Overflow", "text": ""}}]))
+    def t(name, size, r, value="", color=WHITE, align="MiddleCenter"):
+        return node(name, [r, {"type": "Text", "fields": {"fontSize": size, "fontStyle": "Bold", "color": color,
+                                                           "alignment": align, "raycastTarget": False,
+                                                           "horizontalOverflow": "Overflow", "text": value}}])
+    fields = {
+        "Title": f"{at}/Title:Text", "LevelText": f"{at}/Level:Text", "CostText": f"{at}/Button/Price/Cost:Text",
+        "ButtonText": f"{at}/Button/Label:Text",
+        "CropUpgradeText": [f"{at}/Middle/CropText{j}:Text" for j in range(crops)],
+        "CropIcon": [f"{at}/Middle/Crop{j}:Image" for j in range(crops)],
+        "UpgradeLineIcon": f"{at}/Icon:Image", "MaxedText": f"{at}/Maxed", "Background": f"{at}:Image",
+        "PlayIcon": f"{at}/Button/Play:Image",
+        "UnlockColor": GREEN, "UpgradeColor": [0.2, 0.6, 0.9, 1], "GrayedButtonColor": [0.62, 0.62, 0.62, 1],
+        "AdGateColors": {"Background": [0.98, 0.62, 0.12, 1], "PlayButton": WHITE},
+        "AdGateNoAdColors": {"Background": [0.75, 0.66, 0.55, 1], "PlayButton": [0.9, 0.9, 0.9, 1]},
+        "PopupBackgroundColor": [0.98, 0.91, 0.76, 1], "PopupLockedBackgroundColor": [0.8, 0.77, 0.72, 1],
+        "PictoLockedColor": [0.45, 0.45, 0.45, 1],
+        "HCGainRoot": f"{at}/Button/HCGain", "HCGainText": f"{at}/Button/HCGain/Amount:Text",
+        "UpgradeButton": f"{at}/Button:Button", "PriceRoot": f"{at}/Button/Price",
+        "SkinButtonRoot": f"{at}/Skin", "SkinButton": f"{at}/Skin:Button"}
+    return node(f"Line{i}", [rect((0.5, 1), pos=(0, -175 - 160 * i), size=(690, 150)),
+                             image("RoundPanel", [0.98, 0.91, 0.76, 1], sliced=True),
+                             {"type": "BarnUpgradeLine", "fields": fields}], [
+        node("Icon", [rect((0, 1), pos=(58, -50), size=(72, 72)), image("Parcel" if capacity else "ToolScythe")]),
+        t("Title", 34, rect((0, 1), pos=(110, -30), size=(270, 50), pivot=(0, 0.5)), "", BROWN, "MiddleLeft"),
+        t("Level", 26, rect((0, 1), pos=(385, -30), size=(95, 44), pivot=(0, 0.5)), "", [0.45, 0.33, 0.2, 1], "MiddleLeft"),
+        node("Middle", [rect((0, 0.5), pos=(0, 0), size=(460, 100), pivot=(0, 0.5))], crop_nodes),
+        node("Maxed", [rect((1, 0.5), pos=(-108, 0), size=(190, 90))], [
+            label("Text", 46, fill_rect(), value="MAX", color=GOLD)], active=False),
+        node("Button", [rect((1, 0.5), pos=(-108, -5), size=(190, 112)),
+                        image("RoundButton", GREEN, sliced=True, raycast=True), {"type": "Button"}], [
+            label("Label", 34, rect((0, 1), (1, 1), (0, -28), (0, 44)), value="Buy"),
+            node("Price", [rect((0, 0), (1, 0), (0, 32), (0, 50))], [
+                node("Coin", [rect((0, 0.5), pos=(34, 0), size=(50, 50)), image("Coin")]),
+                label("Cost", 36, rect((0, 0), (1, 1), (24, 0), (-56, 0)), value="0"),
+            ]),
+            node("Play", [rect((0, 0), (1, 0), (0, 36), (44, 44)), image("Arrow")], active=False),
+            node("HCGain", [rect((0.5, 1), pos=(0, 18), size=(150, 50)), image("RoundPill", DARK_PILL, sliced=True)], [
+                node("Gem", [rect((0, 0.5), pos=(24, 0), size=(44, 44)), image("Gem")]),
+                label("Amount", 32, rect((0, 0), (1, 1), (22, 0), (-48, 0)), value="+10"),
+            ], active=False),
+        ]),
+        node("Skin", [rect((0, 0), pos=(58, 26), size=(90, 40)),
+                      image("RoundButton", [0.55, 0.4, 0.85, 1], sliced=True, raycast=True), {"type": "Button"}],
+             [label("Label", 24, fill_rect(), value="Skin")], active=False),
+    ])
+
+def worker_popup():
+    """The barn's worker popup: three worker lines and the capacity line on a cream panel over a dimmed
+    screen, with its close button; 750 x 840 once a worker is hired (the capacity line shows), else 750 x 580."""
+    lines = [upgrade_line(i, i == 3) for i in range(4)]
+    return node("PopupWorker", [fill_rect(), {"type": "PopupWorker", "fields": {
+        "Lines": [f"#PopupWorker/Window/Lines/Line{i}:BarnUpgradeLine" for i in range(4)],
+        "Window": "#PopupWorker/Window:RectTransform", "CloseButton": "#PopupWorker/Window/Close:Button"}}], [
+        node("Dim", [fill_rect(), image(color=[0, 0, 0, 0.45], raycast=True)]),
+        node("Window", [rect(pos=(0, 60), size=(750, 840), pivot=(0.5, 0.5)), image("RoundPanel", CREAM, sliced=True, raycast=True)], [
+            label("Title", 56, rect((0.5, 1), pos=(0, -60), size=(600, 80)), key="Workers", value="Workers", color=BROWN),
+            node("Lines", [fill_rect()], lines),
+            node("Close", [rect((1, 1), pos=(-20, -20), size=(100, 100), pivot=(1, 1)),
+                           image("RoundButton", [0.9, 0.35, 0.3, 1], sliced=True, raycast=True), {"type": "Button"}],
+                 [label("X", 52, fill_rect(), value="X")]),
+        ]),
+    ], active=False)
+
 # ---- the HUD ----
 
 def hud():
@@ -449,7 +532,7 @@ def hud():
         node("SignRoot", [fill_rect()]),
         node("BarnHUDRoot", [fill_rect()]),
         bubble(),
-        game_screen, minigame, shop,
+        game_screen, minigame, shop, worker_popup(),
         node("SpritesRoot", [fill_rect()]),
         tuto,
         node("Riddle", [rect(size=(120, 120)), image("Ring", [1, 1, 1, 0.9])], active=False),
