@@ -374,10 +374,18 @@ void InteractionButtonRV::OnDown() {
     }
     ToolBox* tools = ToolBox::Instance();
     if (!tools || !tools->ShowRewarded) return;
-    tools->ShowRewarded("InterBut_" + _placement, [reward](bool success) {
-        if (!success) return;
-        if (reward) reward();
+    // The gems of a paid offer come with a watched ad (a skipped or failed one gives nothing), a
+    // moment after it: 3 s for the golden tool, 0.5 s for the others, on real time.
+    const float gemsDelay = _placement == "Field" ? 3.0f : 0.5f;
+    tools->ShowRewarded("InterBut_" + _placement, [reward, gemsDelay](bool success) {
+        if (success && reward) reward();
         if (ToolBox* box = ToolBox::Instance()) box->HideTools();
+        if (!success) return;
+        engine::Tweens::DelayedCall(gemsDelay, [] {
+            GameController* gc = GameController::Instance();
+            PlayerController* farmer = gc ? gc->Player.get() : nullptr;
+            if (gc && farmer) gc->SpawnHCDrop(gc->RVHCGainAmount, farmer->transform()->position(), false, 1);
+        }, true);
     });
 }
 
