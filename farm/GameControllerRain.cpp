@@ -67,11 +67,11 @@ static ParticleSystem* EnsureRain(GameController* gc) {
     ps->looping = true;
     ps->shape = engine::ParticleShape::Cone;
     ps->shapeAngle = 2;
-    ps->shapeRadius = 22;
-    ps->startSpeed = 24;
-    ps->startLifetime = 0.75f;
-    ps->startSize = 0.22f;
-    ps->startColor = engine::Color(0.72f, 0.84f, 1.0f, 0.85f);
+    ps->shapeRadius = 13;
+    ps->startSpeed = 11;
+    ps->startLifetime = 1.45f;
+    ps->startSize = 0.38f;
+    ps->startColor = engine::Color(0.82f, 0.9f, 1.0f, 0.95f);
     ps->maxParticles = 4000;
     ps->simulationSpace = engine::ParticleSimulationSpace::World;
     ps->rateOverTime = 0;

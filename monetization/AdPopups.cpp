@@ -420,7 +420,7 @@ void BuildAdScreens(GameObject* canvas, Transform* popupRoot) {
         Place(screen->gameObject(), {0, 0}, {1, 1}, {0, 0}, {0, 0});
         overlay->Screen = screen->gameObject();
         overlay->Title = Label("Title", screen->transform(), "", 56, Color(1, 1, 1, 0.8f));
-        Place(overlay->Title->gameObject(), {0.5f, 1}, {0.5f, 1}, {0, -110}, {900, 90});
+        Place(overlay->Title->gameObject(), {0.5f, 1}, {0.5f, 1}, {0, -260}, {900, 90});
         Image* art = Panel("Art", screen->transform(), Color(0.98f, 0.72f, 0.2f, 1), round);
         Place(art->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 80}, {900, 900});
         Text* pitch = Label("Pitch", art->transform(), "Sunny Valley Seeds\n\nGrow more,\nharvest faster!", 76,
