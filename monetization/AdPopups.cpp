@@ -64,10 +64,11 @@ void AdButton::Start() {
 
 void AdButton::Update() { RefreshAd(); }
 
+// A new showing: the flags first, so that the refresh's ":Proposed" counts for this showing.
 void AdButton::OnEnable() {
-    RefreshAd();
     _proposed = false;
     _triggered = false;
+    RefreshAd();
 }
 
 void AdButton::OnDisable() {
@@ -378,7 +379,12 @@ void BuildAdScreens(GameObject* canvas, Transform* popupRoot) {
         Place(popup->Message->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -40}, {800, 110});
         popup->Message->SetSupportRichText(true);
         popup->HCGainText = Label("HCGain", card->transform(), "", 56, Color(0.2f, 0.55f, 0.85f, 1));
-        Place(popup->HCGainText->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -140}, {600, 80});
+        Place(popup->HCGainText->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {30, -140}, {300, 80});
+        Image* gem = CreateUIObject("Gem", card->transform())->AddComponent<Image>();
+        gem->SetSprite(LoadSprite("Sprites/UI/Gem"));
+        gem->SetPreserveAspect(true);
+        gem->raycastTarget = false;
+        Place(gem->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {-70, -140}, {70, 70});
         CustomButton* collect = Button("CollectButton", card->transform(), Loc("WatchAd"), green, roundButton,
                                        {0, -270}, {560, 150}, [popup] { popup->OnSucess(); });
         popup->CollectButton = collect;
@@ -398,7 +404,12 @@ void BuildAdScreens(GameObject* canvas, Transform* popupRoot) {
         popup->Message = Label("Message", card->transform(), "", 50, Color(0.15f, 0.3f, 0.5f, 1));
         Place(popup->Message->gameObject(), {0.5f, 1}, {0.5f, 1}, {0, -120}, {820, 160});
         popup->HCGainText = Label("HCGain", card->transform(), "", 64, Color(0.2f, 0.55f, 0.85f, 1));
-        Place(popup->HCGainText->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 10}, {400, 90});
+        Place(popup->HCGainText->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {35, 10}, {300, 90});
+        Image* gem = CreateUIObject("Gem", card->transform())->AddComponent<Image>();
+        gem->SetSprite(LoadSprite("Sprites/UI/Gem"));
+        gem->SetPreserveAspect(true);
+        gem->raycastTarget = false;
+        Place(gem->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {-70, 10}, {80, 80});
         Button("LetsGrowButton", card->transform(), Loc("LetsGrow"), green, roundButton, {0, -170}, {560, 140},
                [popup] { popup->OnLetsGrowButtonClicked(); });
         GameObject* iap = CreateUIObject("IAPButtonRoot", card->transform());

@@ -384,7 +384,7 @@ void InteractionButtonRV::OnDown() {
         engine::Tweens::DelayedCall(gemsDelay, [] {
             GameController* gc = GameController::Instance();
             PlayerController* farmer = gc ? gc->Player.get() : nullptr;
-            if (gc && farmer) gc->SpawnHCDrop(gc->RVHCGainAmount, farmer->transform()->position(), false, 1);
+            if (gc) gc->SpawnHCDrop(gc->RVHCGainAmount, farmer ? farmer->transform()->position() : engine::Vector3::zero(), false, 1);
         }, true);
     });
 }

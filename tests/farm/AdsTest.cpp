@@ -20,6 +20,8 @@
 #include "online/AnalyticsManager.h"
 #include "platform/PublisherAds.h"
 #include "platform/PublisherSdk.h"
+#include "ui/ToolBox.h"
+#include "world/CoinDrop.h"
 #include "tests/support/EngineFixture.h"
 
 using namespace farm;
@@ -354,6 +356,155 @@ TEST_F(AdsSession, TheSuperFarmerItemAddsItsTimeOnlyForAWatchedAd) {
     EXPECT_FLOAT_EQ(GameController::GameSave()->SuperFarmerSave.SuperFarmerDuration, 2);
     EXPECT_TRUE(GameController::GameSave()->SuperFarmerSave.IsSuperFarmerModeOn());
     EXPECT_FLOAT_EQ(SavedDocument()["GameSave"]["SuperFarmerSave"]["SuperFarmerDuration"], 2);
+}
+
+// ---- ad buttons and popups ----
+
+// A session whose gems can be counted: the controller throws copies of a bare gem template.
+class AdScreensSession : public AdsSession {
+protected:
+    GameController* StartWithGems() {
+        GameController* gc = Start();
+        GameObject* gem = GameObject::Create("Gem");
+        gem->AddComponent<HCDrop>();
+        gem->SetActive(false);
+        gc->HCDrop = engine::Ref<GameObject>(gem);
+        gc->RVHCGainAmount = 4;
+        return gc;
+    }
+    // The hard currency booked: the gems' value counts when they land.
+    int Gems() { return GameController::GameSave()->HCBalance; }
+};
+
+TEST_F(AdScreensSession, TheOfferScreenPaysGemsAndTheRewardOnlyForAWatchedAd) {
+    GameController* gc = StartWithGems();
+    GameObject* screen = GameObject::Create("PopUpAd");
+    PopUpAd* popup = screen->AddComponent<PopUpAd>();
+    screen->SetActive(false);
+    struct Case {
+        AdOutcome outcome;
+        bool back;  // dismissed with the back key instead of watching
+        std::vector<bool> answer;
+        int gems;
+    };
+    for (Case c : {Case{AdOutcome::Completed, false, {true}, 4}, Case{AdOutcome::Skipped, false, {false}, 0},
+                   Case{AdOutcome::Completed, true, {false}, 0}}) {
+        ads.SetOutcome(AdKind::RewardedVideo, c.outcome);
+        int before = Gems();
+        std::vector<bool> answers;
+        gc->ShowAdUX(true, "+12", "Pig", [&answers](bool ok) { answers.push_back(ok); });
+        ASSERT_TRUE(popup->IsOpened());
+        Step();
+        if (c.back) {
+            popup->CloseWithBackButton();
+        } else {
+            popup->OnSucess();
+            popup->OnSucess();  // a second tap opens no second ad
+        }
+        StepSeconds(5);  // the ad, then its gems' flight
+        EXPECT_EQ(answers, c.answer) << platform::AdOutcomeName(c.outcome) << c.back;
+        EXPECT_EQ(Gems() - before, c.gems) << platform::AdOutcomeName(c.outcome) << c.back;
+        EXPECT_FALSE(popup->IsOpened()) << "the requester's answer closes the offer";
+    }
+    EXPECT_EQ(ads.Shows.size(), 2u);
+}
+
+TEST_F(AdScreensSession, AdButtonsRunTheirActionAfterTheirAdAndAPlainOneAtOnce) {
+    Start();
+    SetClock(NOON + TimeSpan::FromSeconds(5));  // the interstitial pacing refuses now
+    GameObject* go = GameObject::Create("AdButton");
+    go->AddComponent<engine::Image>();
+    AdButton* button = go->AddComponent<AdButton>();
+    int actions = 0;
+    button->OnButtonClicked.AddListener([&actions] { ++actions; });
+    Step();
+    EXPECT_EQ(sdk.Count("Rewarded:rewardedVideo:Proposed"), 1);
+    button->OnClick();
+    button->OnClick();  // the second tap while the ad shows opens nothing
+    EXPECT_EQ(actions, 0);
+    StepSeconds(2);
+    EXPECT_EQ(actions, 1);
+    EXPECT_EQ(ads.Shows.size(), 1u);
+    EXPECT_EQ(sdk.Count("Rewarded:rewardedVideo:Proposed"), 1) << "once while it stays shown";
+    // An interstitial button forces its ad past the pacing.
+    button->ShowIV = true;
+    button->AdName = "Recap";
+    button->OnClick();
+    StepSeconds(2);
+    EXPECT_EQ(actions, 2);
+    EXPECT_EQ(ads.Shows.back().second, "recapInterstitial");
+    // Without an ad required it is a plain button.
+    button->Init("Collect", "");
+    button->OnClick();
+    EXPECT_EQ(actions, 3);
+    EXPECT_EQ(ads.Shows.size(), 2u);
+}
+
+TEST_F(AdScreensSession, TheWaitingButtonShowsTheAdOnceOneIsReadyOrGivesUp) {
+    Start();
+    RVLoadingButton* button = GameObject::Create("Collect")->AddComponent<RVLoadingButton>();
+    std::vector<bool> results;
+    button->OnButtonClicked.AddListener([&results](bool ok) { results.push_back(ok); });
+    ads.SetOutcome(AdKind::RewardedVideo, AdOutcome::NotLoaded);
+    button->OnClick();
+    float remaining = button->Remaining();
+    button->OnClick();  // ignored while waiting
+    EXPECT_FLOAT_EQ(button->Remaining(), remaining);
+    StepSeconds(3);
+    EXPECT_TRUE(button->IsWaiting());
+    ads.SetOutcome(AdKind::RewardedVideo, AdOutcome::Completed);  // the ad becomes ready
+    Step();
+    EXPECT_FALSE(button->IsWaiting());
+    StepSeconds(2);
+    EXPECT_EQ(results, std::vector<bool>{true});
+    // With no ad at all the wait runs out silently after 5.99 s.
+    ads.SetOutcome(AdKind::RewardedVideo, AdOutcome::NotLoaded);
+    button->OnClick();
+    StepSeconds(5.9);
+    EXPECT_TRUE(button->IsWaiting());
+    StepSeconds(0.2);
+    EXPECT_FALSE(button->IsWaiting());
+    EXPECT_EQ(results.size(), 1u);
+}
+
+TEST_F(AdScreensSession, AFreeRainEndsWithoutAdAndCountsAsTheAdMoment) {
+    GameController* gc = Start();
+    GameObject* popupObject = GameObject::Create("PopupRain");
+    PopupRain* popup = popupObject->AddComponent<PopupRain>();
+    popupObject->SetActive(false);
+    GameController::GameSave()->VIPSubscription = true;
+    SetClock(NOON + TimeSpan::FromHours(1));
+    gc->StartRain();
+    ASSERT_TRUE(popup->IsOpened());
+    EXPECT_TRUE(popup->IsFree());
+    StepSeconds(0.6);
+    popup->OnLetsGrowButtonClicked();
+    EXPECT_FALSE(gc->IsRaining());
+    EXPECT_TRUE(ads.Shows.empty());
+    EXPECT_EQ(facade->LastAdSeenDateTime(), engine::Clock::Now());
+}
+
+TEST_F(AdScreensSession, APaidGoldenOfferRewardsAndPaysGemsOnlyAfterAWatchedAd) {
+    GameController* gc = StartWithGems();
+    ToolBox* tools = GameObject::Create("Tools")->AddComponent<ToolBox>();
+    gc->SuperFarmerManager = std::make_shared<SuperFarmerManager>(SuperFarmerManager::DEFAULT_DURATIONS);
+    InteractionButtonRV* button = GameObject::Create("Golden")->AddComponent<InteractionButtonRV>();
+    // The farm wires the tool box at start-up; a tool box made later is wired the same way.
+    tools->ShowRewarded = [this](const std::string& placement, std::function<void(bool)> done) {
+        facade->ShowRewarded(placement, std::move(done));
+    };
+    int rewards = 0;
+    for (AdOutcome outcome : {AdOutcome::Skipped, AdOutcome::Completed}) {
+        ads.SetOutcome(AdKind::RewardedVideo, outcome);
+        button->Init(nullptr, [&rewards] { ++rewards; }, "Tree");
+        ASSERT_FALSE(button->IsFree());
+        int before = Gems();
+        button->OnDown();
+        StepSeconds(5);  // the ad, the gems half a second after it, their flight
+        EXPECT_EQ(Gems() - before, outcome == AdOutcome::Completed ? 4 : 0) << platform::AdOutcomeName(outcome);
+    }
+    EXPECT_EQ(rewards, 1);
+    EXPECT_EQ(ads.Shows.back().second, "InterBut_Tree");
 }
 
 }  // namespace
