@@ -51,7 +51,10 @@ void GameController::InitAds() {
     if (ToolBox* tools = ToolBox::Instance()) {
         tools->CanBuySuperFarmer = [] {
             GameController* gc = Instance();
-            return gc && gc->SuperFarmerManager && gc->SuperFarmerManager->CanBuySuperFarmer();
+            FarmSave* save = GameSave();
+            // Unlimited power is a boost that never ends: the golden tool is not offered then.
+            return gc && gc->SuperFarmerManager && gc->SuperFarmerManager->CanBuySuperFarmer() &&
+                   !(save && save->IsUnlimitedPowerActive());
         };
         tools->ShowRewarded = [](const std::string& placement, std::function<void(bool)> done) {
             AdsManager* ads = AdsManager::Instance();

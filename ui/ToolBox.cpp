@@ -13,7 +13,10 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "farm/CropData.h"
+#include "engine/services/Application.h"
+#include "engine/time/Time.h"
 #include "farm/GameController.h"
+#include "monetization/AdsManager.h"
 #include "framework/LocalizationManager.h"
 #include "online/AnalyticsManager.h"
 #include "ui/TutoManager.h"
@@ -361,9 +364,26 @@ void InteractionButtonRV::Init(std::shared_ptr<Sprite> sprite, std::function<voi
     FarmSave* save = GameController::GameSave();
     _free = !(placement == "Field" && save && save->IsUnlimitedPowerActive()) && ToolBox::IsRvToolFree(placement);
     if (FreeRoot) FreeRoot->SetActive(_free);
+    RefreshClickable();
+}
+
+void InteractionButtonRV::Update() {
+    if (engine::Time::time() >= _nextCheck) RefreshClickable();
+}
+
+void InteractionButtonRV::RefreshClickable() {
+    bool online = engine::Application::internetReachability() !=
+                  engine::Application::NetworkReachability::NotReachable;
+    AdsManager* ads = AdsManager::Instance();
+    // Without an ads facade (a bare tool box) the press goes to the tool box's own ad hook.
+    bool ready = !ads || ads->IsRewardedAdAvailable();
+    _clickable = _free || (online && ready);
+    if (ToolImage) ToolImage->SetColor(_clickable ? Color::white() : Color(0.6f, 0.6f, 0.6f, 1));
+    _nextCheck = engine::Time::time() + 1;
 }
 
 void InteractionButtonRV::OnDown() {
+    if (!_clickable) return;
     UIUtility::OnButtonClicked(nullptr, false);
     if (FarmSave* save = GameController::GameSave()) save->IncreaseGIPlacementTriggers(_placement);
     auto reward = _reward;

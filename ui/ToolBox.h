@@ -7,6 +7,7 @@
 // objects implement them.
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,13 +117,19 @@ public:
     void OnDown();
     const std::string& Placement() const { return _placement; }
     bool IsFree() const { return _free; }
+    // Free, or online with a rewarded video ready; looked at once a second of game time.
+    bool IsClickable() const { return _clickable; }
+    void RefreshClickable();
 
     void Awake() override;
+    void Update() override;
 
 private:
     std::function<void()> _reward;
     std::string _placement;
     bool _free = false;
+    bool _clickable = false;
+    float _nextCheck = std::numeric_limits<float>::lowest();
 };
 
 class ToolBox : public engine::Component {

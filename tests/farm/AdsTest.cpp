@@ -9,7 +9,10 @@
 #include <nlohmann/json.hpp>
 
 #include "config/DVR.h"
+#include "characters/PlayerController.h"
 #include "engine/core/GameObject.h"
+#include "engine/services/Application.h"
+#include "engine/resources/Resources.h"
 #include "engine/time/Clock.h"
 #include "engine/time/Time.h"
 #include "farm/GameController.h"
@@ -358,6 +361,31 @@ TEST_F(AdsSession, TheSuperFarmerItemAddsItsTimeOnlyForAWatchedAd) {
     EXPECT_FLOAT_EQ(SavedDocument()["GameSave"]["SuperFarmerSave"]["SuperFarmerDuration"], 2);
 }
 
+TEST_F(AdsSession, TheFarmersBoostedModeFollowsTheSavedBoostAcrossARestart) {
+    // A boost of 3 minutes bought a minute before the game starts (universal time in the file).
+    std::ofstream(dataDir() / "save.json")
+        << R"({"GameSave":{"TutoFinished":true,"SuperFarmerSave":{"SuperFarmerStartTime":"2026-06-01T11:59:00Z",)"
+        << R"("SuperFarmerDuration":3.0}}})";
+    GameObject* prefab = engine::Resources::Load<GameObject>("Prefabs/Player");
+    ASSERT_TRUE(prefab);
+    GameObject::Instantiate(prefab);
+    GameController* gc = Start();
+    ASSERT_TRUE(gc->Player);
+    StepSeconds(0.2);
+    EXPECT_TRUE(gc->Player->IsSuperFarmer);
+    AdvanceClock(TimeSpan::FromMinutes(2) + TimeSpan::FromSeconds(1));
+    StepSeconds(0.2);
+    EXPECT_FALSE(gc->Player->IsSuperFarmer) << "the boost ran out while playing";
+    gc->SaveGame();
+
+    engine::SceneManager::RegisterScene("AdsRestart", [](engine::Scene&) {});
+    ASSERT_TRUE(engine::SceneManager::LoadSceneImmediate("AdsRestart"));
+    GameObject::Instantiate(prefab);
+    gc = Start();
+    StepSeconds(0.2);
+    EXPECT_FALSE(gc->Player->IsSuperFarmer) << "an expired boost stays off after a restart";
+}
+
 // ---- ad buttons and popups ----
 
 // A session whose gems can be counted: the controller throws copies of a bare gem template.
@@ -505,6 +533,14 @@ TEST_F(AdScreensSession, APaidGoldenOfferRewardsAndPaysGemsOnlyAfterAWatchedAd) 
     }
     EXPECT_EQ(rewards, 1);
     EXPECT_EQ(ads.Shows.back().second, "InterBut_Tree");
+    // Offline, a paid offer cannot be pressed (the next once-a-second look finds it so).
+    engine::Application::SetInternetReachability(engine::Application::NetworkReachability::NotReachable);
+    StepSeconds(1.1);
+    EXPECT_FALSE(button->IsClickable());
+    button->OnDown();
+    StepSeconds(1);
+    EXPECT_EQ(ads.Shows.size(), 2u);
+    engine::Application::SetInternetReachability(engine::Application::NetworkReachability::ReachableViaLocalAreaNetwork);
 }
 
 }  // namespace
