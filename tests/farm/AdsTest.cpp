@@ -24,6 +24,8 @@
 #include "platform/PublisherAds.h"
 #include "platform/PublisherSdk.h"
 #include "ui/ToolBox.h"
+#include "ui/UIController.h"
+#include "world/WorldController.h"
 #include "world/CoinDrop.h"
 #include "tests/support/EngineFixture.h"
 
@@ -288,6 +290,65 @@ TEST(AdaptiveIntensity, IndexesFollowTheWatchedCount) {
 }
 
 // ---- rain ----
+
+TEST_F(AdsSession, ABreakOfPlayStartsTheRainOnlyWhenNothingStandsInItsWay) {
+    std::ofstream(dataDir() / "save.json") << R"({"GameSave":{"TutoFinished":true}})";
+    auto* wc = GameObject::Create("WorldController")->AddComponent<WorldController>();
+    wc->WorldDescs.resize(1);
+    wc->WorldDescs[0].ID = "Island0";
+    GameObject::Instantiate(engine::Resources::Load<GameObject>("Prefabs/Player"));
+    UIController* ui = GameObject::Create("Canvas")->AddComponent<UIController>();
+    GameController* gc = Start();
+    ASSERT_TRUE(gc->Player);
+    ASSERT_TRUE(wc->CanFieldsGrow()) << "the first field is still to sow";
+    gc->MinPigSpawnInterval = gc->MaxPigSpawnInterval = 1e6f;  // no passing animal meanwhile
+    gc->UpdateNextPigSpawn();
+    PopUp* somePopup = GameObject::Create("Popup")->AddComponent<PopUp>();
+    using Reach = engine::Application::NetworkReachability;
+    struct Case {
+        const char* what;
+        double secondsAfterStart;
+        std::function<void()> set, undo;
+        bool rains;
+    };
+    const std::vector<Case> cases = {
+        {"before the first interstitial's delay", 90, [] {}, [] {}, false},
+        {"a mini-game runs", 200, [gc] { gc->IsInMiniGame = true; }, [gc] { gc->IsInMiniGame = false; }, false},
+        {"a popup is open", 200, [ui, somePopup] { ui->OpenedPopUps.push_back(somePopup); },
+         [ui] { ui->OpenedPopUps.clear(); }, false},
+        {"the farmer is frozen", 200, [gc] { gc->Player->FreezePlayer(true); }, [gc] { gc->Player->UnFreeze(); },
+         false},
+        {"ads are off", 200, [this] { Doc().ShowAds = false; }, [this] { Doc().ShowAds = true; }, false},
+        {"offline", 200, [] { engine::Application::SetInternetReachability(Reach::NotReachable); },
+         [] { engine::Application::SetInternetReachability(Reach::ReachableViaLocalAreaNetwork); }, false},
+        {"VIP with ads off: free rain needs no interstitial", 200,
+         [this] {
+             Doc().ShowAds = false;
+             GameController::GameSave()->VIPSubscription = true;
+         },
+         [this] {
+             Doc().ShowAds = true;
+             GameController::GameSave()->VIPSubscription = false;
+         },
+         true},
+        {"nothing in the way", 200, [] {}, [] {}, true},
+    };
+    for (const Case& c : cases) {
+        facade->ResetInterstitialCoolDown(true);  // at NOON: the first interstitial waits 100 s
+        SetClock(NOON + TimeSpan::FromSeconds(c.secondsAfterStart));
+        c.set();
+        gc->CheckAdEvents();
+        EXPECT_EQ(gc->IsRaining(), c.rains) << c.what;
+        c.undo();
+        if (gc->IsRaining()) {
+            gc->StopRain();
+            StepSeconds(2.5);  // the farmer and the HUD come back
+            EXPECT_FALSE(wc->CanFieldsGrow()) << "the rain ripened the section";
+            gc->CleanSection();
+        }
+        SetClock(NOON);
+    }
+}
 
 TEST(RainGrowth, WavesTakeEveryCellOnceAndFollowTheirDelays) {
     int next = 0;
