@@ -13,6 +13,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/services/Log.h"
 #include "engine/services/Random.h"
+#include "engine/tween/TransformTweens.h"
 #include "engine/tween/Tween.h"
 #include "farm/GameController.h"
 #include "framework/FarmSoundManager.h"
@@ -100,7 +101,12 @@ void GameController::StartRain() {
         return;
     }
     rain->rateOverTime = RAIN_RATE;
-    if (farmer) farmer->SetInRainMode(true);
+    if (farmer) {
+        farmer->SetInRainMode(true);
+        // The farmer turns to look up into the rain (on game time: it stands still during the ad).
+        if (engine::Transform* visual = farmer->VisualRoot.get())
+            engine::DOLocalRotate(visual, {0, 156, 0}, 0.4f).SetLink(visual->gameObject());
+    }
     if (sounds) sounds->StartRain();
     UIController* ui = UIController::Instance();
     if (ui && ui->SignRoot) ui->SignRoot->gameObject()->SetActive(false);

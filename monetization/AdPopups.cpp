@@ -58,6 +58,8 @@ void AdButton::Init(const std::string& label, const std::string& adId) {
 }
 
 void AdButton::Start() {
+    if (OverrideDefaultColor) ActiveColor = OverridenColor;
+    if (OverrideDefaultUnactiveColor) UnactiveColor = OverridenUnactiveColor;
     RefreshAd();
     Refresh();
 }
@@ -462,7 +464,11 @@ const auto AD_BUTTON = reflect::Class<AdButton>("AdButton")
                            .Field("ShowIV", &AdButton::ShowIV)
                            .Field("AdName", &AdButton::AdName)
                            .Field("active", &AdButton::active)
-                           .Field("AdImage", &AdButton::AdImage);
+                           .Field("AdImage", &AdButton::AdImage)
+                           .Field("OverrideDefaultColor", &AdButton::OverrideDefaultColor)
+                           .Field("OverridenColor", &AdButton::OverridenColor)
+                           .Field("OverrideDefaultUnactiveColor", &AdButton::OverrideDefaultUnactiveColor)
+                           .Field("OverridenUnactiveColor", &AdButton::OverridenUnactiveColor);
 const auto POPUP_AD = reflect::Class<PopUpAd>("PopUpAd").Base<PopUp>();
 const auto RV_LOADING_BUTTON = reflect::Class<RVLoadingButton>("RVLoadingButton")
                                    .Base<Component>()

@@ -31,6 +31,9 @@ public:
     std::string AdName = "rewardedVideo";
     bool active = true;
     engine::Ref<engine::Image> AdImage;
+    // Colours that replace the button's own when it starts.
+    bool OverrideDefaultColor = false, OverrideDefaultUnactiveColor = false;
+    engine::Color OverridenColor = engine::Color::white(), OverridenUnactiveColor = engine::Color::white();
     engine::Event<> OnAdTriggered;
 
     void Init(const std::string& label, const std::string& adId);

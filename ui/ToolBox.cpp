@@ -5,6 +5,8 @@
 
 #include "ui/ToolBox.h"
 
+#include <sstream>
+
 #include "characters/PlayerController.h"
 #include "engine/reflect/Builder.h"
 #include "engine/render/Texture.h"
@@ -334,6 +336,9 @@ void InteractionButtonRV::Awake() {
 
 void InteractionButtonRV::Init(int toolIndex) {
     ToolBox* box = ToolBox::Instance();
+    GameController* controller = GameController::Instance();
+    const farm::SuperFarmerManager* manager = controller ? controller->SuperFarmerManager.get() : nullptr;
+    if (HCAmountText && controller) HCAmountText->SetText("+" + std::to_string(controller->RVHCGainAmount));
     if (box && ToolImage && toolIndex >= 0 && static_cast<size_t>(toolIndex) < box->GoldFieldToolSprites.size())
         ToolImage->SetSprite(box->GoldFieldToolSprites[toolIndex]);
     Init(
@@ -344,6 +349,18 @@ void InteractionButtonRV::Init(int toolIndex) {
                 boost->OnSuperFarmerBought(boost->GetNextExtraTime());
         },
         "Field");
+    if (TimeText) {
+        const SuperFarmerSave* boost = manager ? manager->Save() : nullptr;
+        std::string text;
+        if (boost && boost->IsSuperFarmerModeOn()) {
+            LocalizationManager* loc = LocalizationManager::Instance();
+            std::ostringstream minutes;
+            minutes << manager->GetNextExtraTime();
+            text = "+" + minutes.str() + "<size=30>" + (loc ? loc->Localize("MinuteShort") : "min") + "</size>";
+        }
+        TimeText->SetText(text);
+        TimeText->gameObject()->SetActive(true);
+    }
 }
 
 void InteractionButtonRV::Init(IShakeableTree* tree) {
@@ -359,6 +376,7 @@ void InteractionButtonRV::Init(IShakeableTree* tree) {
 void InteractionButtonRV::Init(std::shared_ptr<Sprite> sprite, std::function<void()> onClickedDelegate,
                                const std::string& placement) {
     if (ToolImage && sprite) ToolImage->SetSprite(std::move(sprite));
+    if (TimeText) TimeText->gameObject()->SetActive(false);  // the field offer shows it again
     _reward = std::move(onClickedDelegate);
     _placement = placement;
     FarmSave* save = GameController::GameSave();
@@ -379,6 +397,7 @@ void InteractionButtonRV::RefreshClickable() {
     bool ready = !ads || ads->IsRewardedAdAvailable();
     _clickable = _free || (online && ready);
     if (ToolImage) ToolImage->SetColor(_clickable ? Color::white() : Color(0.6f, 0.6f, 0.6f, 1));
+    if (InternetNeededRoot) InternetNeededRoot->SetActive(!online && !_free);
     _nextCheck = engine::Time::time() + 1;
 }
 
@@ -424,7 +443,10 @@ const auto INTERACTION_BUTTON = reflect::Class<InteractionButton>("InteractionBu
 const auto INTERACTION_BUTTON_RV = reflect::Class<InteractionButtonRV>("InteractionButtonRV")
                                        .Base<InteractionButtonBase>()
                                        .Field("CropImage", &InteractionButtonRV::CropImage)
-                                       .Field("FreeRoot", &InteractionButtonRV::FreeRoot);
+                                       .Field("FreeRoot", &InteractionButtonRV::FreeRoot)
+                                       .Field("TimeText", &InteractionButtonRV::TimeText)
+                                       .Field("HCAmountText", &InteractionButtonRV::HCAmountText)
+                                       .Field("InternetNeededRoot", &InteractionButtonRV::InternetNeededRoot);
 const auto TOOL_BOX = reflect::Class<ToolBox>("ToolBox")
                           .Base<Component>()
                           .Field("InteractionButtonPrefab", &ToolBox::InteractionButtonPrefab)

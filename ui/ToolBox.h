@@ -109,6 +109,10 @@ public:
     ENGINE_COMPONENT(InteractionButtonRV)
     engine::Ref<engine::Image> CropImage;
     engine::Ref<engine::GameObject> FreeRoot;
+    // Optional parts: the boost's next extension ("+N min"), the gems a watched ad gives, the notice
+    // that an ad needs the network.
+    engine::Ref<engine::Text> TimeText, HCAmountText;
+    engine::Ref<engine::GameObject> InternetNeededRoot;
 
     void Init(int toolIndex);
     void Init(IShakeableTree* tree);
