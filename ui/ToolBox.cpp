@@ -398,6 +398,7 @@ void InteractionButtonRV::RefreshClickable() {
     _clickable = _free || (online && ready);
     if (ToolImage) ToolImage->SetColor(_clickable ? Color::white() : Color(0.6f, 0.6f, 0.6f, 1));
     if (InternetNeededRoot) InternetNeededRoot->SetActive(!online && !_free);
+    if (AdRoot) AdRoot->SetActive(_clickable && !_free);
     _nextCheck = engine::Time::time() + 1;
 }
 
@@ -446,7 +447,8 @@ const auto INTERACTION_BUTTON_RV = reflect::Class<InteractionButtonRV>("Interact
                                        .Field("FreeRoot", &InteractionButtonRV::FreeRoot)
                                        .Field("TimeText", &InteractionButtonRV::TimeText)
                                        .Field("HCAmountText", &InteractionButtonRV::HCAmountText)
-                                       .Field("InternetNeededRoot", &InteractionButtonRV::InternetNeededRoot);
+                                       .Field("InternetNeededRoot", &InteractionButtonRV::InternetNeededRoot)
+                                       .Field("AdRoot", &InteractionButtonRV::AdRoot);
 const auto TOOL_BOX = reflect::Class<ToolBox>("ToolBox")
                           .Base<Component>()
                           .Field("InteractionButtonPrefab", &ToolBox::InteractionButtonPrefab)

@@ -112,7 +112,7 @@ public:
     // Optional parts: the boost's next extension ("+N min"), the gems a watched ad gives, the notice
     // that an ad needs the network.
     engine::Ref<engine::Text> TimeText, HCAmountText;
-    engine::Ref<engine::GameObject> InternetNeededRoot;
+    engine::Ref<engine::GameObject> InternetNeededRoot, AdRoot;
 
     void Init(int toolIndex);
     void Init(IShakeableTree* tree);

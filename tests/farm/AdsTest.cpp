@@ -102,6 +102,9 @@ TEST_F(AdsSession, AWatchedRewardedVideoRewardsOnceAndIsSavedAtOnce) {
     EXPECT_EQ(SavedDocument()["RewardedAdSeen"], 1) << "the reward's count is on disk right after the ad";
     EXPECT_EQ(sdk.Count("Rewarded:InterBut_Field:Shown"), 1);
     EXPECT_EQ(sdk.Count("Rewarded:FirstWatched:InterBut_Field"), 1);
+    // The half-day bucket counts the placement; the state code reads a rewarded ad kept, none since.
+    EXPECT_EQ(Doc().CurrentBucket().RVPlacement.at("InterBut_Field"), 1);
+    EXPECT_EQ(Doc().RVStateCode(), "OZA");
     // A late, repeated reward event finds nothing pending.
     ads.RewardedVideoRewarded.Raise("reward");
     Step();
