@@ -25,8 +25,10 @@ engine::Vector3 PlayerController::HarvestBox() const {
     return Controller() ? Controller()->HarvestBoundingBox : engine::Vector3(0.5f, 1.5f, 0.5f);
 }
 
-// The farm's offers and ads at breaks of play are the controller's; it has no such hook yet.
-void PlayerController::CheckAdEvents() {}
+// The farm's offers and ads at breaks of play are the controller's.
+void PlayerController::CheckAdEvents() {
+    if (GameController* gc = Controller()) gc->CheckAdEvents();
+}
 
 float PlayerController::SpeedMultiplierFor(IDetectable* detectable) {
     return GameController::GetSpeedMultiplierForDetectableType(detectable);

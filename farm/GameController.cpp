@@ -275,6 +275,7 @@ void GameController::OnInitialized() {
             NotificationAskMessage = loc->Localize("NotifMsg");
     });
     RunStartupStep(28, "old notifications", [] { NotificationManager::CleanOldNotifications(); });
+    RunStartupStep(29, "ads and adaptive monetization", [&] { InitAds(); });
     _sessionReady = true;
     // The session's count, the base skins and the first island reach the file now, not only at quit.
     SaveGame();
@@ -371,6 +372,7 @@ void GameController::OnApplicationPause(bool pause) {
     GameManagerBase::OnApplicationPause(pause);
     // Android may end a backgrounded game without a quit: what changed since the last save is written now.
     if (pause && IsGameInitialized()) SaveGame();
+    if (!pause) UpdateNextPigSpawn();
 }
 
 void GameController::OnApplicationQuit() {

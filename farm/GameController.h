@@ -7,6 +7,9 @@
 //   GameControllerSelling.cpp    selling at merchants, drop hops, hard-currency packs and gems
 //   GameControllerOffers.cpp     the offers' timers (the free chest)
 //   GameControllerAnimals.cpp    every animal at once: collect-all and the ready time
+//   GameControllerAds.cpp        ad events at breaks of play, passing animals, the rewarded-ad offer
+//                                screen and the adaptive monetization
+//   GameControllerRain.cpp       the rain event and the growth of the farmer's section
 // The super-farmer boost's manager is its own object (SuperFarmer.h), made at start-up.
 // Its tuning fields are registered by name (GameControllerRegistration.cpp) so that the scene prefab and
 // the remote configuration's patches can set them.
@@ -23,6 +26,7 @@
 #include "engine/math/Color.h"
 #include "engine/math/Vector3.h"
 #include "engine/time/DateTime.h"
+#include "engine/tween/Tween.h"
 #include "framework/GameManager.h"
 #include "framework/HugeNumber.h"
 #include "framework/Pool.h"
@@ -33,6 +37,7 @@
 namespace engine {
 class Camera;
 class GameObject;
+class ParticleSystem;
 class Material;
 class Transform;
 }  // namespace engine
@@ -45,6 +50,8 @@ class PoppingTextGain;
 class SpriteDrop;
 class World;
 class IDetectable;
+class PopUpAd;
+class PopupRain;
 
 // The kinds of vibration the game asks for.
 enum class HapticFeedbackType { SelectionChange = 0, ImpactLight = 1, ImpactMedium = 2, ImpactHeavy = 3, Success = 4,
@@ -312,7 +319,67 @@ public:
     // (local time; a save that never claimed can claim at once).
     bool IsFreeChestClaimable() const;
 
+    // ---- Ad events, passing animals, adaptive monetization (GameControllerAds.cpp) ----
+    enum class RVStates { Default = 0, SoftRVPush = 1, HardRVPush = 2, ALotMoreIV = 3 };
+    using AdCompleteCallback = std::function<void(bool success)>;
+    // The passing animals' templates; made from the island's pig when the prefab names none.
+    engine::Ref<engine::GameObject> PigPrefab, UnicornPrefab;
+    // The fishing mini-game's fish templates, one per fish it puts in the water (0: the rare fish).
+    static inline std::vector<int> FishIndex{2, 2, 2, 1, 1, 0};
+    // Ads, offers and ad-gated tools wait for the end of the tutorial.
+    bool ShouldMonetize() const;
+    bool UseAdGates() const { return AdGatesFrequency > 0; }
+    // At a break of play: the rating prompt or the rain event when their moment has come, else perhaps
+    // a passing animal.
+    void CheckAdEvents();
+    void UpdateNextPigSpawn();
+    const engine::DateTime& NextPigSpawn() const { return _nextPigSpawn; }
+    // A pig (or a unicorn) near the farmer; false when no free ground was found.
+    bool SpawnSpecialAnimal(bool rare);
+    // Whether a candidate spot may take a passing animal: more than 4 units from the world's origin.
+    static bool IsPassingAnimalSpot(const engine::Vector3& candidate);
+    // The rewarded-ad offer screen (coin or super-farmer picture); onComplete gets the ad's result and
+    // the screen is gone by then.
+    void ShowAdUX(bool coinVersion, const std::string& message, const std::string& placement,
+                  AdCompleteCallback onComplete);
+    RVStates RVState() const;
+    // Moves the ad-pacing state (0..3), zeroes the interstitials counted without a rewarded ad, saves,
+    // and reports the first entry into each state once per save.
+    void SetRVState(RVStates value);
+    void RefreshAdptativeMonetizationValue();
+    void ApplyAdaptativeMonetizationValue();
+    void RefreshAdptativeMonetizationIntensity();
+    void ApplyAdptativeMonetizationIntensity(int fishCount, int animalBonusCount, int unicornBonusCount,
+                                             int dropBonusCount, int goldenToolCount);
+    static int ReturnIntensityIndex(int count);
+    void OnAdCompleted(const std::string& adUnitID) override;
+    static const char* RVStateName(RVStates state);
+
+    // ---- Rain (GameControllerRain.cpp) ----
+    // The rain over the farmer's section; made at the first shower when the prefab names none.
+    engine::Ref<engine::ParticleSystem> RainPS;
+    // The rain event: a short free shower with bought free rain, else the rain popup.
+    void StartRain();
+    // The popup lets the rain end: the section ripens, the view comes back, gems drop.
+    void StopRain();
+    void StopRainFree();
+    bool IsRaining() const { return _raining; }
+    // Ripens the farmer's section in 3 quick waves (allTogether) or 10 slow ones.
+    void GrowSection(bool allTogether);
+    void CleanSection();
+    // The waves of a growth: each cell goes to one of `groups` groups, drawn by `pick` (0..groups-1).
+    static std::vector<std::vector<int>> GrowthWaves(int cells, int groups, const std::function<int(int)>& pick);
+    static float GrowthWaveDelay(int wave, bool allTogether) { return wave * (allTogether ? 0.15f : 0.5f); }
+
 private:
+    void InitAds();
+    void RegisterAdCommands();
+    // Ends a rain that is still falling at once (a travel, a reload).
+    void CutRain();
+    engine::GameObject* PassingAnimalTemplate(bool rare);
+    bool _raining = false;
+    engine::Tween _rainFade;
+
     void RegisterCommands();
     void RunStartupStep(int step, const char* what, const std::function<void()>& body);
     void MigrateSave2();

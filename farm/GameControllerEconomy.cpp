@@ -53,6 +53,7 @@ WorldSave* FarmSave::CurrentWorld() {
 // ---- Island load ----
 
 void GameController::OnWorldLoaded(World* world) {
+    CutRain();
     if (!world) return;
     ApplyEconomyModifiers(world);
     if (FarmSave* save = GameSave()) ApplyBigBarns(save->VIPSubscription);

@@ -5,6 +5,8 @@
 
 #include "ui/ToolBox.h"
 
+#include <sstream>
+
 #include "characters/PlayerController.h"
 #include "engine/reflect/Builder.h"
 #include "engine/render/Texture.h"
@@ -13,7 +15,10 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "farm/CropData.h"
+#include "engine/services/Application.h"
+#include "engine/time/Time.h"
 #include "farm/GameController.h"
+#include "monetization/AdsManager.h"
 #include "framework/LocalizationManager.h"
 #include "online/AnalyticsManager.h"
 #include "ui/TutoManager.h"
@@ -331,6 +336,9 @@ void InteractionButtonRV::Awake() {
 
 void InteractionButtonRV::Init(int toolIndex) {
     ToolBox* box = ToolBox::Instance();
+    GameController* controller = GameController::Instance();
+    const farm::SuperFarmerManager* manager = controller ? controller->SuperFarmerManager.get() : nullptr;
+    if (HCAmountText && controller) HCAmountText->SetText("+" + std::to_string(controller->RVHCGainAmount));
     if (box && ToolImage && toolIndex >= 0 && static_cast<size_t>(toolIndex) < box->GoldFieldToolSprites.size())
         ToolImage->SetSprite(box->GoldFieldToolSprites[toolIndex]);
     Init(
@@ -341,6 +349,18 @@ void InteractionButtonRV::Init(int toolIndex) {
                 boost->OnSuperFarmerBought(boost->GetNextExtraTime());
         },
         "Field");
+    if (TimeText) {
+        const SuperFarmerSave* boost = manager ? manager->Save() : nullptr;
+        std::string text;
+        if (boost && boost->IsSuperFarmerModeOn()) {
+            LocalizationManager* loc = LocalizationManager::Instance();
+            std::ostringstream minutes;
+            minutes << manager->GetNextExtraTime();
+            text = "+" + minutes.str() + "<size=30>" + (loc ? loc->Localize("MinuteShort") : "min") + "</size>";
+        }
+        TimeText->SetText(text);
+        TimeText->gameObject()->SetActive(true);
+    }
 }
 
 void InteractionButtonRV::Init(IShakeableTree* tree) {
@@ -356,14 +376,34 @@ void InteractionButtonRV::Init(IShakeableTree* tree) {
 void InteractionButtonRV::Init(std::shared_ptr<Sprite> sprite, std::function<void()> onClickedDelegate,
                                const std::string& placement) {
     if (ToolImage && sprite) ToolImage->SetSprite(std::move(sprite));
+    if (TimeText) TimeText->gameObject()->SetActive(false);  // the field offer shows it again
     _reward = std::move(onClickedDelegate);
     _placement = placement;
     FarmSave* save = GameController::GameSave();
     _free = !(placement == "Field" && save && save->IsUnlimitedPowerActive()) && ToolBox::IsRvToolFree(placement);
     if (FreeRoot) FreeRoot->SetActive(_free);
+    RefreshClickable();
+}
+
+void InteractionButtonRV::Update() {
+    if (engine::Time::time() >= _nextCheck) RefreshClickable();
+}
+
+void InteractionButtonRV::RefreshClickable() {
+    bool online = engine::Application::internetReachability() !=
+                  engine::Application::NetworkReachability::NotReachable;
+    AdsManager* ads = AdsManager::Instance();
+    // Without an ads facade (a bare tool box) the press goes to the tool box's own ad hook.
+    bool ready = !ads || ads->IsRewardedAdAvailable();
+    _clickable = _free || (online && ready);
+    if (ToolImage) ToolImage->SetColor(_clickable ? Color::white() : Color(0.6f, 0.6f, 0.6f, 1));
+    if (InternetNeededRoot) InternetNeededRoot->SetActive(!online && !_free);
+    if (AdRoot) AdRoot->SetActive(_clickable && !_free);
+    _nextCheck = engine::Time::time() + 1;
 }
 
 void InteractionButtonRV::OnDown() {
+    if (!_clickable) return;
     UIUtility::OnButtonClicked(nullptr, false);
     if (FarmSave* save = GameController::GameSave()) save->IncreaseGIPlacementTriggers(_placement);
     auto reward = _reward;
@@ -374,10 +414,18 @@ void InteractionButtonRV::OnDown() {
     }
     ToolBox* tools = ToolBox::Instance();
     if (!tools || !tools->ShowRewarded) return;
-    tools->ShowRewarded("InterBut_" + _placement, [reward](bool success) {
-        if (!success) return;
-        if (reward) reward();
+    // The gems of a paid offer come with a watched ad (a skipped or failed one gives nothing), a
+    // moment after it: 3 s for the golden tool, 0.5 s for the others, on real time.
+    const float gemsDelay = _placement == "Field" ? 3.0f : 0.5f;
+    tools->ShowRewarded("InterBut_" + _placement, [reward, gemsDelay](bool success) {
+        if (success && reward) reward();
         if (ToolBox* box = ToolBox::Instance()) box->HideTools();
+        if (!success) return;
+        engine::Tweens::DelayedCall(gemsDelay, [] {
+            GameController* gc = GameController::Instance();
+            PlayerController* farmer = gc ? gc->Player.get() : nullptr;
+            if (gc) gc->SpawnHCDrop(gc->RVHCGainAmount, farmer ? farmer->transform()->position() : engine::Vector3::zero(), false, 1);
+        }, true);
     });
 }
 
@@ -396,7 +444,11 @@ const auto INTERACTION_BUTTON = reflect::Class<InteractionButton>("InteractionBu
 const auto INTERACTION_BUTTON_RV = reflect::Class<InteractionButtonRV>("InteractionButtonRV")
                                        .Base<InteractionButtonBase>()
                                        .Field("CropImage", &InteractionButtonRV::CropImage)
-                                       .Field("FreeRoot", &InteractionButtonRV::FreeRoot);
+                                       .Field("FreeRoot", &InteractionButtonRV::FreeRoot)
+                                       .Field("TimeText", &InteractionButtonRV::TimeText)
+                                       .Field("HCAmountText", &InteractionButtonRV::HCAmountText)
+                                       .Field("InternetNeededRoot", &InteractionButtonRV::InternetNeededRoot)
+                                       .Field("AdRoot", &InteractionButtonRV::AdRoot);
 const auto TOOL_BOX = reflect::Class<ToolBox>("ToolBox")
                           .Base<Component>()
                           .Field("InteractionButtonPrefab", &ToolBox::InteractionButtonPrefab)

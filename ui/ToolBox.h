@@ -7,6 +7,7 @@
 // objects implement them.
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,6 +109,10 @@ public:
     ENGINE_COMPONENT(InteractionButtonRV)
     engine::Ref<engine::Image> CropImage;
     engine::Ref<engine::GameObject> FreeRoot;
+    // Optional parts: the boost's next extension ("+N min"), the gems a watched ad gives, the notice
+    // that an ad needs the network.
+    engine::Ref<engine::Text> TimeText, HCAmountText;
+    engine::Ref<engine::GameObject> InternetNeededRoot, AdRoot;
 
     void Init(int toolIndex);
     void Init(IShakeableTree* tree);
@@ -116,13 +121,19 @@ public:
     void OnDown();
     const std::string& Placement() const { return _placement; }
     bool IsFree() const { return _free; }
+    // Free, or online with a rewarded video ready; looked at once a second of game time.
+    bool IsClickable() const { return _clickable; }
+    void RefreshClickable();
 
     void Awake() override;
+    void Update() override;
 
 private:
     std::function<void()> _reward;
     std::string _placement;
     bool _free = false;
+    bool _clickable = false;
+    float _nextCheck = std::numeric_limits<float>::lowest();
 };
 
 class ToolBox : public engine::Component {

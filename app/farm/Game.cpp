@@ -1,4 +1,5 @@
 #include "app/farm/Game.h"
+#include "platform/PublisherAds.h"
 
 #include <signal.h>
 
@@ -187,6 +188,8 @@ int RunGame(const GameOptions& options) {
     InstallSignalHandlers();
     StartStopWatchdog();
     Application::SetHeadless(options.headless);
+    // In the window a person watches the stand-in's ads; headless they end by script.
+    platform::SetAdsInteractive(!options.headless);
     // Every loader reads the one resources root; a root without the game's data stops the start-up.
     if (options.resourcesDir) Resources::SetRoot(*options.resourcesDir);
     if (std::string problem = CheckResourcesRoot(Resources::Root()); !problem.empty())

@@ -20,6 +20,8 @@
 #include "framework/InternetTime.h"
 #include "framework/LocalizationManager.h"
 #include "framework/NotificationManager.h"
+#include "monetization/AdPopups.h"
+#include "monetization/AdsEventListener.h"
 #include "monetization/AdsManager.h"
 #include "online/AnalyticsManager.h"
 #include "online/TrackingManager.h"
@@ -85,6 +87,7 @@ void BuildUIRoot() {
     GameObject* popups = CreateUIObject("PopUpRoot", canvasObject->transform());
     Fill(popups);
     ui->PopUpRoot = popups;
+    BuildAdScreens(canvasObject, popups->transform());
 
     GameObject* background = CreateUIObject("LoadingBG", canvasObject->transform());
     Fill(background);
@@ -117,7 +120,9 @@ void BuildServices() {
     GameObject::Create("NotificationManager")->AddComponent<NotificationManager>();
     GameObject::Create("Haptics")->AddComponent<AndroidTriggerHaptics>();
     GameObject::Create("InternetTime")->AddComponent<InternetTime>();
-    GameObject::Create("AdsManager")->AddComponent<AdsManager>();
+    GameObject* ads = GameObject::Create("AdsManager");
+    ads->AddComponent<AdsManager>();
+    ads->AddComponent<AdsEventListener>();
     GameObject::Create("AnalyticsManager")->AddComponent<AnalyticsManager>();
     GameObject::Create("TrackingManager")->AddComponent<TrackingManager>();
 }

@@ -94,6 +94,8 @@ protected:
             adPlacements.push_back(placement);
             pendingAd = std::move(done);
         };
+        // The farm offers the golden field tool while the boost can grow; these tests choose when.
+        tools->CanBuySuperFarmer = nullptr;
     }
     template <class T> T* Make() { return GameObject::Create("Target")->AddComponent<T>(); }
     FieldCell* CellOf(int x, int z) {

@@ -112,7 +112,8 @@ def tool_button(name, golden):
              {"type": "Button"}]
     fields = {"ToolImage": "#Tool:Image", "CropImage": "#Crop:Image"}
     if golden:
-        fields["FreeRoot"] = "#Free"
+        fields.update({"FreeRoot": "#Free", "AdRoot": "#Ad", "TimeText": "#Time:Text",
+                       "InternetNeededRoot": "#Internet"})
         comps.append({"type": "InteractionButtonRV", "fields": fields})
     else:
         fields.update({"OfflineTextRoot": "#Offline", "OfflineText": "#Offline/Label:Text", "UnlimitedRoot": "#Unlimited"})
@@ -124,6 +125,12 @@ def tool_button(name, golden):
     if golden:
         children.append(node("Free", [rect((0.5, 1), pos=(0, -10), size=(150, 54)), image("RoundPill", GREEN, sliced=True)],
                              [label("Label", 34, fill_rect(), value="FREE")], active=False))
+        # The ad marker of a paid offer, the boost's next extension and the network notice.
+        children.append(node("Ad", [rect((0, 1), pos=(40, -34), size=(84, 50)), image("RoundPill", DARK_PILL, sliced=True)],
+                             [label("Label", 30, fill_rect(), value="AD")], active=False))
+        children.append(label("Time", 36, rect((0.5, 0), pos=(0, 28), size=(220, 50)), value=""))
+        children.append(node("Internet", [rect((0.5, 0), pos=(0, 30), size=(220, 60)), image("RoundPill", DARK_PILL, sliced=True)],
+                             [label("Label", 26, fill_rect(), value="No internet")], active=False))
     else:
         children.append(node("Offline", [rect((0.5, 0), pos=(0, 30), size=(220, 60)), image("RoundPill", DARK_PILL, sliced=True)],
                              [label("Label", 28, fill_rect(), value="")], active=False))
