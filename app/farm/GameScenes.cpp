@@ -21,6 +21,8 @@
 #include "framework/LocalizationManager.h"
 #include "framework/NotificationManager.h"
 #include "monetization/AdsManager.h"
+#include "monetization/IAPHandler.h"
+#include "monetization/StoreOverlay.h"
 #include "online/AnalyticsManager.h"
 #include "online/TrackingManager.h"
 #include "tools/creative/CreativePanel.h"
@@ -104,6 +106,7 @@ void BuildUIRoot() {
     ui->LoadingText = label;
     background->SetActive(false);
 
+    StoreOverlay::Install(canvasObject->transform());
     ui->PopUpInfoPrefab = Resources::Load<GameObject>("Prefabs/PopUpInfo");
     ui->PoppingTextPrefab = Resources::Load<GameObject>("Prefabs/PoppingText");
 }
@@ -118,6 +121,7 @@ void BuildServices() {
     GameObject::Create("Haptics")->AddComponent<AndroidTriggerHaptics>();
     GameObject::Create("InternetTime")->AddComponent<InternetTime>();
     GameObject::Create("AdsManager")->AddComponent<AdsManager>();
+    GameObject::Create("IAPHandler")->AddComponent<IAPHandler>();
     GameObject::Create("AnalyticsManager")->AddComponent<AnalyticsManager>();
     GameObject::Create("TrackingManager")->AddComponent<TrackingManager>();
 }
