@@ -194,7 +194,8 @@ void PopUpPiggyBank::Refresh() {
 }
 
 void PopUpPiggyBank::RefreshOldPrice() {
-    ShopPanel* shop = ShopPanel::Instance();
+    UIController* ui = UIController::Instance();
+    ShopPanel* shop = ui ? ui->GetComponentInChildren<ShopPanel>(true) : nullptr;
     FarmSave* save = GameController::GameSave();
     if (!shop || !save || !OldPrice) return;
     std::vector<int> values;

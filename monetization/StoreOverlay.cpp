@@ -14,6 +14,7 @@
 #include "engine/ui/Text.h"
 #include "monetization/IAPHandler.h"
 #include "monetization/StoreOverlay.h"
+#include "ui/HudArt.h"
 
 namespace farm {
 
@@ -32,7 +33,7 @@ GameObject* Box(const std::string& name, Transform* parent, Vector2 anchor, Vect
     if (sliced) {
         const reflect::Type* type = reflect::TypeOf<Sprite>();
         if (Sprite* panel = Resources::Load<Sprite>("Sprites/UI/RoundPanel"))
-            image->SetSprite(std::shared_ptr<Sprite>(Resources::SharedOwner("Sprites/UI/RoundPanel", type), panel));
+            image->SetSprite(HudArt::Sliced(std::shared_ptr<Sprite>(Resources::SharedOwner("Sprites/UI/RoundPanel", type), panel)));
         image->SetType(Image::Type::Sliced);
     }
     image->SetColor(color);
@@ -67,7 +68,7 @@ void StoreOverlay::Build() {
     trt->SetAnchors({0, 1}, {1, 1});
     trt->SetAnchoredPosition({0, -80});
     trt->SetSizeDelta({-60, 90});
-    _title = Label(title, "", 44, Color(0.1f, 0.1f, 0.12f, 1));
+    _title = Label(title, "", 32, Color(0.1f, 0.1f, 0.12f, 1));
     GameObject* price = CreateUIObject("Price", sheet->transform());
     RectTransform* prt = RectTransform::Of(price->transform());
     prt->SetAnchors({0, 1}, {1, 1});

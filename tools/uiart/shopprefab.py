@@ -69,11 +69,11 @@ def shop_card(path, name, long, product, title_key, title, picture, value=0, the
         limited_rect = rect((0, 0), pos=(420, 50), size=(420, 50))
         fake_rect = rect((1, 0), pos=(-160, 150), size=(240, 50))
     else:
-        picture_rect, title_rect = rect((0.5, 1), pos=(0, -90), size=(130, 130)), rect((0.5, 1), pos=(0, -186), size=(400, 56))
-        price_rect = rect((0.5, 0), pos=(0, 52), size=(260, 84))
+        picture_rect, title_rect = rect((0.5, 1), pos=(0, -64), size=(100, 100)), rect((0.5, 1), pos=(0, -138), size=(400, 44))
+        price_rect = rect((0.5, 0), pos=(0, 48), size=(240, 76))
         limited_rect = rect((0.5, 1), pos=(0, -20), size=(400, 40))
         fake_rect = rect((1, 1), pos=(-70, -30), size=(150, 40))
-    title_comps = [title_rect, {"type": "Text", "fields": {"fontSize": 44 if long else 34, "fontStyle": "Bold",
+    title_comps = [title_rect, {"type": "Text", "fields": {"fontSize": 44 if long else 30, "fontStyle": "Bold",
                                                             "color": BROWN, "alignment": "MiddleCenter", "text": title,
                                                             "raycastTarget": False, "horizontalOverflow": "Overflow"}}]
     if title_key:
@@ -83,6 +83,7 @@ def shop_card(path, name, long, product, title_key, title, picture, value=0, the
                        {"type": "ShopCard", "fields": fields}], [
         pic("Picture", picture, picture_rect),
         node("Title", title_comps),
+        dark_label("Desc", 28, rect((0, 1), pos=(460, -104), size=(520, 44)), value="") if long else node("Desc", [rect(size=(0, 0))]),
         button("Price", price_rect, GREEN, [label("Label", 40, fill_rect(), value="n/a")]),
         node("Checked", [price_rect, image("RoundPill", [0.85, 0.95, 0.8, 1], sliced=True)], [
             pic("Check", "Check", rect(size=(76, 76))),
@@ -110,7 +111,7 @@ def hc_card(path, name, value, minutes, picture, ribbon=None):
         pic("Picture", picture, rect((0, 0.5), pos=(130, 0), size=(170, 170))),
         dark_label("Value", 60, rect((0, 0.5), pos=(420, 20), size=(360, 90)), value="0"),
         pic("Coin", "Coin", rect((0, 0.5), pos=(420, -60), size=(60, 60)), folder="UI"),
-        dark_label("Minutes", 30, rect((0, 0.5), pos=(500, -60), size=(140, 50)), value="%g min" % minutes, align="MiddleLeft"),
+        dark_label("Minutes", 30, rect((0, 0.5), pos=(530, -60), size=(140, 50)), value="%g min" % minutes, align="MiddleLeft"),
         node("Price", [rect((1, 0.5), pos=(-160, 0), size=(250, 110)),
                        {"type": "Image", "fields": {"sprite": "@Sprites/Shop/RoundButtonGreen", "type": "Sliced"}},
                        {"type": "Button"},
@@ -135,15 +136,15 @@ def free_chest(path):
                                   "BonusCoinText": p + "Bonus/Label:Text", "ChestClosed": p + "Chest/Closed",
                                   "ChestOpened": p + "Chest/Opened", "ChestRoot": p + "Chest", "ClaimButton": p + "Claim",
                                   "FlySpritePrefab": "@Prefabs/FlySprite", "StartPos": [0, 40], "EndPos": [0, 900]}}], [
-        node("Chest", [rect((0.5, 1), pos=(0, -96), size=(140, 140))], [
+        node("Chest", [rect((0.5, 1), pos=(0, -70), size=(116, 116))], [
             pic("Closed", "Chest", fill_rect()),
             node("Opened", [fill_rect(), {"type": "Image", "fields": {"sprite": "@Sprites/Shop/ChestOpened", "raycastTarget": False}}],
                  active=False),
         ]),
-        dark_label("Title", 34, rect((0.5, 1), pos=(0, -186), size=(400, 56)), key="FreeChest", value="Free chest"),
-        button("Claim", rect((0.5, 0), pos=(0, 52), size=(260, 84)), GOLD,
+        dark_label("Title", 30, rect((0.5, 1), pos=(0, -146), size=(400, 44)), key="FreeChest", value="Free chest"),
+        button("Claim", rect((0.5, 0), pos=(0, 48), size=(240, 76)), GOLD,
                [label("Label", 40, fill_rect(), key="Claim", value="Claim")]),
-        node("Timer", [rect((0.5, 0), pos=(0, 52), size=(260, 84)), image("RoundPill", DARK_PILL, sliced=True)],
+        node("Timer", [rect((0.5, 0), pos=(0, 48), size=(240, 76)), image("RoundPill", DARK_PILL, sliced=True)],
              [label("Label", 40, fill_rect(), value="00:00:00")], active=False),
         node("Bonus", [rect((0.5, 1), pos=(0, -30), size=(300, 56)), image("RoundPill", GREEN, sliced=True)], [
             label("Label", 36, fill_rect(), value="0"),
@@ -166,7 +167,7 @@ def home_panel():
                   "UnlimitedPower", "Unlimited power", "Bolt"),
         shop_card(lp + "/BikeCard", "BikeCard", True, "com.quorvane.orchavell.bike", "Bike", "Bike", "Bike"),
     ]
-    longs[0]["components"].append({"type": "StarterPackShopCard", "fields": {"DogDesc": "#" + lp + "/StarterPackCard/Limited:Text"}})
+    longs[0]["components"].append({"type": "StarterPackShopCard", "fields": {"DogDesc": "#" + lp + "/StarterPackCard/Desc:Text"}})
     smalls = [
         shop_card(sp + "/FreeRainCard", "FreeRainCard", False, "com.quorvane.orchavell.freerain", "FreeRain", "Free rain", "Rain"),
         shop_card(sp + "/CatCard", "CatCard", False, "com.quorvane.orchavell.cat", None, "+25% coins", "Cat"),
