@@ -285,6 +285,25 @@ TEST_F(Offers, PromptsNeverCoverOneAnother) {
     EXPECT_FALSE(gc->TryShowStarterPackPopup()) << "not while the sign-in offer waits";
 }
 
+TEST_F(Offers, TheSkinPromptWaitsUntilNothingElseShows) {
+    StartPlaying();
+    save()->UnlockedSkins = {"BasePlayer"};
+    gc->UnlockSkinTutoCooldownSecs = 3000;
+    ui->OpenShop(1);
+    gc->AddHC(500);
+    StepSeconds(1);
+    EXPECT_EQ(save()->LastUnlockSkinTutoShown, DateTime()) << "not over the shop";
+    EXPECT_FALSE(gc->TryShowStarterPackPopup()) << "and it holds the other prompts back";
+    ui->CloseShop();
+    StepSeconds(0.6);
+    const DateTime shown = save()->LastUnlockSkinTutoShown;
+    EXPECT_NE(shown, DateTime());
+    AdvanceClock(TimeSpan::FromSeconds(60));
+    gc->AddHC(1);
+    StepSeconds(0.6);
+    EXPECT_EQ(save()->LastUnlockSkinTutoShown, shown) << "once per cooldown";
+}
+
 TEST_F(Offers, TheRecapWaitsForAClearMomentAfterLongEnoughAway) {
     StartPlaying();
     int opened = 0;
