@@ -403,6 +403,7 @@ struct FarmSaveRegistration {
             .Field("HasBikeIAP", &FarmSave::HasBikeIAP)
             .Field("LastStarterPackPopupPrompt", &FarmSave::LastStarterPackPopupPrompt)
             .Field("LastFreeChestClaim", &FarmSave::LastFreeChestClaim)
+            .Field("GrantedPurchases", &FarmSave::GrantedPurchases)
             .Field("BridgeRVTracked", &FarmSave::BridgeRVTracked)
             .Field("LoginPlatform", &FarmSave::LoginPlatform)
             .Field("LoginDisplayName", &FarmSave::LoginDisplayName)

@@ -235,6 +235,8 @@ public:
     bool HasBikeIAP = false;
     engine::DateTime LastStarterPackPopupPrompt;
     engine::DateTime LastFreeChestClaim;
+    // The store's transactions whose goods this save holds: a purchase reported again is not granted twice.
+    std::vector<std::string> GrantedPurchases;
     bool BridgeRVTracked = false;
     LoggingType LoginPlatform = LoggingType::None;
     std::optional<std::string> LoginDisplayName;

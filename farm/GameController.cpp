@@ -133,6 +133,7 @@ void GameController::RegisterCommands() {
         return AllSkins();
     });
     Console::Register(this, "ComputeStuffETA", &GameController::ComputeStuffETA);
+    RegisterShopCommands();
 }
 
 // ---- Remote defaults ----

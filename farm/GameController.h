@@ -6,6 +6,8 @@
 //                                inventory, crop prices, skins, parcel unlocks and their debug commands
 //   GameControllerSelling.cpp    selling at merchants, drop hops, hard-currency packs and gems
 //   GameControllerOffers.cpp     the offers' timers (the free chest)
+//   GameControllerShop.cpp       the piggy bank, the offer prompts and their clearance, the price texts,
+//                                the trial pack and the store's hard-currency packs
 //   GameControllerAnimals.cpp    every animal at once: collect-all and the ready time
 //   GameControllerAds.cpp        ad events at breaks of play, passing animals, the rewarded-ad offer
 //                                screen and the adaptive monetization
@@ -32,6 +34,7 @@
 #include "framework/Pool.h"
 #include "farm/CropData.h"
 #include "farm/FarmSave.h"
+#include "platform/Store.h"
 #include "farm/SuperFarmer.h"
 
 namespace engine {
@@ -371,6 +374,44 @@ public:
     static std::vector<std::vector<int>> GrowthWaves(int cells, int groups, const std::function<int(int)>& pick);
     static float GrowthWaveDelay(int wave, bool allTogether) { return wave * (allTogether ? 0.15f : 0.5f); }
 
+    // ---- Piggy bank, offer prompts, price texts (GameControllerShop.cpp) ----
+    int PiggyBankFirstThreshold() const { return FirstThreshold; }
+    int GetPiggyBankRemainingHC() const;
+    bool PiggyBankIsFull() const { return GetPiggyBankRemainingHC() <= 0; }
+    bool PiggyBankIsReady() const;
+    float PiggyBankRatio() const;
+    // One landed gem (or more) into the bank, up to its capacity; reports the fill milestones.
+    void AddToPiggyBank(int amount);
+    void RemoveToPiggyBank(int amount);
+    // The bought bank poured into the hard currency at once and saved (its level up, milestones over);
+    // the hard currency it held.
+    int BreakPiggyBank();
+    bool TryShowPiggyBankPopUp();
+    bool TryShowStarterPackPopup();
+    void ShowStarterPackPopup();
+    bool TryShowPopUpVIP(bool fromPause);
+    void TryShowRecapPopUp();
+    // The recap popup's opening (its owner sets it); the trigger calls it with the barns', trees' and
+    // animals' fill ratios.
+    std::function<void(float barns, float trees, float animals)> OpenRecapPopUp;
+    int RecapRoutinesWaiting() const { return _recapRoutinesWaiting; }
+    void WaitForClearanceAndDisplayCloudSave();
+    void TryToPromptCloudSave();
+    void WaitForTryShowUnlockSkinTutoCoroutine();
+    void StartTrialPack();
+    // The price before a rebate of `rebate` percent: ceil(100 / (100 - rebate) x price) - 0.01; a rebate of
+    // 100 % or more keeps the price.
+    static std::string ComputeRebatePrice(float rebate, float currentPrice, const std::string& localizedPrice,
+                                          const std::string& currencyCode);
+    static std::string ChangePrice(float newPrice, const std::string& localizedPrice, const std::string& currencyCode);
+    std::string GetHCFakePrice(const platform::StoreProduct& product, int value, int theoricalValue) const;
+    // A pack bought from the store: its hard currency credited and saved at once (with its resource event);
+    // ThrowHCPackGems then shows its gems flying, carrying nothing.
+    void GrantHCPack(int amount);
+    void ThrowHCPackGems(int amount);
+    // No prompt waits and no popup, shop or mini-game is showing: a prompt may open now.
+    bool IsClearForPrompt() const;
+
 private:
     void InitAds();
     void RegisterAdCommands();
@@ -381,6 +422,7 @@ private:
     engine::Tween _rainFade;
 
     void RegisterCommands();
+    void RegisterShopCommands();
     void RunStartupStep(int step, const char* what, const std::function<void()>& body);
     void MigrateSave2();
     void OnMoneyChange(const HugeNumber& amount);
@@ -405,6 +447,7 @@ private:
     engine::DateTime _nextPigSpawn;
     engine::DateTime _nextInvocationTime;
     bool _vipIsLoading = true;
+    int _recapRoutinesWaiting = 0;
     bool _waitingToOpenUnlockSkinTuto = false;
     bool _sessionReady = false;
     // A save asked for while one is being written runs once the write is done.

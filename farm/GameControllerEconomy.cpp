@@ -289,8 +289,8 @@ void GameController::TryShowUnlockSkinTuto() {
     if (!save || _waitingToOpenUnlockSkinTuto) return;
     if (save->HCBalance < GetSkinPrice(0) || save->UnlockedSkins.size() > 2) return;
     if ((Clock::Now() - save->LastUnlockSkinTutoShown).TotalSeconds() <= UnlockSkinTutoCooldownSecs) return;
-    // The prompt itself opens with the offers (it waits for normal play); it is asked for once.
-    _waitingToOpenUnlockSkinTuto = true;
+    // The prompt waits for a clear moment (GameControllerShop.cpp); it is asked for once.
+    WaitForTryShowUnlockSkinTutoCoroutine();
 }
 
 // ---- Inventory ----

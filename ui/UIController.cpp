@@ -70,7 +70,7 @@ void UIController::Awake() {
     _instance = this;
     IFarmerHud::Install(this);
     CheckDevice();
-    Console::Register(this, "OpenShop", &UIController::OpenShop);
+    Console::Register(this, "OpenShop", [this](int panelIdx) { OpenShop(panelIdx); }).Params({"panelIdx"}).Defaults(0);
     Console::Register(this, "ShowUnlockSkinTuto", &UIController::ShowUnlockSkinTuto);
     Console::Register(this, "OpenPopUpSettings", &UIController::OpenPopUpSettings);
 }
@@ -166,6 +166,7 @@ void UIController::BindHud(GameObject* hud) {
     MiniGameButtonsRoot = Obj(hud, "MiniGameScreen/Buttons");
     CloseMiniGameButton = At<CustomButton>(hud, "MiniGameScreen/Close");
     ShopPanel = Obj(hud, "ShopPanel");
+    AsyncRoot = Obj(hud, "AsyncRoot");
     SpritesRoot = hud->transform()->Find("SpritesRoot");
     RiddleImage = At<Image>(hud, "Riddle");
     if (Image* coin = At<Image>(hud, "GameScreen/Header/Coins/Icon")) CoinSprite = coin->sprite();
@@ -180,7 +181,7 @@ void UIController::BindHud(GameObject* hud) {
     // The column's swap button flips counts and gains.
     if (Button* swap = At<Button>(hud, "GameScreen/InventoryArea/InventoryRoot/Swap"))
         swap->onClick.AddListener([this] { ToggleInventoryGains(); });
-    if (Button* shop = At<Button>(hud, "GameScreen/ButtonRoot/Shop")) shop->onClick.AddListener([this] { OpenShop(); });
+    if (Button* shop = At<Button>(hud, "GameScreen/ButtonRoot/Shop")) shop->onClick.AddListener([this] { OpenShop(0); });
     if (Button* close = At<Button>(hud, "ShopPanel/Window/Close")) close->onClick.AddListener([this] { CloseShop(); });
     if (Button* settings = At<Button>(hud, "GameScreen/ButtonRoot/Settings"))
         settings->onClick.AddListener([this] { OpenPopUpSettings(); });

@@ -34,6 +34,7 @@ class CanvasGroup;
 namespace farm {
 
 class CropData;
+class HumanController;
 class CustomButton;
 class Field;
 class FieldSign;
@@ -146,7 +147,8 @@ public:
     void HandleBackButton() override;
 
     // ---- Screens ----
-    void OpenShop();
+    // The shop on a panel (0 offers, 1 hard currency, 2 soft currency, 3 the skins of `skinOwner`).
+    void OpenShop(int panelIdx = 0, HumanController* skinOwner = nullptr);
     void CloseShop();
     bool IsShopOpened() const;
     void OpenPopUpSettings();

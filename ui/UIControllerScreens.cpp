@@ -6,6 +6,7 @@
 #include "engine/services/Log.h"
 #include "farm/GameController.h"
 #include "framework/LocalizationManager.h"
+#include "monetization/Shop.h"
 #include "ui/BarnHUD.h"
 #include "ui/CustomButton.h"
 #include "ui/FieldSign.h"
@@ -31,15 +32,21 @@ void ParkTapHand() {
 
 // ---- shop ----
 
-void UIController::OpenShop() {
+void UIController::OpenShop(int panelIdx, HumanController* skinOwner) {
     if (TutoManager* tuto = TutoManager::Instance()) tuto->HideTutoHand();
-    if (ShopPanel) ShopPanel->SetActive(true);
+    if (farm::ShopPanel* shop = ShopPanel ? ShopPanel->GetComponent<farm::ShopPanel>() : nullptr)
+        shop->Open(panelIdx, skinOwner);
+    else if (ShopPanel)
+        ShopPanel->SetActive(true);
     if (GameScreen) GameScreen->SetActive(false);
     ParkTapHand();
 }
 
 void UIController::CloseShop() {
-    if (ShopPanel) ShopPanel->SetActive(false);
+    if (farm::ShopPanel* shop = ShopPanel ? ShopPanel->GetComponent<farm::ShopPanel>() : nullptr)
+        shop->Close();
+    else if (ShopPanel)
+        ShopPanel->SetActive(false);
     if (GameScreen) GameScreen->SetActive(true);
     TutoManager* tuto = TutoManager::Instance();
     farm::ToolBox* tools = ToolBox.get();

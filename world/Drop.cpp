@@ -189,7 +189,7 @@ void HCDrop::AddToHCBalance(int SpriteValue) {
 }
 
 void HCDrop::AddToPiggyBank() {
-    if (auto* save = GameController::GameSave()) save->AddToPiggyBank(1);
+    if (auto* gc = GameController::Instance()) gc->AddToPiggyBank(1);
     Object::Destroy(gameObject());
 }
 

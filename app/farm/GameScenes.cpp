@@ -23,6 +23,8 @@
 #include "monetization/AdPopups.h"
 #include "monetization/AdsEventListener.h"
 #include "monetization/AdsManager.h"
+#include "monetization/IAPHandler.h"
+#include "monetization/StoreOverlay.h"
 #include "online/AnalyticsManager.h"
 #include "online/TrackingManager.h"
 #include "tools/creative/CreativePanel.h"
@@ -107,6 +109,7 @@ void BuildUIRoot() {
     ui->LoadingText = label;
     background->SetActive(false);
 
+    StoreOverlay::Install(canvasObject->transform());
     ui->PopUpInfoPrefab = Resources::Load<GameObject>("Prefabs/PopUpInfo");
     ui->PoppingTextPrefab = Resources::Load<GameObject>("Prefabs/PoppingText");
 }
@@ -123,6 +126,7 @@ void BuildServices() {
     GameObject* ads = GameObject::Create("AdsManager");
     ads->AddComponent<AdsManager>();
     ads->AddComponent<AdsEventListener>();
+    GameObject::Create("IAPHandler")->AddComponent<IAPHandler>();
     GameObject::Create("AnalyticsManager")->AddComponent<AnalyticsManager>();
     GameObject::Create("TrackingManager")->AddComponent<TrackingManager>();
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -53,6 +54,12 @@ std::string FormatCurrency(double amount, std::string_view isoCode,
 // Reads a number written in the culture: white space around, a leading sign, group separators in the
 // whole part, the decimal separator and an exponent. nullopt for anything else or an overflow.
 std::optional<double> ParseDouble(std::string_view text, const CultureInfo& culture = CultureInfo::Invariant());
+
+// The ISO 4217 code of the currency of the culture's region ("" for the invariant culture, a culture without
+// a region or a region without a currency).
+std::string RegionCurrencyCode(const CultureInfo& culture);
+// Every specific culture (a language with a region) of the platform's culture data, in its order.
+std::vector<std::string> SpecificCultureNames();
 
 // Case mapping of the invariant culture, for texts of every language: each character mapped one for one
 // ("ß" stays "ß", so a text keeps its length in UTF-16 units), the dotless i and the dotted capital I left

@@ -72,6 +72,7 @@ TEST_F(IslandEconomyTest, FirstStartWritesTheNewPlayersSave) {
         R"("LastTutoStep":-1,"SeePets":true,"UnlockedPets":[],"Pet1":"n/a","Pet2":"n/a","FlyingPet":"n/a",)"
         R"("VIPSubscription":false,"AnimalLootMultiplier":1,"HasBikeIAP":false,)"
         R"("LastStarterPackPopupPrompt":"0001-01-01T00:00:00","LastFreeChestClaim":"0001-01-01T00:00:00",)"
+        R"("GrantedPurchases":[],)"
         R"("BridgeRVTracked":false,"LoginPlatform":0,"LoginDisplayName":null,"LoginUserID":null,)"
         R"("IsPlayerLoggedIn":false,"IsEarlyGame":true})";
     std::string golden = expected;

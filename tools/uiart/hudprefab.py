@@ -472,6 +472,8 @@ def hud():
                   color=WHITE),
             free_chest_badge(),
         ]),
+        {"prefab": "Prefabs/PiggyBankButton", "name": "PiggyBank"},
+        {"prefab": "Prefabs/BikeButton", "name": "Bike"},
     ])
     # The context buttons stand in a row centred under the farmer (who is at the screen's centre), clear of
     # him and of what stands beside him (a stall, the price of the next parcel).
@@ -505,15 +507,11 @@ def hud():
                                                           "ButtonTextActiveColor": WHITE}}],
              [label("X", 60, fill_rect(), value="X")], active=False),
     ], active=False)
-    shop = node("ShopPanel", [fill_rect()], [
-        node("Dim", [fill_rect(), image(color=[0, 0, 0, 0.6], raycast=True)]),
-        node("Window", [rect(size=(900, 1200)), image("RoundPanel", [1, 0.97, 0.88, 1], sliced=True, raycast=True)], [
-            label("Title", 72, rect((0.5, 1), pos=(0, -90), size=(800, 100)), key="Shop", value="Shop"),
-            node("Close", [rect((1, 1), pos=(-30, -30), size=(110, 110), pivot=(1, 1)),
-                           image("RoundButton", [0.9, 0.35, 0.3, 1], sliced=True, raycast=True), {"type": "Button"}],
-                 [label("X", 56, fill_rect(), value="X")]),
-        ]),
-    ], active=False)
+    # The shop and the offers' popups are their own prefabs (tools/uiart/shopprefab.py).
+    shop = {"prefab": "Prefabs/Shop", "name": "ShopPanel", "active": False}
+    offers = [{"prefab": "Prefabs/" + name, "name": name, "active": False}
+              for name in ("StarterPackPopup", "VIPPopUp", "PopUpPiggyBank", "PopUpPurchase")]
+    busy = node("AsyncRoot", [fill_rect(), image(color=[0, 0, 0, 0.35], raycast=True)], active=False)
     tuto = node("Tuto", [fill_rect(), {"type": "TutoManager", "fields": {
         "TutoHandRoot": "#Tuto/Gesture", "Hand": "#Tuto/Hand", "TapFeedback": "#Tuto/Gesture/Tap"}}], [
         node("Gesture", [rect((0.5, 0), pos=(0, 420), size=(10, 10))], [
@@ -539,8 +537,9 @@ def hud():
         node("SignRoot", [fill_rect()]),
         node("BarnHUDRoot", [fill_rect()]),
         bubble(),
-        game_screen, minigame, shop, worker_popup(),
+        game_screen, minigame, shop, worker_popup()] + offers + [
         node("SpritesRoot", [fill_rect()]),
+        busy,
         tuto,
         node("Riddle", [rect(size=(120, 120)), image("Ring", [1, 1, 1, 0.9])], active=False),
     ]}

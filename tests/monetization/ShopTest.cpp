@@ -1,0 +1,229 @@
+// The shop in a farm session: its panels and layouts, its cards' views and prices, the goods of every
+// product granted and saved when the store reports it (also when the game stops before the thanks), and
+// the soft-currency cards.
+
+#include <gtest/gtest.h>
+
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "tests/monetization/ShopFixture.h"
+#include "world/WorldController.h"
+
+namespace farm {
+namespace {
+
+using namespace engine;
+using platform::PurchaseOutcome;
+using testing::Id;
+using testing::ShopSession;
+
+TEST_F(ShopSession, TheShopOpensOnEachPanelAndLoadsTheHomeLayoutOnlyWhenComingFromAnother) {
+    StartShop();
+    struct Case {
+        int panel;
+        bool home, hc, sc, fade;
+    };
+    for (Case c : {Case{1, false, true, false, true}, Case{2, false, false, true, true}, Case{0, true, false, false, true}}) {
+        ui->OpenShop(c.panel);
+        EXPECT_TRUE(shop->IsOpened);
+        EXPECT_EQ(shop->ScrollView_Home->activeSelf(), c.home) << c.panel;
+        EXPECT_EQ(shop->ScrollView_HC->activeSelf(), c.hc) << c.panel;
+        EXPECT_EQ(shop->ScrollView_SC->activeSelf(), c.sc) << c.panel;
+        EXPECT_EQ(shop->BGFade->activeSelf(), c.fade);
+        EXPECT_FALSE(shop->ConfirmPurchase->gameObject()->activeSelf());
+    }
+    int loads = shop->LayoutLoads();
+    ui->CloseShop();
+    ui->OpenShop(0);
+    EXPECT_EQ(shop->LayoutLoads(), loads) << "home after home keeps its layout";
+    shop->ChangePanel(1);
+    shop->ChangePanel(0);
+    EXPECT_EQ(shop->LayoutLoads(), loads + 1);
+    EXPECT_FALSE(shop->TrialCard->gameObject()->activeSelf() && shop->StarterPackCard->gameObject()->activeSelf());
+
+    // The tab focus waits for the end of the frame of the opening.
+    shop->ChangePanel(2);
+    Image* tab = shop->Buttons.at(2).get();
+    EXPECT_NE(RectTransform::Of(tab->transform())->sizeDelta().x, 170);
+    Step();
+    EXPECT_EQ(RectTransform::Of(tab->transform())->sizeDelta().x, 170);
+    EXPECT_EQ(RectTransform::Of(shop->Buttons.at(0)->transform())->sizeDelta().x, 110);
+    ui->CloseShop();
+    EXPECT_FALSE(shop->IsOpened);
+    EXPECT_FALSE(ui->ShopPanel->activeSelf());
+}
+
+TEST_F(ShopSession, CardsShowTheStoresPricesAndTheirOwnedOrLimitedState) {
+    StartShop();
+    save()->TutoFinished = true;
+    ui->OpenShop(1);
+    Step();
+    ShopCard* pack3 = shop->HardCurrencyCards.at(2).get();
+    EXPECT_EQ(TextOf(pack3->PriceText), "$4.99");
+    EXPECT_EQ(TextOf(pack3->TitleText), "700");
+    EXPECT_TRUE(pack3->FakePriceRoot->activeSelf()) << "a pack that gives more than the base rate";
+    EXPECT_EQ(pack3->TheoricalValue, 504);
+    EXPECT_EQ(TextOf(pack3->FakePriceText), "$6.99") << "ceil(4.99 x 700 / 504) - 0.01";
+
+    gc->UnlimitedPowerIAPChoice = 2;
+    ui->OpenShop(0);
+    Step();
+    EXPECT_EQ(TextOf(shop->UnlimitedPowerCard->PriceText), "$9.99");
+    EXPECT_EQ(shop->UnlimitedPowerCard->PBHelper->ProductId(), Id("unlimitedpower2")) << "the remote choice 2";
+    gc->UnlimitedPowerIAPChoice = 7;
+    Step();
+    EXPECT_EQ(shop->UnlimitedPowerCard->PBHelper->ProductId(), Id("unlimitedpower"));
+    EXPECT_EQ(TextOf(shop->CatCard->TitleText), "+25% coins");
+    EXPECT_FALSE(shop->BikeCard->gameObject()->activeSelf()) << "bikes are sold with the VIP";
+
+    // The trial card counts a running trial pack down; the starter pack, while offered, replaces it.
+    gc->StartTrialPack();
+    save()->TrialPackRemainingSeconds = 2.5 * 3600;
+    Step();
+    EXPECT_TRUE(shop->TrialCard->CheckedButton->activeSelf());
+    EXPECT_EQ(TextOf(shop->TrialCard->TimerText), "02:30:00");
+    gc->UseStarterPack = true;
+    AdvanceClock(TimeSpan::FromSeconds(1.5));
+    Step();
+    EXPECT_TRUE(shop->StarterPackCard->gameObject()->activeSelf());
+    EXPECT_FALSE(shop->TrialCard->gameObject()->activeSelf());
+    EXPECT_EQ(TextOf(shop->StarterPackCard->LimitedOfferTimer), "47:59:58 left");
+
+    engine::Application::SetInternetReachability(engine::Application::NetworkReachability::NotReachable);
+    Step();
+    EXPECT_TRUE(shop->NoInternetRoot->activeSelf());
+    engine::Application::SetInternetReachability(engine::Application::NetworkReachability::ReachableViaLocalAreaNetwork);
+}
+
+// Every product, bought, is in the save the moment the store reports it: the game stops right after the
+// report (before the thanks is closed) and starts again from its file.
+TEST_F(ShopSession, EveryProductsGoodsAreSavedWhenTheStoreReportsTheirPurchase) {
+    struct Case {
+        const char* product;
+        std::function<bool(FarmSave&)> granted;
+    };
+    const Case cases[] = {
+        {"vipweekly", [](FarmSave& s) { return s.VIPSubscription && s.HasPet("Parrot") && !s.ShowBanner; }},
+        {"freerain", [](FarmSave& s) { return s.FreeRain && !s.ShowBanner; }},
+        {"unlimitedpower2", [](FarmSave& s) { return s.UnlimitedPower && !s.ShowBanner; }},
+        {"cat", [](FarmSave& s) { return s.HasPet("Cat") && s.Pet1 == "Cat" && s.SeePets; }},
+        {"dog", [](FarmSave& s) { return s.HasPet("Dog") && s.Pet2 == "Dog"; }},
+        {"trialpack", [](FarmSave& s) { return s.TrialPackRemainingSeconds == 8 * 3600; }},
+        {"starterpack", [](FarmSave& s) { return s.BoughtStarterPack && s.FreeRain && s.AnimalLootMultiplier == 3 && s.Pet2 == "Dog"; }},
+        {"bike", [](FarmSave& s) { return s.HasBikeIAP; }},
+        {"hcpack1ios", [](FarmSave& s) { return s.HCBalance == 30 + 100 && !s.FreeRain; }},
+        {"hcpack3", [](FarmSave& s) { return s.HCBalance == 30 + 700 && s.FreeRain; }},
+        {"hcpack6", [](FarmSave& s) { return s.HCBalance == 30 + 10000; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.product);
+        StartShop();
+        save()->SeePets = false;
+        std::string id = Id(c.product);
+        if (id.ends_with("ios")) {
+            platform::Store::Instance().AppendIosToReportedIds = true;
+            id.resize(id.size() - 3);
+        }
+        Buy(id);
+        EXPECT_TRUE(Part<PopUpPurchase>()->IsOpened()) << "the thanks shows";
+        Relaunch();
+        EXPECT_TRUE(c.granted(*save()));
+        const int hc = save()->HCBalance;
+        platform::Store::Instance().RestorePurchases();
+        EXPECT_EQ(save()->HCBalance, hc) << "nothing is granted a second time";
+        engine::SceneManager::Shutdown();
+        std::filesystem::remove(dataDir() / "save.json");
+        std::filesystem::remove(dataDir() / "save.json.bak");
+        std::filesystem::remove(dataDir() / platform::Store::RECEIPTS_FILE);
+        platform::Store::Instance().Reset();
+    }
+}
+
+TEST_F(ShopSession, AReportOfAnAlreadyGrantedTransactionGivesNothing) {
+    StartShop();
+    std::vector<platform::PurchaseReport> reports;
+    platform::Store::Instance().OnPurchaseReported = [&](const platform::PurchaseReport& r) {
+        reports.push_back(r);
+        iap->OnPurchaseReported(r);
+    };
+    Buy(Id("hcpack2"));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(save()->HCBalance, 280);
+    iap->OnPurchaseReported(reports[0]);
+    EXPECT_EQ(save()->HCBalance, 280);
+    Relaunch();
+    iap->OnPurchaseReported(reports[0]);
+    EXPECT_EQ(save()->HCBalance, 280) << "the save holds the transaction";
+}
+
+TEST_F(ShopSession, ACancelledOrFailedPurchaseGivesNothingAndLetsTheScreenGo) {
+    StartShop();
+    ui->OpenShop(1);
+    ShopCard* pack = shop->HardCurrencyCards.at(0).get();
+    for (PurchaseOutcome outcome : {PurchaseOutcome::Cancelled, PurchaseOutcome::Failed}) {
+        platform::Store::Instance().ScriptedOutcomes = {outcome};
+        pack->OnPriceClicked();
+        EXPECT_EQ(save()->HCBalance, 30);
+        EXPECT_FALSE(ui->AsyncRoot->activeSelf());
+        EXPECT_FALSE(Part<PopUpPurchase>()->IsOpened());
+    }
+    EXPECT_TRUE(save()->GrantedPurchases.empty());
+}
+
+TEST_F(ShopSession, APendingPurchaseIsGrantedWhenTheStoreFinallyReportsIt) {
+    StartShop();
+    platform::Store::Instance().PendingSeconds = 1;
+    Buy(Id("freerain"), PurchaseOutcome::PendingThenBought);
+    EXPECT_FALSE(save()->FreeRain);
+    StepSeconds(1.2);
+    EXPECT_TRUE(save()->FreeRain);
+}
+
+TEST_F(ShopSession, ClosingTheThanksShowsThePackFlyingAndClosesTheShop) {
+    StartShop();
+    ui->OpenShop(1);
+    Buy(Id("hcpack1"));
+    PopUpPurchase* thanks = Part<PopUpPurchase>();
+    ASSERT_TRUE(thanks->IsOpened());
+    EXPECT_EQ(TextOf(thanks->MessageText), "Thank you for your purchase!");
+    EXPECT_EQ(save()->HCBalance, 130);
+    thanks->CloseWithBackButton();
+    EXPECT_FALSE(thanks->IsOpened());
+    EXPECT_FALSE(shop->IsOpened);
+    StepSeconds(3);
+    EXPECT_EQ(save()->HCBalance, 130) << "the gems that fly carry nothing more";
+    EXPECT_FALSE(gc->WaitingToTryToPromptCloudSave);
+    EXPECT_TRUE(ui->IsPopupOpened()) << "then the sign-in offer";
+}
+
+TEST_F(ShopSession, ASoftCurrencyCardSellsMinutesOfIncomeForHardCurrency) {
+    StartShop();
+    HCCard* card = shop->SoftCurrencyCards.at(0).get();
+    ASSERT_EQ(card->HCValue, 60);
+    ui->OpenShop(2);
+    Step();
+    HugeNumber gain = card->_gain;
+    EXPECT_EQ(gain, (HugeNumber(card->SCGainMin) * WorldController::Instance()->GetUnlockedGainPerMinute()).Rounded());
+
+    save()->HCBalance = 59;
+    card->OnClick();
+    EXPECT_EQ(shop->LoadedPanel(), 1) << "short of gems: to the packs";
+    EXPECT_FALSE(shop->ConfirmPurchase->gameObject()->activeSelf());
+
+    ui->OpenShop(2);
+    save()->HCBalance = 60;
+    card->OnClick();
+    ASSERT_TRUE(shop->ConfirmPurchase->gameObject()->activeSelf());
+    shop->ConfirmPurchase->Decline();
+    EXPECT_EQ(save()->HCBalance, 60);
+    card->OnClick();
+    HugeNumber before = gc->CurrencyAmount();
+    shop->ConfirmPurchase->Accept();
+    EXPECT_EQ(save()->HCBalance, 0);
+    EXPECT_EQ(gc->CurrencyAmount(), before + gain) << "the money comes at once";
+    EXPECT_FALSE(shop->IsOpened);
+}
+
+}  // namespace
+}  // namespace farm
