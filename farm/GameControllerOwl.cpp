@@ -200,9 +200,11 @@ Vector3 GameController::OwlLandingPos(const Vector3& target, const Vector3& farm
 }
 
 bool GameController::IsOwlLandingSpot(const Vector3& landingPos) const {
+    // Triggers count: a spot in a tree's or a field's volume is taken (the owl would stand inside it).
     uint32_t mask = ~((1u << SceneLayers::GROUND) | (1u << SceneLayers::MINIMAP));
     RaycastHit hit;
-    return !Physics::SphereCast(Vector3(landingPos.x, 100, landingPos.z), 0.2f, Vector3::down(), hit, 1000, mask);
+    return !Physics::SphereCast(Vector3(landingPos.x, 100, landingPos.z), 0.2f, Vector3::down(), hit, 1000, mask,
+                                QueryTriggerInteraction::Collide);
 }
 
 Vector3 GameController::ComputeOwlSpawnPos(const Vector3& landingPos) const {

@@ -123,7 +123,6 @@ void GameController::SetPet(const std::string& ID) {
     if (ID == "Cat") SetPet1(ID, false);
     if (ID == "Dog") SetPet2(ID, false);
     if (ID == "Parrot") SetFlyingPet(ID);
-    SaveGame();
 }
 
 // ---- showing pets ----
