@@ -386,7 +386,7 @@ def popup(name, kind, fields, window_children):
     return node(name, [
         node("Blocker", comps=[fill(), {"type": "Image", "fields": {"color": [0, 0, 0, 0.55], "raycastTarget": True}}]),
         node("Window", window_children, comps=[
-            rect((0, -420), (980, 860)),
+            rect((0, -380), (980, 960)),
             {"type": "Image", "fields": {"color": [1, 0.97, 0.88, 1], "raycastTarget": True,
                                          "sprite": "@Sprites/UI/RoundPanel", "type": "Sliced"}}]),
     ], active=False, comps=[fill(), {"type": kind, "fields": fields}])
@@ -395,7 +395,7 @@ def popup(name, kind, fields, window_children):
 def popups():
     green, orange, grey = (0.36, 0.76, 0.21, 1), (0.95, 0.6, 0.15, 1), (0.75, 0.3, 0.25, 1)
     pets_window = [
-        node("Description", comps=[rect((0, 330), (900, 110)), text(55)]),
+        node("Description", comps=[rect((0, 340), (900, 160)), text(55)]),
         node("CatTitle", comps=[rect((-230, 220), (420, 70)), text(36)]),
         node("DogTitle", comps=[rect((230, 220), (420, 70)), text(36)]),
         button("CatCard", (-230, 40), (400, 220), orange, "", 46),
@@ -427,7 +427,7 @@ def popups():
         "CatRentButtonText": "#Window/RentButtons/CatRent/Label:Text",
         "DogRentButtonText": "#Window/RentButtons/DogRent/Label:Text"}, pets_window)
     bike_window = [
-        node("Description", comps=[rect((0, 300), (900, 120)), text(55)]),
+        node("Description", comps=[rect((0, 340), (900, 160)), text(55)]),
         button("BikeCard", (0, 60), (520, 220), orange, "", 46),
         button("Rent", (0, -160), (520, 110), green, "", 34),
         button("Back", (0, -330), (300, 100), grey, "X"),
