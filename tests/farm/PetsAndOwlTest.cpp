@@ -288,6 +288,13 @@ TEST_F(PetsAndOwl, TheBikeTrialEndsWithTheFarmerOffTheBikeUnlessVIP) {
     Restart();
     EXPECT_TRUE(save->IsBikeTrialActive());
     EXPECT_NEAR(save->BikeTrialRemainingSeconds, (gc->BikeRentalHours - 1) * 3600.0, 1);
+    // Ridden after the restart, it is taken off when the rental runs out.
+    player->SetBikeState(true);
+    StepSeconds(1.2);
+    AdvanceClock(TimeSpan::FromHours(gc->BikeRentalHours));
+    StepSeconds(1.2);
+    EXPECT_FALSE(player->IsOnbike());
+    EXPECT_FALSE(save->HasBike());
 }
 
 TEST_F(PetsAndOwl, HidingPetsKeepsTheSlotsAndShowingThemBringsTheSamePetsBack) {
