@@ -1,11 +1,14 @@
-// Island 0's special characters with the game's HUD: the super merchant sells the whole inventory after
-// its rewarded ad (and nothing without one), the bubble stays while the farmer touches a character and
-// closes a second after, a busy character opens none; the sale's speed as a table.
+// Island 0's special characters and trial spots with the game's HUD: the super merchant sells the whole
+// inventory after its rewarded ad (and nothing without one), the bubble stays while the farmer touches a
+// character and closes a second after, a busy character opens none; the bike stand's popup closes half a
+// second after the last contact, stays closed after its cross until the farmer steps off and on, and its
+// first-time offer holds the farmer until its card starts the free ride; the sale's speed as a table.
 #include <gtest/gtest.h>
 
 #include "characters/PlayerController.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/resources/Resources.h"
 #include "engine/ui/Canvas.h"
 #include "farm/CropData.h"
@@ -18,6 +21,7 @@
 #include "world/MerchandBubble.h"
 #include "world/Parcel.h"
 #include "world/SpecialPNJ.h"
+#include "world/TrialSpot.h"
 #include "world/WorldController.h"
 
 namespace farm {
@@ -63,7 +67,7 @@ protected:
             pendingAd = std::move(done);
         };
         // The helpers stand on parcels of the first sections; buying them shows them.
-        for (auto [x, z] : {std::pair{2, -4}, {4, 0}})
+        for (auto [x, z] : {std::pair{2, -4}, {4, 0}, {6, -4}})
             if (Parcel* p = wc->GetParcelAtIndex(x, z)) p->Unlock(true);
         Step();
         merchant = Helper<SuperMerchandPNJ>(2, -4);
@@ -142,6 +146,56 @@ TEST_F(SpecialCharacters, TheBubbleStaysWhileTouchedAndClosesASecondAfterABusyHe
     tree->Interact(player);
     EXPECT_TRUE(tree->IsShowingBubble());
     EXPECT_EQ(bubble->Target(), tree->transform()) << "the last one to open it has the bubble";
+}
+
+TEST_F(SpecialCharacters, TheBikeStandsPopupFollowsTheFarmersContactAndItsFirstOfferHoldsTheFarmer) {
+    // The farmer on the stand's parcel, off its mat: the stand's section wakes, the touches are the test's.
+    Vector3 by = wc->GetParcelAtIndex(6, -4)->transform()->position() + Vector3(-3, 0, 2);
+    if (player->Rigidbody) player->Rigidbody->SetPosition(by);
+    player->transform()->SetPosition(by);
+    Step(3);
+    BikeSpot* spot = GameObject::FindObjectOfType<BikeSpot>();
+    ASSERT_NE(spot, nullptr);
+    FarmSave* save = GameController::GameSave();
+    auto touch = [&](double seconds) {
+        for (double t = 0; t < seconds; t += 1.0 / 60) {
+            spot->Interact(player);
+            Step();
+        }
+    };
+
+    // The first visit: the free ride's offer, which leaving does not close.
+    touch(0.2);
+    ASSERT_NE(spot->popup(), nullptr);
+    EXPECT_FALSE(player->canMove()) << "held for the first-time offer";
+    StepSeconds(1);
+    ASSERT_NE(spot->popup(), nullptr);
+    spot->popup()->OnButtonClicked(0);
+    Step();
+    EXPECT_EQ(spot->popup(), nullptr);
+    EXPECT_TRUE(save->EverTriedBike);
+    EXPECT_TRUE(save->IsBikeTrialActive());
+    EXPECT_TRUE(player->IsOnbike());
+    EXPECT_TRUE(player->canMove());
+
+    // Later visits: the popup goes half a second after the last contact.
+    StepSeconds(0.1);
+    touch(0.3);
+    ASSERT_NE(spot->popup(), nullptr);
+    StepSeconds(0.4);
+    EXPECT_NE(spot->popup(), nullptr);
+    StepSeconds(0.2);
+    EXPECT_EQ(spot->popup(), nullptr);
+
+    // Closed with its cross while the farmer stays: not again until the farmer steps off and back on.
+    touch(0.2);
+    ASSERT_NE(spot->popup(), nullptr);
+    spot->popup()->ClosePopup();
+    touch(0.5);
+    EXPECT_EQ(spot->popup(), nullptr);
+    Step(2);
+    touch(0.1);
+    EXPECT_NE(spot->popup(), nullptr);
 }
 
 }  // namespace
