@@ -134,6 +134,9 @@ void GameController::RegisterCommands() {
     });
     Console::Register(this, "ComputeStuffETA", &GameController::ComputeStuffETA);
     RegisterShopCommands();
+    Console::Register(this, "SetPet", &GameController::SetPet).Params({"ID"}).Choices(0, [] { return AllPetsID(); });
+    Console::Register(this, "ResetAnimalTrial", &GameController::ResetAnimalTrial);
+    Console::Register(this, "RefreshCheapestParcel", &GameController::RefreshCheapestParcel);
 }
 
 // ---- Remote defaults ----
@@ -247,6 +250,16 @@ void GameController::OnInitialized() {
     });
     RunStartupStep(16, "farmer", [&] {
         if (PlayerController* player = Player.get()) player->Init();
+    });
+    RunStartupStep(17, "pet trials", [&] {
+        if (save->IsAnimalTrialActive("Cat")) SetPet1(GetPetPrefabByID("Cat"), true);
+        if (save->IsAnimalTrialActive("Dog")) SetPet2(GetPetPrefabByID("Dog"), true);
+    });
+    RunStartupStep(18, "pets", [&] {
+        if (!save->SeePets) return;
+        SetPet1(GetPetPrefabByID(save->Pet1), false);
+        SetPet2(GetPetPrefabByID(save->Pet2), false);
+        SetFlyingPet(save->FlyingPet);
     });
     RunStartupStep(20, "banner", [&] {
         UseBanners = save->ShowBanner;
@@ -409,6 +422,11 @@ engine::Vector3 GameController::PlayerPosition() const {
 
 void GameController::Update() {
     if (FarmSave* save = GameSave(); save && IsSessionReady()) save->PlayTime += engine::Time::deltaTime();
+    // Trials and rentals count on the wall clock; a look once a second finds the ones that ran out.
+    if (IsSessionReady() && engine::Time::unscaledTime() >= _nextTrialRefresh) {
+        _nextTrialRefresh = engine::Time::unscaledTime() + 1;
+        RefreshTrials();
+    }
 }
 
 void GameController::TriggerHaptics(HapticFeedbackType kind) {
@@ -429,12 +447,6 @@ void GameController::TriggerHaptics(HapticFeedbackType kind) {
         case HapticFeedbackType::None: break;
         default: AndroidTriggerHaptics::CreateOneShot(13); break;
     }
-}
-
-void GameController::OnBikeTrialEnded() { Log::Message("GameController> The bike trial ended"); }
-
-void GameController::OnAnimalTrialEnded(const std::string& animalTrialID) {
-    Log::Message("GameController> The " + animalTrialID + " trial ended");
 }
 
 }  // namespace farm

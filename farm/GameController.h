@@ -12,6 +12,8 @@
 //   GameControllerAds.cpp        ad events at breaks of play, passing animals, the rewarded-ad offer
 //                                screen and the adaptive monetization
 //   GameControllerRain.cpp       the rain event and the growth of the farmer's section
+//   GameControllerPets.cpp       pets in their slots, pet and bike trials and rentals, their ends
+//   GameControllerOwl.cpp        the unlockable parcels, the cheapest one and the owl guide
 // The super-farmer boost's manager is its own object (SuperFarmer.h), made at start-up.
 // Its tuning fields are registered by name (GameControllerRegistration.cpp) so that the scene prefab and
 // the remote configuration's patches can set them.
@@ -47,7 +49,11 @@ class Transform;
 
 namespace farm {
 
+class FlyingPet;
+class KaeporaGaebora;
 class Merchand;
+class Parcel;
+class PetController;
 class PlayerController;
 class PoppingTextGain;
 class SpriteDrop;
@@ -317,6 +323,74 @@ public:
     void SpawnHCDrop(int amount, const engine::Vector3& startPos, bool toPiggyBank, int dropValue);
     void TestSpawnDiamond(int amount, bool toPiggyBank);
 
+    // ---- Pets, trials and rentals (GameControllerPets.cpp) ----
+    // One template per pet (its root carries a PetController whose ID is "Cat", "Dog" or "Parrot").
+    std::vector<engine::Ref<engine::GameObject>> PetsPrefab;
+    engine::Ref<PetController> Pet1;  // the cat's slot
+    engine::Ref<PetController> Pet2;  // the dog's slot
+    engine::Ref<farm::FlyingPet> FlyingPet;
+    void SetPet1(PetController* pet, bool force);
+    void SetPet2(PetController* pet, bool force);
+    void SetFlyingPet(farm::FlyingPet* pet);
+    void SetPet1(const std::string& ID, bool force);
+    void SetPet2(const std::string& ID, bool force);
+    void SetFlyingPet(const std::string& ID);
+    PetController* GetPetPrefabByID(const std::string& ID) const;
+    PetController* GetPet(const std::string& ID) const;
+    bool TryGetPet(const std::string& ID, PetController*& pet) const;
+    void UnlockPet(const std::string& ID);
+    // Debug: unlocks the pet and puts it in its slot.
+    void SetPet(const std::string& ID);
+    static std::vector<std::string> AllPetsID();
+    bool SeePets() const;
+    void SetSeePets(bool value);
+    // The live pets next to the farmer, roaming.
+    void TPPets();
+    void StartTrialAnimal(PetController* pet);
+    void StartRentAnimal(PetController* pet);
+    void StartBikeTrial();
+    void StartBikeRental();
+    void ResetAnimalTrial();
+    // Asks the save's clocks whether a trial or rental ran out (the end handlers run from there); the
+    // controller does it once a second.
+    void RefreshTrials();
+
+    // ---- Owl guide and the cheapest parcel (GameControllerOwl.cpp) ----
+    engine::Ref<engine::GameObject> OwlPrefab;
+    void SubscribeParcelToUnlockableParcels(Parcel* p);
+    void UnsubscribeParcelToUnlockableParcels(Parcel* p);
+    void ClearUnlocakbleParcelList();
+    void RefreshCheapestParcel();
+    Parcel* CheapestParce() const;
+    const std::vector<engine::Ref<Parcel>>& UnlockableParcels() const { return _unlockableParcels; }
+    void PlayerIsBuyingWrongParcel(Parcel* current, Parcel* cheapest);
+    void SummonKaeporaGaebora(const std::string& message, Parcel* toParcel, std::function<void()> callbackOnLand);
+    void RevokeKaeporaGaebora(bool instant);
+    KaeporaGaebora* CurrentOwl() const;
+    static float GetManahattanDistance(const engine::Vector3& a, const engine::Vector3& b);
+    // The order of the cheapest-parcel list: a parcel the parcel points can pay before one they cannot,
+    // then the smaller money price.
+    static bool CheaperParcel(int landPriceA, const HugeNumber& priceA, int landPriceB, const HugeNumber& priceB,
+                              int landBalance);
+    // The summons test of a wrong purchase, without the scene: money the world has, what the current parcel
+    // still needs, whether an owl stands at it, the distance to the parcel of an owl elsewhere (negative
+    // without one), both money prices and the distance between the two parcels.
+    struct WrongParcelCase {
+        bool tutoFinished;
+        HugeNumber money, stillNeeded;
+        bool owlAtCurrent;
+        float otherOwlDistance;
+        HugeNumber currentPrice, cheapestPrice;
+        float distance;
+    };
+    static bool ShouldSummonOwl(const WrongParcelCase& c);
+    // The landing candidates' line (step 3 of the summons): where the owl lands, given the target parcel's
+    // position, the farmer's, the bridge under the farmer (none when null) and the landing test.
+    static engine::Vector3 OwlLandingPos(const engine::Vector3& target, const engine::Vector3& farmer,
+                                         const std::optional<engine::Vector3>& bridgePos,
+                                         const engine::Vector3& bridgeAxis,
+                                         const std::function<bool(const engine::Vector3&)>& isLandingSpot);
+
     // ---- Offers (GameControllerOffers.cpp) ----
     // The free chest can be claimed: the last claim plus HoursBetweenFreeChestClaims hours is before now
     // (local time; a save that never claimed can claim at once).
@@ -446,6 +520,13 @@ private:
     std::vector<std::string> _skinNames;
     engine::DateTime _nextPigSpawn;
     engine::DateTime _nextInvocationTime;
+    std::vector<engine::Ref<Parcel>> _unlockableParcels;
+    engine::Ref<Parcel> _cheapestParcel;
+    engine::Ref<KaeporaGaebora> _currentOwl;
+    float _nextTrialRefresh = 0;
+    bool IsOwlLandingSpot(const engine::Vector3& landingPos) const;
+    engine::Vector3 ComputeOwlSpawnPos(const engine::Vector3& landingPos) const;
+    PetController* PlacePet(PetController* pet, const engine::Vector3& offset);
     bool _vipIsLoading = true;
     int _recapRoutinesWaiting = 0;
     bool _waitingToOpenUnlockSkinTuto = false;

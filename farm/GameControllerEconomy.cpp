@@ -55,6 +55,7 @@ WorldSave* FarmSave::CurrentWorld() {
 void GameController::OnWorldLoaded(World* world) {
     CutRain();
     if (!world) return;
+    RevokeKaeporaGaebora(true);
     ApplyEconomyModifiers(world);
     if (FarmSave* save = GameSave()) ApplyBigBarns(save->VIPSubscription);
     Inventory.clear();
@@ -103,6 +104,12 @@ void GameController::OnWorldLoaded(World* world) {
         player->UnFreeze();
     }
     if (player) player->SetBikeState(player->GetBikePreviousState());
+    // The owl's targets: the new island's parcels on offer (they offered themselves while it was built).
+    ClearUnlocakbleParcelList();
+    for (const engine::Ref<Parcel>& p : world->Parcels)
+        if (p && p->IsLocked && p->ShouldShowParcel()) _unlockableParcels.push_back(p);
+    _cheapestParcel = {};
+    RefreshCheapestParcel();
 }
 
 void GameController::ApplyEconomyModifiers(World* world) {

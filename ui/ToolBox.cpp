@@ -171,7 +171,7 @@ void ToolBox::TryProposePNJButton(Component* character) {
     auto* pnj = dynamic_cast<ISpecialCharacter*>(character);
     if (!pnj || pnj->CharacterKind() == ISpecialCharacter::Kind::Other || !pnj->HasWork()) return;
     TryShowRVInteractionButton(
-        pnj->RVPicto(), [pnj] { pnj->OnRVWatched(); }, pnj->RVPlacement(), true);
+        pnj->RVButtonPicto(), [pnj] { pnj->OnRVWatched(); }, pnj->RVButtonPlacement(), true);
 }
 
 void ToolBox::TryShowHydravion(Component* detectable) {

@@ -68,8 +68,8 @@ public:
     virtual Kind CharacterKind() const = 0;
     // Its service has work now (the super merchant: something to sell; the cowboy: an animal ready...).
     virtual bool HasWork() const = 0;
-    virtual std::shared_ptr<engine::Sprite> RVPicto() const = 0;
-    virtual std::string RVPlacement() const = 0;
+    virtual std::shared_ptr<engine::Sprite> RVButtonPicto() const = 0;
+    virtual std::string RVButtonPlacement() const = 0;
     virtual void OnRVWatched() = 0;
 };
 

@@ -121,8 +121,10 @@ void Parcel::RefreshSouldShowParcel() {
     for (const Parcel* n : around)
         if (n && !n->IsLocked) nextToUnlocked = true;
     _shouldShowParcel = nextToUnlocked && DependenciesAreUnlocked();
-    if (_shouldShowParcel && IsLocked)
+    if (_shouldShowParcel && IsLocked) {
         if (GameObject* poi = MinimapPOI.get()) poi->SetActive(true);
+        if (GameController* gc = GameController::Instance()) gc->SubscribeParcelToUnlockableParcels(this);
+    }
 }
 
 void Parcel::RefreshParcelAround(Parcel* ignoreParcel) {

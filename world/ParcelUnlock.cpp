@@ -131,6 +131,7 @@ void Parcel::LateUpdate() {
                     .SetTarget(lock->transform());
             }
             if (GameObject* poi = MinimapPOI.get()) poi->SetActive(true);
+            if (GameController* gc = GameController::Instance()) gc->SubscribeParcelToUnlockableParcels(this);
         }
         RefreshUI(!InInteraction());
     } else if (_visible) {
@@ -205,6 +206,9 @@ void Parcel::Interact(Component* sender) {
     HugeNumber spent = gc->SpendMoney(give);
     SetWalletAmount(WalletAmount() + spent);
     _lastFrameDonated = frame;
+    // Paying into a much dearer parcel than the cheapest one may bring the owl with a hint.
+    if (Parcel* cheapest = gc->CheapestParce(); cheapest && cheapest != this && price > cheapest->UnlockPriceWithInflation())
+        gc->PlayerIsBuyingWrongParcel(this, cheapest);
     CheckUnlock(false);
 }
 
@@ -243,6 +247,10 @@ void SetUpWhenDue(const Ref<Parcel>& parcel) {
 void Parcel::Unlock(bool fromInit) {
     if (!IsLocked) return;
     IsLocked = false;
+    if (GameController* gc = GameController::Instance()) {
+        gc->UnsubscribeParcelToUnlockableParcels(this);
+        gc->RevokeKaeporaGaebora(false);
+    }
     WorldController* wc = WorldController::Instance();
     if (wc) wc->CropsLevelNeedRefresh = true;
     if (GameObject* cell = MiniMapCell.get()) cell->SetActive(true);

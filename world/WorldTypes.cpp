@@ -22,6 +22,7 @@
 #include "world/MerchandBubble.h"
 #include "world/Parcel.h"
 #include "world/Producers.h"
+#include "world/SpecialPNJ.h"
 #include "world/World.h"
 #include "world/WorldController.h"
 
@@ -112,6 +113,7 @@ const auto PARCEL = Class<Parcel>("Parcel")
                         .Field("Barn", &Parcel::Barn)
                         .Field("Merchant", &Parcel::Merchant)
                         .Field("Dock", &Parcel::Dock)
+                        .Field("SpecialPNJ", &Parcel::SpecialPNJ)
                         .Field("Fisheman", &Parcel::Fisheman)
                         .Field("MiniMapCell", &Parcel::MiniMapCell)
                         .Field("BoxCastExtend", &Parcel::BoxCastExtend)

@@ -76,8 +76,8 @@ public:
     std::string placement = "SuperMerchandPNJ";
     Kind CharacterKind() const override { return kind; }
     bool HasWork() const override { return work; }
-    std::shared_ptr<engine::Sprite> RVPicto() const override { return nullptr; }
-    std::string RVPlacement() const override { return placement; }
+    std::shared_ptr<engine::Sprite> RVButtonPicto() const override { return nullptr; }
+    std::string RVButtonPlacement() const override { return placement; }
     void OnRVWatched() override { ++served; }
 };
 

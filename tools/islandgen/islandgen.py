@@ -827,6 +827,18 @@ def build_island(d):
             extra.append({"prefab": "Prefabs/Island/Dock", "name": "Dock"})
             fields["IsDock"] = True
             fields["Dock"] = f"{path}/Visual/Dock"
+        elif kind == "helper":
+            # A special character (Prefabs/Island/<who>, tools/charactergen), facing the camera's side.
+            who = p["args"][0]
+            hname = f"{who}_{p['x']}_{p['z']}"
+            extra.append({"prefab": f"Prefabs/Island/{who}", "name": hname,
+                          "transform": {"position": [0, 0, 0.5], "rotation": [0, 180, 0]}})
+            fields["SpecialPNJ"] = f"{path}/Visual/{hname}"
+        elif kind == "spot":
+            # A trial spot (the pet shop or the bike stand, tools/charactergen).
+            what = p["args"][0]
+            extra.append({"prefab": f"Prefabs/Island/{what}", "name": f"{what}_{p['x']}_{p['z']}",
+                          "transform": {"position": [0, 0, 0.8]}})
         elif kind != "start":
             raise IslandError(f"{d['file']}: unknown parcel kind {kind}")
         if kind in ("start", "field") and not assets and (p["x"] * 7 + p["z"] * 3) % 4 == 0 and kind == "start":
