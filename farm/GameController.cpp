@@ -32,6 +32,7 @@
 #include "framework/NotificationManager.h"
 #include "monetization/AdsManager.h"
 #include "online/AnalyticsManager.h"
+#include "ui/GachaRoot.h"
 #include "ui/PoppingTextGain.h"
 #include "ui/TutoManager.h"
 #include "ui/UIController.h"
@@ -79,7 +80,10 @@ void GameController::Awake() {
     if (GameObject* gacha = GachaDiorama.get()) gacha->SetActive(false);
 }
 
-void GameController::OnDisable() { Console::UnregisterAll(this); }
+void GameController::OnDisable() {
+    Console::UnregisterAll(this);
+    if (NotificationManager* notifications = NotificationManager::Instance()) notifications->RemoveRefreshHandler(this);
+}
 
 float GameController::FieldOfViewFor(float screenWidth, float screenHeight) {
     if (screenWidth <= 0) return 60;
@@ -96,6 +100,8 @@ void GameController::FindSceneReferences() {
             GameCamera = rig->Camera;
             ComputeFOV();
         }
+    if (!GachaDiorama.get())
+        if (GachaRoot* gacha = GameObject::FindObjectOfType<GachaRoot>(true)) GachaDiorama = gacha->gameObject();
 }
 
 void GameController::ComputeFOV() {
@@ -130,6 +136,7 @@ void GameController::RegisterCommands() {
     Console::Register(this, "SetBarnsFull", &GameController::SetBarnsFull).Params({"ratio"});
     Console::Register(this, "MaxAllBarns", &GameController::MaxAllBarns);
     Console::Register(this, "ComputeStuffETA", &GameController::ComputeStuffETA);
+    RegisterHookCommands();
 }
 
 // ---- Remote defaults ----
@@ -271,7 +278,13 @@ void GameController::OnInitialized() {
         if (LocalizationManager* loc = LocalizationManager::Instance())
             NotificationAskMessage = loc->Localize("NotifMsg");
     });
-    RunStartupStep(28, "old notifications", [] { NotificationManager::CleanOldNotifications(); });
+    RunStartupStep(28, "old notifications", [this] {
+        if (NotificationManager* notifications = NotificationManager::Instance()) {
+            notifications->RemoveRefreshHandler(this);
+            notifications->AddRefreshHandler(this, [this] { Instance_OnRefreshPushNotification(); });
+        }
+        NotificationManager::CleanOldNotifications();
+    });
     _sessionReady = true;
     // The session's count, the base skins and the first island reach the file now, not only at quit.
     SaveGame();

@@ -39,6 +39,7 @@ void UIController::OpenShop() {
 }
 
 void UIController::CloseShop() {
+    CloseSkinScreen();
     if (ShopPanel) ShopPanel->SetActive(false);
     if (GameScreen) GameScreen->SetActive(true);
     TutoManager* tuto = TutoManager::Instance();
