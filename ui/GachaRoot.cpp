@@ -15,6 +15,7 @@
 #include "engine/anim/AnimationEvent.h"
 #include "engine/core/Transform.h"
 #include "engine/reflect/Builder.h"
+#include "engine/ui/Canvas.h"
 #include "engine/tween/TransformTweens.h"
 #include "engine/ui/UITweens.h"
 #include "farm/GameController.h"
@@ -52,6 +53,11 @@ void Show(const Ref<GameObject>& go, bool shown) {
 }  // namespace
 
 // ---- Start ----
+
+void GachaRoot::Awake() {
+    if (engine::Canvas* canvas = GetComponentInChildren<engine::Canvas>(true))
+        if (canvas->transform()->parent()) canvas->transform()->SetParent(nullptr, false);
+}
 
 void GachaRoot::SetWorldShown(bool shown) {
     if (WorldController* wc = WorldController::Instance()) wc->gameObject()->SetActive(shown);

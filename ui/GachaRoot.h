@@ -39,6 +39,10 @@ public:
     // The full-screen image that fades the farm out and back in.
     engine::Ref<engine::Image> TransitionImage;
 
+    // The title card, the skip button and the fade live on a canvas of their own, which stands at the
+    // scene's root so that it covers the screen.
+    void Awake() override;
+
     // Starts the scene for skin id skinIndex; callback runs once the farm is back.
     void Init(const std::string& skinIndex, std::function<void()> callback);
     void Close();

@@ -13,6 +13,9 @@
 #include "characters/PlayerController.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/core/Transform.h"
+#include "engine/input/Input.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/services/Application.h"
 #include "framework/FarmSoundManager.h"
 #include "platform/Vibrator.h"
@@ -191,6 +194,37 @@ TEST_F(PopupsSession, TheSkinsTabCountsOwnedSkinsAndHidesItsButtonOnceAllAreOwne
     ui->OpenSkinScreen(farmer);
     EXPECT_EQ(TextOf(Skins()->SkinCounter), "5/5");
     EXPECT_FALSE(Skins()->UnlockButton->gameObject()->activeSelf());
+}
+
+// A drag to the left brings the next characters to the centre; let go, the carousel settles on a slot.
+TEST_F(PopupsSession, DraggingTheTabScrollsTheCarousel) {
+    StartFarm();
+    Input::Reset();
+    EventSystem::Reset();
+    ui->OpenShop();
+    ui->OpenSkinScreen(gc->Player.get());
+    Step();
+    Vector3 corners[4];
+    RectTransform::Of(Skins()->transform())->GetWorldCorners(corners);
+    Vector2 centre((corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2);
+    float width = corners[2].x - corners[0].x;
+    Input::Inject::MouseMove(centre);
+    Input::Inject::MouseButton(0, true);
+    Step();
+    for (int i = 1; i <= 10; ++i) {
+        Input::Inject::MouseMove({centre.x - width * 0.05f * i, centre.y});
+        Step();
+    }
+    EXPECT_LT(Skins()->SkinRoot->localPosition().x, -1.0f);
+    Input::Inject::MouseButton(0, false);
+    StepSeconds(2);
+    float x = Skins()->SkinRoot->localPosition().x;
+    int slot = Skins()->selectedSkinIndex();
+    EXPECT_GT(slot, 0);
+    EXPECT_NEAR(x, -Skins()->SpaceBetweenCharacters * slot, 1e-3f);
+    EXPECT_TRUE(Skins()->holders()[slot]->IsCurrent());
+    Input::Reset();
+    EventSystem::Reset();
 }
 
 // The random skin costs the price, gives a skin not owned, plays the unlock scene and reopens the tab on it.

@@ -159,12 +159,13 @@ def skin_selector():
         "UnlockButton": "#Visual/Unlock:Image", "UnlockButtonHCPriceText": "#Visual/Unlock/Price:Text",
         "ActiveButtonSprite": "@Sprites/UI/RoundButton", "UnactiveButtonSprite": "@Sprites/UI/RoundPill",
         "CharacterText": "#Visual/Title:Text", "SkinCounter": "#Visual/Counter:Text", "VisualRoot": "#Visual",
-        "Hotzone": "#:Image", "View": "#Visual/View:Image", "SpaceBetweenCharacters": 2.2}
+        "Hotzone": "#:Image", "View": "#Visual/View:Image", "SpaceBetweenCharacters": 2.2,
+        "HolderPrefab": "@Prefabs/SkinHolder"}
     return {"name": "SkinSelector", "components": [
         rect(pos=(0, -40), size=(860, 1000)), image(color=[1, 1, 1, 0], raycast=True),
         {"type": "SkinSelector", "fields": fields}],
         "children": [node("Visual", [fill_rect()], [
-            node("View", [rect(pos=(0, 40), size=(860, 760)), {"type": "Image", "fields": {"raycastTarget": False}}]),
+            node("View", [rect(pos=(0, 0), size=(860, 640)), {"type": "Image", "fields": {"raycastTarget": False}}]),
             node("Title", [rect((0.5, 1), pos=(0, -40), size=(800, 80)), dark_text(56, value="Farmer")]),
             node("Counter", [rect((0.5, 1), pos=(0, -110), size=(400, 60)), dark_text(42, value="1/1")]),
             node("Unlock", [rect((0.5, 0), pos=(0, 90), size=(420, 130)),
@@ -186,14 +187,21 @@ def skin_booth():
                 "components": [{"type": "MeshFilter", "fields": {"primitive": primitive}},
                                {"type": "MeshRenderer", "fields": {"sharedMaterial": color, "castShadows": False}}]}
     return {"name": "SkinBooth", "active": False, "transform": {"position": [0, -500, 0]}, "children": [
-        {"name": "Camera", "transform": {"position": [0, 0.9, -2], "rotation": [8, 0, 0]},
+        {"name": "Camera", "transform": {"position": [0, 2.6, -2], "rotation": [10, 0, 0]},
          "components": [{"type": "Camera", "fields": {
              "orthographic": True, "orthographicSize": 2.4, "clearFlags": "SolidColor",
              "backgroundColor": [0.62, 0.84, 0.96, 1], "cullingMask": PREVIEW_LAYERS, "depth": -10,
              "nearClipPlane": 0.1, "farClipPlane": 40}}]},
         {"name": "SkinRoot", "transform": {"position": [0, 0, 0]}},
-        prim("Floor", "Cylinder", [0, -1.15, 12], [30, 0.1, 10], "@Skins/Materials/M_5DA93A", 25),
+        prim("Floor", "Cube", [0, -1.1, 12], [60, 0.1, 60], "@Skins/Materials/M_5DA93A", 25),
     ]}
+
+def skin_holder():
+    """One slot of the carousel, with the padlock over a skin not owned yet."""
+    return {"name": "SkinHolder", "layer": 25, "components": [{"type": "SkinHolder", "fields": {"Locker": "#Lock"}}],
+            "children": [{"name": "Lock", "layer": 26, "active": False, "transform": {"position": [0, 2.25, -0.6]},
+                          "components": [{"type": "SpriteRenderer", "fields": {"sprite": "@Sprites/UI/Lock",
+                                                                               "billboard": True}}]}]}
 
 # ---- the unlock scene ----
 
@@ -293,6 +301,7 @@ def main():
              os.path.join(prefabs, "PopUpRecap.json"): recap_popup(),
              os.path.join(prefabs, "SkinSelector.json"): skin_selector(),
              os.path.join(prefabs, "SkinBooth.json"): skin_booth(),
+             os.path.join(prefabs, "SkinHolder.json"): skin_holder(),
              os.path.join(prefabs, "GachaRoot.json"): gacha_root(),
              os.path.join(res, "Animators", "GachaScene.json"): gacha_scene_animator()}
     for path, data in files.items():
