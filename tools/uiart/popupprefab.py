@@ -119,13 +119,14 @@ def recap_popup():
     w = "Window/"
     rows = []
     fields = {"CloseButton": "#Window/Close"}
-    for i, (kind, key, icon, color) in enumerate([("Barns", "Barns", "Parcel", GOLD), ("Trees", "Trees", "Coin", GREEN),
-                                                 ("Animals", "Animals", "Gem", BLUE)]):
-        y = 230 - i * 220
+    for i, (kind, key, icon, color) in enumerate([("Barns", "Barns", "Wheat", GOLD), ("Trees", "Trees", "Apple", GREEN),
+                                                 ("Animals", "Animals", "Egg", BLUE)]):
+        y = 200 - i * 210
         path = w + kind
         single = {"Barns": "Barn", "Trees": "Tree", "Animals": "Animal"}[kind]
         rows.append(node(kind, [rect(pos=(0, y), size=(780, 190))], [
-            node("Icon", [rect((0, 0.5), pos=(70, 20), size=(100, 100)), image(icon)]),
+            node("Icon", [rect((0, 0.5), pos=(70, 20), size=(110, 110)),
+                          {"type": "Image", "fields": {"sprite": "@Sprites/Icons/" + icon + "Outlined", "raycastTarget": False}}]),
             node("Name", [rect((0, 1), pos=(150, -30), size=(300, 60), pivot=(0, 0.5)), dark_text(40, "MiddleLeft", kind),
                           loc(key)]),
             node("Bar", [rect((0, 0.5), pos=(150, -30), size=(330, 54), pivot=(0, 0.5)),
@@ -147,7 +148,7 @@ def recap_popup():
     children = [title("WelcomeBack", "Welcome back!", -40), close_button(w + "Close"), *rows]
     return {"name": "PopUpRecap", "active": False,
             "components": [fill_rect(), {"type": "PopUpRecap", "fields": fields}],
-            "children": window((880, 900), children)}
+            "children": window((880, 800), children)}
 
 # ---- the skins tab and its booth ----
 
