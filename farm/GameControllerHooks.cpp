@@ -113,9 +113,9 @@ void GameController::RegisterHookCommands() {
     Console::Register(this, "SetSimpleCharacter", &GameController::SetSimpleCharacter).Params({"color"});
     Console::Register(this, "TriggerHaptics", &GameController::TriggerHaptics).Params({"kind"});
     // A console line cannot give the callback: the scene simply ends.
-    Console::Register(this, "ShowSkinDiorama", [this](const std::string& skinID) {
-        ShowSkinDiorama(skinID, nullptr);
-    }).Params({"skinID"}).Choices(0, [] { return AllSkins(); });
+    Console::Register(this, "ShowSkinDiorama", [this](const std::string& skinID) { ShowSkinDiorama(skinID, nullptr); })
+        .Params({"skinID"})
+        .Choices(0, [] { return AllSkins(); });
     Console::Register(this, "CloseSkinDiorama", &GameController::CloseSkinDiorama);
 }
 

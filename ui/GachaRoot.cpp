@@ -107,7 +107,8 @@ void GachaRoot::Init(const std::string& skinIndex, std::function<void()> callbac
     Show(FXs, false);
     for (auto& confetti : ShotgunsConfettis) Show(confetti, false);
 
-    HumanSkin* skin = CharacterRoot ? SkinsLoader::Instance()->InstantiateSkin(skinIndex, CharacterRoot.get()) : nullptr;
+    HumanSkin* skin =
+        CharacterRoot ? SkinsLoader::Instance()->InstantiateSkin(skinIndex, CharacterRoot.get()) : nullptr;
     if (skin) {
         _skin = skin;
         skin->gameObject()->SetLayerRecursively(SceneLayers::SKIN);
@@ -183,8 +184,11 @@ void GachaRoot::ShowStaff() {
     if (_animationSkipped || !CharacterStaff) return;
     CharacterStaff->gameObject()->SetActive(true);
     CharacterStaff->SetLocalScale(_staffScale);
-    DOScale(CharacterStaff.get(), _staffScale * 0.05f, 0.2f).From().SetEase(Ease::OutBack).SetUpdate(true).SetLink(
-        gameObject());
+    DOScale(CharacterStaff.get(), _staffScale * 0.05f, 0.2f)
+        .From()
+        .SetEase(Ease::OutBack)
+        .SetUpdate(true)
+        .SetLink(gameObject());
 }
 
 void GachaRoot::ShowPopUpNewSkin() {

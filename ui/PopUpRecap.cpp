@@ -76,12 +76,14 @@ void ShowRewarded(const std::string& placement, PopUpRecap* popup, void (PopUpRe
 
 void PopUpRecap::Awake() {
     if (BarnButton)
-        BarnButton->AddClickHandler([this] { ShowRewarded(BarnPlacement, this, &PopUpRecap::OnBarnCollectButtonClicked); });
+        BarnButton->AddClickHandler(
+            [this] { ShowRewarded(BarnPlacement, this, &PopUpRecap::OnBarnCollectButtonClicked); });
     if (AnimalButton)
         AnimalButton->AddClickHandler(
             [this] { ShowRewarded(AnimalPlacement, this, &PopUpRecap::OnAnimalCollectButtonClicked); });
     if (TreeButton)
-        TreeButton->AddClickHandler([this] { ShowRewarded(TreePlacement, this, &PopUpRecap::OnTreeCollectButtonClicked); });
+        TreeButton->AddClickHandler(
+            [this] { ShowRewarded(TreePlacement, this, &PopUpRecap::OnTreeCollectButtonClicked); });
     if (CloseButton) CloseButton->AddClickHandler([this] { OnCloseButtonClicked(); });
 }
 

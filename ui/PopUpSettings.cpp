@@ -243,19 +243,31 @@ void NoSignIn(const char* what) { Log::Message(std::string("PopUpSettings> ") + 
 }  // namespace
 
 void PopUpSettings::OnAppleLoginButtonClicked() {
-    if (SignIn) SignIn->LoginWithApple(""); else NoSignIn(APPLE_NAME);
+    if (SignIn)
+        SignIn->LoginWithApple("");
+    else
+        NoSignIn(APPLE_NAME);
 }
 
 void PopUpSettings::OnFacebookLoginButtonClicked() {
-    if (SignIn) SignIn->LoginWithFacebook(); else NoSignIn(FACEBOOK_NAME);
+    if (SignIn)
+        SignIn->LoginWithFacebook();
+    else
+        NoSignIn(FACEBOOK_NAME);
 }
 
 void PopUpSettings::OnGoogleLoginButtonClicked() {
-    if (SignIn) SignIn->LoginWithGoogle(); else NoSignIn(GOOGLE_NAME);
+    if (SignIn)
+        SignIn->LoginWithGoogle();
+    else
+        NoSignIn(GOOGLE_NAME);
 }
 
 void PopUpSettings::OnLogOutButtonClicked() {
-    if (SignIn) SignIn->LogOut(); else NoSignIn("Log out");
+    if (SignIn)
+        SignIn->LogOut();
+    else
+        NoSignIn("Log out");
 }
 
 void PopUpSettings::CopyIDToClipBoard() {

@@ -42,7 +42,7 @@ namespace farm {
 using namespace engine;
 
 namespace {
-constexpr float EDGE = 3;          // how far past its ends the carousel may go
+constexpr float EDGE = 3;  // how far past its ends the carousel may go
 constexpr float SNAP_SPEED = 0.15f;
 constexpr float VISIBLE_DISTANCE = 7;
 constexpr const char* BASE_PLAYER = "BasePlayer";
@@ -145,8 +145,8 @@ void SkinSelector::BuildSlots() {
     if (!root) return;
     size_t count = OfferedSkins().size() + 1;
     for (size_t i = 0; i < count; ++i) {
-        GameObject* go = HolderPrefab ? GameObject::Instantiate(HolderPrefab.get(), root)
-                                      : GameObject::Create("SkinHolder", root);
+        GameObject* go =
+            HolderPrefab ? GameObject::Instantiate(HolderPrefab.get(), root) : GameObject::Create("SkinHolder", root);
         go->SetActive(true);
         SkinHolder* holder = go->GetComponent<SkinHolder>();
         if (!holder) holder = go->AddComponent<SkinHolder>();
@@ -197,7 +197,8 @@ void SkinSelector::UseBooth(GameObject* booth) {
     if (!Camera || !View) return;
     RectTransform* rt = RectTransform::Of(View->transform());
     Vector2 size = rt ? rt->sizeDelta() : Vector2{512, 512};
-    auto texture = RenderTexture::Create(std::max(16, static_cast<int>(size.x)), std::max(16, static_cast<int>(size.y)));
+    auto texture =
+        RenderTexture::Create(std::max(16, static_cast<int>(size.x)), std::max(16, static_cast<int>(size.y)));
     Camera->targetTexture = texture;
     View->SetSprite(Sprite::Create(texture));
 }
@@ -231,10 +232,8 @@ void SkinSelector::Open(HumanController* skinOwner) {
     for (const std::string& id : offered)
         if (save && save->IsSkinUnlocked(id)) ++ownedOffered;
     // Owned skins besides the base ones, plus the base one, out of every slot.
-    if (SkinCounter)
-        SkinCounter->SetText(std::to_string(ownedOffered + 1) + "/" + std::to_string(offered.size() + 1));
-    if (SkinRoot)
-        SkinRoot->SetLocalPosition({-SpaceBetweenCharacters * static_cast<float>(_targetSkinIndex), 0, 0});
+    if (SkinCounter) SkinCounter->SetText(std::to_string(ownedOffered + 1) + "/" + std::to_string(offered.size() + 1));
+    if (SkinRoot) SkinRoot->SetLocalPosition({-SpaceBetweenCharacters * static_cast<float>(_targetSkinIndex), 0, 0});
     if (Image* button = UnlockButton.get()) {
         button->gameObject()->SetActive(ownedOffered < static_cast<int>(offered.size()));
         bool affordable = save && save->HCBalance >= UnockHCprice;

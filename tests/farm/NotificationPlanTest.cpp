@@ -64,9 +64,9 @@ TEST(ReasonableHourTest, WakingHoursOrTheComingHour) {
         {Local(2024, 3, 5, 20, 0), Local(2024, 3, 5, 22, 0), false},
         {Local(2024, 3, 5, 20, 0), Local(2024, 3, 5, 20, 30), true},
         {Local(2024, 3, 5, 7, 0), Local(2024, 3, 5, 9, 0), true},
-        {Local(2024, 3, 5, 7, 0), Local(2024, 3, 5, 7, 45), true},   // within the hour
-        {Local(2024, 3, 5, 7, 0), Local(2024, 3, 5, 8, 0), false},   // an hour away, before 08:30
-        {Local(2024, 3, 5, 12, 0), Local(2024, 3, 5, 8, 30), false}, // the bounds are excluded
+        {Local(2024, 3, 5, 7, 0), Local(2024, 3, 5, 7, 45), true},    // within the hour
+        {Local(2024, 3, 5, 7, 0), Local(2024, 3, 5, 8, 0), false},    // an hour away, before 08:30
+        {Local(2024, 3, 5, 12, 0), Local(2024, 3, 5, 8, 30), false},  // the bounds are excluded
         {Local(2024, 3, 5, 12, 0), Local(2024, 3, 5, 21, 30), false},
         {Local(2024, 3, 5, 22, 0), Local(2024, 3, 6, 10, 0), true},  // tomorrow morning
         {Local(2024, 3, 5, 22, 0), Local(2024, 3, 7, 3, 0), false},
@@ -104,7 +104,8 @@ TEST_F(NotificationPlanTest, FiveDaysOfTwoDifferentLocalizedReminders) {
         EXPECT_FALSE(first.Text.empty());
     }
     for (const auto& s : tray.scheduled)
-        EXPECT_TRUE(NotificationManager::IsReasonableHour(s.Notification.FireTime)) << s.Notification.FireTime.ToIsoString();
+        EXPECT_TRUE(NotificationManager::IsReasonableHour(s.Notification.FireTime))
+            << s.Notification.FireTime.ToIsoString();
 }
 
 TEST_F(NotificationPlanTest, StarterPackRemindersBeforeTheOfferEnds) {
@@ -159,10 +160,12 @@ TEST_F(NotificationPlanTest, TrialPackAnHourBeforeItsEndOnlyWhenThereIsAnHourLef
 
 // The free chest ready at 22:00 rings at 09:00 the next morning.
 TEST_F(NotificationPlanTest, AReminderDueAtNightWaitsForTheMorning) {
-    Plan(Local(2024, 3, 5, 18, 0), [](farm::FarmSave& save, farm::GameController&) { save.LastFreeChestClaim = Clock::Now(); });
+    Plan(Local(2024, 3, 5, 18, 0),
+         [](farm::FarmSave& save, farm::GameController&) { save.LastFreeChestClaim = Clock::Now(); });
     std::vector<ScheduledNotification> chest = WithData("FreeChest");
     ASSERT_EQ(chest.size(), 1u);
-    EXPECT_TRUE(Near(chest[0].Notification.FireTime, Local(2024, 3, 6, 9, 0))) << chest[0].Notification.FireTime.ToIsoString();
+    EXPECT_TRUE(Near(chest[0].Notification.FireTime, Local(2024, 3, 6, 9, 0)))
+        << chest[0].Notification.FireTime.ToIsoString();
 }
 
 // The plan is made again when the game comes back and when it quits, not while an ad shows.

@@ -58,7 +58,8 @@ TEST(CarouselRulesTest, FrictionDragAndSlots) {
         float atDown, moved, expected;
     };
     const float L = 4;
-    for (const Drag& d : {Drag{0, 2, 1.996f}, Drag{0, 10, 3}, Drag{-4, -2, -5.996f}, Drag{-4, -10, -7}, Drag{-1, -1, -2}})
+    for (const Drag& d :
+         {Drag{0, 2, 1.996f}, Drag{0, 10, 3}, Drag{-4, -2, -5.996f}, Drag{-4, -10, -7}, Drag{-1, -1, -2}})
         EXPECT_NEAR(SkinSelector::DragTarget(d.atDown, d.moved, L), d.expected, 1e-4f) << d.atDown << " " << d.moved;
     struct Centre {
         float x;
@@ -144,7 +145,8 @@ protected:
         ASSERT_NE(tpl, nullptr);
         tplBarn = tpl->SectionsInGameplayOrder[0]->SectionBarn();
         tplBarn->Workers.clear();
-        tplBarn->Workers.emplace_back(GameObject::Create("Worker", tplBarn->transform())->AddComponent<StandInWorker>());
+        tplBarn->Workers.emplace_back(
+            GameObject::Create("Worker", tplBarn->transform())->AddComponent<StandInWorker>());
         std::string parcels;
         for (int x = 0; x < 3; ++x)
             for (int z = -4; z <= 0; ++z)
