@@ -14,6 +14,8 @@
 #include "engine/audio/AudioMixer.h"
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/services/Application.h"
@@ -353,6 +355,38 @@ TEST_F(PopupsSession, TheUnlockSceneSkipsOnceAndRestoresThePets) {
     gc->CloseSkinDiorama();
     StepSeconds(1.0);
     EXPECT_FALSE(gacha->IsRunning());
+}
+
+// ---- the controller's switches ----
+
+TEST_F(PopupsSession, NormalPlayAndTheHudAndSceneSwitches) {
+    StartFarm();
+    EXPECT_TRUE(GameController::IsInNormalGameplay());
+    gc->Player->FreezePlayer();
+    EXPECT_FALSE(GameController::IsInNormalGameplay());
+    gc->Player->UnFreeze();
+    gc->IsInMiniGame = true;
+    EXPECT_FALSE(GameController::IsInNormalGameplay());
+    gc->IsInMiniGame = false;
+
+    gc->HideUI(true);
+    EXPECT_EQ(ui->CanvasGroup->GetAlpha(), 0);
+    gc->HideUI(false);
+    EXPECT_EQ(ui->CanvasGroup->GetAlpha(), 1);
+    gc->ToggleSigns(false);
+    EXPECT_FALSE(ui->SignRoot->gameObject()->activeSelf());
+    gc->ToggleSigns(true);
+    EXPECT_TRUE(ui->SignRoot->gameObject()->activeSelf());
+
+    // The farmer's straw hat is the scene's "Hat".
+    GameObject* hatObject = GameObject::Find("Hat");
+    ASSERT_TRUE(hatObject);
+    auto* hat = hatObject->GetComponent<MeshRenderer>();
+    ASSERT_TRUE(hat);
+    gc->SetHatVisible(false);
+    EXPECT_FALSE(hat->enabled());
+    gc->SetHatVisible(true);
+    EXPECT_TRUE(hat->enabled());
 }
 
 // ---- settings ----
