@@ -32,6 +32,7 @@
 #include "framework/NotificationManager.h"
 #include "monetization/AdsManager.h"
 #include "online/AnalyticsManager.h"
+#include "ui/GachaRoot.h"
 #include "ui/PoppingTextGain.h"
 #include "ui/TutoManager.h"
 #include "ui/UIController.h"
@@ -79,7 +80,10 @@ void GameController::Awake() {
     if (GameObject* gacha = GachaDiorama.get()) gacha->SetActive(false);
 }
 
-void GameController::OnDisable() { Console::UnregisterAll(this); }
+void GameController::OnDisable() {
+    Console::UnregisterAll(this);
+    if (NotificationManager* notifications = NotificationManager::Instance()) notifications->RemoveRefreshHandler(this);
+}
 
 float GameController::FieldOfViewFor(float screenWidth, float screenHeight) {
     if (screenWidth <= 0) return 60;
@@ -96,6 +100,8 @@ void GameController::FindSceneReferences() {
             GameCamera = rig->Camera;
             ComputeFOV();
         }
+    if (!GachaDiorama.get())
+        if (GachaRoot* gacha = GameObject::FindObjectOfType<GachaRoot>(true)) GachaDiorama = gacha->gameObject();
 }
 
 void GameController::ComputeFOV() {
@@ -137,6 +143,7 @@ void GameController::RegisterCommands() {
     Console::Register(this, "SetPet", &GameController::SetPet).Params({"ID"}).Choices(0, [] { return AllPetsID(); });
     Console::Register(this, "ResetAnimalTrial", &GameController::ResetAnimalTrial);
     Console::Register(this, "RefreshCheapestParcel", &GameController::RefreshCheapestParcel);
+    RegisterHookCommands();
 }
 
 // ---- Remote defaults ----
@@ -288,7 +295,13 @@ void GameController::OnInitialized() {
         if (LocalizationManager* loc = LocalizationManager::Instance())
             NotificationAskMessage = loc->Localize("NotifMsg");
     });
-    RunStartupStep(28, "old notifications", [] { NotificationManager::CleanOldNotifications(); });
+    RunStartupStep(28, "old notifications", [this] {
+        if (NotificationManager* notifications = NotificationManager::Instance()) {
+            notifications->RemoveRefreshHandler(this);
+            notifications->AddRefreshHandler(this, [this] { Instance_OnRefreshPushNotification(); });
+        }
+        NotificationManager::CleanOldNotifications();
+    });
     RunStartupStep(29, "ads and adaptive monetization", [&] { InitAds(); });
     _sessionReady = true;
     // The session's count, the base skins and the first island reach the file now, not only at quit.

@@ -486,6 +486,38 @@ public:
     // No prompt waits and no popup, shop or mini-game is showing: a prompt may open now.
     bool IsClearForPrompt() const;
 
+    // ---- Haptics, HUD switches, the skin cut-scene, debug hooks (GameControllerHooks.cpp) ----
+    // The player can act: the farmer exists and is not frozen, and no mini-game runs.
+    static bool IsInNormalGameplay();
+    static inline bool CreaMode = false;
+    void SetVIPDioramaState(bool state);
+    // The HUD transparent (and the banner down) or shown again.
+    void HideUI(bool hide);
+    void ToggleSigns(bool on);
+    // The renderer of the scene object named "Hat", when there is one.
+    void SetHatVisible(bool visible);
+    void TryShowRating();
+    // Takes the "Hat" off and, for an HTML colour text, paints the farmer's body with it.
+    void SetSimpleCharacter(const std::string& color);
+    void ShowSkinDiorama(const std::string& skinID, std::function<void()> callback);
+    void CloseSkinDiorama();
+    // The pets' switch as the save holds it; setting it stores it (the pets follow it when they exist).
+    bool SeePets() const;
+    void SetSeePets(bool value);
+
+    // ---- Notification planning (GameControllerNotifications.cpp) ----
+    // Schedules the whole plan; the handler of the notification service's refresh.
+    void Instance_OnRefreshPushNotification();
+    std::string GetRandomTreeLocNotif() const;
+    std::string GetRandomAnimalLocNotif() const;
+    std::string GetRandomBarnLocNotif() const;
+    std::string GetRandomLocNotif() const;
+    // Hide the HUD's buttons and freeze the farmer while the rating prompt shows, and back.
+    void OnPopUpRatingOpen() override;
+    void OnPopUpRatingClose() override;
+    void OnPopUpNotifsOpen() override;
+    void OnPopUpNotifsClosed() override;
+
 private:
     void InitAds();
     void RegisterAdCommands();
@@ -497,6 +529,7 @@ private:
 
     void RegisterCommands();
     void RegisterShopCommands();
+    void RegisterHookCommands();
     void RunStartupStep(int step, const char* what, const std::function<void()>& body);
     void MigrateSave2();
     void OnMoneyChange(const HugeNumber& amount);

@@ -140,6 +140,14 @@ void NotificationManager::OnApplicationPause(bool paused) {
 
 void NotificationManager::OnApplicationQuit() { RefreshNotification(); }
 
+bool NotificationManager::IsReasonableHour(DateTime date) {
+    DateTime now = Clock::Now();
+    DateTime local = date.Kind() == DateTimeKind::Utc ? date.ToLocalTime() : date;
+    if (!(local < now) && local - now < TimeSpan(1, 0, 0)) return true;
+    TimeSpan hour = local.TimeOfDay();
+    return TimeSpan(8, 30, 0) < hour && hour < TimeSpan(21, 30, 0);
+}
+
 namespace {
 const auto NOTIFICATION_MANAGER = reflect::Class<NotificationManager>("NotificationManager").Base<Component>();
 }  // namespace

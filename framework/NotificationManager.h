@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/services/Random.h"
 #include "engine/time/DateTime.h"
 #include "platform/LocalNotifications.h"
 
@@ -67,11 +68,18 @@ public:
 
     const platform::NotificationChannel& Channel() const { return _androidNotifChannel; }
 
+    // A time a reminder may ring at: within the coming hour, or strictly between 08:30 and 21:30 of its
+    // day (local time).
+    static bool IsReasonableHour(engine::DateTime date);
+    // A random non-negative 32-bit number.
+    int32_t GetNextNotificationID() { return _rnd.Next(); }
+
 private:
     void RaiseRefresh();
 
     static NotificationManager* _instance;
     platform::NotificationChannel _androidNotifChannel;
+    engine::SystemRandom _rnd;
     std::vector<std::pair<const void*, RefreshPushNotificationDelegate>> OnRefreshPushNotification;
 };
 

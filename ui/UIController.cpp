@@ -191,6 +191,7 @@ void UIController::BindHud(GameObject* hud) {
     Sign = Resources::Load<GameObject>("Prefabs/FieldSign");
     BarnHUDPrefab = Resources::Load<GameObject>("Prefabs/BarnHUD");
     PopUpSettings = Obj(hud, "PopUpSettings");
+    SpawnPopups(hud);
     for (GameObject* t : {InventoryCellPrefab.get(), FlySpritePrefab.get(), MarchandGainPrefab.get(),
                           ToolBox ? ToolBox->InteractionButtonPrefab.get() : nullptr,
                           ToolBox ? ToolBox->InteractionButtonRVPrefab.get() : nullptr})

@@ -41,6 +41,9 @@ class FieldSign;
 class Barn;
 class BarnHUD;
 class FlySprite;
+class HumanController;
+class PopUpRecap;
+class SkinSelector;
 class InventoryCell;
 class MerchandBubble;
 class PopupWorker;
@@ -108,6 +111,10 @@ public:
     engine::Ref<engine::GameObject> Pastille;
     engine::Ref<engine::GameObject> AsyncRoot;
     engine::Ref<engine::GameObject> PopUpSettings;
+    // The welcome-back popup and the shop's skins tab (UIControllerPopups.cpp makes them when the HUD
+    // prefab has none).
+    engine::Ref<farm::PopUpRecap> PopUpRecap;
+    engine::Ref<SkinSelector> SkinScreen;
     std::shared_ptr<engine::Sprite> CoinSprite, HCSprite;
     // The parcel counter's picture: what flies to it when a parcel unlocks.
     std::shared_ptr<engine::Sprite> ParcelSprite;
@@ -153,6 +160,8 @@ public:
     bool IsShopOpened() const;
     void OpenPopUpSettings();
     void ShowUnlockSkinTuto();
+    void OpenSkinScreen(HumanController* skinOwner);
+    void CloseSkinScreen();
     PopUpInfo* ShowLocMessage(const std::string& description, const std::string& acceptButton,
                               PopUpInfo::PopupCompleteCallback callback);
     PopUpInfo* ShowLocMessage(const std::string& description, const std::string& acceptButton,
@@ -225,6 +234,8 @@ public:
     int FlyingSprites() const { return _flying; }
 
 private:
+    // The settings, recap and skin-tab prefabs under the HUD, for a HUD prefab that has none.
+    void SpawnPopups(engine::GameObject* hud);
     // The badge shows exactly while the free chest can be claimed.
     void RefreshFreeChestBadge();
     // The boost's timer and bars, while the boost runs and the timer shows.

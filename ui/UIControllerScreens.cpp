@@ -43,6 +43,7 @@ void UIController::OpenShop(int panelIdx, HumanController* skinOwner) {
 }
 
 void UIController::CloseShop() {
+    CloseSkinScreen();
     if (farm::ShopPanel* shop = ShopPanel ? ShopPanel->GetComponent<farm::ShopPanel>() : nullptr)
         shop->Close();
     else if (ShopPanel)

@@ -6,13 +6,20 @@
 #include "engine/services/Log.h"
 #include "engine/tween/TransformTweens.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
 #include "farm/GameController.h"
 #include "framework/LocalizationManager.h"
+#include "ui/SkinSelector.h"
 #include "ui/UIController.h"
 
 namespace farm {
 
 using namespace engine;
+
+void UnlockSkinTuto::Awake() {
+    if (Button* copy = ShopButton ? ShopButton->GetComponent<Button>() : nullptr)
+        copy->onClick.AddListener([this] { OnFakeShopButtonClicked(); });
+}
 
 void UnlockSkinTuto::LaunchTuto() {
     if (ShopButton) ShopButton->SetActive(false);
@@ -31,9 +38,13 @@ void UnlockSkinTuto::OnMessageClosed() {
     Log::Message("Popup Clicked");
     UIController* ui = UIController::Instance();
     if (ui && ui->ShopButton) {
-        Vector3 p = RectTransform::Of(ui->ShopButton->transform())->anchoredPosition3D();
-        if (ShopButton) RectTransform::Of(ShopButton->transform())->SetAnchoredPosition3D(p);
-        if (HandRootRT) HandRootRT->SetAnchoredPosition3D(p);
+        // The copy lies over the HUD's shop button, whatever the two parents' anchors.
+        RectTransform* real = RectTransform::Of(ui->ShopButton->transform());
+        Vector3 corners[4];
+        real->GetWorldCorners(corners);
+        Vector3 centre = (corners[0] + corners[2]) * 0.5f;
+        if (ShopButton) ShopButton->transform()->SetPosition(centre);
+        if (HandRootRT) HandRootRT->SetPosition(centre);
     }
     // One looping hand at a time: a second launch replaces the first one's loop.
     if (_handTween.IsActive()) _handTween.Kill();
@@ -49,7 +60,8 @@ void UnlockSkinTuto::OnFakeShopButtonClicked() {
     if (VisualRoot) VisualRoot->SetActive(false);
     if (_handTween.IsActive()) _handTween.Kill();
     IsActive = false;
-    if (UIController* ui = UIController::Instance()) ui->OpenShop();
+    // The shop opens on the farmer's skins.
+    SkinSelector::OpenShop(3, gc ? gc->Player.get() : nullptr);
 }
 
 namespace {

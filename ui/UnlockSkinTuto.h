@@ -26,6 +26,8 @@ public:
     std::string MesssageLoc;
     bool IsActive = false;
 
+    // The copy's click is the shop's.
+    void Awake() override;
     void LaunchTuto();
     void OnFakeShopButtonClicked();
 

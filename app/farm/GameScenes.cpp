@@ -44,6 +44,7 @@ const char* const GAME_SCENE_PREFABS[] = {
     "Prefabs/WorldController",
     "Prefabs/CameraRig",
     "Prefabs/Player",
+    "Prefabs/GachaRoot",
 };
 
 // Stretches a UI object over its parent.

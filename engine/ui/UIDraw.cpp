@@ -62,6 +62,8 @@ void Upload(GLuint name, int w, int h, const void* pixels, bool linear) {
 }
 
 ImTextureID TextureFor(const std::shared_ptr<Texture2D>& tex) {
+    // A camera's picture lives on the GPU only: the UI draws the camera's own target.
+    if (tex->isRenderTexture()) return Window::TextureId(*tex);
     auto& g = G();
     GpuTexture& t = g.textures[tex->id()];
     if (!t.name) glGenTextures(1, &t.name);

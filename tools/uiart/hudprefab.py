@@ -474,6 +474,10 @@ def hud():
         ]),
         {"prefab": "Prefabs/PiggyBankButton", "name": "PiggyBank"},
         {"prefab": "Prefabs/BikeButton", "name": "Bike"},
+        node("Settings", [rect((1, 1), pos=(-30, -190), size=(130, 130), pivot=(1, 1)),
+                          image("RoundButton", [0.99, 0.96, 0.88, 1], sliced=True, raycast=True), {"type": "Button"}], [
+            node("Icon", [rect(size=(96, 96)), image("Gear")]),
+        ]),
     ])
     # The context buttons stand in a row centred under the farmer (who is at the screen's centre), clear of
     # him and of what stands beside him (a stall, the price of the next parcel).

@@ -253,6 +253,31 @@ def bubble_tail(out, w=64, h=44):
     c.fill(lambda x, y: sd_polygon(x, y, pts) + 5, (1, 1, 1, 1))
     c.save(os.path.join(out, "BubbleTail.png"))
 
+# ---- settings, skins and recap ----
+
+def gear(out, size=96):
+    """The settings button's cog: eight teeth round a wheel with a hole, in the HUD's outline."""
+    import math
+    c, m = Canvas(size, size), size / 2
+    def cog(x, y, grow):
+        a = math.atan2(y - m, x - m)
+        r = math.hypot(x - m, y - m)
+        tooth = 11 if math.cos(8 * a) > 0 else 0
+        return r - (m - 20 + tooth + grow)
+    c.fill(lambda x, y: max(cog(x, y, 4), -sd_circle(x, y, m, m, 10)), OUTLINE)
+    c.fill(lambda x, y: max(cog(x, y, 0), -sd_circle(x, y, m, m, 14)), hexcol("#D9D4C8"))
+    c.save(os.path.join(out, "Gear.png"))
+
+def lock(out, size=96):
+    """A padlock: a golden body and a grey shackle."""
+    c, m = Canvas(size, size), size / 2
+    c.fill(lambda x, y: max(abs(sd_circle(x, y, m, m - 8, 20)) - 9, y - (m - 4)), OUTLINE)
+    c.fill(lambda x, y: max(abs(sd_circle(x, y, m, m - 8, 20)) - 5, y - (m - 4)), hexcol("#B8B8C0"))
+    c.fill(lambda x, y: sd_round_rect(x, y, m, m + 14, 32, 26, 8), OUTLINE)
+    c.fill(lambda x, y: sd_round_rect(x, y, m, m + 14, 28, 22, 6), hexcol("#F7C531"))
+    c.fill(lambda x, y: sd_circle(x, y, m, m + 10, 6), OUTLINE)
+    c.save(os.path.join(out, "Lock.png"))
+
 # ---- main ----
 
 def main():
@@ -276,6 +301,8 @@ def main():
     sign_bg(out)
     sign_ring(out)
     bubble_tail(out)
+    gear(out)
+    lock(out)
 
 if __name__ == "__main__":
     main()

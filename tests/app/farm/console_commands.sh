@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Runs every debug command of the farm controller's table once through `farm --console --exec` and checks
+# that none is unknown, none fails and the log holds no error line.
+#
+# COMMANDS lists each command line with the branch that registers it. Lines of a branch named in PENDING
+# are skipped while that branch's commands are not in the game; empty PENDING runs them all.
+set -euo pipefail
+farm=$1
+PENDING=${PENDING-"sh pt ad mg wk online"}
+COMMANDS=(
+  "StartTrialPack|sh"
+  "CloudSave|online"
+  "CloudSynch|online"
+  "CheckInbox|online"
+  "ResetAnimalTrial|pt"
+  "SpawnSpecialAnimal true|ad"
+  "TryShowRecapPopUp|sh"
+  "TestOnPause false|"
+  "SetCurrency 5 2|"
+  "SetSimpleCharacter #FF0000|"
+  "AddHC 50|"
+  "AddToInventory WheatData 3|"
+  "UnlockAllSkins|"
+  "SetAllWorkersSkin Cowboy|wk"
+  "ShowStarterPackPopup|sh"
+  "TryToPromptCloudSave|online"
+  "HideUI true|"
+  "StartRain|ad"
+  "ResetSuperFarmer|"
+  "GetCrop Wheat 3|"
+  "ToggleSigns false|"
+  "EnableMiniGames false|mg"
+  "SetHatVisible false|"
+  "TriggerHaptics Success|"
+  "ResetMiniGamesCountdown|mg"
+  "GrowSection true|ad"
+  "CleanSection|ad"
+  "TryShowRating|"
+  "ComputeStuffETA|"
+  "SetPet Cat|pt"
+  "ShowSkinDiorama Cowboy|"
+  "CloseSkinDiorama|"
+  "TestSpawnDiamond 3 false|"
+  "SetBarnsFull 0.5|"
+  "MaxAllBarns|"
+  "RefreshCheapestParcel|pt"
+  # Last: it starts the farm again from a new save.
+  "ResetSave|"
+)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+args=()
+ran=0
+for entry in "${COMMANDS[@]}"; do
+  line=${entry%|*} owner=${entry##*|}
+  if [ -n "$owner" ] && [[ " $PENDING " == *" $owner "* ]]; then continue; fi
+  args+=(--exec "$line")
+  ran=$((ran + 1))
+done
+mkdir -p "$work/data"
+set +e
+"$farm" --headless --frames 600 --data-dir "$work/data" --console "${args[@]}" >"$work/out" 2>"$work/err"
+code=$?
+set -e
+if [ $code -ne 0 ] || grep -q "Unknown command" "$work/out" "$work/err"; then
+  echo "console commands exited $code:"; cat "$work/err"; exit 1
+fi
+if grep -E '^[^ ]+ (Error|Exception) ' "$work/data/farm.log"; then echo "errors in the log"; exit 1; fi
+echo "console commands: $ran run, ok"

@@ -1,0 +1,52 @@
+// The HUD's settings and recap popups and the shop's skins tab: made from their own prefabs under the HUD
+// when the HUD prefab holds none, and the skins tab opened and closed with the shop.
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/resources/Resources.h"
+#include "characters/HumanController.h"
+#include "ui/HudArt.h"
+#include "ui/PopUpRecap.h"
+#include "ui/SkinSelector.h"
+#include "ui/UIController.h"
+
+namespace farm {
+
+using namespace engine;
+
+namespace {
+GameObject* Spawn(const char* prefab, Transform* parent) {
+    GameObject* tpl = Resources::Load<GameObject>(prefab);
+    if (!tpl) return nullptr;
+    GameObject* go = GameObject::Instantiate(tpl, parent);
+    go->SetName(tpl->name());
+    HudArt::SliceRoundSprites(go);
+    return go;
+}
+}  // namespace
+
+void UIController::SpawnPopups(GameObject* hud) {
+    if (!hud) return;
+    if (!PopUpSettings) PopUpSettings = Spawn("Prefabs/PopUpSettings", hud->transform());
+    if (!PopUpRecap)
+        if (GameObject* go = Spawn("Prefabs/PopUpRecap", hud->transform()))
+            PopUpRecap = go->GetComponent<farm::PopUpRecap>();
+    if (!SkinScreen) {
+        Transform* shop = ShopPanel ? ShopPanel->transform() : hud->transform();
+        if (GameObject* go = Spawn("Prefabs/SkinSelector", shop)) {
+            SkinScreen = go->GetComponent<SkinSelector>();
+            // The booth stands in the scene, far from the island; the tab shows what its camera films.
+            if (SkinScreen) SkinScreen->UseBooth(Spawn("Prefabs/SkinBooth", nullptr));
+        }
+    }
+}
+
+void UIController::OpenSkinScreen(HumanController* skinOwner) {
+    if (SkinSelector* skins = SkinScreen.get()) skins->Open(skinOwner);
+}
+
+void UIController::CloseSkinScreen() {
+    if (SkinSelector* skins = SkinScreen.get(); skins && skins->opened()) skins->Close();
+}
+
+}  // namespace farm
