@@ -230,6 +230,13 @@ def node(name, children=None, pos=None, comps=None, active=None, layer=None, sca
     return o
 
 
+def on_layer(doc, layer):
+    """Puts a prefab node and everything below it on `layer`."""
+    doc["layer"] = layer
+    for child in doc.get("children", []):
+        on_layer(child, layer)
+
+
 def box_collider(size, center=(0, 0, 0), trigger=False):
     return {"type": "BoxCollider", "fields": {"size": list(size), "center": list(center), "isTrigger": trigger}}
 
@@ -561,6 +568,9 @@ def model_prefabs():
     p["Flowers"] = node("Flowers", [
         prim(f"F{i}", "Sphere", "Flower" if i % 2 else "FlowerYellow", r3((0.35 * math.cos(i * 1.3), 0.25, 0.35 * math.sin(i * 1.3))),
              (0.25, 0.25, 0.25)) for i in range(5)], tag="Decoration")
+    # The locked parcels' looks draw on "LockedParcel", which the camera leaves out during a mini-game.
+    for name in ("LockedGround", "LockMarker", "LockedBridge"):
+        on_layer(p[name], "LockedParcel")
     return p
 
 

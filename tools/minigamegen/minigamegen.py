@@ -50,7 +50,7 @@ UDDER_SPOTS = [(0.0022, 0.0022), (-0.0022, 0.0022), (-0.0022, -0.0022), (0.0022,
 
 
 def udder(i, x, z):
-    visual = prim("Visual", "Capsule", "Muzzle", (0, 0, 0.0022), (0.0012, 0.0022, 0.0012), rot=(90, 0, 0))
+    visual = prim("Visual", "Capsule", "Muzzle", (0, 0, 0.0026), (0.0016, 0.0026, 0.0016), rot=(90, 0, 0))
     return node(f"Udder{i}", [node("YRot", [node("XRot", [visual])])], pos=(x, -0.00427, z), rot=(90, 0, 0),
                 comps=[{"type": "Udder", "fields": {"YRot": f"#Body/UdderBase/UdderRoot/Udder{i}/YRot",
                                                     "XRot": f"#Body/UdderBase/UdderRoot/Udder{i}/YRot/XRot",
@@ -59,10 +59,9 @@ def udder(i, x, z):
 
 def bucket(i):
     return node(f"Bucket{i}", [
-        prim("Pail", "Cylinder", "Stone", (0, 0.2, 0), (0.4, 0.2, 0.4)),
-        prim("Rim", "Cylinder", "PadlockDark", (0, 0.4, 0), (0.42, 0.015, 0.42)),
+        prim("Pail", "Cylinder", "Stone", (0, 0.1, 0), (0.42, 0.1, 0.42)),
         node("MilkHolder", [prim("Milk", "Cylinder", "Cow", (0, 0, 0), (0.25, 0.03, 0.25), shadows=False)],
-             pos=(0, 0.08, 0), scale=(1.1, 0.5, 1.1)),
+             pos=(0, 0.2, 0), scale=(1.1, 0.3, 1.1)),
     ], pos=(2 if i == 0 else -2, 0.032, -0.25), active=(i == 0))
 
 
@@ -77,11 +76,11 @@ def cow_prefab():
         prim("Head", "Cube", "Cow", (0, 1.25, 1.0), (0.6, 0.55, 0.6)),
         prim("Muzzle", "Cube", "Muzzle", (0, 1.1, 1.33), (0.5, 0.28, 0.1)),
         *legs,
-        node("CameraFocus", pos=(0, 0.42, -0.25)),
+        node("CameraFocus", pos=(0, 0.36, -0.25)),
         node("UdderBase", [node("UdderRoot", [
-            prim("Bag", "Sphere", "Muzzle", (0, 0, 0), (0.009, 0.0055, 0.009)),
+            prim("Bag", "Sphere", "Muzzle", (0, 0, 0), (0.011, 0.0065, 0.011)),
             *[udder(i, x, z) for i, (x, z) in enumerate(UDDER_SPOTS)],
-        ])], pos=(0, 0.52, -0.25), scale=(UDDER_SCALE,) * 3),
+        ])], pos=(0, 0.56, -0.25), scale=(UDDER_SCALE,) * 3),
     ])
     fields = {"TrackingID": "CowMilking", "MilkingSpeed": 0.4, "UddersToBeMilked": 4,
               "MilkJet": "#MilkJet", "LightRoot": "#LightRoot", "UdderRoot": "#Body/UdderBase/UdderRoot",
@@ -104,7 +103,7 @@ def cow_prefab():
 # The fleece in its mesh's own units (the shearing brush is 0.0055 across in them): a dome from 35 degrees
 # below the equator to the top, with soft lumps, scaled up by FLEECE_SCALE in the scene.
 FLEECE_RADII = (0.022, 0.019, 0.032)
-FLEECE_SCALE = 12.5
+FLEECE_SCALE = 16
 RINGS, SEGMENTS = 32, 64
 
 
@@ -142,10 +141,10 @@ def sheep_animator():
 
 
 def sheep_prefab():
-    legs = [prim(f"Leg{i}", "Cube", "SheepFace", (sx * 0.22, 0.3, sz * 0.32), (0.12, 0.6, 0.12))
+    legs = [prim(f"Leg{i}", "Cube", "SheepFace", (sx * 0.2, 0.225, sz * 0.3), (0.12, 0.45, 0.12))
             for i, (sx, sz) in enumerate([(-1, -1), (1, -1), (-1, 1), (1, 1)])]
     cutter = {"SheepAnimator": "#Model", "Systems": ["#Model/Body/Flakes"], "maxRates": [90], "FXThreshold": 0.3}
-    wool = node("Wool", pos=(0, 0.78, 0), scale=(FLEECE_SCALE,) * 3, layer="MiniGame", comps=[
+    wool = node("Wool", pos=(0, 0.72, 0), scale=(FLEECE_SCALE,) * 3, layer="MiniGame", comps=[
         {"type": "MeshFilter", "fields": {"sharedMesh": "@Meshes/MiniGames/Fleece"}},
         {"type": "MeshRenderer", "fields": {"sharedMaterial": "@Materials/Island/Vertex"}},
         {"type": "MeshCollider", "fields": {}},
@@ -154,13 +153,13 @@ def sheep_prefab():
         {"type": "SheepWoolCutter", "fields": cutter}])
     body = node("Body", [
         wool,
-        prim("Skin", "Sphere", "Muzzle", (0, 0.72, 0), (0.46, 0.4, 0.72)),
+        prim("Skin", "Sphere", "Muzzle", (0, 0.68, 0), (0.58, 0.5, 0.9)),
         node("Head", [
             prim("Face", "Sphere", "SheepFace", (0, 0, 0), (0.36, 0.4, 0.42)),
             prim("Tuft", "Sphere", "Wool", (0, 0.2, -0.05), (0.3, 0.18, 0.3)),
             prim("EarL", "Cube", "SheepFace", (0.2, 0.1, -0.06), (0.18, 0.06, 0.1)),
             prim("EarR", "Cube", "SheepFace", (-0.2, 0.1, -0.06), (0.18, 0.06, 0.1)),
-        ], pos=(0, 1.0, 0.78)),
+        ], pos=(0, 0.95, 0.62)),
         *legs,
         node("Flakes", comps=[particles("#F6F3EC", speed=1.6, size=0.07, lifetime=0.7, angle=35, gravity=0.6,
                                         play=False, count=80)]),
