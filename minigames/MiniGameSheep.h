@@ -95,7 +95,6 @@ private:
 
     engine::Ref<AnimalController> _animal;
     float _progress = 0;
-    bool _seePets = true;
     engine::Tween _beeeeTween;
     float _prevProgress = 0;
 };

@@ -136,5 +136,33 @@ TEST_F(CowGame, GivingUpGivesNoMilkEvenRightAfterTheLastSquirtOfAnUdder) {
     EXPECT_FALSE(cow->MiniGameOngoing);
 }
 
+// A finger already down when the game opens (it was steering the farmer into the cow).
+class CowGameHeld : public MiniGameSession {};
+
+TEST_F(CowGameHeld, AFingerAlreadyDownPullsFromWhereItIsAndGivesNoFreeSquirt) {
+    UnlockPensAndTrees();
+    AnimalController* cow = FirstAnimal("Milk");
+    ASSERT_TRUE(cow);
+    WalkUpTo(cow);
+    Press({270, 300});
+    Step();
+    cow->StartMiniGame();
+    Ref<MiniGameCow> game(GameObject::FindObjectOfType<MiniGameCow>());
+    ASSERT_TRUE(game);
+    ASSERT_TRUE(StepUntil([&] { return !game->ChangingMilkBucket(); }, 2));
+    MoveTo({270, 290});
+    Step(3);
+    EXPECT_EQ(game->Squirts(), 0);
+    EXPECT_LT(game->Ratio(), 0.1f);
+    // Dragging on down from there pulls as any pull does.
+    for (float y = 290; y > 90; y -= 20) {
+        MoveTo({270, y});
+        Step();
+    }
+    EXPECT_EQ(game->Squirts(), 1);
+    Release();
+    Step();
+}
+
 }  // namespace
 }  // namespace farm

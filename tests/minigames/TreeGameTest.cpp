@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/input/Screen.h"
+#include "engine/tween/Tween.h"
 #include "engine/ui/Image.h"
 #include "minigames/MiniGameTree.h"
 #include "tests/minigames/MiniGameFixture.h"
@@ -104,6 +105,21 @@ TEST_F(TreeGame, RubbingShakesTheFruitOffOnceTheFarmerHoldsTheTreeAndTheTreeColl
     EXPECT_FALSE(farmer->isShaking());
     EXPECT_TRUE(StepUntil([&] { return Carried("Apple") == apples + 10; }, 5)) << Carried("Apple");
     EXPECT_TRUE(ui->GameScreen->activeSelf());
+}
+
+TEST_F(TreeGame, AFarmerWhoNeverReachesTheTreeDoesNotHoldThePlayerInTheGame) {
+    UnlockPensAndTrees();
+    tree = wc->GetParcelAtIndex(2, 0)->Tree.get();
+    ASSERT_TRUE(tree);
+    tree->StartMiniGame();
+    Tweens::Kill(farmer->transform());  // the walk up to the tree is cut short
+    Press({x, 480});
+    for (int i = 0; i < 60; ++i) Rub(150);
+    EXPECT_FALSE(farmer->JoinedTree);
+    EXPECT_EQ(tree->CurrentFruitNumber(), 10) << "the farmer is still on his way";
+    for (int i = 0; i < 60 * 30 && Running(); ++i) Rub(150);
+    EXPECT_FALSE(Running()) << "after a few seconds the rubbing shakes the tree all the same";
+    EXPECT_EQ(tree->CurrentFruitNumber(), 0);
 }
 
 }  // namespace
