@@ -235,6 +235,7 @@ def sounds():
 
 # Loops play on and on; music goes through the music group, everything else through the effects group.
 LOOPS = {"Waves0", "Waves1", "Ambient0", "Ambient1", "Rain", "Plane", "Water"}
+LOOPS |= {"SheepClipper"}  # runs for the whole shearing game, its volume following the finger
 MUSIC = {"Music0", "Music1", "GachaMusic"}
 
 MIXER = {
