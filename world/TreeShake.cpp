@@ -148,7 +148,9 @@ void Tree::DropLastFruit() {
 // -------------------------------------------------------------------------------- 3. completion and stripping
 
 void Tree::StartMiniGame() {
-    if (MiniGameOngoing || !MiniGame) return;
+    // One mini-game at a time: a press that reaches the button while another game runs starts nothing.
+    GameController* gc = GameController::Instance();
+    if (MiniGameOngoing || !MiniGame || (gc && gc->IsInMiniGame)) return;
     GameObject* copy = GameObject::Instantiate(MiniGame.get());
     farm::MiniGame* game = copy->GetComponent<farm::MiniGame>();
     if (!game) {
