@@ -144,6 +144,7 @@ void GameController::RegisterCommands() {
     Console::Register(this, "ResetAnimalTrial", &GameController::ResetAnimalTrial);
     Console::Register(this, "RefreshCheapestParcel", &GameController::RefreshCheapestParcel);
     RegisterHookCommands();
+    RegisterMiniGameCommands();
 }
 
 // ---- Remote defaults ----

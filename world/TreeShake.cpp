@@ -12,6 +12,7 @@
 #include "farm/CropData.h"
 #include "farm/GameController.h"
 #include "framework/FarmSoundManager.h"
+#include "minigames/MiniGameTree.h"
 #include "ui/ToolBox.h"
 #include "world/Drop.h"
 #include "world/Tree.h"
@@ -36,6 +37,7 @@ void Tree::Shake(float move) {
         GameController::TriggerHaptics(HapticFeedbackType::ImpactLight);
         DropLastFruit();
         _nextFruit = 4;
+        if (auto* game = dynamic_cast<MiniGameTree*>(RunningMiniGame())) game->HideTuto();
     }
     if (_fruitsActiveCount <= 0) {
         StopShake();
@@ -144,6 +146,28 @@ void Tree::DropLastFruit() {
 }
 
 // -------------------------------------------------------------------------------- 3. completion and stripping
+
+void Tree::StartMiniGame() {
+    // One mini-game at a time: a press that reaches the button while another game runs starts nothing.
+    GameController* gc = GameController::Instance();
+    if (MiniGameOngoing || !MiniGame || (gc && gc->IsInMiniGame)) return;
+    GameObject* copy = GameObject::Instantiate(MiniGame.get());
+    farm::MiniGame* game = copy->GetComponent<farm::MiniGame>();
+    if (!game) {
+        Destroy(copy);
+        return;
+    }
+    _miniGameInstance = Ref<GameObject>(copy);
+    game->StartMiniGame(this, true);
+}
+
+farm::MiniGame* Tree::RunningMiniGame() const {
+    GameObject* go = _miniGameInstance.get();
+    farm::MiniGame* game = go ? go->GetComponent<farm::MiniGame>() : nullptr;
+    return game && game->IsRunning() ? game : nullptr;
+}
+
+std::shared_ptr<Sprite> Tree::FruitIcon() const { return Data ? Data->Icon : nullptr; }
 
 void Tree::OnMiniGameCompleted() {
     _lastCheckinTime = DateTime::Now();

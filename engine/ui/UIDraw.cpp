@@ -15,6 +15,8 @@
 #ifdef FARM_UI_HAS_RENDER
 #include <epoxy/gl.h>
 
+#include "engine/core/Layers.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Texture.h"
 #include "engine/render/Window.h"
 #endif
@@ -169,6 +171,13 @@ void DrawCanvases(ImDrawList* list, float screenHeight) {
         if (!item.alive()) continue;
         Graphic* g = item.graphic;
         if (item.alpha <= 0.0f || !g->isActiveAndEnabled()) continue;
+#ifdef FARM_UI_HAS_RENDER
+        // A world-space canvas is seen through its camera: what lies on a layer the camera leaves out is
+        // not drawn, as for the scene's renderers.
+        if (item.canvas->renderMode == RenderMode::WorldSpace)
+            if (Camera* cam = item.canvas->worldCamera(); cam && !LayerMask::Contains(cam->cullingMask, g->gameObject()->layer()))
+                continue;
+#endif
         RectTransform* rt = g->rectTransform();
         if (!rt) continue;
         const UIMesh& mesh = g->GetMesh();

@@ -231,6 +231,13 @@ def node(name, children=None, pos=None, comps=None, active=None, layer=None, sca
     return o
 
 
+def on_layer(doc, layer):
+    """Puts a prefab node and everything below it on `layer`."""
+    doc["layer"] = layer
+    for child in doc.get("children", []):
+        on_layer(child, layer)
+
+
 def box_collider(size, center=(0, 0, 0), trigger=False):
     return {"type": "BoxCollider", "fields": {"size": list(size), "center": list(center), "isTrigger": trigger}}
 
@@ -281,7 +288,8 @@ def tree_prefab(fruit):
     ], pos=(0, 1.9, 0))
     fields = {"Data": f"@Data/{fruit}Data", "TreeRoot": "#Crown", "FruitRoot": "#Crown/Fruits",
               "SignRoot": "#SignRoot", "ShakeRandomness": 90, "RandomBounceDirection": True,
-              "Fruits": [f"#Crown/Fruits/Fruit{i}" for i in range(len(slots))]}
+              "Fruits": [f"#Crown/Fruits/Fruit{i}" for i in range(len(slots))],
+              "MiniGame": "@Prefabs/MiniGames/Tree"}  # tools/minigamegen writes the mini-games
     return node(f"{fruit}Tree", [
         prim("Trunk", "Cylinder", "Trunk", (0, 1.0, 0), (0.5, 1.0, 0.5)),
         crown,
@@ -484,6 +492,8 @@ def animal_prefabs():
     for name, (children, size) in looks.items():
         loot, scream = ANIMALS[name]
         fields = {"Loot": f"@Data/{loot}Data", "AnimalScream": scream}
+        if name in ("Cow", "Sheep"):
+            fields["MiniGame"] = f"@Prefabs/MiniGames/{name}"  # written by tools/minigamegen
         kind = "AnimalController"
         if name == "Sheep":
             kind = "SheepController"
@@ -618,6 +628,9 @@ def model_prefabs():
     p["Flowers"] = node("Flowers", [
         prim(f"F{i}", "Sphere", "Flower" if i % 2 else "FlowerYellow", r3((0.35 * math.cos(i * 1.3), 0.25, 0.35 * math.sin(i * 1.3))),
              (0.25, 0.25, 0.25)) for i in range(5)], tag="Decoration")
+    # The locked parcels' looks draw on "LockedParcel", which the camera leaves out during a mini-game.
+    for name in ("LockedGround", "LockMarker", "LockedBridge"):
+        on_layer(p[name], "LockedParcel")
     return p
 
 
