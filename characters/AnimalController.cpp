@@ -501,10 +501,15 @@ void AnimalController::Celebrate(float duration) {
     }).SetLink(gameObject());
 }
 
-// The mini-game copy finds its animal through its parent.
+// The game's copy stands on its own: the animal's object is hidden while the game shows its own model.
 void AnimalController::StartMiniGame() {
     if (!MiniGame) return;
-    _miniGameInstance = Ref<GameObject>(GameObject::Instantiate(MiniGame.get(), transform()));
+    GameObject* copy = GameObject::Instantiate(MiniGame.get());
+    _miniGameInstance = Ref<GameObject>(copy);
+    if (farm::MiniGame* game = copy->GetComponent<farm::MiniGame>())
+        game->StartMiniGame(this, true);
+    else
+        Destroy(copy);
 }
 
 void AnimalController::OnMiniGameCompleted() { DropLoot(1, nullptr, false); }

@@ -23,6 +23,7 @@
 #include "engine/math/Vector3.h"
 #include "engine/time/DateTime.h"
 #include "framework/HugeNumber.h"
+#include "minigames/MiniGame.h"
 #include "world/IDetectable.h"
 
 namespace engine {
@@ -80,7 +81,7 @@ std::vector<std::string> RepairSaves(std::vector<AnimalSave>& records, const std
                                      engine::DateTime now);
 }  // namespace AnimalRules
 
-class AnimalController : public engine::Component, public IDetectable {
+class AnimalController : public engine::Component, public IDetectable, public IMiniGameObject {
 public:
     ENGINE_COMPONENT(AnimalController)
     enum class StateMachine { None = 0, Idle = 1, Walking = 2, Fleeing = 3, Celebrating = 4, MunchPeck = 5 };
@@ -134,7 +135,9 @@ public:
     FieldSign* Sign() const;
     void Celebrate(float duration);
     bool MiniGameOngoing = false;
-    virtual void OnMiniGameCompleted();
+    bool GetMiniGameOngoing() const override { return MiniGameOngoing; }
+    void SetMiniGameOngoing(bool ongoing) override { MiniGameOngoing = ongoing; }
+    void OnMiniGameCompleted() override;
     // Collects the animal now and throws its produce (or pays its bonus) after `delay` seconds of real
     // time, from `fromTransform` (the animal when none); `forceMax` throws the most the produce gives.
     void DropLoot(float delay, engine::Transform* fromTransform, bool forceMax);

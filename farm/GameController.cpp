@@ -130,6 +130,7 @@ void GameController::RegisterCommands() {
     Console::Register(this, "SetBarnsFull", &GameController::SetBarnsFull).Params({"ratio"});
     Console::Register(this, "MaxAllBarns", &GameController::MaxAllBarns);
     Console::Register(this, "ComputeStuffETA", &GameController::ComputeStuffETA);
+    RegisterMiniGameCommands();
 }
 
 // ---- Remote defaults ----

@@ -7,6 +7,7 @@
 //   GameControllerSelling.cpp    selling at merchants, drop hops, hard-currency packs and gems
 //   GameControllerOffers.cpp     the offers' timers (the free chest)
 //   GameControllerAnimals.cpp    every animal at once: collect-all and the ready time
+//   GameControllerMiniGames.cpp  the running mini-game: its start and end, the close button, debug commands
 // The super-farmer boost's manager is its own object (SuperFarmer.h), made at start-up.
 // Its tuning fields are registered by name (GameControllerRegistration.cpp) so that the scene prefab and
 // the remote configuration's patches can set them.
@@ -40,6 +41,7 @@ class Transform;
 namespace farm {
 
 class Merchand;
+class MiniGame;
 class PlayerController;
 class PoppingTextGain;
 class SpriteDrop;
@@ -293,6 +295,21 @@ public:
     // ---- Parcels ----
     void UnlockParcel(const ParcelPosition& index);
 
+    // ---- The running mini-game (GameControllerMiniGames.cpp) ----
+    // Called by every mini-game's start: the farm is in a mini-game and the farmer gets off the bike.
+    void OnMiniGameStarted(MiniGame* minigame);
+    // Called by every mini-game's end: the camera follows the farmer again with the game's framing.
+    void OnMiniGameEnded();
+    // Ends the running mini-game (the close button); nothing when none runs.
+    void CloseMiniGame();
+    // The farmer shows again, lets go of the stick and gets back on the bike it rode.
+    void VisualResetPlayerAfterMinigame();
+    void ResetBike();
+    MiniGame* CurrentMinigame() const;
+    // Debug commands: the animals' mini-games on or off; every animal and tree of the island ready at once.
+    void EnableMiniGames(bool enabled);
+    void ResetMiniGamesCountdown();
+
     // ---- Selling and pickups (GameControllerSelling.cpp) ----
     HugeNumber Sell(Merchand* merchand, SellDelegate callback, engine::Transform* fromTransform, float speedMultiplier);
     // How many of `carried` one call sells at that speed.
@@ -312,6 +329,7 @@ public:
 
 private:
     void RegisterCommands();
+    void RegisterMiniGameCommands();
     void RunStartupStep(int step, const char* what, const std::function<void()>& body);
     void MigrateSave2();
     void OnMoneyChange(const HugeNumber& amount);
@@ -329,6 +347,7 @@ private:
     static GameController* _instance;
 
     HugeNumber _currencyAmount;
+    engine::Ref<engine::Component> _currentMinigame;  // a MiniGame
     std::vector<int> _economyGainModifierValues;
     std::vector<int> _economyCostModifierValues;
     std::vector<CropData*> _Crops;

@@ -293,7 +293,7 @@ void UIController::HandleBackButton() {
     }
     GameController* gc = GameController::Instance();
     if (gc && gc->IsInMiniGame) {
-        if (CloseMiniGameButton && CloseMiniGameButton->gameObject()->activeInHierarchy()) QuitMiniGameScreen();
+        if (CloseMiniGameButton && CloseMiniGameButton->gameObject()->activeInHierarchy()) OnClick_CloseMiniGame();
         return;
     }
     if (gc && gc->Player) gc->Player->ReleaseStick();

@@ -156,6 +156,8 @@ public:
     void HideAll();
     void ShowMiniGameScreen();
     void QuitMiniGameScreen();
+    // The back key's way out of a mini-game: the farm controller ends the running one.
+    void OnClick_CloseMiniGame();
     // A new world sign for a field or a fruit tree; its owner removes it with FieldSign::Destroy.
     FieldSign* ShowSign(Field* field);
     FieldSign* ShowSign(Tree* tree, engine::Transform* root);

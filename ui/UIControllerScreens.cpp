@@ -88,6 +88,10 @@ void UIController::ShowMiniGameScreen() {
     if (MiniGameScreen) MiniGameScreen->SetActive(true);
 }
 
+void UIController::OnClick_CloseMiniGame() {
+    if (GameController* gc = GameController::Instance()) gc->CloseMiniGame();
+}
+
 void UIController::QuitMiniGameScreen() {
     if (GameScreen) GameScreen->SetActive(true);
     if (MiniGameScreen) MiniGameScreen->SetActive(false);

@@ -16,6 +16,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/math/Vector3.h"
 #include "engine/time/DateTime.h"
+#include "minigames/MiniGame.h"
+#include "ui/ToolBox.h"
 #include "world/IDetectable.h"
 
 namespace engine {
@@ -49,7 +51,7 @@ std::optional<engine::DateTime> ReadyTime(engine::DateTime lastCheckin, float la
 std::vector<std::string> RepairSaves(std::vector<TreeSave>& records, const std::set<std::string>& treeNames);
 }  // namespace TreeRules
 
-class Tree : public engine::Component, public IDetectable {
+class Tree : public engine::Component, public IDetectable, public IShakeableTree, public IMiniGameObject {
 public:
     ENGINE_COMPONENT(Tree)
 
@@ -76,6 +78,8 @@ public:
     std::vector<engine::Ref<engine::GameObject>> Fruits;
     // Set by the template, else the nearest parcel up the hierarchy at set-up.
     engine::Ref<farm::Parcel> Parcel;
+    // The shaking game's template; a plain shaking game when none.
+    engine::Ref<engine::GameObject> MiniGame;
 
     // ---- state others read ----
     // Shown fruit / slots (0 without slots); follows every change of the shown fruit.
@@ -94,7 +98,7 @@ public:
     int CurrentFruitNumber() const { return _fruitsActiveCount; }
     // More than GameController.MinFruitNumberToHarvest fruits show and the parcel is not in its unlock
     // animation.
-    bool IsShakeable() const;
+    bool IsShakeable() const override;
     engine::DateTime LastCheckinTime() const { return _lastCheckinTime; }
     float LastCheckinRatio() const { return _lastCheckinRatio; }
 
@@ -104,11 +108,20 @@ public:
     void Shake(float move);
     void StopShake();
     // The end of a shaking game: checks in with the fruit left, saves, collects the dropped fruit.
-    virtual void OnMiniGameCompleted();
+    void OnMiniGameCompleted() override;
+    // The tool button's press: the shaking game starts with the tree as its host.
+    void StartMiniGame() override;
+    // The running shaking game; none outside one.
+    farm::MiniGame* RunningMiniGame() const;
+    bool GetMiniGameOngoing() const override { return MiniGameOngoing; }
+    void SetMiniGameOngoing(bool ongoing) override { MiniGameOngoing = ongoing; }
+    float FruitFillRatio() const override { return Fillratio; }
+    std::shared_ptr<engine::Sprite> EmptySprite() const override { return TreeEmptySprite; }
+    std::shared_ptr<engine::Sprite> FruitIcon() const override;
     // Strips the tree without drops and checks in at 0; the number of fruits removed.
     int DropAllFruits();
     // Regrows from the last check-in to full over 2 s, with the fruits popping in.
-    void GrowFruitAnimation();
+    void GrowFruitAnimation() override;
     // Fully grown from now on.
     void ResetCountDown();
     // When the tree will be full.
@@ -150,6 +163,7 @@ private:
     float _timeBetweenShakesTimer = 0;
     std::vector<engine::Ref<Drop>> _droppedFruits;
     engine::Ref<FieldSign> _sign;
+    engine::Ref<engine::GameObject> _miniGameInstance;
 };
 
 }  // namespace farm

@@ -145,6 +145,26 @@ void Tree::DropLastFruit() {
 
 // -------------------------------------------------------------------------------- 3. completion and stripping
 
+void Tree::StartMiniGame() {
+    if (MiniGameOngoing || !MiniGame) return;
+    GameObject* copy = GameObject::Instantiate(MiniGame.get());
+    farm::MiniGame* game = copy->GetComponent<farm::MiniGame>();
+    if (!game) {
+        Destroy(copy);
+        return;
+    }
+    _miniGameInstance = Ref<GameObject>(copy);
+    game->StartMiniGame(this, true);
+}
+
+farm::MiniGame* Tree::RunningMiniGame() const {
+    GameObject* go = _miniGameInstance.get();
+    farm::MiniGame* game = go ? go->GetComponent<farm::MiniGame>() : nullptr;
+    return game && game->IsRunning() ? game : nullptr;
+}
+
+std::shared_ptr<Sprite> Tree::FruitIcon() const { return Data ? Data->Icon : nullptr; }
+
 void Tree::OnMiniGameCompleted() {
     _lastCheckinTime = DateTime::Now();
     _lastCheckinRatio = Fillratio;

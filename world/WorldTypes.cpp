@@ -258,7 +258,8 @@ const auto TREE = Class<Tree>("Tree")
                       .Field("FruitRoot", &Tree::FruitRoot)
                       .Field("SignRoot", &Tree::SignRoot)
                       .Field("Fruits", &Tree::Fruits)
-                      .Field("Parcel", &Tree::Parcel);
+                      .Field("Parcel", &Tree::Parcel)
+                      .Field("MiniGame", &Tree::MiniGame);
 const auto BARN = Class<Barn>("Barn")
                       .Base<Component>()
                       .Field("DockingSpot", &Barn::DockingSpot)

@@ -9,6 +9,7 @@
 #include "engine/ui/RectTransform.h"
 #include "farm/CropData.h"
 #include "framework/PopUp.h"
+#include "minigames/MiniGame.h"
 #include "tests/ui/HudFixture.h"
 #include "ui/CustomButton.h"
 #include "ui/FlySprite.h"
@@ -21,6 +22,15 @@ namespace {
 
 using namespace engine;
 using testing::HudSession;
+
+// A mini-game with nothing to play: the back key's rules only.
+class IdleGame : public MiniGame {
+public:
+    ENGINE_COMPONENT(IdleGame)
+    std::string MiniGameSentence() const override { return "idle"; }
+    float Progress() const override { return 0; }
+    void Offer() { ShowCloseButton(); }
+};
 
 TEST_F(HudSession, CountersFollowTheSessionWithBigNumberSuffixes) {
     Start();
@@ -147,17 +157,19 @@ TEST_F(HudSession, BackKeyClosesTheTopPopupThenTheShopThenAsksBeforeQuitting) {
 
     // During a mini-game the back key leaves the mini-game's screen only while its close button shows.
     ASSERT_TRUE(ui->CloseMiniGameButton);
-    gc->IsInMiniGame = true;
-    ui->HideAll();
-    ui->ShowMiniGameScreen();
+    auto* game = GameObject::Create("Game")->AddComponent<IdleGame>();
+    game->StartMiniGame(nullptr, true);
+    ASSERT_TRUE(gc->IsInMiniGame);
     back();
     EXPECT_TRUE(ui->MiniGameScreen->activeSelf());
-    ui->CloseMiniGameButton->gameObject()->SetActive(true);
+    EXPECT_TRUE(game->IsRunning());
+    game->Offer();
     back();
+    EXPECT_FALSE(game->IsRunning());
+    EXPECT_FALSE(gc->IsInMiniGame);
     EXPECT_FALSE(ui->MiniGameScreen->activeSelf());
     EXPECT_TRUE(ui->GameScreen->activeSelf());
     EXPECT_FALSE(ui->IsPopupOpened());
-    gc->IsInMiniGame = false;
 
     // The quit question: "No" keeps the game running; "Yes" saves and quits.
     back();
