@@ -404,6 +404,7 @@ engine::Vector3 GameController::PlayerPosition() const {
 
 void GameController::Update() {
     if (FarmSave* save = GameSave(); save && IsSessionReady()) save->PlayTime += engine::Time::deltaTime();
+    if (IsSessionReady()) UpdateFishingSchool();
 }
 
 void GameController::TriggerHaptics(HapticFeedbackType kind) {

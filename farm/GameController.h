@@ -8,6 +8,7 @@
 //   GameControllerOffers.cpp     the offers' timers (the free chest)
 //   GameControllerAnimals.cpp    every animal at once: collect-all and the ready time
 //   GameControllerMiniGames.cpp  the running mini-game: its start and end, the close button, debug commands
+//   GameControllerFishing.cpp    the island's one fishing school and the spot that shows it
 // The super-farmer boost's manager is its own object (SuperFarmer.h), made at start-up.
 // Its tuning fields are registered by name (GameControllerRegistration.cpp) so that the scene prefab and
 // the remote configuration's patches can set them.
@@ -40,6 +41,7 @@ class Transform;
 
 namespace farm {
 
+class FishingSpot;
 class Merchand;
 class MiniGame;
 class PlayerController;
@@ -322,6 +324,15 @@ public:
     void SpawnHCDrop(int amount, const engine::Vector3& startPos, bool toPiggyBank, int dropValue);
     void TestSpawnDiamond(int amount, bool toPiggyBank);
 
+    // ---- The fishing school (GameControllerFishing.cpp) ----
+    // Once the island's fisherman is unlocked and the cool-down since the last fishing has passed, the
+    // school goes to the usable spot nearest the farmer, moving at most once every SecondsBetweenChangingSpots.
+    void UpdateFishingSchool();
+    void SpawnNextFishingSpawn();
+    // Forgets the spot that shows the school (the fishing game's end).
+    void CleanLastFishingSpot();
+    FishingSpot* LastFishingSpot() const;
+
     // ---- Offers (GameControllerOffers.cpp) ----
     // The free chest can be claimed: the last claim plus HoursBetweenFreeChestClaims hours is before now
     // (local time; a save that never claimed can claim at once).
@@ -345,6 +356,10 @@ private:
     void FindSceneReferences();
 
     static GameController* _instance;
+
+    FishingSpot* FindClosestFishingSpot() const;
+    float _lastFishingSpotChangeTime = 0;
+    engine::Ref<engine::Component> _lastFishingSpot;  // a FishingSpot
 
     HugeNumber _currencyAmount;
     engine::Ref<engine::Component> _currentMinigame;  // a MiniGame

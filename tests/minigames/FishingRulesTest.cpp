@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "engine/math/Quaternion.h"
+#include "engine/services/Random.h"
 #include "minigames/FishingRules.h"
 
 namespace farm {
@@ -128,6 +129,32 @@ TEST(FishingRules, TheHaulRisesOnlyWhileTheTensionIsAboveOneHalf) {
     EXPECT_NEAR(frames * 0.02f, 3.96f, 0.03f);  // about four seconds from the bottom
     for (int i = 0; i < 100; ++i) DuelStep(s, still, false, 0, 0.02f);
     EXPECT_EQ(s.Ratio, 1.0f);
+}
+
+// Seconds until a fish is landed by `taps` taps a second (a down and an up each), or -1 within `limit`.
+float SecondsToLand(float releaseTensionSpeed, int taps, int seed, float limit = 60) {
+    SystemRandom random(seed);
+    DuelState s;
+    DuelTuning tuning{0.25f, 0.5f, releaseTensionSpeed};
+    int period = 60 / taps;
+    for (int frame = 0; frame < limit * 60; ++frame) {
+        for (int pull = 0; pull < (frame % period == 0) + (frame % period == 3); ++pull)
+            DuelStep(s, tuning, true, static_cast<float>(random.NextDouble()), 0);
+        DuelStep(s, tuning, false, 1, 1 / 60.0f);
+        if (s.Ratio > 0.99f) return frame / 60.0f;
+    }
+    return -1;
+}
+
+TEST(FishingRules, SteadyTappingLandsAFishAtTheGamesTensionSpeedAndNeverAtTheCodesDefault) {
+    for (int seed = 0; seed < 20; ++seed) {
+        float fast = SecondsToLand(2, 5, seed), slow = SecondsToLand(2, 3, seed);
+        EXPECT_GT(fast, 4) << seed;  // never under the four seconds of the haul itself
+        EXPECT_LT(fast, 15) << seed;
+        EXPECT_GT(slow, 0) << seed;
+        EXPECT_LT(slow, 30) << seed;
+        EXPECT_EQ(SecondsToLand(0.01f, 5, seed), -1) << seed;
+    }
 }
 
 TEST(FishingRules, ADownAnUpOrASharpSwipeIsAPull) {

@@ -58,7 +58,7 @@ TEST_F(IslandTemplate, IslandZeroKeepsEveryRule) {
     EXPECT_GE(w->SectionsInGameplayOrder.size(), 7u);
     EXPECT_EQ(w->SectionFinalRef->LockedParcels.size(), 7u);
     EXPECT_GT(w->Parcels.size(), 100u);
-    EXPECT_EQ(w->Merchants.size(), 4u);
+    EXPECT_EQ(w->Merchants.size(), 5u);  // four stalls and the fisherman, who buys the fish
 }
 
 TEST_F(IslandTemplate, BrokenTemplatesNameTheFileTheObjectAndTheRule) {

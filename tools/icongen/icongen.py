@@ -56,7 +56,7 @@ PRODUCTS = [
     ("Truffle", ANIMAL, "#5B3B2A", "truffle", HAND, (), (1, 3), 20, 5, 100, "#5B3B2A"),
     # Fish.
     ("SmallFish", FISH, "#3FA7D6", "fish", HAND, (), (1, 2), 5, 2, 30, "#3FA7D6"),
-    ("BigFish", FISH, "#2E7FA8", "bigfish", HAND, (), (1, 1), 15, 4, 60, "#2E7FA8"),
+    ("MediumFish", FISH, "#2E7FA8", "bigfish", HAND, (), (1, 2), 15, 4, 60, "#2E7FA8"),
     ("RareFish", FISH, "#F7C531", "rarefish", HAND, (), (1, 1), 60, 10, 120, "#F7C531"),
 ]
 
