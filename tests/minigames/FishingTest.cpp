@@ -7,6 +7,7 @@
 
 #include "engine/core/Transform.h"
 #include "engine/input/Screen.h"
+#include "engine/render/Material.h"
 #include "engine/time/Clock.h"
 #include "engine/time/Time.h"
 #include "engine/ui/EventSystem.h"
@@ -218,6 +219,9 @@ TEST_F(FishingSession, AGamePlaysFromTheButtonThroughTheDuelToTheCatchInTheInven
     EXPECT_TRUE(game->IsReadyAtStand());
     EXPECT_TRUE(ui->MiniGameScreen->activeSelf());
     EXPECT_EQ(game->FishLeft(), 6);
+    ASSERT_FALSE(gc->Mats.empty());
+    Color underwater = gc->Mats[0]->GetColor("_ClearColor");
+    EXPECT_LT(gc->Mats[0]->color().a, 1) << "from the bank the sea is seen through";
     Play(9.5);
     ASSERT_TRUE(game->CaughtFish()) << "a fish bites once the hook has sunk";
     EXPECT_FALSE(game->CaughtFish()->IsRare()) << "the first fish is never the rare one";
@@ -279,6 +283,8 @@ TEST_F(FishingSession, AGamePlaysFromTheButtonThroughTheDuelToTheCatchInTheInven
     EXPECT_GE(booked - carriedBefore, 2);
     EXPECT_LT((Clock::Now() - GameController::GameSave()->LastFishingDT).TotalSeconds(), 1);
     Play(6);
+    EXPECT_EQ(gc->Mats[0]->color().a, 1) << "the sea is back as it was";
+    EXPECT_NE(gc->Mats[0]->GetColor("_ClearColor"), underwater);
     EXPECT_EQ(Carried("SmallFish") + Carried("MediumFish") + Carried("RareFish"), booked);
     EXPECT_FALSE(spot->MiniGameInstance()) << "the game's object is gone";
     EXPECT_TRUE(ReadySpots().empty()) << "the cool-down holds the next school back";
