@@ -164,6 +164,8 @@ void MiniGameFishing::StartMiniGame(IMiniGameObject* miniGameObject, bool active
         if (FarmSoundManager* sound = FarmSoundManager::Instance()) {
             sound->Play("Sploosh", false, 1, 1);
             self->_fishingReelAudio = sound->Play("FishingReel", false, 0, 1);
+            // The reel runs under the whole game; its volume follows the line.
+            if (AudioSource* reel = self->_fishingReelAudio.get()) reel->SetLoop(true);
             sound->SetSoundUnderwater();
         }
     }, false);

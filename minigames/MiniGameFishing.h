@@ -10,6 +10,7 @@
 // Source by concern: MiniGameFishing.cpp (start, frame, duel, bite, catch, end) and
 // MiniGameFishingLine.cpp (the line).
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "engine/math/Color.h"
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
+#include "minigames/FishingRules.h"
 #include "minigames/FishingSpot.h"
 #include "minigames/MiniGame.h"
 
@@ -64,6 +66,8 @@ public:
     // The fish of one game, as template indices; shared by every game (the farm controller may replace it).
     static inline std::vector<int> FishIndex{2, 2, 2, 1, 1, 0};
     static constexpr float SCHOOL_DEPTH = 2.5f;
+    // The chance that a rare fish may bite, by the number of fish already caught.
+    static constexpr const std::array<float, 6>& BigFishChanceToLoot = FishingRules::BIG_FISH_CHANCE_TO_LOOT;
 
     float LineTension = 0;
     float Duel = 0;
