@@ -138,6 +138,8 @@ public:
     bool GetMiniGameOngoing() const override { return MiniGameOngoing; }
     void SetMiniGameOngoing(bool ongoing) override { MiniGameOngoing = ongoing; }
     void OnMiniGameCompleted() override;
+    // The catch of an animal that has a mini-game: its copy starts with the animal as host.
+    virtual void StartMiniGame();
     // Collects the animal now and throws its produce (or pays its bonus) after `delay` seconds of real
     // time, from `fromTransform` (the animal when none); `forceMax` throws the most the produce gives.
     void DropLoot(float delay, engine::Transform* fromTransform, bool forceMax);
@@ -165,7 +167,6 @@ protected:
     void StopFleeing();
     void CheckOutOfBound();
     void SwitchRB(bool toKinematic);
-    virtual void StartMiniGame();
     void CrossFade(const char* state);
     AnimalSave* SpecificSaveThisAnimalSave();
     void DropStep(engine::Ref<engine::Transform> from, bool forceMax);

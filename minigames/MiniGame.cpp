@@ -1,11 +1,12 @@
 // The mini-games' shared base. Sections: 1. the rules, 2. start and HUD, 3. the frame, 4. the end,
-// 5. the scene around the game (fleeing animals, hidden props), 6. the close button and the idle hint,
-// 7. registration.
+// 5. the scene around the game (fleeing animals, hidden props), 6. the close button, the idle hint and
+// the finger, 7. registration.
 #include "minigames/MiniGame.h"
 
 #include "characters/AnimalController.h"
 #include "characters/CameraRig.h"
 #include "engine/core/Layers.h"
+#include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/reflect/Builder.h"
@@ -202,6 +203,33 @@ void MiniGame::ManageTuto(float lastTimeAction, TutoManager::TutoState gesture) 
 void MiniGame::HideTutoHand(float& lastTimeAction) {
     if (TutoManager* tuto = TutoManager::Instance()) tuto->HideTutoHand();
     lastTimeAction = Time::time();
+}
+
+bool MiniGame::PointerDown() {
+    if (Input::touchCount() > 0) return Input::GetTouch(0).phase == TouchPhase::Began;
+    return Input::GetMouseButtonDown(0);
+}
+
+bool MiniGame::PointerUp() {
+    if (Input::touchCount() > 0) {
+        TouchPhase phase = Input::GetTouch(0).phase;
+        return phase == TouchPhase::Ended || phase == TouchPhase::Canceled;
+    }
+    return Input::GetMouseButtonUp(0);
+}
+
+bool MiniGame::PointerHeld() {
+    if (Input::touchCount() > 0) {
+        TouchPhase phase = Input::GetTouch(0).phase;
+        return phase != TouchPhase::Ended && phase != TouchPhase::Canceled;
+    }
+    return Input::GetMouseButton(0);
+}
+
+Vector2 MiniGame::PointerPosition() {
+    if (Input::touchCount() > 0) return Input::GetTouch(0).position;
+    Vector3 m = Input::mousePosition();
+    return Vector2(m.x, m.y);
 }
 
 // ------------------------------------------------------------------------------------------ 7. registration

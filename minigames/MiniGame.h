@@ -21,6 +21,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/math/Vector2.h"
 #include "ui/TutoManager.h"
 
 namespace farm {
@@ -76,6 +77,12 @@ public:
     bool Completed() const { return _completed; }
 
     void OnDestroy() override;
+
+    // The player's finger: the first touch, else the left mouse button; positions in pixels.
+    static bool PointerDown();
+    static bool PointerUp();
+    static bool PointerHeld();
+    static engine::Vector2 PointerPosition();
 
 protected:
     // The shared end; false when the game had already ended (the caller then does nothing more).

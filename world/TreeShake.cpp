@@ -12,6 +12,7 @@
 #include "farm/CropData.h"
 #include "farm/GameController.h"
 #include "framework/FarmSoundManager.h"
+#include "minigames/MiniGameTree.h"
 #include "ui/ToolBox.h"
 #include "world/Drop.h"
 #include "world/Tree.h"
@@ -36,6 +37,7 @@ void Tree::Shake(float move) {
         GameController::TriggerHaptics(HapticFeedbackType::ImpactLight);
         DropLastFruit();
         _nextFruit = 4;
+        if (auto* game = dynamic_cast<MiniGameTree*>(RunningMiniGame())) game->HideTuto();
     }
     if (_fruitsActiveCount <= 0) {
         StopShake();

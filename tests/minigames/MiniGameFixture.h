@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+
+#include "characters/AnimalController.h"
 #include "characters/CameraRig.h"
 #include "characters/PlayerController.h"
 #include "engine/core/GameObject.h"
@@ -13,6 +16,8 @@
 #include "engine/input/Input.h"
 #include "engine/resources/Resources.h"
 #include "engine/ui/Canvas.h"
+#include "farm/CropData.h"
+#include "farm/FarmSave.h"
 #include "farm/GameController.h"
 #include "framework/AndroidTriggerHaptics.h"
 #include "framework/LocalizationManager.h"
@@ -21,6 +26,8 @@
 #include "platform/Vibrator.h"
 #include "tests/support/EngineFixture.h"
 #include "ui/UIController.h"
+#include "world/Parcel.h"
+#include "world/Tree.h"
 #include "world/WorldController.h"
 
 namespace farm::testing {
@@ -66,6 +73,37 @@ protected:
         EngineFixture::TearDown();
         platform::SetPublisherSdk(nullptr);
         platform::SetVibrator(nullptr);
+    }
+
+    // Buys every parcel with an animal or a tree and loads the island again, as a save that holds them would.
+    void UnlockPensAndTrees() {
+        WorldSave* ws = GameController::GameSave()->GetWorldSave(0, true);
+        for (Parcel* p : wc->Parcels)
+            if (p->Animal || p->Tree) ws->UnlockedParcels.emplace_back(p->Index().x, p->Index().y);
+        wc->LoadWorld(0);
+        Step();
+    }
+    AnimalController* FirstAnimal(const std::string& product) {
+        for (Parcel* p : wc->Parcels)
+            if (AnimalController* a = p->Animal.get(); a && a->Loot && a->Loot->cropName == product) return a;
+        return nullptr;
+    }
+    // The farmer stands beside the animal, the camera following, as when he walks into it.
+    void WalkUpTo(AnimalController* animal) {
+        farmer->transform()->SetPosition(animal->transform()->position() + engine::Vector3(1.5f, 0, 0));
+        StepSeconds(3);
+    }
+    int Carried(const std::string& product) {
+        auto it = gc->Inventory.find(CropData::Load(product));
+        return it == gc->Inventory.end() ? 0 : it->second;
+    }
+    // Frames until `done` holds or `seconds` of game time have passed; whether it held.
+    bool StepUntil(const std::function<bool()>& done, double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+            if (done()) return true;
+            Step();
+        }
+        return done();
     }
 
     // The design events sent so far whose name starts with `prefix`.

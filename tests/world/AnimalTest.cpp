@@ -253,6 +253,8 @@ TEST_F(AnimalSession, AWalkingFarmerScaresAnAnimalAndCatchesItWhileReadyForItsLo
     Start();
     AnimalController* cow = First("Milk");
     ASSERT_TRUE(cow);
+    // The catch itself: a cow with its milking game would open that instead of throwing its milk.
+    cow->MiniGame = nullptr;
     // Standing next to it scares nothing.
     farmer->transform()->SetPosition(cow->transform()->position() + Vector3(0.5f, 0, 0));
     farmer->SetMoving(false);

@@ -286,7 +286,8 @@ def tree_prefab(fruit):
     ], pos=(0, 1.9, 0))
     fields = {"Data": f"@Data/{fruit}Data", "TreeRoot": "#Crown", "FruitRoot": "#Crown/Fruits",
               "SignRoot": "#SignRoot", "ShakeRandomness": 90, "RandomBounceDirection": True,
-              "Fruits": [f"#Crown/Fruits/Fruit{i}" for i in range(len(slots))]}
+              "Fruits": [f"#Crown/Fruits/Fruit{i}" for i in range(len(slots))],
+              "MiniGame": "@Prefabs/MiniGames/Tree"}  # tools/minigamegen writes the mini-games
     return node(f"{fruit}Tree", [
         prim("Trunk", "Cylinder", "Trunk", (0, 1.0, 0), (0.5, 1.0, 0.5)),
         crown,
@@ -433,6 +434,8 @@ def animal_prefabs():
     for name, (children, size) in looks.items():
         loot, scream = ANIMALS[name]
         fields = {"Loot": f"@Data/{loot}Data", "AnimalScream": scream}
+        if name in ("Cow", "Sheep"):
+            fields["MiniGame"] = f"@Prefabs/MiniGames/{name}"  # written by tools/minigamegen
         kind = "AnimalController"
         if name == "Sheep":
             kind = "SheepController"

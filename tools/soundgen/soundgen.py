@@ -223,6 +223,13 @@ def sounds():
         base = 1500 + 170 * i
         s["MetalHit%d" % i] = mix(tone(base, 0.25, release=0.24), gain(tone(base * 2.76, 0.2, release=0.18), 0.4),
                                   gain(noise(0.03, 20 + i, lowpass=0.6), 0.3))
+    # The mini-games' cries and the milk's squirts, a few of each so that repeats vary.
+    s["Moo0"] = tone(180, 0.6, "saw", attack=0.08, sweep_to=140, vibrato=0.02)
+    s["Moo2"] = tone(140, 0.8, "saw", attack=0.1, sweep_to=110, vibrato=0.03)
+    s["Sheep0"] = tone(420, 0.45, "saw", attack=0.03, vibrato=0.07)
+    s["Sheep2"] = tone(340, 0.6, "saw", attack=0.04, vibrato=0.05)
+    for i in range(4):
+        s[f"MilkJet{i}"] = noise(0.18 + 0.03 * i, 40 + i, lowpass=0.3 + 0.05 * i, attack=0.005, release=0.1)
     return s
 
 
