@@ -11,7 +11,6 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
-#include "engine/input/Input.h"
 #include "engine/input/Screen.h"
 #include "engine/math/Mathf.h"
 #include "engine/math/Quaternion.h"
@@ -297,10 +296,9 @@ void MiniGameFishing::Update() {
 
     if (Fish* fish = _caughtFish.get()) {
         float a = 0;
-        Vector2 pointer = Input::mousePosition().ToVector2();
-        if (Input::GetMouseButton(0))
-            a = FishingRules::SwipeAcceleration(_prevMousePos, _prevMoveSpeed, pointer, dt, Screen::dpi());
-        bool pull = Input::GetMouseButtonDown(0) || Input::GetMouseButtonUp(0) || a >= FishingRules::SWIPE_PULL;
+        if (PointerHeld())
+            a = FishingRules::SwipeAcceleration(_prevMousePos, _prevMoveSpeed, PointerPosition(), dt, Screen::dpi());
+        bool pull = PointerDown() || PointerUp() || a >= FishingRules::SWIPE_PULL;
         FishingRules::DuelState state{Duel, Stamina, LineTension, _ratio};
         FishingRules::DuelTuning tuning{DuelPlayerAddValue, DuelLoseValue, ReleaseTensionSpeed};
         FishingRules::Pull result = FishingRules::DuelStep(state, tuning, pull, Random::value(), dt);

@@ -256,11 +256,11 @@ TEST_F(FishingSession, AGamePlaysFromTheButtonThroughTheDuelToTheCatchInTheInven
     ASSERT_TRUE(game->CaughtFish()) << "the second throw bites";
     EXPECT_EQ(game->FishLeft(), 5);
 
-    // The second fish is hauled too; at the next offer the player closes the game.
+    // The second fish is hauled too, by a finger's touches; at the next offer the player closes the game.
     frames = 0;
     while (game->CaughtFish() && frames < 1800) {
-        if (frames % 12 == 0) Press(at);
-        if (frames % 12 == 3) Release();
+        if (frames % 12 == 0) Input::Inject::Touch(0, TouchPhase::Began, at);
+        if (frames % 12 == 3) Input::Inject::Touch(0, TouchPhase::Ended, at);
         Step(1, 1 / 60.0);
         ++frames;
     }
