@@ -11,6 +11,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/Renderer.h"
 #include "engine/time/Time.h"
+#include "ui/ToolBox.h"
 #include "world/FieldCell.h"
 #include "world/IDetectable.h"
 #include "world/Producers.h"
@@ -165,8 +166,8 @@ void PlayerController::Propose() {
         }
         if (Component* spot = OfKind(go, "FishingSpot")) {
             spotFound = true;
-            if (spot != CurrentFishingSpot.get() && hud) {
-                // The spot's school decides whether fishing is offered; the HUD asks it.
+            auto* target = dynamic_cast<IFishingSpotTarget*>(spot);
+            if (target && target->IsSchoolReady() && spot != CurrentFishingSpot.get() && hud) {
                 CurrentFishingSpot = spot;
                 hud->TryProposeFishing(spot);
             }

@@ -441,6 +441,7 @@ void GameController::Update() {
         _nextTrialRefresh = engine::Time::unscaledTime() + 1;
         RefreshTrials();
     }
+    if (IsSessionReady()) UpdateFishingSchool();
 }
 
 void GameController::TriggerHaptics(HapticFeedbackType kind) {

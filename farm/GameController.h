@@ -15,6 +15,7 @@
 //   GameControllerPets.cpp       pets in their slots, pet and bike trials and rentals, their ends
 //   GameControllerOwl.cpp        the unlockable parcels, the cheapest one and the owl guide
 //   GameControllerMiniGames.cpp  the running mini-game: its start and end, the close button, debug commands
+//   GameControllerFishing.cpp    the island's one fishing school and the spot that shows it
 // The super-farmer boost's manager is its own object (SuperFarmer.h), made at start-up.
 // Its tuning fields are registered by name (GameControllerRegistration.cpp) so that the scene prefab and
 // the remote configuration's patches can set them.
@@ -52,6 +53,7 @@ namespace farm {
 
 class FlyingPet;
 class KaeporaGaebora;
+class FishingSpot;
 class Merchand;
 class Parcel;
 class PetController;
@@ -408,6 +410,15 @@ public:
                                          const engine::Vector3& bridgeAxis,
                                          const std::function<bool(const engine::Vector3&)>& isLandingSpot);
 
+    // ---- The fishing school (GameControllerFishing.cpp) ----
+    // Once the island's fisherman is unlocked and the cool-down since the last fishing has passed, the
+    // school goes to the usable spot nearest the farmer, moving at most once every SecondsBetweenChangingSpots.
+    void UpdateFishingSchool();
+    void SpawnNextFishingSpawn();
+    // Forgets the spot that shows the school (the fishing game's end).
+    void CleanLastFishingSpot();
+    FishingSpot* LastFishingSpot() const;
+
     // ---- Offers (GameControllerOffers.cpp) ----
     // The free chest can be claimed: the last claim plus HoursBetweenFreeChestClaims hours is before now
     // (local time; a save that never claimed can claim at once).
@@ -563,6 +574,10 @@ private:
     void FindSceneReferences();
 
     static GameController* _instance;
+
+    FishingSpot* FindClosestFishingSpot() const;
+    float _lastFishingSpotChangeTime = 0;
+    engine::Ref<engine::Component> _lastFishingSpot;  // a FishingSpot
 
     HugeNumber _currencyAmount;
     engine::Ref<engine::Component> _currentMinigame;  // a MiniGame

@@ -44,6 +44,8 @@ public:
     virtual ~IFishingSpotTarget() = default;
     virtual std::shared_ptr<engine::Sprite> FishingPicto() const = 0;
     virtual void StartMiniGame() = 0;
+    // A school is shown: fishing is offered only then.
+    virtual bool IsSchoolReady() const { return true; }
 };
 
 // The seaplane at a world's end.

@@ -49,6 +49,8 @@ class MerchandBubble;
 class PopupWorker;
 class ToolBox;
 class IDetectable;
+class IFishingSpotTarget;
+class InteractionButtonRV;
 class Tree;
 
 using ToolBoxRef = engine::Ref<ToolBox>;
@@ -192,6 +194,13 @@ public:
     bool WasContainingPNJ() const override;
     void HideTutoHand() override;
 
+    // ---- The fishing game's screen pieces (UIControllerFishing.cpp) ----
+    // Another throw, for a rewarded ad: the mini-game screen's golden button with the spot's picture.
+    void TryProposeFishAgain(IFishingSpotTarget* spot, std::function<void()> onClickDelegate);
+    // The full-screen fade image of the fishing start (made on first use, above the rest of the HUD).
+    engine::Image* TravelTransitionImage();
+    engine::Ref<InteractionButtonRV> MiniGameInteractionRVButton;
+
     // ---- Inventory column ----
     void RefreshInventory(CropData* type, int amount);
     // Most valuable first, by the loaded island's prices.
@@ -238,6 +247,7 @@ public:
 private:
     // The settings, recap and skin-tab prefabs under the HUD, for a HUD prefab that has none.
     void SpawnPopups(engine::GameObject* hud);
+    engine::Ref<engine::Image> _travelTransitionImage;
     // The badge shows exactly while the free chest can be claimed.
     void RefreshFreeChestBadge();
     // The boost's timer and bars, while the boost runs and the timer shows.

@@ -60,7 +60,7 @@ TEST_F(IslandTemplate, IslandZeroKeepsEveryRule) {
     EXPECT_GE(w->SectionsInGameplayOrder.size(), 7u);
     EXPECT_EQ(w->SectionFinalRef->LockedParcels.size(), 7u);
     EXPECT_GT(w->Parcels.size(), 100u);
-    EXPECT_EQ(w->Merchants.size(), 6u) << "four of the fields' crops and two of the fruits and honey";
+    EXPECT_EQ(w->Merchants.size(), 7u) << "four of the fields' crops, two of the fruits and honey, and the fisherman";
     // Whatever the island produces, a merchant buys: the fields', the trees' and the animals' products.
     std::set<CropData*> bought;
     for (auto& m : w->Merchants)

@@ -57,7 +57,7 @@ PRODUCTS = [
     ("Honey", ANIMAL, "#F2A516", "honey", HAND, (), (2, 4), 12, 3, 70, "#F2A516"),
     # Fish.
     ("SmallFish", FISH, "#3FA7D6", "fish", HAND, (), (1, 2), 5, 2, 30, "#3FA7D6"),
-    ("BigFish", FISH, "#2E7FA8", "bigfish", HAND, (), (1, 1), 15, 4, 60, "#2E7FA8"),
+    ("MediumFish", FISH, "#2E7FA8", "bigfish", HAND, (), (1, 2), 15, 4, 60, "#2E7FA8"),
     ("RareFish", FISH, "#F7C531", "rarefish", HAND, (), (1, 1), 60, 10, 120, "#F7C531"),
 ]
 

@@ -11,7 +11,8 @@ Reads each description (see islands/Island0.txt for the format) and writes, unde
                              burst each leaves when harvested;
   Prefabs/Drops/*.json       the 3D drops of the products;
   Animators/Merchant.json    the merchants' keeper: "Idle" and "Happy";
-  Materials/Island/*.json    the island's shared colours (the colour presets recolour them).
+  Materials/Island/*.json    the island's shared colours (the colour presets recolour them);
+  Prefabs/MiniGames/*.json   the fishing spot of the bridges, its school and the fishing game (fishing.py).
 
 Standard library only. The game never runs this: its output is committed.
 
@@ -28,6 +29,8 @@ import os
 import sys
 from collections import deque
 
+import fishing
+
 GRID = 6
 
 # ---------------------------------------------------------------------------------------------- 1. reader
@@ -39,7 +42,7 @@ class IslandError(Exception):
 
 def read_description(path):
     """Reads the keyword lines and the map of an island description."""
-    d = {"kinds": {}, "crops": [], "sections": [], "final": None, "inflation": 1, "map": [],
+    d = {"kinds": {}, "crops": [], "sections": [], "final": None, "inflation": 1, "map": [], "fishing": set(),
          "soil": {"dry": "#A0704A", "wet": "#6B4A30"}, "origin": (0, 0), "file": path}
     with open(path, encoding="utf-8") as f:
         lines = f.read().splitlines()
@@ -81,6 +84,8 @@ def read_description(path):
                 if key == "final":
                     d["final"] = s
                 d["sections"].append(s)
+            elif key == "fishing":
+                d["fishing"].add((int(args[0]), int(args[1])))
             elif key == "origin":
                 d["origin"] = (int(args[0]), int(args[1]))
             elif key == "map":
@@ -190,6 +195,7 @@ PALETTE = {
     "Pig": "#F5A3B5", "PigSnout": "#E07F98", "Hive": "#F2C14E", "HiveBand": "#C98A2B", "Honey": "#F2A516",
     "Bee": "#F7D23A",
 }
+PALETTE.update(fishing.palette())
 
 
 def mat(name):
@@ -783,17 +789,21 @@ def build_island(d):
             extra.append(node(fname, comps=[{"type": "Field", "fields": {
                 "Crop": f"@Data/{crop}Data", "FieldCellPrefab": "@Prefabs/Island/FieldCell"}}]))
             fields["Field"] = f"{path}/Visual/{fname}"
-        elif kind == "merchant":
+        elif kind in ("merchant", "fisherman"):
             for crop in p["args"]:
                 if crop not in crops:
                     raise IslandError(f"{d['file']}: merchant crop {crop} is not in the crop table")
-            mname = f"Merchant_{p['x']}_{p['z']}"
+            mname = f"{'Fisherman' if kind == 'fisherman' else 'Merchant'}_{p['x']}_{p['z']}"
             extra.append({"prefab": "Prefabs/Island/Merchant", "name": mname, "components": [
-                {"type": "Merchand", "fields": {"Crops": [f"@Data/{c}Data" for c in p["args"]],
+                {"type": "FishemanPNJ" if kind == "fisherman" else "Merchand", "fields": {
+                                                "Crops": [f"@Data/{c}Data" for c in p["args"]],
                                                 "CoinDropTemplate": "@Prefabs/Island/Coin",
                                                 "SignPrefab": "@Prefabs/FieldSign",
                                                 "Anim": f"{path}/Visual/{mname}/Model/Keeper"}}]})
             fields["Merchant"] = f"{path}/Visual/{mname}"
+            if kind == "fisherman":
+                # The island's fishing schools show once its fisherman is bought.
+                fields["Fisheman"] = f"{path}/Visual/{mname}"
             merchant_refs.append(f"{path}/Visual/{mname}")
         elif kind == "tree":
             fruit = p["args"][0]
@@ -836,6 +846,8 @@ def build_island(d):
             visual.append({"prefab": "Prefabs/Island/Bridge", "name": "Bridge"})
             fields["IsBridge"] = True
             bridge_refs.append((p["z"], path))
+            if (p["x"], p["z"]) in d["fishing"]:
+                visual.append({"prefab": "Prefabs/MiniGames/FishingSpot", "name": "FishingSpot"})
         elif kind == "dock":
             extra.append({"prefab": "Prefabs/Island/Dock", "name": "Dock"})
             fields["IsDock"] = True
@@ -999,6 +1011,9 @@ def main(argv):
             write_json(os.path.join(res, "Prefabs", "Crops", name + ".json"), doc)
         for name, doc in drop_prefabs().items():
             write_json(os.path.join(res, "Prefabs", "Drops", name + ".json"), doc)
+        helpers = {"node": node, "prim": prim, "box_collider": box_collider, "rgba_list": rgba_list}
+        for name, doc in fishing.prefabs(helpers).items():
+            write_json(os.path.join(res, "Prefabs", "MiniGames", name + ".json"), doc)
         for path in args.islands:
             d = read_description(path)
             write_json(os.path.join(res, "Worlds", d["id"] + ".json"), build_island(d))
