@@ -40,6 +40,7 @@ const char* const GAME_SCENE_PREFABS[] = {
     "Prefabs/WorldController",
     "Prefabs/CameraRig",
     "Prefabs/Player",
+    "Prefabs/MiniMap",
 };
 
 // Stretches a UI object over its parent.
