@@ -20,6 +20,7 @@
 #include "engine/render/Texture.h"
 #include "engine/time/Time.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
@@ -306,6 +307,11 @@ void MiniMapController::SetVisible(bool visible, const std::string& origin) {
         // The island's signs stand over the game view, not over the map.
         if (Transform* signs = ui->SignRoot.get()) signs->gameObject()->SetActive(!visible && !InFinalSection());
     }
+    // So do the prices over locked parcels (canvases in the world, drawn over every camera).
+    if (WorldController* wc = WorldController::Instance())
+        for (Parcel* p : wc->Parcels)
+            if (GameObject* lock = p->LockedSprite.get())
+                for (Canvas* c : lock->GetComponentsInChildren<Canvas>(true)) c->SetEnabled(!visible);
     if (GameObject* hud = HUD.get()) hud->SetActive(visible);
     FocusOnSection = false;
     if (visible) {

@@ -68,6 +68,7 @@ void Hydravion::Start() {
 }
 
 void Hydravion::OnDestroy() {
+    if (_flying.get() == this) _flying = nullptr;
     // The flight's fade and the skip button outlive the plane's island: they must not call back into it.
     _fade.Kill();
     if (MiniMapController* map = MiniMapController::Instance(); map && _skipListener >= 0)
@@ -117,6 +118,7 @@ void Hydravion::Travel() {
         return;
     }
     _traveling = true;
+    _flying = this;
     if (FarmSoundManager* sounds = FarmSoundManager::Instance()) sounds->StartPlane();
     SetGameScreen(false);
     if (CameraRig* rig = CameraRig::Instance(); rig && CameraRoot) {
@@ -162,6 +164,7 @@ void Hydravion::OnTravelComplete() {
         if (GameController* gc = GameController::Instance()) gc->TweenCameraWhenLoaded = true;
         if (Animator* anim = Plane.get()) anim->Rebind();
         WorldController* wc = WorldController::Instance();
+        if (_flying.get() == this) _flying = nullptr;
         if (wc) wc->ChangeWorld(std::min(wc->CurrentWorldIndex + 1, static_cast<int>(wc->WorldDescs.size()) - 1));
         if (Rotator* h = Helix.get()) h->Speed = HelixSpeedIdle;
         if (PlayerController* p = Farmer()) {

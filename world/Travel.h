@@ -65,6 +65,8 @@ public:
     void OnTravelComplete();
 
     bool IsTraveling() const { return _traveling; }
+    // The plane in flight, if any (the island must not change under it).
+    static Hydravion* Flying() { return _flying.get(); }
     bool IsInteracting() const { return _isInteracting; }
 
     bool _isInteracting = false;
@@ -76,6 +78,7 @@ private:
     bool _completing = false;
     int _skipListener = -1;
     engine::Tween _fade;
+    static inline engine::Ref<Hydravion> _flying;
 };
 
 // A dock's boat: smokes for a while at the end of a boat trip.

@@ -30,6 +30,7 @@
 #include "world/Merchand.h"
 #include "world/Parcel.h"
 #include "world/Producers.h"
+#include "world/Travel.h"
 #include "world/WorldGround.h"
 
 namespace farm {
@@ -208,6 +209,8 @@ void WorldController::InitWithWorld(World* island) {
 
 void WorldController::UnloadWorld() {
     if (GameObject* old = _curWorld ? _curWorld->gameObject() : nullptr) Object::DestroyImmediate(old);
+    // The map's tiles of the island go with it.
+    if (MiniMapController* map = MiniMapController::Instance()) map->ClearMap();
     _curWorld = nullptr;
     Parcels.clear();
     Sections.clear();
@@ -402,6 +405,7 @@ std::string WorldController::LogResourceParcelGainPerMinute() {
 
 std::string WorldController::WhyCannotChangeWorld() const {
     if (_changingWorld) return "a change of island is under way";
+    if (Hydravion::Flying()) return "the seaplane is in flight";
     if (GameController* gc = GameController::Instance(); gc && gc->IsInMiniGame) return "a mini-game is on";
     return {};
 }

@@ -17,6 +17,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
+#include "engine/input/Screen.h"
+#include "engine/render/Camera.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/resources/Resources.h"
 #include "engine/time/Time.h"
@@ -242,9 +244,14 @@ TEST_F(Travel, TheSeaplaneFliesToIslandOneWhoseOwnRecordStartsAndTheMapBringsThe
     EXPECT_NEAR(player->transform()->position().x, wc->CurrentWorld()->PlayerStartPos.x, 0.5f);
     EXPECT_TRUE(player->VisualRoot->gameObject()->activeSelf());
     EXPECT_EQ(Save().GetWorldSave(0, false)->Balance, islandZeroMoney);
+    // The first travel's prompt: shown until answered.
+    MiniMapController* map = MiniMapController::Instance();
+    ASSERT_TRUE(map->PopUpTravel->IsOpened());
+    EXPECT_TRUE(map->PopUpTravel->Window->activeSelf());
+    map->PopUpTravel->OnButtonClick();
+    EXPECT_FALSE(map->PopUpTravel->IsOpened());
 
     // Back by the map's button of island 0.
-    MiniMapController* map = MiniMapController::Instance();
     map->SetVisible(true, "Button");
     ASSERT_EQ(map->WorldButtons().size(), size_t{WorldController::NB_ISLANDS});
     EXPECT_FALSE(map->WorldButtons()[2]->IsUnlocked());
@@ -362,6 +369,18 @@ TEST_F(Travel, TheBridgeCountsItsLeadingBoughtParcels) {
     EXPECT_EQ(fin->UnlockedParcelCount(), 1);
     EXPECT_EQ(fin->NextBridgeParcel(), fin->LockedParcels[1].get());
     EXPECT_NEAR(fin->_triggerZPos, fin->transform()->position().z, 0.01f);
+
+    // The farmer on the bridge is in the final section: the map shows its arrow instead of his dot.
+    StepSeconds(3);
+    const Vector3 start = player->transform()->position();
+    player->transform()->SetPosition(fin->LockedParcels[0]->transform()->position());
+    ASSERT_TRUE(StepUntil([&] { return fin->IsInFinalSection(); }, 1));
+    EXPECT_TRUE(fin->MiniMapArrow->activeSelf());
+    EXPECT_FALSE(player->MiniMapDot->activeSelf());
+    player->transform()->SetPosition(start);
+    ASSERT_TRUE(StepUntil([&] { return !fin->IsInFinalSection(); }, 1));
+    EXPECT_FALSE(fin->MiniMapArrow->activeSelf());
+    EXPECT_TRUE(player->MiniMapDot->activeSelf());
 }
 
 TEST(SectionFinalOwl, TheOwlComesOncePerStayForAFarmerWhoCannotPayTheNextBridgeParcel) {
@@ -420,12 +439,16 @@ TEST_F(Travel, TheMapFilesTheIslandsTilesAndOffersBoatsOnlyBetweenTwoBoughtDocks
         return n;
     };
     docks[0]->Unlock(false);
-    Step(2);
-    map->SetVisible(true, "Button");
+    StepSeconds(3);  // the unlock's sequence sets the dock up
+    // Walking onto a bought dock opens the map, walking off closes it.
+    const Vector3 start = player->transform()->position();
+    player->transform()->SetPosition(docks[0]->transform()->position());
+    ASSERT_TRUE(StepUntil([&] { return map->IsActive(); }, 1)) << "the dock opens the map";
     EXPECT_EQ(travelButtons(), 0) << "one dock: nowhere to sail";
-    map->SetVisible(false, "");
+    player->transform()->SetPosition(start);
+    ASSERT_TRUE(StepUntil([&] { return !map->IsActive(); }, 1)) << "leaving the dock closes it";
     docks[1]->Unlock(false);
-    Step(2);
+    StepSeconds(3);
     map->SetVisible(true, "Button");
     EXPECT_EQ(travelButtons(), 2);
 
@@ -437,6 +460,34 @@ TEST_F(Travel, TheMapFilesTheIslandsTilesAndOffersBoatsOnlyBetweenTwoBoughtDocks
     Vector3 at = player->transform()->position(), dock = docks[1]->transform()->position();
     EXPECT_NEAR(at.x, dock.x - 0.8f, 0.5f);
     EXPECT_NEAR(at.z, dock.z + 3, 0.5f);
+}
+
+TEST_F(Travel, ADragOverTheOpenMapScrollsItSidewaysWithinItsBounds) {
+    MiniMapController* map = MiniMapController::Instance();
+    map->SetVisible(true, "Button");
+    Step(2);
+    Camera* cam = map->MiniMapCam.get();
+    const Vector2 middle(Screen::width() * 0.5f, Screen::height() * 0.5f);
+    Input::Inject::MouseMove(middle);
+    Step();
+    ASSERT_TRUE(map->IsPointerOverMiniMap());
+    const float x0 = cam->transform()->position().x;
+    Input::Inject::MouseButton(0, true);
+    Step();
+    Input::Inject::MouseMove({middle.x - Screen::height() * 0.1f, middle.y});
+    Step();
+    EXPECT_NEAR(cam->transform()->position().x, std::min(x0 + 0.1f * cam->orthographicSize * map->ScrollingSpeed,
+                                                         map->Bounds.y), 0.01f);
+    EXPECT_FLOAT_EQ(cam->transform()->position().y, 24);
+    EXPECT_FLOAT_EQ(cam->transform()->position().z, -14);
+    for (int i = 0; i < 10; ++i) {
+        Input::Inject::MouseMove({middle.x - Screen::height() * 0.1f * (i % 2), middle.y});
+        Step();
+    }
+    EXPECT_LE(cam->transform()->position().x, map->Bounds.y);
+    Input::Inject::MouseButton(0, false);
+    Step();
+    EXPECT_FALSE(map->isOverMiniMap);
 }
 
 TEST(MiniMapRules, EventsNearestSectionsAndDragBounds) {

@@ -106,7 +106,7 @@ def world_button():
 def prefab():
     camera = {"name": "MapCamera", "transform": {"position": [40, 24, -14], "rotation": [PITCH, 0, 0]},
               "components": [{"type": "Camera", "fields": {
-                  "orthographic": True, "orthographicSize": 24, "nearClipPlane": 0.3, "farClipPlane": 200,
+                  "orthographic": True, "orthographicSize": 30, "nearClipPlane": 0.3, "farClipPlane": 200,
                   "cullingMask": 1 << 9, "depth": 5, "clearFlags": "SolidColor",
                   "backgroundColor": [0.2, 0.55, 0.78, 1]}}]}
     # What the pointer's ray from the map camera hits: a wide slab far below the island (a trigger, so
