@@ -24,6 +24,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UITweens.h"
 #include "farm/CropData.h"
 #include "farm/FarmSave.h"
@@ -616,6 +617,7 @@ const auto TRAVEL_INFO = Class<PopUpTravelInfo>("PopUpTravelInfo")
                              .Base<PopUp>()
                              .Field("Blocker", &PopUpTravelInfo::Blocker)
                              .Field("Window", &PopUpTravelInfo::Window)
+                             .Field("MessageText", &PopUpTravelInfo::MessageText)
                              .Field("OkButton", &PopUpTravelInfo::OkButton);
 
 }  // namespace

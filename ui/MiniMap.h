@@ -31,6 +31,7 @@ class Image;
 class Renderer;
 class Sprite;
 class SpriteRenderer;
+class Text;
 class Transform;
 }  // namespace engine
 
@@ -184,6 +185,7 @@ public:
     ENGINE_COMPONENT(PopUpTravelInfo)
     engine::Ref<engine::GameObject> Blocker;
     engine::Ref<engine::GameObject> Window;
+    engine::Ref<engine::Text> MessageText;
     engine::Ref<engine::Button> OkButton;
     std::function<void()> _onClick;
     bool _shouldCheckOpening = false;

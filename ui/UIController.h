@@ -175,6 +175,9 @@ public:
     void Hidetool() override;
     bool WasContainingPNJ() const override;
     void HideTutoHand() override;
+    bool IsPointerOverMiniMap() const override;  // UIControllerMiniMap.cpp
+    // The back key closes the open map (with its sound); false when the map is closed.
+    bool CloseMiniMapWithBackButton();
 
     // ---- Inventory column ----
     void RefreshInventory(CropData* type, int amount);

@@ -143,6 +143,7 @@ def prefab():
                     [hud, map_button])
     prompt = ui("TravelInfo", [fill(), {"type": "PopUpTravelInfo", "fields": {
         "Blocker": "#TravelCanvas/TravelInfo/Blocker", "Window": "#TravelCanvas/TravelInfo/Window",
+        "MessageText": "#TravelCanvas/TravelInfo/Window/Message:Text",
         "OkButton": "#TravelCanvas/TravelInfo/Window/Ok:Button"}}], [
         ui("Blocker", [fill(), image((0, 0, 0, 0.6))]),
         ui("Window", [rect(size=(820, 520)), image((1, 0.97, 0.88, 1), "UI/RoundPanel", sliced=True)], [
