@@ -22,6 +22,7 @@
 #include "characters/PlayerController.h"
 #include "farm/GameController.h"
 #include "framework/FarmSoundManager.h"
+#include "ui/MiniMap.h"
 #include "ui/UIController.h"
 #include "world/Barn.h"
 #include "world/Merchand.h"
@@ -98,6 +99,8 @@ void GameController::OnWorldLoaded(World* world) {
             // The first travel's welcome (the owl and the travel popup) comes with the owl guide.
             save->EverTraveled = true;
             LastTimeVIPPopUpClosed = Clock::Now();
+            if (MiniMapController* map = MiniMapController::Instance(); map && map->PopUpTravel)
+                map->PopUpTravel->Show(nullptr);
         }
         if (player) player->UnFreeze();
     } else if (player) {

@@ -295,6 +295,7 @@ void UIController::HandleBackButton() {
         CloseShop();
         return;
     }
+    if (CloseMiniMapWithBackButton()) return;
     GameController* gc = GameController::Instance();
     if (gc && gc->IsInMiniGame) {
         if (CloseMiniGameButton && CloseMiniGameButton->gameObject()->activeInHierarchy()) OnClick_CloseMiniGame();

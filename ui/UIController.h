@@ -193,6 +193,9 @@ public:
     void Hidetool() override;
     bool WasContainingPNJ() const override;
     void HideTutoHand() override;
+    bool IsPointerOverMiniMap() const override;  // UIControllerMiniMap.cpp
+    // The back key closes the open map (with its sound); false when the map is closed.
+    bool CloseMiniMapWithBackButton();
 
     // ---- The fishing game's screen pieces (UIControllerFishing.cpp) ----
     // Another throw, for a rewarded ad: the mini-game screen's golden button with the spot's picture.

@@ -21,12 +21,16 @@
 #include "farm/FarmSave.h"
 #include "characters/PlayerController.h"
 #include "farm/GameController.h"
+#include "engine/time/Time.h"
+#include "ui/MiniMap.h"
+#include "ui/ToolBox.h"
 #include "ui/UIController.h"
 #include "world/Field.h"
 #include "world/FieldCell.h"
 #include "world/Merchand.h"
 #include "world/Parcel.h"
 #include "world/Producers.h"
+#include "world/Travel.h"
 #include "world/WorldGround.h"
 
 namespace farm {
@@ -205,6 +209,8 @@ void WorldController::InitWithWorld(World* island) {
 
 void WorldController::UnloadWorld() {
     if (GameObject* old = _curWorld ? _curWorld->gameObject() : nullptr) Object::DestroyImmediate(old);
+    // The map's tiles of the island go with it.
+    if (MiniMapController* map = MiniMapController::Instance()) map->ClearMap();
     _curWorld = nullptr;
     Parcels.clear();
     Sections.clear();
@@ -397,14 +403,56 @@ std::string WorldController::LogResourceParcelGainPerMinute() {
     return text;
 }
 
+std::string WorldController::WhyCannotChangeWorld() const {
+    if (_changingWorld) return "a change of island is under way";
+    if (Hydravion::Flying()) return "the seaplane is in flight";
+    if (GameController* gc = GameController::Instance(); gc && gc->IsInMiniGame) return "a mini-game is on";
+    return {};
+}
+
 void WorldController::ChangeWorld(int index) {
     if (index < 0 || index >= static_cast<int>(WorldDescs.size())) {
         Log::Error("ChangeWorld: no island " + std::to_string(index));
         return;
     }
-    if (auto* gc = GameController::Instance()) gc->SaveGame();
-    // The old island's signs go with it.
-    if (UIController* ui = UIController::Instance()) ui->ClearFieldsSigns();
+    if (std::string why = WhyCannotChangeWorld(); !why.empty()) {
+        Log::Warning("ChangeWorld: refused, " + why);
+        return;
+    }
+    Routines::Start(this, AsyncChangeWorld(index));
+}
+
+Routine WorldController::AsyncChangeWorld(int index) {
+    _changingWorld = true;
+    // While an ad shows (the game's time stands still) the change waits for it: the ad's reward may
+    // still land on this island.
+    if (Time::timeScale() <= 0) co_await WaitWhile([] { return Time::timeScale() <= 0; });
+    GameController* gc = GameController::Instance();
+    if (gc) gc->SaveGame();
+    PlayerController* player = gc ? gc->Player.get() : nullptr;
+    if (player) {
+        player->SaveBikeState();
+        player->FreezePlayer(false);
+    }
+    // The island goes at the end of this frame; nothing is looked up on it meanwhile.
+    for (int i = 0; i < transform()->childCount(); ++i) Object::Destroy(transform()->GetChild(i)->gameObject());
+    _curWorld = nullptr;
+    Parcels.clear();
+    Sections.clear();
+    Fields.clear();
+    _cropsLevel.clear();
+    _hasCropLevels = false;
+    co_await WaitForEndOfFrame();
+    // Whatever of the old island the frame's end has not taken yet goes before the new one comes.
+    for (int i = transform()->childCount() - 1; i >= 0; --i)
+        if (GameObject* go = transform()->GetChild(i)->gameObject(); go->IsDestroyRequested()) Object::DestroyImmediate(go);
+    if (UIController* ui = UIController::Instance()) {
+        ui->CloseWorkerPopup();
+        ui->ClearFieldsSigns();
+        if (farm::ToolBox* tools = ui->ToolBox.get()) tools->HideTools();
+    }
+    if (MiniMapController* map = MiniMapController::Instance()) map->ClearMap();
+    _changingWorld = false;
     LoadWorld(index);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/routine/Routine.h"
 #include "engine/time/DateTime.h"
 #include "framework/HugeNumber.h"
 #include "world/World.h"
@@ -94,7 +95,15 @@ public:
     void UnlockSections(std::vector<int> sectionsIndexes);
     void UnlockSectionsFromTo(int from, int to);
     std::string LogResourceParcelGainPerMinute();
+    // Leaves the loaded island for island `index` (AsyncChangeWorld); refused with a warning while a
+    // change is under way or a mini-game holds the island, or for an island not in the list.
     void ChangeWorld(int index);
+    // The change of island: at once, the game is saved, the farmer frozen and the island destroyed; at the
+    // end of the frame the HUD lets go of the old island and the new one is loaded. Started by ChangeWorld.
+    engine::Routine AsyncChangeWorld(int index);
+    // Why the island cannot be changed now; empty when it can.
+    std::string WhyCannotChangeWorld() const;
+    bool IsChangingWorld() const { return _changingWorld; }
 
     engine::DateTime _pauseTime = engine::DateTime::MaxValue();
     int _currentSectionIndex = -1;
@@ -107,6 +116,7 @@ private:
     std::map<CropData*, int> _cropsLevel;
     bool _hasCropLevels = false;
     int _fishLevel = 0;
+    bool _changingWorld = false;
 };
 
 }  // namespace farm

@@ -6,6 +6,8 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/Texture.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/tween/Ease.h"
@@ -23,6 +25,7 @@
 #include "world/Parcel.h"
 #include "world/Producers.h"
 #include "world/SpecialPNJ.h"
+#include "world/Travel.h"
 #include "world/World.h"
 #include "world/WorldController.h"
 
@@ -46,8 +49,12 @@ const auto WORLD_SECTION = Class<WorldSection>("WorldSection")
                                .Property("IsAwake", &WorldSection::IsAwake, &WorldSection::SetIsAwake)
                                .NotSerialized();
 
-const auto SECTION_FINAL =
-    Class<SectionFinal>("SectionFinal").Base<Component>().Field("LockedParcels", &SectionFinal::LockedParcels);
+const auto SECTION_FINAL = Class<SectionFinal>("SectionFinal")
+                               .Base<Component>()
+                               .Field("LockedParcels", &SectionFinal::LockedParcels)
+                               .Field("CameraTrigger", &SectionFinal::CameraTrigger)
+                               .Field("Plane", &SectionFinal::Plane)
+                               .Field("MiniMapArrow", &SectionFinal::MiniMapArrow);
 
 const auto WORLD = Class<World>("World")
                        .Base<Component>()
@@ -64,8 +71,16 @@ const auto WORLD = Class<World>("World")
                        .Field("WorldColor", &World::WorldColor)
                        .Field("EconomyInflation", &World::EconomyInflation);
 
+const auto WORLD_DESCRIPTION = Class<WorldDescription>("WorldDescription")
+                                   .Field("Picto", &WorldDescription::Picto)
+                                   .Field("WorldColor", &WorldDescription::WorldColor)
+                                   .Field("ID", &WorldDescription::ID)
+                                   .Field("LockedParcels", &WorldDescription::LockedParcels)
+                                   .Constructor<>();
+
 const auto WORLD_CONTROLLER = Class<WorldController>("WorldController")
                                   .Base<Component>()
+                                  .Field("WorldDescs", &WorldController::WorldDescs)
                                   .Field("DebugMode", &WorldController::DebugMode)
                                   .Field("CurrentWorldIndex", &WorldController::CurrentWorldIndex)
                                   .NotSerialized()

@@ -45,6 +45,7 @@ const char* const GAME_SCENE_PREFABS[] = {
     "Prefabs/CameraRig",
     "Prefabs/Player",
     "Prefabs/GachaRoot",
+    "Prefabs/MiniMap",
 };
 
 // Stretches a UI object over its parent.

@@ -23,6 +23,7 @@ Sections:
 """
 
 import argparse
+import glob
 import json
 import math
 import os
@@ -30,6 +31,7 @@ import sys
 from collections import deque
 
 import fishing
+import islandtravel
 
 GRID = 6
 
@@ -90,6 +92,8 @@ def read_description(path):
                 d["origin"] = (int(args[0]), int(args[1]))
             elif key == "map":
                 in_map = True
+            elif islandtravel.read_keyword(d, key, args):
+                pass
             else:
                 raise IslandError(f"unknown keyword '{key}'")
         except (IndexError, KeyError, ValueError) as e:
@@ -626,8 +630,10 @@ def model_prefabs():
         for i, (sx, sz) in enumerate([(-1, -1), (1, -1), (-1, 1), (1, 1)])])
     p["Dock"] = node("Dock", [
         *[prim(f"Plank{i}", "Cube", "Wood", (0, -0.1, -2.5 + i * 0.7), (5, 0.18, 0.6)) for i in range(8)],
-        prim("Boat", "Cube", "Barn", (3.6, -0.9, 0), (1.4, 0.6, 3.2)),
-    ], layer="Ground", comps=[box_collider((5, 0.4, 6), (0, -0.2, 0)), {"type": "Dock", "fields": {}}])
+        # The farmer walking onto the planks opens the map.
+        node("Trigger", layer="Detection", comps=[box_collider((4.5, 2, 5), (0, 1, 0), trigger=True),
+                                                  {"type": "Dock", "fields": {}}]),
+    ], layer="Ground", comps=[box_collider((5, 0.4, 6), (0, -0.2, 0))])
     p["Bush"] = node("Bush", [prim("Leaves", "Sphere", "Leaf", (0, 0.4, 0), (1.1, 0.8, 1.1)),
                               prim("Leaves2", "Sphere", "DarkLeaf", (0.35, 0.35, 0.2), (0.7, 0.6, 0.7))], tag="Decoration")
     p["Rock"] = node("Rock", [prim("Stone", "Sphere", "Stone", (0, 0.2, 0), (0.9, 0.5, 0.7))], tag="Decoration")
@@ -850,8 +856,9 @@ def build_island(d):
                 visual.append({"prefab": "Prefabs/MiniGames/FishingSpot", "name": "FishingSpot"})
         elif kind == "dock":
             extra.append({"prefab": "Prefabs/Island/Dock", "name": "Dock"})
+            extra.append({"prefab": "Prefabs/Island/Boat", "name": "Boat", "transform": {"position": [3.6, 0, 0]}})
             fields["IsDock"] = True
-            fields["Dock"] = f"{path}/Visual/Dock"
+            fields["Dock"] = f"{path}/Visual/Dock/Trigger"
         elif kind == "helper":
             # A special character (Prefabs/Island/<who>, tools/charactergen), facing the camera's side.
             who = p["args"][0]
@@ -877,6 +884,7 @@ def build_island(d):
             node("Visual", visual),
             {"prefab": "Prefabs/Island/LockMarker", "name": "Lock"},
             node("Bound", [locked_look], layer="LockedParcel", comps=[box_collider((6, 3, 6), (0, 1.0, 0))]),
+            islandtravel.minimap_cell(path),
         ]
         fields.update({
             "SectionIndex": p["section"],
@@ -893,6 +901,7 @@ def build_island(d):
             "TrackingID": f"{sname}_{p['x']}_{p['z']}",
             # The farmer may come right up to a locked neighbour, close enough to pay into it.
             "Padding": [2.8, 2.8, 2.8, 2.8],
+            "MiniMapCell": f"{path}/MiniMapCell",
         })
         obj = node(name, children, pos=(cx, 0, cz), comps=[{"type": "Parcel", "fields": fields}])
         section_children[p["section"]].append(obj)
@@ -907,7 +916,6 @@ def build_island(d):
     first_bridge_z = bridge_refs[0][0] if bridge_refs else 0
     bx = GRID * d["final"]["columns"][0] + 3 if d["final"] else 0
     start = next(p for p in parcels if p["start"] and p["kind"] == "start")
-    preset = [{"Name": n, "ColorIndex": 0, "Color": c.upper() + "FF"} for n, c in PALETTE.items()]
     world_fields = {
         "PlayerStartPos": [GRID * start["x"] + 3, 0, GRID * start["z"] + 3],
         "Parcels": parcel_refs,
@@ -918,12 +926,14 @@ def build_island(d):
         "FieldCellWetColor": rgba_list(d["soil"]["wet"]),
         "_cropDataValues": d["crops"],
         "SectionFinal": "#SectionFinal",
-        "ColorPreset": json.dumps(preset, separators=(",", ":")),
+        "ColorPreset": islandtravel.island_preset(d, PALETTE),
+        "WorldColor": rgba_list(d.get("worldcolor", "#7BC74D")),
         "EconomyInflation": d["inflation"],
     }
     children = [{"prefab": "Prefabs/Island/Water", "name": "Water"}] + section_objects + [
-        node("SectionFinal", pos=(bx, 0, GRID * first_bridge_z + 3),
-             comps=[{"type": "SectionFinal", "fields": {"LockedParcels": [r for _, r in bridge_refs]}}])]
+        node("SectionFinal", islandtravel.final_section_children(len(bridge_refs)), pos=(bx, 0, GRID * first_bridge_z + 3),
+             comps=islandtravel.final_section_components([r for _, r in bridge_refs])),
+        islandtravel.skydome()]
     return node(d["id"], children, comps=[{"type": "World", "fields": world_fields}])
 
 
@@ -995,18 +1005,19 @@ def main(argv):
     here = os.path.dirname(os.path.abspath(__file__))
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--resources", default=os.path.join(here, "..", "..", "resources"))
-    ap.add_argument("islands", nargs="*", default=[os.path.join(here, "islands", "Island0.txt")])
+    ap.add_argument("islands", nargs="*", default=sorted(glob.glob(os.path.join(here, "islands", "Island*.txt"))))
     args = ap.parse_args(argv)
     res = args.resources
     try:
         for name, colour in PALETTE.items():
             write_json(os.path.join(res, "Materials", "Island", name + ".json"),
                        {"type": "Material", "name": name, "shader": "Lit", "color": colour})
-        for name, doc in mesh_assets().items():
+        for name, doc in {**mesh_assets(), **islandtravel.meshes(box_mesh)}.items():
             write_json(os.path.join(res, "Meshes", "Island", name + ".json"), doc, compact=True)
-        for name, doc in {**model_prefabs(), **small_prefabs()}.items():
+        for name, doc in {**model_prefabs(), **small_prefabs(), **islandtravel.prefabs(prim, node, box_collider)}.items():
             write_json(os.path.join(res, "Prefabs", "Island", name + ".json"), doc)
         write_json(os.path.join(res, "Animators", "Merchant.json"), merchant_animator())
+        write_json(os.path.join(res, "Animators", "Seaplane.json"), islandtravel.seaplane_animator())
         for name, doc in crop_prefabs().items():
             write_json(os.path.join(res, "Prefabs", "Crops", name + ".json"), doc)
         for name, doc in drop_prefabs().items():
