@@ -529,9 +529,6 @@ public:
     void SetSimpleCharacter(const std::string& color);
     void ShowSkinDiorama(const std::string& skinID, std::function<void()> callback);
     void CloseSkinDiorama();
-    // The pets' switch as the save holds it; setting it stores it (the pets follow it when they exist).
-    bool SeePets() const;
-    void SetSeePets(bool value);
 
     // ---- Notification planning (GameControllerNotifications.cpp) ----
     // Schedules the whole plan; the handler of the notification service's refresh.

@@ -90,19 +90,6 @@ void GameController::CloseSkinDiorama() {
     if (GachaRoot* gacha = go ? go->GetComponent<GachaRoot>() : nullptr) gacha->Close();
 }
 
-// ---- Pets ----
-
-bool GameController::SeePets() const {
-    FarmSave* save = GameSave();
-    return save ? save->SeePets : true;
-}
-
-void GameController::SetSeePets(bool value) {
-    FarmSave* save = GameSave();
-    if (!save || save->SeePets == value) return;
-    save->SeePets = value;
-}
-
 // ---- Commands ----
 
 void GameController::RegisterHookCommands() {

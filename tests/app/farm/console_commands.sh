@@ -6,7 +6,7 @@
 # are skipped while that branch's commands are not in the game; empty PENDING runs them all.
 set -euo pipefail
 farm=$1
-PENDING=${PENDING-"sh pt ad mg wk online"}
+PENDING=${PENDING-"online"}
 COMMANDS=(
   "StartTrialPack|sh"
   "CloudSave|online"
