@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/services/Files.h"
 #include "config/DVR.h"
 #include "characters/PlayerController.h"
 #include "engine/core/GameObject.h"
@@ -74,8 +75,7 @@ protected:
         return answers;
     }
     nlohmann::json SavedDocument() {
-        std::ifstream in(dataDir() / "save.json");
-        return nlohmann::json::parse(in);
+        return nlohmann::json::parse(engine::ReadFile(dataDir() / "save.json").value_or(""));
     }
     GenericSaveBase& Doc() { return *GameController::Instance()->GetSave(); }
 

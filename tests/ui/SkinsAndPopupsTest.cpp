@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/services/Files.h"
 #include "characters/HumanController.h"
 #include "characters/HumanSkin.h"
 #include "characters/PlayerController.h"
@@ -170,8 +171,7 @@ protected:
         Step(5);
     }
     nlohmann::json SavedFile() const {
-        std::ifstream in(dataDir() / "save.json");
-        return nlohmann::json::parse(in);
+        return nlohmann::json::parse(engine::ReadFile(dataDir() / "save.json").value_or(""));
     }
 
     platform::RecordingVibrator vibrator;

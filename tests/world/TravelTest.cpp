@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/services/Files.h"
 #include "characters/FarmerHud.h"
 #include "characters/PlayerController.h"
 #include "engine/core/GameObject.h"
@@ -331,12 +332,7 @@ TEST_F(Travel, ASaveTakenDuringAChangeLoadsOnOneIslandWithNothingLost) {
     Step(3);
     const HugeNumber money = gc->CurrencyAmount();
     auto savePath = dataDir() / "save.json";
-    auto read = [&] {
-        std::ifstream in(savePath, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    };
+    auto read = [&] { return engine::ReadFile(savePath).value_or(""); };
     wc->ChangeWorld(1);
     const std::string midChange = read();  // the island is gone, the next not yet there
     Step(3);
