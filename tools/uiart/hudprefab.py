@@ -464,7 +464,7 @@ def hud():
         ]),
     ])
     # The shop button shows; the tutorial hides it while it runs.
-    buttons = node("ButtonRoot", [rect((1, 1), pos=(0, -200), size=(220, 600), pivot=(1, 1))], [
+    buttons = node("ButtonRoot", [rect((1, 1), pos=(0, -200), size=(220, 720), pivot=(1, 1))], [
         node("Shop", [rect((1, 1), pos=(-30, 0), size=(170, 170), pivot=(1, 1)),
                       image("RoundButton", [0.99, 0.96, 0.88, 1], sliced=True, raycast=True), {"type": "Button"}], [
             node("Icon", [rect(pos=(0, 16), size=(100, 100)), image("Gem")]),
@@ -474,7 +474,7 @@ def hud():
         ]),
         {"prefab": "Prefabs/PiggyBankButton", "name": "PiggyBank"},
         {"prefab": "Prefabs/BikeButton", "name": "Bike"},
-        node("Settings", [rect((1, 1), pos=(-30, -190), size=(130, 130), pivot=(1, 1)),
+        node("Settings", [rect((1, 1), pos=(-55, -570), size=(120, 120), pivot=(1, 1)),
                           image("RoundButton", [0.99, 0.96, 0.88, 1], sliced=True, raycast=True), {"type": "Button"}], [
             node("Icon", [rect(size=(96, 96)), image("Gear")]),
         ]),

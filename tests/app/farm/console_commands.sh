@@ -2,8 +2,8 @@
 # Runs every debug command of the farm controller's table once through `farm --console --exec` and checks
 # that none is unknown, none fails and the log holds no error line.
 #
-# COMMANDS lists each command line with the branch that registers it. Lines of a branch named in PENDING
-# are skipped while that branch's commands are not in the game; empty PENDING runs them all.
+# COMMANDS lists each command line, some with a tag naming the part of the game that registers it; the
+# tags named in PENDING are skipped (empty PENDING runs them all).
 set -euo pipefail
 farm=$1
 PENDING=${PENDING-"online"}
