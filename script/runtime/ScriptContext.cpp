@@ -20,7 +20,12 @@
 #endif
 #endif
 #if defined(SCRIPT_ASAN_HEAP)
+#if __has_include(<sanitizer/allocator_interface.h>)
 #include <sanitizer/allocator_interface.h>
+#else
+// The sanitizer runtime's own (GCC installs its headers apart, or not at all).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 #endif
 
 namespace script {
