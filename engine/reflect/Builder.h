@@ -168,11 +168,11 @@ template <class T> Value ToValue(const T& v, bool borrow = false) {
         } else {
             auto l = std::make_shared<ValueList>();
             l->type = t;
-            l->items.reserve(v.size());
+            l->Items().reserve(v.size());
             if constexpr (std::is_same_v<D, std::vector<bool>>)
-                for (bool e : v) l->items.push_back(Value(e));
+                for (bool e : v) l->Items().push_back(Value(e));
             else
-                for (auto& e : v) l->items.push_back(ToValue(e));
+                for (auto& e : v) l->Items().push_back(ToValue(e));
             return Value(std::move(l));
         }
     } else if constexpr (std::is_class_v<D>) {
@@ -273,12 +273,12 @@ template <class T> T FromValue(const Value& v) {
             auto* l = v.TryGet<std::shared_ptr<ValueList>>();
             if (!l || !*l) detail::ThrowConvert(v, t);
             if constexpr (detail::IsVector<D>::value) {
-                out.reserve((*l)->items.size());
-                for (auto& e : (*l)->items) out.push_back(FromValue<typename D::value_type>(e));
+                out.reserve((*l)->Items().size());
+                for (auto& e : (*l)->Items()) out.push_back(FromValue<typename D::value_type>(e));
             } else {
-                if ((*l)->items.size() != out.size())
+                if ((*l)->Items().size() != out.size())
                     throw Error("an array of " + std::to_string(out.size()) + " elements was expected");
-                for (size_t i = 0; i < out.size(); ++i) out[i] = FromValue<typename D::value_type>((*l)->items[i]);
+                for (size_t i = 0; i < out.size(); ++i) out[i] = FromValue<typename D::value_type>((*l)->Items()[i]);
             }
         }
         return out;

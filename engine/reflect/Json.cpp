@@ -238,7 +238,7 @@ public:
             case Tag::List: {
                 out += '[';
                 bool first = true;
-                for (const Value& e : v.Get<std::shared_ptr<reflect::ValueList>>()->items) {
+                for (const Value& e : v.Get<std::shared_ptr<reflect::ValueList>>()->Items()) {
                     if (!first) out += ',';
                     first = false;
                     WriteDynamic(e, depth + 1);
@@ -817,7 +817,7 @@ template <class J> Value DynamicValueOf(const J& j) {
         case nlohmann::json::value_t::array: {
             auto l = std::make_shared<reflect::ValueList>();
             l->type = reflect::Registry::Instance().ListOf(reflect::Registry::Instance().ObjectRoot());
-            for (const auto& e : j) l->items.push_back(DynamicValueOf(e));
+            for (const auto& e : j) l->Items().push_back(DynamicValueOf(e));
             return Value(std::move(l));
         }
         case nlohmann::json::value_t::object: {

@@ -261,6 +261,7 @@ Value Type::CreateDefault() const {
         case Kind::Array: {
             auto l = std::make_shared<ValueList>();
             l->type = this;
+            l->HoldUnboxed(elementType());
             return Value(std::move(l));
         }
         case Kind::Map: {

@@ -1,6 +1,7 @@
 #include "engine/reflect/Value.h"
 
 #include <algorithm>
+#include <bit>
 #include <functional>
 
 #include <charconv>
@@ -115,6 +116,94 @@ void ValueMap::Clear() {
     items.clear();
     _slots.clear();
     _indexed = 0;
+}
+
+// ---- ValueList ----
+
+namespace {
+using Tag = Value::Tag;
+
+Value FromBits(uint8_t tag, uint64_t bits) {
+    switch (static_cast<Tag>(tag)) {
+        case Tag::Int8: return Value(static_cast<int8_t>(bits));
+        case Tag::UInt8: return Value(static_cast<uint8_t>(bits));
+        case Tag::Int16: return Value(static_cast<int16_t>(bits));
+        case Tag::UInt16: return Value(static_cast<uint16_t>(bits));
+        case Tag::Int32: return Value(static_cast<int32_t>(bits));
+        case Tag::UInt32: return Value(static_cast<uint32_t>(bits));
+        case Tag::Int64: return Value(static_cast<int64_t>(bits));
+        case Tag::UInt64: return Value(bits);
+        case Tag::Float: return Value(std::bit_cast<float>(static_cast<uint32_t>(bits)));
+        default: return Value(std::bit_cast<double>(bits));
+    }
+}
+}  // namespace
+
+uint64_t ValueList::NumberBits(const Value& v) {
+    switch (v.tag()) {
+        case Tag::Int8: return static_cast<uint64_t>(v.Get<int8_t>());
+        case Tag::UInt8: return v.Get<uint8_t>();
+        case Tag::Int16: return static_cast<uint64_t>(v.Get<int16_t>());
+        case Tag::UInt16: return v.Get<uint16_t>();
+        case Tag::Int32: return static_cast<uint64_t>(v.Get<int32_t>());
+        case Tag::UInt32: return v.Get<uint32_t>();
+        case Tag::Int64: return static_cast<uint64_t>(v.Get<int64_t>());
+        case Tag::UInt64: return v.Get<uint64_t>();
+        case Tag::Float: return std::bit_cast<uint32_t>(v.Get<float>());
+        case Tag::Double: return std::bit_cast<uint64_t>(v.Get<double>());
+        default: return 0;
+    }
+}
+
+void ValueList::Box() {
+    if (!_unboxed) return;
+    _items.reserve(_items.size() + _numbers.size());
+    for (uint64_t bits : _numbers) _items.push_back(FromBits(_unboxed, bits));
+    _numbers = {};
+    _unboxed = 0;
+}
+
+std::vector<Value>& ValueList::Items() {
+    Box();
+    return _items;
+}
+
+size_t ValueList::Size() const { return _unboxed ? _numbers.size() : _items.size(); }
+
+Value ValueList::At(size_t i) const {
+    if (!_unboxed) return _items.at(i);
+    return FromBits(_unboxed, _numbers.at(i));
+}
+
+void ValueList::SetAt(size_t i, Value v) {
+    if (_unboxed && uint8_t(v.tag()) == _unboxed) {
+        _numbers.at(i) = NumberBits(v);
+        return;
+    }
+    Items().at(i) = std::move(v);
+}
+
+void ValueList::Push(Value v) {
+    if (_unboxed && uint8_t(v.tag()) == _unboxed) return _numbers.push_back(NumberBits(v));
+    Items().push_back(std::move(v));
+}
+
+void ValueList::Clear() {
+    _items.clear();
+    _numbers.clear();
+}
+
+void ValueList::Fill(size_t n, const Value& v) {
+    if (_unboxed && uint8_t(v.tag()) == _unboxed) return (void)_numbers.insert(_numbers.end(), n, NumberBits(v));
+    Items().insert(Items().end(), n, v);
+}
+
+// The kinds of number types and of number values are numbered alike.
+static_assert(uint8_t(Kind::Int8) == uint8_t(Tag::Int8) && uint8_t(Kind::Double) == uint8_t(Tag::Double));
+
+void ValueList::HoldUnboxed(const Type* element) {
+    if (_unboxed || !_items.empty() || !element || !element->IsNumeric()) return;
+    _unboxed = uint8_t(element->kind());
 }
 
 // ---- numbers as text ----

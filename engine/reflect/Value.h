@@ -65,10 +65,36 @@ private:
 };
 
 // A list or array made at run time (by scripts, JSON or the console): elements of one element type.
+// A list of numbers may hold them unboxed (8 bytes each instead of a Value), while every element it is given
+// is a number of one kind; Items() boxes them for good, so a caller may keep and write through the vector.
+// Size, At, SetAt, Push and Clear keep an unboxed list unboxed when the value is a number of its kind.
 struct ValueList {
     const Type* type = nullptr;  // a list or array type
-    std::vector<Value> items;
     std::vector<int32_t> lengths;  // arrays of rank above 1: the length of each dimension
+
+    std::vector<Value>& Items();
+    const std::vector<Value>& Items() const { return const_cast<ValueList*>(this)->Items(); }
+    size_t Size() const;
+    Value At(size_t i) const;  // throws std::out_of_range past the end
+    void SetAt(size_t i, Value v);
+    void Push(Value v);
+    void Clear();
+    // Appends n copies of v.
+    void Fill(size_t n, const Value& v);
+    // An empty list whose element type is a number type starts holding its elements unboxed.
+    void HoldUnboxed(const Type* element);
+    // The kind held unboxed (0 when the elements are Values).
+    uint8_t UnboxedTag() const { return _unboxed; }
+    // Appends a number of the unboxed kind, as NumberBits gives it.
+    void PushBits(uint64_t bits) { _numbers.push_back(bits); }
+    // A number's bits as an unboxed list holds them: integers as 64 bits, floating values by their pattern.
+    static uint64_t NumberBits(const Value& v);
+
+private:
+    void Box();
+    std::vector<Value> _items;
+    std::vector<uint64_t> _numbers;
+    uint8_t _unboxed = 0;
 };
 
 // A string-keyed map made at run time, keys in insertion order. Entries may be appended to `items`

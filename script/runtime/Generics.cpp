@@ -151,7 +151,7 @@ void AddListMembers(Type& t) {
                                     }}));
     AddMethod(t, {"Clear", v, {}, [](void* p, std::span<const reflect::Value>) {
                       if (auto l = ListOfValue(Self(p)))
-                          l->items.clear();
+                          l->Clear();
                       else {
                           const Type* nt = nullptr;
                           if (void* c = NativeContainer(Self(p), &nt)) nt->containerOps().clear(c);
@@ -173,7 +173,7 @@ void AddListMembers(Type& t) {
     auto removeAt = [](void* p, size_t k) {
         auto l = ListOfValue(Self(p));
         if (!l) throw ScriptError("The list cannot be changed from a script");
-        l->items.erase(l->items.begin() + static_cast<long>(k));
+        l->Items().erase(l->Items().begin() + static_cast<long>(k));
     };
     AddMethod(t, {"RemoveAt", v, {i32}, [removeAt](void* p, std::span<const reflect::Value> a) {
                       removeAt(p, CheckedIndex(Self(p), a[0]));
@@ -188,9 +188,9 @@ void AddListMembers(Type& t) {
                       auto l = ListOfValue(Self(p));
                       if (!l) throw ScriptError("The list cannot be changed from a script");
                       int64_t k = a[0].AsInt64();
-                      if (k < 0 || static_cast<size_t>(k) > l->items.size())
+                      if (k < 0 || static_cast<size_t>(k) > l->Size())
                           throw ScriptError("Index must be within the bounds of the List.");
-                      l->items.insert(l->items.begin() + k, a[1]);
+                      l->Items().insert(l->Items().begin() + k, a[1]);
                       return reflect::Value();
                   }});
 }
@@ -257,14 +257,14 @@ void AddMapMembers(Type& t) {
     AddProperty(t, "Keys", keys, [keys](const void* p) {
         auto l = std::make_shared<reflect::ValueList>();
         l->type = keys;
-        for (auto& kv : MapOfValue(const_cast<void*>(p)).items) l->items.emplace_back(kv.first);
+        for (auto& kv : MapOfValue(const_cast<void*>(p)).items) l->Items().emplace_back(kv.first);
         return reflect::Value(l);
     });
     const Type* values = Reg().ListOf(e);
     AddProperty(t, "Values", values, [values](const void* p) {
         auto l = std::make_shared<reflect::ValueList>();
         l->type = values;
-        for (auto& kv : MapOfValue(const_cast<void*>(p)).items) l->items.push_back(kv.second);
+        for (auto& kv : MapOfValue(const_cast<void*>(p)).items) l->Items().push_back(kv.second);
         return reflect::Value(l);
     });
 }
@@ -414,14 +414,14 @@ void Generics::EnsureMembers(const Type* type) {
 }
 
 size_t Generics::Count(const reflect::Value& list) {
-    if (auto l = ListOfValue(list)) return l->items.size();
+    if (auto l = ListOfValue(list)) return l->Size();
     const Type* t = nullptr;
     if (void* c = NativeContainer(list, &t)) return t->containerOps().size ? t->containerOps().size(c) : 0;
     return 0;
 }
 
 reflect::Value Generics::Get(const reflect::Value& list, size_t i) {
-    if (auto l = ListOfValue(list)) return l->items.at(i);
+    if (auto l = ListOfValue(list)) return l->At(i);
     const Type* t = nullptr;
     if (void* c = NativeContainer(list, &t); c && t->containerOps().loadAt) return t->containerOps().loadAt(c, i);
     throw ScriptError("The value cannot be indexed");
@@ -429,7 +429,7 @@ reflect::Value Generics::Get(const reflect::Value& list, size_t i) {
 
 void Generics::SetAt(const reflect::Value& list, size_t i, const reflect::Value& v) {
     if (auto l = ListOfValue(list)) {
-        l->items.at(i) = v;
+        l->SetAt(i, v);
         return;
     }
     const Type* t = nullptr;
@@ -441,7 +441,7 @@ bool Generics::IsListAdd(const reflect::Method* m) { return ListAdds().count(m) 
 
 void Generics::Append(const reflect::Value& list, const reflect::Value& v) {
     if (auto l = ListOfValue(list)) {
-        l->items.push_back(v);
+        l->Push(v);
         return;
     }
     const Type* t = nullptr;
@@ -462,7 +462,8 @@ Value Generics::NewArray(const Type* arrayType, std::span<const int32_t> lengths
     if (lengths.size() > 1) l->lengths.assign(lengths.begin(), lengths.end());
     const Type* e = arrayType->elementType();
     reflect::Value def = TypeConversions::DefaultValue(e).ToReflect();
-    l->items.assign(total, def);
+    l->HoldUnboxed(e);
+    l->Fill(total, def);
     EnsureMembers(arrayType);
     return Value::FromReflect(reflect::Value(std::move(l)));
 }
@@ -470,7 +471,7 @@ Value Generics::NewArray(const Type* arrayType, std::span<const int32_t> lengths
 std::vector<int32_t> Generics::Lengths(const reflect::Value& array) {
     if (auto l = ListOfValue(array)) {
         if (!l->lengths.empty()) return l->lengths;
-        return {static_cast<int32_t>(l->items.size())};
+        return {static_cast<int32_t>(l->Size())};
     }
     return {static_cast<int32_t>(Count(array))};
 }

@@ -6,6 +6,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/reflect/Builder.h"
 
+#include <bit>
+
 namespace script {
 
 using Tag = Value::Tag;
@@ -316,7 +318,19 @@ bool MethodCallNode::AppendToList(ExecutionContext& context, const Value& item) 
     if (!(exact != NO_TAG && item.tag() == exact) &&
         !(item.tag() == Tag::String && element && element->kind() == reflect::Kind::String))
         return false;
-    (*held)->items.push_back(item.ToReflect());
+    static_assert(uint8_t(Tag::Int8) == uint8_t(reflect::Value::Tag::Int8) &&
+                  uint8_t(Tag::Double) == uint8_t(reflect::Value::Tag::Double));
+    reflect::ValueList& l = **held;
+    uint8_t unboxed = l.UnboxedTag();
+    if (unboxed && unboxed == uint8_t(item.tag())) {
+        // The number's bits as the list holds them (ValueList::NumberBits).
+        uint64_t bits = item.RawUInt();
+        if (item.tag() == Tag::Float) bits = std::bit_cast<uint32_t>(item.AsFloat());
+        else if (item.tag() == Tag::Double) bits = std::bit_cast<uint64_t>(item.AsDouble());
+        l.PushBits(bits);
+    } else {
+        l.Push(item.ToReflect());
+    }
     context.callerInstance = *list;
     return true;
 }

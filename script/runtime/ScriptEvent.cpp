@@ -180,7 +180,7 @@ const auto SCRIPT_EVENT =
                     if (t && t->kind() == reflect::Kind::Array && v.IsHeap()) {
                         std::vector<Value> args;
                         if (auto* l = v.Box().TryGet<std::shared_ptr<reflect::ValueList>>())
-                            for (auto& item : (*l)->items) args.push_back(Value::FromReflect(item));
+                            for (auto& item : (*l)->Items()) args.push_back(Value::FromReflect(item));
                         e.Call(args);
                     } else {
                         e.Call(std::span<const Value>(&v, 1));

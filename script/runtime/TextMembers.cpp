@@ -324,8 +324,8 @@ reflect::Value TextArray(const std::vector<std::u16string>& parts) {
     Generics::EnsureMembers(arrayType);
     auto l = std::make_shared<reflect::ValueList>();
     l->type = arrayType;
-    l->items.reserve(parts.size());
-    for (const std::u16string& p : parts) l->items.emplace_back(Utf16ToUtf8(p));
+    l->Items().reserve(parts.size());
+    for (const std::u16string& p : parts) l->Items().emplace_back(Utf16ToUtf8(p));
     return reflect::Value(std::move(l));
 }
 

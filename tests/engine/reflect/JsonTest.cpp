@@ -255,7 +255,7 @@ TEST(Json, SkippingBadValuesKeepsEachPlaceAndNamesIt) {
 
 TEST(Json, DynamicValuesAndStrings) {
     auto list = std::make_shared<ValueList>();
-    list->items = {Value(1), Value("a\"b\n\x01"), Value(), Value(2.0), Value::From(Mood::Happy)};
+    list->Items() = {Value(1), Value("a\"b\n\x01"), Value(), Value(2.0), Value::From(Mood::Happy)};
     EXPECT_EQ(json::Write(Value(list)), R"([1,"a\"b\n\u0001",null,2.0,1])");
     EXPECT_EQ(json::Write(Value("héllo")), "\"héllo\"");
 }

@@ -144,6 +144,34 @@ TEST_F(BindingTest, CreationIndexersAndCollections) {
     for (const Case& c : cases) ExpectCase(c, Run(c.script));
 }
 
+// Lists and arrays of numbers keep every kind's values and type through their members, whatever they hold.
+TEST_F(BindingTest, NumberListsKeepTheirElements) {
+    const Case cases[] = {
+        {"List<byte> b = new List<byte> { 255, 0 }; b.Add(7); List<sbyte> sb = new List<sbyte> { -128 }; "
+         "List<ushort> us = new List<ushort> { 65535 }; List<uint> ui = new List<uint> { uint.MaxValue }; "
+         "List<long> lo = new List<long> { long.MinValue }; List<ulong> ul = new List<ulong> { ulong.MaxValue }; "
+         "Console.WriteLine(string.Join(\",\", b) + \" \" + sb[0] + \" \" + us[0] + \" \" + ui[0] + \" \" + lo[0] + "
+         "\" \" + ul[0] + \" \" + (b[2] is byte) + (ul[0] is ulong));",
+         "255,0,7 -128 65535 4294967295 -9223372036854775808 18446744073709551615 TrueTrue"},
+        {"List<float> f = new List<float> { 1.5f, -0.1f }; f.Add(3); List<double> d = new List<double> { "
+         "double.MaxValue, 0.1 }; d.Add(2); Console.WriteLine(string.Join(\",\", f) + \" \" + string.Join(\",\", d) + "
+         "\" \" + (f[2] is float) + (d[2] is double));",
+         "1.5,-0.1,3 1.7976931348623157E+308,0.1,2 TrueTrue"},
+        {"List<double> d = new List<double> { 9, 0.1, 2 }; d.Insert(1, 5); d.RemoveAt(0); d.Sort(); double sum = 0; "
+         "foreach (double x in d) sum += x; Console.WriteLine(string.Join(\",\", d) + \" \" + d.IndexOf(5) + \" \" + "
+         "d.Contains(0.1) + \" \" + sum); d[0] = 4; d.Remove(4); Console.WriteLine(d.Count + \" \" + d[0]);",
+         "0.1,2,5 2 True 7.1\n2 2"},
+        {"double[] a = new double[3]; a[1] = 2.5; long[,] m = new long[2, 3]; m[1, 2] = -5; "
+         "float[] fa = new float[] { 1, 2.25f }; Console.WriteLine(a[0] + a[1] + \" \" + (m[1, 2] + m[0, 0]) + \" \" + "
+         "m.Length + \" \" + fa[1] * 2);",
+         "2.5 -5 6 4.5"},
+        {"List<int> li = new List<int>(); li.Add('a'); li.Clear(); li.Add(-3); object o = li; ((List<int>)o).Add(4); "
+         "Console.WriteLine(string.Join(\";\", li));",
+         "-3;4"},
+    };
+    for (const Case& c : cases) ExpectCase(c, Run(c.script));
+}
+
 TEST_F(BindingTest, SceneObjects) {
     engine::GameObject* player = engine::GameObject::Create("Player");
     engine::GameObject::Create("Hat", player->transform());
