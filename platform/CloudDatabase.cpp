@@ -110,6 +110,43 @@ std::string DocumentLogText(const CloudDocument& document) {
     return out.dump();
 }
 
+std::optional<std::pair<std::string, CloudValue>> ParseFieldArgument(std::string_view argument, std::string* error) {
+    auto fail = [&](std::string why) -> std::optional<std::pair<std::string, CloudValue>> {
+        if (error) *error = std::move(why) + " in \"" + std::string(argument) + "\"";
+        return std::nullopt;
+    };
+    size_t equals = argument.find('=');
+    std::string_view head = argument.substr(0, equals);
+    size_t colon = head.find(':');
+    std::string name(head.substr(0, colon));
+    if (name.empty()) return fail("a field needs a name");
+    if (equals == std::string_view::npos) {
+        if (colon != std::string_view::npos) return fail("a typed field needs a value");
+        return std::pair{name, CloudValue()};
+    }
+    std::string value(argument.substr(equals + 1));
+    std::string type = colon == std::string_view::npos ? "text" : std::string(head.substr(colon + 1));
+    if (type == "text") return std::pair{name, CloudValue(value)};
+    if (type == "bool") {
+        if (value != "true" && value != "false") return fail("a bool is true or false");
+        return std::pair{name, CloudValue(value == "true")};
+    }
+    try {
+        size_t used = 0;
+        if (type == "int") {
+            long long number = std::stoll(value, &used);
+            if (used == value.size()) return std::pair{name, CloudValue(static_cast<int64_t>(number))};
+        } else if (type == "double") {
+            double number = std::stod(value, &used);
+            if (used == value.size() && std::isfinite(number)) return std::pair{name, CloudValue(number)};
+        } else {
+            return fail("the type is int, double or bool");
+        }
+    } catch (const std::exception&) {
+    }
+    return fail("not a " + type);
+}
+
 // ---- Opening ----
 
 namespace {

@@ -74,6 +74,10 @@ using CloudDocument = std::map<std::string, CloudValue, std::less<>>;
 // The fields of a document in one line of JSON for the log.
 std::string DocumentLogText(const CloudDocument& document);
 
+// A field written on a command line: NAME=TEXT (a text), NAME:int=N, NAME:double=X, NAME:bool=true|false,
+// or NAME alone (null: only its presence counts). Nullopt, with the reason, for anything else.
+std::optional<std::pair<std::string, CloudValue>> ParseFieldArgument(std::string_view argument, std::string* error);
+
 struct CloudAccount {
     std::string UserId;
     std::string DisplayName;

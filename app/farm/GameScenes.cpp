@@ -22,6 +22,7 @@
 #include "framework/NotificationManager.h"
 #include "monetization/AdsManager.h"
 #include "online/AnalyticsManager.h"
+#include "online/OnlineServices.h"
 #include "online/TrackingManager.h"
 #include "tools/creative/CreativePanel.h"
 #include "tools/debug/DebugTuto.h"
@@ -136,6 +137,7 @@ void RegisterGameScenes() {
             if (GameObject* prefab = Resources::Load<GameObject>(path))
                 GameObject::Instantiate(prefab)->SetName(prefab->name());
         if (GameController* controller = GameController::Instance()) controller->LoadingSplashImage = MakeSplash();
+        if (GameController* controller = GameController::Instance()) AttachOnlineServices(controller->gameObject());
         CreativeCamera::BuildCreativePanel(CameraRig::Instance() ? CameraRig::Instance()->gameObject() : nullptr);
         BuildDebugTutoOverlay();
     });

@@ -194,3 +194,25 @@ TEST(PickedAccountTest, ScriptedOutcomesParse) {
     EXPECT_FALSE(PickedAccount::Parse("maybe"));
     EXPECT_FALSE(PickedAccount::Parse("signed-in::Name"));
 }
+
+TEST(CloudFieldArgumentTest, TheInboxWritersFieldsParse) {
+    struct Case {
+        const char* argument;
+        std::optional<CloudValue> value;
+    };
+    for (const Case& c : {Case{"HC=150", CloudValue("150")}, Case{"HC:int=150", CloudValue(int64_t{150})},
+                          Case{"X:double=1.5", CloudValue(1.5)}, Case{"Cat", CloudValue()},
+                          Case{"B:bool=true", CloudValue(true)}, Case{"Stamp=a=b", CloudValue("a=b")},
+                          Case{"HC:int=12x", std::nullopt}, Case{"B:bool=yes", std::nullopt},
+                          Case{"=5", std::nullopt}, Case{"X:blob=1", std::nullopt}, Case{"X:int", std::nullopt}}) {
+        std::string error;
+        auto parsed = ParseFieldArgument(c.argument, &error);
+        EXPECT_EQ(parsed.has_value(), c.value.has_value()) << c.argument;
+        if (parsed && c.value) {
+            EXPECT_EQ(parsed->second, *c.value) << c.argument;
+        }
+        if (!parsed) {
+            EXPECT_FALSE(error.empty()) << c.argument;
+        }
+    }
+}
