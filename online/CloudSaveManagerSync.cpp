@@ -119,6 +119,8 @@ void CloudSaveManager::OnSyncRead(std::shared_ptr<Document> local,
             Track("CloudSave:Sync:KeepRemote");
             break;
         case SyncRule::AskPlayer: {
+            // A popup left hidden by the back key gives way to the new one.
+            if (engine::GameObject* previous = _popup.get()) engine::GameObject::Destroy(previous);
             UIController* ui = UIController::Instance();
             engine::GameObject* root = ui ? ui->PopUpRoot.get() : nullptr;
             engine::GameObject* popupObject =

@@ -57,8 +57,11 @@ void WorldPicto::Init(int index, bool unlocked, int percent, const HugeNumber& c
     const WorldDescription* description = DescriptionOf(index);
     if (GameObject* lock = LockImage.get() ? LockImage.get()->gameObject() : nullptr) lock->SetActive(!unlocked);
     if (Image* picto = Picto.get()) {
-        if (description && description->Picto) picto->SetSprite(description->Picto);
+        // An island without a picture shows none (rather than a blank square).
+        bool hasPicture = description && description->Picto;
+        if (hasPicture) picto->SetSprite(description->Picto);
         picto->SetColor(unlocked ? Color::white() : Color(0, 0, 0, 0.36f));
+        if (GameObject* object = picto->gameObject()) object->SetActive(hasPicture);
     }
     if (Image* background = Background.get())
         background->SetColor(unlocked ? (description ? description->WorldColor : Color::white()) : Color::grey());
@@ -123,6 +126,18 @@ void PopupSaveArbitrage::OnChooseButtonClicked(bool keepLocal) {
         if (handler) handler(keepLocal);
 }
 
+void PopupSaveArbitrage::Start() {
+    engine::Ref<PopupSaveArbitrage> self(this);
+    for (engine::Button* button : GetComponentsInChildren<engine::Button>(true)) {
+        std::string name = button->gameObject()->name();
+        if (name != ChoiceButtonName(true) && name != ChoiceButtonName(false)) continue;
+        bool keepLocal = name == ChoiceButtonName(true);
+        button->onClick.AddListener([self, keepLocal] {
+            if (PopupSaveArbitrage* popup = self.get()) popup->OnChooseButtonClicked(keepLocal);
+        });
+    }
+}
+
 // ---- Template ----
 
 namespace {
@@ -161,8 +176,10 @@ SaveSummary* Summary(const char* name, GameObject* parent, float left, float rig
     summary->SaveTypeText = Label("Type", object, {0, 0.86f}, {1, 1}, 46);
     summary->SaveInfoText = Label("Info", object, {0, 0.78f}, {1, 0.86f}, 30);
     summary->PlayTimeText = Label("PlayTime", object, {0, 0.68f}, {1, 0.78f}, 36);
-    summary->HCText = Label("HC", object, {0, 0.58f}, {0.5f, 0.68f}, 36, Color(0.1f, 0.45f, 0.75f, 1));
-    summary->SkinsText = Label("Skins", object, {0.5f, 0.58f}, {1, 0.68f}, 36, Color(0.55f, 0.25f, 0.6f, 1));
+    Label("GemsCaption", object, {0, 0.645f}, {0.5f, 0.69f}, 24)->SetText(Localized("Gems"));
+    Label("SkinsCaption", object, {0.5f, 0.645f}, {1, 0.69f}, 24)->SetText(Localized("Skins"));
+    summary->HCText = Label("HC", object, {0, 0.58f}, {0.5f, 0.645f}, 36, Color(0.1f, 0.45f, 0.75f, 1));
+    summary->SkinsText = Label("Skins", object, {0.5f, 0.58f}, {1, 0.645f}, 36, Color(0.55f, 0.25f, 0.6f, 1));
     for (int i = 0; i < tiles; ++i) {
         float top = 0.56f - i * (0.54f / tiles);
         float bottom = top - 0.54f / tiles + 0.01f;
@@ -172,23 +189,20 @@ SaveSummary* Summary(const char* name, GameObject* parent, float left, float rig
         tile->Background = background;
         tile->Picto = Panel("Picto", tileObject, {0.02f, 0.1f}, {0.3f, 0.9f}, Color::white());
         tile->LockImage = Panel("Lock", tileObject, {0.12f, 0.25f}, {0.2f, 0.75f}, Color(0.25f, 0.2f, 0.15f, 1));
-        tile->PercentText = Label("Percent", tileObject, {0.32f, 0}, {0.62f, 1}, 32, Color::white());
-        tile->CurrencyText = Label("Money", tileObject, {0.62f, 0}, {0.98f, 1}, 32, Color(1, 0.9f, 0.3f, 1));
+        tile->PercentText = Label("Percent", tileObject, {0.32f, 0}, {0.62f, 1}, 32, Color(0.2f, 0.12f, 0.05f, 1));
+        tile->CurrencyText = Label("Money", tileObject, {0.62f, 0}, {0.98f, 1}, 32, Color(0.5f, 0.35f, 0.0f, 1));
         summary->WorldPictos.push_back(engine::Ref<WorldPicto>(tile));
     }
     return summary;
 }
 
-void ChoiceButton(const char* name, GameObject* parent, float left, float right, const char* key, bool keepLocal,
-                  PopupSaveArbitrage* popup) {
-    Image* background = Panel(name, parent, {left, 0.06f}, {right, 0.17f}, Color(0.42f, 0.7f, 0.25f, 1));
+// The popup binds the button when it starts (ChoiceButtonName).
+void ChoiceButton(GameObject* parent, float left, float right, const char* key, bool keepLocal) {
+    Image* background = Panel(PopupSaveArbitrage::ChoiceButtonName(keepLocal), parent, {left, 0.06f}, {right, 0.17f},
+                              Color(0.42f, 0.7f, 0.25f, 1));
     Text* label = Label("Label", background->gameObject(), {0, 0}, {1, 1}, 40, Color::white());
     label->SetText(Localized(key));
-    auto* button = background->gameObject()->AddComponent<engine::Button>();
-    engine::Ref<PopupSaveArbitrage> target(popup);
-    button->onClick.AddListener([target, keepLocal] {
-        if (PopupSaveArbitrage* p = target.get()) p->OnChooseButtonClicked(keepLocal);
-    });
+    background->gameObject()->AddComponent<engine::Button>();
 }
 
 }  // namespace
@@ -203,8 +217,8 @@ GameObject* PopupSaveArbitrage::BuildTemplate(int tiles) {
     popup->MessageText = Label("Message", body, {0.04f, 0.74f}, {0.96f, 0.97f}, 38);
     popup->LocalSaveSummary = Summary("LocalSave", body, 0.04f, 0.49f, tiles);
     popup->RemoteSaveSummary = Summary("RemoteSave", body, 0.51f, 0.96f, tiles);
-    ChoiceButton("KeepLocal", body, 0.06f, 0.47f, "LocalSave", true, popup);
-    ChoiceButton("KeepRemote", body, 0.53f, 0.94f, "CloudSave", false, popup);
+    ChoiceButton(body, 0.06f, 0.47f, "LocalSave", true);
+    ChoiceButton(body, 0.53f, 0.94f, "CloudSave", false);
     root->SetActive(false);
     return root;
 }

@@ -59,8 +59,11 @@ public:
     engine::Ref<engine::Text> MessageText;
     std::vector<ArbitrageEvent> OnChoiceWasMade;
 
+    void Start() override;
     void Init(const FarmSave& local, const FarmSave& remote);
     void OnChooseButtonClicked(bool keepLocal);
+    // The two choice buttons among the popup's children, bound when it starts.
+    static const char* ChoiceButtonName(bool keepLocal) { return keepLocal ? "KeepLocal" : "KeepRemote"; }
 
     // An inactive template with two panels of `tiles` tiles, under no parent.
     static engine::GameObject* BuildTemplate(int tiles);

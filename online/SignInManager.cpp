@@ -68,6 +68,8 @@ void SignInManager::Awake() { _instance = this; }
 
 void SignInManager::Start() {
     platform::GoogleSignIn::SetConfiguration({true, WebClientId(), false});
+    // The services keep their session across a restart of the scene.
+    if (std::optional<CloudAccount> user = platform::Cloud().CurrentUser(); user && IsSignedIn()) _idText = user->UserId;
     engine::Ref<SignInManager> self(this);
     platform::Cloud().CheckAndFixDependencies([self](platform::DependencyStatus status) {
         SignInManager* manager = self.get();

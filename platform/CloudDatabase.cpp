@@ -230,7 +230,8 @@ CloudResult<CloudAccount> CloudDatabase::Account(std::string_view provider, std:
     {
         Statement insert(_db,
                          "INSERT INTO accounts(provider, subject, uid, display_name) VALUES(?1, ?2, ?3, ?4) "
-                         "ON CONFLICT(provider, subject) DO UPDATE SET display_name = excluded.display_name");
+                         "ON CONFLICT(provider, subject) DO UPDATE SET display_name = CASE WHEN excluded.display_name = '' "
+                         "THEN display_name ELSE excluded.display_name END");
         if (!insert.Prepared()) return R::Failed(Failure("cannot sign in"));
         std::string uid = NewUserId();
         insert.Bind(1, provider).Bind(2, subject).Bind(3, uid).Bind(4, displayName);

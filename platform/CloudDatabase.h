@@ -116,7 +116,7 @@ public:
     const std::string& OpenError() const { return _openError; }
 
     // The account of (provider, subject): made on first use with a new id, the display name kept up to
-    // date.
+    // date (an empty one leaves it as it is).
     CloudResult<CloudAccount> Account(std::string_view provider, std::string_view subject,
                                       std::string_view displayName);
 

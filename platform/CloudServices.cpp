@@ -145,10 +145,10 @@ void CloudServices::CheckAndFixDependencies(std::function<void(DependencyStatus)
 
 void CloudServices::SignInAccount(const std::string& provider, const std::string& subject, const std::string& name,
                                   AccountAnswer answer) {
-    Run([this, provider, subject, name, answer = std::move(answer)](CloudDatabase& db) {
+    Run([user = _user, provider, subject, name, answer = std::move(answer)](CloudDatabase& db) {
         CloudResult<CloudAccount> result = db.Account(provider, subject, name);
-        MainThreadDispatcher::Post([this, result, answer] {
-            if (result.IsCompleted()) _user = result.value;
+        MainThreadDispatcher::Post([user, result, answer] {
+            if (result.IsCompleted()) *user = result.value;
             answer(result);
         });
     });
@@ -181,14 +181,14 @@ void CloudServices::SignInWithCredential(const AuthCredential& credential, Accou
     SignInAccount(credential.provider, subject, name, std::move(answer));
 }
 
-std::optional<CloudAccount> CloudServices::CurrentUser() const { return _user; }
+std::optional<CloudAccount> CloudServices::CurrentUser() const { return *_user; }
 
-void CloudServices::SignOut() { _user.reset(); }
+void CloudServices::SignOut() { _user->reset(); }
 
 // ---- Documents ----
 
 void CloudServices::Get(const std::string& collection, const std::string& id, ReadAnswer answer) {
-    std::string caller = _user ? _user->UserId : std::string();
+    std::string caller = *_user ? (*_user)->UserId : std::string();
     Run([caller, collection, id, answer = std::move(answer)](CloudDatabase& db) {
         auto result = db.Read(caller, collection, id);
         MainThreadDispatcher::Post([result = std::move(result), answer]() mutable { answer(std::move(result)); });
@@ -197,7 +197,7 @@ void CloudServices::Get(const std::string& collection, const std::string& id, Re
 
 void CloudServices::Set(const std::string& collection, const std::string& id, CloudDocument fields,
                         WriteAnswer answer) {
-    std::string caller = _user ? _user->UserId : std::string();
+    std::string caller = *_user ? (*_user)->UserId : std::string();
     Run([caller, collection, id, fields = std::move(fields), answer = std::move(answer)](CloudDatabase& db) {
         auto result = db.Write(caller, collection, id, fields);
         MainThreadDispatcher::Post([result, answer] { answer(result); });

@@ -116,7 +116,8 @@ private:
 
     std::filesystem::path _file;
     int _busyMilliseconds;
-    std::optional<CloudAccount> _user;
+    // Shared with the answers in flight, which may run after these services are gone.
+    std::shared_ptr<std::optional<CloudAccount>> _user = std::make_shared<std::optional<CloudAccount>>();
 
     std::mutex _mutex;
     std::condition_variable _wake;

@@ -178,6 +178,7 @@ TEST_F(CloudDatabaseTest, AnAccountIsStablePerProviderAndSubject) {
     ASSERT_TRUE(first.IsCompleted() && again.IsCompleted() && other.IsCompleted());
     EXPECT_EQ(first.value.UserId, again.value.UserId);
     EXPECT_EQ(again.value.DisplayName, "Alice B.");
+    EXPECT_EQ(db.Account("google.com", "alice", "").value.DisplayName, "Alice B.");  // the inbox writer's look-up
     EXPECT_NE(first.value.UserId, other.value.UserId);
     EXPECT_EQ(first.value.UserId.size(), 28u);
 }

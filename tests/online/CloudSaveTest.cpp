@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -14,7 +17,9 @@
 
 #include "engine/services/Application.h"
 #include "engine/services/Compression.h"
+#include "engine/services/MainThread.h"
 #include "engine/time/Time.h"
+#include "engine/ui/Selectable.h"
 #include "framework/PopUp.h"
 #include "framework/JSONUtils.h"
 #include "online/AnalyticsManager.h"
@@ -51,6 +56,7 @@ protected:
         HudSession::TearDown();
         platform::SetCloud(nullptr);
         services.reset();
+        engine::MainThreadDispatcher::Clear();  // answers of this test's requests that never ran
         platform::SetAccountPicker(nullptr);
         platform::SetPublisherSdk(nullptr);
         platform::SetSocialSdk(nullptr);
@@ -300,21 +306,30 @@ TEST_F(CloudSession, ASaveLinkedToAnotherAccountRefusesItAndSigningOutKeepsTheSa
 
 // ---- Synchronisation ----
 
-// Two devices, each with its own data folder, share the cloud file: what one uploads, the other finds.
+// Two game processes, each with its own data folder, share the cloud file: what one uploads, the other
+// finds at sign-in.
 TEST_F(CloudSession, ASaveMadeOnOneDeviceIsTakenOnAnotherWhereTheSaveIsNew) {
-    StartOnline();
-    SignInWithGoogle();
-    Save().PlayTime = 3000;
-    gc->SaveGame();
-    cloud->TryToSaveToCloud();
-    Settle();
-    ASSERT_EQ(publisher.Count("CloudSave:Save:Success"), 2);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The first device. The parent's worker thread is not in this process: its services are left be.
+        (void)services.release();
+        std::filesystem::create_directories(dataDir() / "first-device");
+        engine::Application::SetPersistentDataPath(dataDir() / "first-device");
+        services = std::make_unique<platform::CloudServices>(cloudFile);
+        platform::SetCloud(services.get());
+        StartOnline();
+        SignInWithGoogle();
+        Save().PlayTime = 3000;
+        gc->SaveGame();
+        cloud->TryToSaveToCloud();
+        Settle();
+        _exit(publisher.Count("CloudSave:Save:Success") == 2 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the first device did not upload";
 
-    engine::SceneManager::Shutdown();
-    engine::testing::TempDir secondDevice;
-    engine::Application::SetPersistentDataPath(secondDevice.path());
-    services = std::make_unique<platform::CloudServices>(cloudFile);
-    platform::SetCloud(services.get());
     StartOnline();
     ASSERT_LT(Save().PlayTime, 100);
     SignInWithGoogle();
@@ -391,7 +406,12 @@ TEST_F(CloudSession, TwoEarlySavesLetThePlayerChooseAndTheBackKeyChoosesNothing)
         Settle();
         popup = cloud->OpenArbitragePopup();
         ASSERT_TRUE(popup);
-        popup->OnChooseButtonClicked(keepLocal);
+        Step();  // the popup binds its buttons as it starts
+        engine::Button* choice = nullptr;
+        for (engine::Button* button : popup->GetComponentsInChildren<engine::Button>())
+            if (button->gameObject()->name() == PopupSaveArbitrage::ChoiceButtonName(keepLocal)) choice = button;
+        ASSERT_TRUE(choice);
+        choice->Press();
         Step();
         EXPECT_EQ(cloud->OpenArbitragePopup(), nullptr);
         if (keepLocal) {

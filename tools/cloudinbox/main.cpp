@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (uid.empty()) {
-        CloudResult<CloudAccount> account = database.Account(provider, subject, subject);
+        CloudResult<CloudAccount> account = database.Account(provider, subject, "");
         if (!account.IsCompleted()) {
             std::cerr << "cloudinbox: " << account.error << "\n";
             return 1;
