@@ -1,6 +1,7 @@
 // The gift inbox: the account's "Inbox" document, granted once per stamp in a fixed order, then saved,
 // uploaded and told to the player one message after another.
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -69,8 +70,13 @@ void CloudSaveManager::OnInboxRead(platform::CloudResult<std::optional<CloudDocu
         const CloudValue* stampValue = field("Stamp");
         std::string stamp = stampValue ? stampValue->Text() : std::string();
         if (stamp.empty()) stamp = "Empty";
-        if (save->InboxStamp != stamp) {
+        std::vector<std::string>& granted = save->InboxStampsGranted;
+        bool grantedBefore = std::find(granted.begin(), granted.end(), stamp) != granted.end();
+        if (save->InboxStamp != stamp && !grantedBefore) {
             save->InboxStamp = stamp;
+            granted.push_back(stamp);
+            if (granted.size() > FarmSave::MAX_INBOX_STAMPS)
+                granted.erase(granted.begin(), granted.end() - FarmSave::MAX_INBOX_STAMPS);
             LocalizationManager* loc = LocalizationManager::Instance();
             UIController* ui = UIController::Instance();
             PlayerController* player = controller->Player.get();

@@ -47,7 +47,7 @@ TEST_F(FarmSaveTest, NewRecordWritesEveryKeyInOrderWithItsDefault) {
         R"("VIPSubscription":false,"AnimalLootMultiplier":1,"HasBikeIAP":false,)"
         R"("LastStarterPackPopupPrompt":"0001-01-01T00:00:00","LastFreeChestClaim":"0001-01-01T00:00:00",)"
         R"("BridgeRVTracked":false,"LoginPlatform":0,"LoginDisplayName":null,"LoginUserID":null,)"
-        R"("IsPlayerLoggedIn":false,"IsEarlyGame":false})";
+        R"("IsPlayerLoggedIn":false,"InboxStampsGranted":[],"IsEarlyGame":false})";
     EXPECT_EQ(engine::json::ToJson(FarmSave()), expected);
 }
 

@@ -565,6 +565,11 @@ TEST_F(CloudSession, AGiftIsGrantedOncePerStampWithItsMessageSavedAndUploaded) {
     check();
     EXPECT_EQ(Save().HCBalance, hc + 300);
 
+    PutInbox(uid, {{"HC", CloudValue("150")}, {"Stamp", CloudValue("A")}});  // an earlier batch sent again
+    check();
+    EXPECT_EQ(Save().HCBalance, hc + 300);
+    EXPECT_EQ(Save().InboxStamp, "Empty");
+
     PutInbox(uid, {{"Stamp", CloudValue("B")}});  // only a stamp
     check();
     EXPECT_EQ(Save().InboxStamp, "Empty");
@@ -572,7 +577,7 @@ TEST_F(CloudSession, AGiftIsGrantedOncePerStampWithItsMessageSavedAndUploaded) {
     check();
     EXPECT_EQ(Save().InboxStamp, "Empty");
     EXPECT_EQ(Save().HCBalance, hc + 300);
-    EXPECT_EQ(publisher.Count("Inbox:Check:Success"), 6);
+    EXPECT_EQ(publisher.Count("Inbox:Check:Success"), 7);
 }
 
 TEST_F(CloudSession, GiftsComeInTheirFixedOrderOneMessageAfterAnother) {
