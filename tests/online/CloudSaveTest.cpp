@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -498,6 +499,26 @@ TEST_F(CloudSession, AnUploadOnASlowDatabaseNeverHoldsTheFrames) {
     release.set_value();
     services->SetHookForTests({});
     ASSERT_TRUE(WaitFor([&] { return publisher.Count("CloudSave:Save:Success") == done + 1; }));
+}
+
+// Another process holding the database locked costs the upload only; the game plays on.
+TEST_F(CloudSession, AnUploadIntoALockedDatabaseFailsAndTheNextOneGoesThrough) {
+    services = std::make_unique<platform::CloudServices>(cloudFile, 50);
+    platform::SetCloud(services.get());
+    StartOnline();
+    SignInWithGoogle();
+    sqlite3* locker = nullptr;
+    ASSERT_EQ(sqlite3_open(cloudFile.c_str(), &locker), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(locker, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    int uploads = publisher.Count("CloudSave:Save:Success");
+    cloud->TryToSaveToCloud();
+    ASSERT_TRUE(WaitFor([&] { return publisher.Count("CloudSave:Save:Fail") == 1; }));
+    EXPECT_TRUE(log().Contains(LogLevel::Error, "[Cloud Save] Cloud save failed."));
+    EXPECT_TRUE(Save().SynchedToCloud);
+    sqlite3_exec(locker, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(locker);
+    cloud->TryToSaveToCloud();
+    ASSERT_TRUE(WaitFor([&] { return publisher.Count("CloudSave:Save:Success") == uploads + 1; }));
 }
 
 TEST_F(CloudSession, TheLazyUploadWaitsTenMinutesAfterTheLastOne) {
