@@ -409,6 +409,7 @@ struct FarmSaveRegistration {
             .Field("LoginDisplayName", &FarmSave::LoginDisplayName)
             .Field("LoginUserID", &FarmSave::LoginUserID)
             .Field("IsPlayerLoggedIn", &FarmSave::IsPlayerLoggedIn)
+            .Field("InboxStampsGranted", &FarmSave::InboxStampsGranted)
             .Property("IsEarlyGame", &FarmSave::IsEarlyGame)
             .AfterRead([](FarmSave& save) { save.KeepOneRecordPerId(); })
             .Constructor<>();

@@ -242,6 +242,10 @@ public:
     std::optional<std::string> LoginDisplayName;
     std::optional<std::string> LoginUserID;
     bool IsPlayerLoggedIn = false;
+    // Every gift inbox stamp granted to this save (the newest last, at most MAX_INBOX_STAMPS): an
+    // earlier batch sent again grants nothing.
+    std::vector<std::string> InboxStampsGranted;
+    static constexpr size_t MAX_INBOX_STAMPS = 100;
 
     FarmSave() = default;
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/services/Log.h"
+#include "platform/CloudServices.h"
 #include "platform/EventFile.h"
 
 namespace farm::platform {
@@ -31,6 +32,17 @@ void FileSocialSdk::LogAppEvent(const std::string& eventName, std::optional<floa
     if (value) line["value"] = *value;
     static bool reported = false;
     AppendEventLine(EVENTS_FILE, line, "[Social]", reported);
+}
+
+}  // namespace farm::platform
+
+namespace farm::platform {
+
+void ISocialSdk::LogInWithReadPermissions(const std::vector<std::string>&, std::function<void()> completion) {
+    AccountPicker().Pick("Facebook", [this, completion = std::move(completion)](PickedAccount picked) {
+        _accessToken = picked.outcome == PickedAccount::Outcome::SignedIn ? StandInToken(picked) : std::string();
+        if (completion) completion();
+    });
 }
 
 }  // namespace farm::platform

@@ -21,6 +21,14 @@ public:
     virtual void ActivateApp() = 0;
     virtual void LogAppEvent(const std::string& eventName, std::optional<float> value,
                              const std::map<std::string, std::string>& parameters) = 0;
+    // Facebook log-in: the completion runs on the main thread once the player has chosen; then
+    // IsLoggedIn and CurrentAccessTokenText tell the outcome. The stand-in asks the account picker.
+    virtual void LogInWithReadPermissions(const std::vector<std::string>& permissions, std::function<void()> completion);
+    virtual bool IsLoggedIn() const { return !_accessToken.empty(); }
+    virtual std::string CurrentAccessTokenText() const { return _accessToken; }
+
+protected:
+    std::string _accessToken;
 };
 
 class FileSocialSdk : public ISocialSdk {

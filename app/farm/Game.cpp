@@ -31,6 +31,7 @@
 #include "farm/GameController.h"
 #include "framework/GameManagerBase.h"
 #include "framework/InternetTime.h"
+#include "platform/CloudServices.h"
 
 namespace farm {
 
@@ -216,6 +217,7 @@ int RunGame(const GameOptions& options) {
         if (!engine::HttpClient::SetExtraTrustFile(*options.caFile, &error))
             return Fail("--ca-file " + options.caFile->string() + ": " + error);
     }
+    if (options.cloudDatabase) farm::platform::SetCloudDatabasePath(std::filesystem::absolute(*options.cloudDatabase));
     if (options.console) Console::Enable();
     // Command-line console lines wait until the farm is up (its start-up done, the island loaded).
     ExecLines execLines(options.exec);

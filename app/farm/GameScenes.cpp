@@ -26,6 +26,7 @@
 #include "monetization/IAPHandler.h"
 #include "monetization/StoreOverlay.h"
 #include "online/AnalyticsManager.h"
+#include "online/OnlineServices.h"
 #include "online/TrackingManager.h"
 #include "tools/creative/CreativePanel.h"
 #include "tools/debug/DebugTuto.h"
@@ -147,6 +148,7 @@ void RegisterGameScenes() {
             if (GameObject* prefab = Resources::Load<GameObject>(path))
                 GameObject::Instantiate(prefab)->SetName(prefab->name());
         if (GameController* controller = GameController::Instance()) controller->LoadingSplashImage = MakeSplash();
+        if (GameController* controller = GameController::Instance()) AttachOnlineServices(controller->gameObject());
         CreativeCamera::BuildCreativePanel(CameraRig::Instance() ? CameraRig::Instance()->gameObject() : nullptr);
         BuildDebugTutoOverlay();
     });

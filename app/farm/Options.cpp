@@ -90,6 +90,10 @@ constexpr OptionSpec OPTIONS[] = {
      [](GameOptions& o, const std::string& v, std::string& error) {
          return PathValue("--ca-file", v, o.caFile, error);
      }},
+    {"--cloud-db", "FILE", "the cloud stand-in's database file, shareable by several games",
+     [](GameOptions& o, const std::string& v, std::string& error) {
+         return PathValue("--cloud-db", v, o.cloudDatabase, error);
+     }},
     {"--seed", "N", "seed of the random number sources",
      [](GameOptions& o, const std::string& v, std::string& error) {
          int n = 0;

@@ -16,6 +16,7 @@ struct GameOptions {
     std::optional<std::filesystem::path> resourcesDir;
     std::optional<std::string> configUrl;
     std::optional<std::filesystem::path> caFile;  // trusted for https besides the system's certificates
+    std::optional<std::filesystem::path> cloudDatabase;  // default: cloud.sqlite in the data directory
     std::optional<int> seed;
     std::optional<std::filesystem::path> screenshot;
     bool console = false;

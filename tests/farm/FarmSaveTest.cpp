@@ -48,7 +48,7 @@ TEST_F(FarmSaveTest, NewRecordWritesEveryKeyInOrderWithItsDefault) {
         R"("LastStarterPackPopupPrompt":"0001-01-01T00:00:00","LastFreeChestClaim":"0001-01-01T00:00:00",)"
         R"("GrantedPurchases":[],)"
         R"("BridgeRVTracked":false,"LoginPlatform":0,"LoginDisplayName":null,"LoginUserID":null,)"
-        R"("IsPlayerLoggedIn":false,"IsEarlyGame":false})";
+        R"("IsPlayerLoggedIn":false,"InboxStampsGranted":[],"IsEarlyGame":false})";
     EXPECT_EQ(engine::json::ToJson(FarmSave()), expected);
 }
 

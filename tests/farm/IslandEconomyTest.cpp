@@ -74,7 +74,7 @@ TEST_F(IslandEconomyTest, FirstStartWritesTheNewPlayersSave) {
         R"("LastStarterPackPopupPrompt":"0001-01-01T00:00:00","LastFreeChestClaim":"0001-01-01T00:00:00",)"
         R"("GrantedPurchases":[],)"
         R"("BridgeRVTracked":false,"LoginPlatform":0,"LoginDisplayName":null,"LoginUserID":null,)"
-        R"("IsPlayerLoggedIn":false,"IsEarlyGame":true})";
+        R"("IsPlayerLoggedIn":false,"InboxStampsGranted":[],"IsEarlyGame":true})";
     std::string golden = expected;
     for (size_t at; (at = golden.find("NOW")) != std::string::npos;) golden.replace(at, 3, now);
     nlohmann::ordered_json file = SavedFile();

@@ -1,60 +1,54 @@
 #!/usr/bin/env bash
 # Runs every debug command of the farm controller's table once through `farm --console --exec` and checks
 # that none is unknown, none fails and the log holds no error line.
-#
-# COMMANDS lists each command line, some with a tag naming the part of the game that registers it; the
-# tags named in PENDING are skipped (empty PENDING runs them all).
 set -euo pipefail
 farm=$1
-PENDING=${PENDING-"online"}
 COMMANDS=(
-  "StartTrialPack|sh"
-  "CloudSave|online"
-  "CloudSynch|online"
-  "CheckInbox|online"
-  "ResetAnimalTrial|pt"
-  "SpawnSpecialAnimal true|ad"
-  "TryShowRecapPopUp|sh"
-  "TestOnPause false|"
-  "SetCurrency 5 2|"
-  "SetSimpleCharacter #FF0000|"
-  "AddHC 50|"
-  "AddToInventory WheatData 3|"
-  "UnlockAllSkins|"
-  "SetAllWorkersSkin Cowboy|wk"
-  "ShowStarterPackPopup|sh"
-  "TryToPromptCloudSave|online"
-  "HideUI true|"
-  "StartRain|ad"
-  "ResetSuperFarmer|"
-  "GetCrop Wheat 3|"
-  "ToggleSigns false|"
-  "EnableMiniGames false|mg"
-  "SetHatVisible false|"
-  "TriggerHaptics Success|"
-  "ResetMiniGamesCountdown|mg"
-  "GrowSection true|ad"
-  "CleanSection|ad"
-  "TryShowRating|"
-  "ComputeStuffETA|"
-  "SetPet Cat|pt"
-  "ShowSkinDiorama Cowboy|"
-  "CloseSkinDiorama|"
-  "TestSpawnDiamond 3 false|"
-  "SetBarnsFull 0.5|"
-  "MaxAllBarns|"
-  "RefreshCheapestParcel|pt"
+  "StartTrialPack"
+  "CloudSave"
+  "CloudSynch"
+  "CheckInbox"
+  "ResetAnimalTrial"
+  "SpawnSpecialAnimal true"
+  "TryShowRecapPopUp"
+  "TestOnPause false"
+  "SetCurrency 5 2"
+  "SetSimpleCharacter #FF0000"
+  "AddHC 50"
+  "AddToInventory WheatData 3"
+  "UnlockAllSkins"
+  "SetAllWorkersSkin Cowboy"
+  "ShowStarterPackPopup"
+  "TryToPromptCloudSave"
+  "HideUI true"
+  "StartRain"
+  "ResetSuperFarmer"
+  "GetCrop Wheat 3"
+  "ToggleSigns false"
+  "EnableMiniGames false"
+  "SetHatVisible false"
+  "TriggerHaptics Success"
+  "ResetMiniGamesCountdown"
+  "GrowSection true"
+  "CleanSection"
+  "TryShowRating"
+  "ComputeStuffETA"
+  "SetPet Cat"
+  "ShowSkinDiorama Cowboy"
+  "CloseSkinDiorama"
+  "TestSpawnDiamond 3 false"
+  "SetBarnsFull 0.5"
+  "MaxAllBarns"
+  "RefreshCheapestParcel"
   # Last: it starts the farm again from a new save.
-  "ResetSave|"
+  "ResetSave"
 )
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 args=()
 ran=0
 for entry in "${COMMANDS[@]}"; do
-  line=${entry%|*} owner=${entry##*|}
-  if [ -n "$owner" ] && [[ " $PENDING " == *" $owner "* ]]; then continue; fi
-  args+=(--exec "$line")
+  args+=(--exec "$entry")
   ran=$((ran + 1))
 done
 mkdir -p "$work/data"
