@@ -35,6 +35,7 @@
 #include "world/ColorPickerScript.h"
 #include "world/Merchand.h"
 #include "world/Parcel.h"
+#include "world/KaeporaGaebora.h"
 #include "world/Producers.h"
 #include "world/Travel.h"
 #include "world/World.h"
@@ -410,6 +411,21 @@ TEST(SectionFinalOwl, TheOwlComesOncePerStayForAFarmerWhoCannotPayTheNextBridgeP
         c.change(check);
         EXPECT_EQ(SectionFinal::ShouldCallOwl(check), c.calls) << c.name;
     }
+}
+
+TEST_F(Travel, AFarmerStuckAtTheNextBridgeParcelGetsTheOwlOncePerStay) {
+    NearlyCompleteIslandZero(HugeNumber(0));
+    SectionFinal* fin = wc->CurrentWorld()->SectionFinalRef.get();
+    Parcel* before = fin->LockedParcels[5].get();
+    Parcel* next = fin->NextBridgeParcel();
+    ASSERT_TRUE(before && next);
+    EXPECT_FALSE(SectionFinal::IsOwlPresent());
+    player->transform()->SetPosition(before->transform()->position());
+    ASSERT_TRUE(StepUntil([&] { return gc->CurrentOwl() != nullptr; }, 1)) << "the owl is called";
+    EXPECT_TRUE(fin->IsInFinalSection());
+    EXPECT_EQ(gc->CurrentOwl()->Parcel.get(), next);
+    EXPECT_EQ(gc->CurrentOwl()->message(), "OwlMsgFinal");
+    EXPECT_TRUE(SectionFinal::IsOwlPresent());
 }
 
 // ---- the map ----
