@@ -128,6 +128,7 @@ TEST_F(WorkerPopupSession, AnOpenMapKeepsTheBarnsPopupShut) {
     Step();
     MiniMapController* map = MiniMapController::Instance();
     ASSERT_NE(map, nullptr);
+    EXPECT_EQ(ui->TravelTransitionImage(), map->TravelTransitionImage.get()) << "the game has one fade image";
     map->SetVisible(true, "Button");
     barn->Interact(gc->Player.get());
     EXPECT_FALSE(ui->IsWorkerPopupOpen());
