@@ -63,6 +63,7 @@ void GameController::Awake() {
     GameManagerBase::SetInstance(this);
     _instance = this;
     RegisterCommands();
+    PlugOwlIntoFinalSections();
     if (GameObject* minimap = Minimap.get()) minimap->SetActive(true);
     if (const GameCameraPresets* p = CameraPresets.get()) {
         GamePreset = p->GamePreset;

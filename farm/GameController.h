@@ -385,6 +385,8 @@ public:
     void PlayerIsBuyingWrongParcel(Parcel* current, Parcel* cheapest);
     void SummonKaeporaGaebora(const std::string& message, Parcel* toParcel, std::function<void()> callbackOnLand);
     void RevokeKaeporaGaebora(bool instant);
+    // Lets the islands' final sections call the owl (and ask whether one is about).
+    static void PlugOwlIntoFinalSections();
     KaeporaGaebora* CurrentOwl() const;
     static float GetManahattanDistance(const engine::Vector3& a, const engine::Vector3& b);
     // The order of the cheapest-parcel list: a parcel the parcel points can pay before one they cannot,

@@ -76,6 +76,7 @@ void GameController::OnWorldLoaded(World* world) {
         player->transform()->SetPosition(world->PlayerStartPos);
         player->transform()->SetRotation(engine::Quaternion::identity());
         if (GameObject* dot = player->MiniMapDot.get()) dot->SetActive(true);
+        TPPets();
     }
     if (FarmSoundManager* sounds = FarmSoundManager::Instance()) sounds->SetSoundBackToNormal();
     CameraRig* rig = CameraRig::Instance();

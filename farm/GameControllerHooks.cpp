@@ -21,6 +21,7 @@
 #include "farm/GameController.h"
 #include "monetization/AdsManager.h"
 #include "ui/GachaRoot.h"
+#include "ui/MiniMap.h"
 #include "ui/UIController.h"
 
 namespace farm {
@@ -33,7 +34,8 @@ using engine::GameObject;
 bool GameController::IsInNormalGameplay() {
     GameController* gc = Instance();
     PlayerController* player = gc ? gc->Player.get() : nullptr;
-    return player && !player->IsFreeze && !gc->IsInMiniGame;
+    MiniMapController* map = MiniMapController::Instance();
+    return player && !player->IsFreeze && !gc->IsInMiniGame && !(map && map->IsActive());
 }
 
 // ---- Switches ----

@@ -17,6 +17,7 @@
 #include "framework/LocalizationManager.h"
 #include "world/KaeporaGaebora.h"
 #include "world/Parcel.h"
+#include "world/Producers.h"
 #include "world/WorldController.h"
 
 namespace farm {
@@ -159,6 +160,16 @@ void GameController::SummonKaeporaGaebora(const std::string& message, Parcel* to
     _nextInvocationTime = Clock::Now().AddSeconds(10);
     owl->Init(message);
     owl->ComeToParcel(landing, std::move(callbackOnLand));
+}
+
+void GameController::PlugOwlIntoFinalSections() {
+    SectionFinal::IsOwlPresent = [] {
+        GameController* gc = Instance();
+        return gc && gc->CurrentOwl();
+    };
+    SectionFinal::SummonOwl = [](const std::string& message, Parcel* target) {
+        if (GameController* gc = Instance()) gc->SummonKaeporaGaebora(message, target, nullptr);
+    };
 }
 
 void GameController::RevokeKaeporaGaebora(bool instant) {

@@ -20,6 +20,7 @@
 #include "monetization/AdPopups.h"
 #include "monetization/AdsManager.h"
 #include "ui/ToolBox.h"
+#include "ui/MiniMap.h"
 #include "ui/UIController.h"
 #include "world/Field.h"
 #include "world/FieldCell.h"
@@ -116,7 +117,7 @@ void GameController::StartRain() {
     else
         Tweens::DelayedCall(0.5f, [this] { StopRain(); }, true).SetLink(gameObject());  // no popup: a short shower
     if (CameraRig* rig = CameraRig::Instance()) rig->SetCameraPreset(RainAnglePreset, 1, Ease::OutQuad, true);
-    if (Minimap) Minimap->SetActive(false);
+    if (MiniMapController* map = MiniMapController::Instance()) map->CloseInstant();
 }
 
 // ----------------------------------------------------------------------------------------------- 3. stop

@@ -10,6 +10,7 @@
 #include "farm/GameController.h"
 #include "framework/FarmSoundManager.h"
 #include "framework/LocalizationManager.h"
+#include "ui/MiniMap.h"
 #include "ui/UIController.h"
 
 namespace farm {
@@ -75,7 +76,7 @@ void SuperFarmerItemDrop::OnAdAnswered(bool success) {
     }
     if (CameraRig* rig = CameraRig::Instance(); rig && farmer) rig->Target = Ref<Transform>(farmer->transform());
     if (UIController* ui = UIController::Instance(); ui && ui->GameScreen) ui->GameScreen->SetActive(true);
-    if (gc && gc->Minimap) gc->Minimap->SetActive(false);
+    if (MiniMapController* map = MiniMapController::Instance()) map->CloseInstant();
     Ref<GameObject> go(gameObject());
     Tweens::DelayedCall(0.2f, [go] {
         if (go) Object::Destroy(go.get());

@@ -18,6 +18,7 @@
 #include "framework/LocalizationManager.h"
 #include "online/AnalyticsManager.h"
 #include "ui/CustomButton.h"
+#include "ui/MiniMap.h"
 #include "ui/UIController.h"
 #include "world/WorldController.h"
 
@@ -84,7 +85,7 @@ void MiniGame::StartMiniGame(IMiniGameObject* miniGameObject, bool activeHUD) {
     _ended = false;
     GameController::TriggerHaptics(HapticFeedbackType::ImpactMedium);
     Track(MiniGameRules::StartEvent(CurrentWorld(), TrackingID));
-    // The mini-map has no screen of its own in this game yet; nothing to close.
+    if (MiniMapController* map = MiniMapController::Instance()) map->CloseInstant();
     GameController* gc = GameController::Instance();
     if (gc) gc->OnMiniGameStarted(this);
     SetLockedParcelsDrawn(false);

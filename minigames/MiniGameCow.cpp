@@ -143,6 +143,10 @@ void MiniGameCow::StartMiniGame(IMiniGameObject* miniGameObject, bool activeHUD)
     }
     if (PlayerController* farmer = gc ? gc->Player.get() : nullptr; farmer && farmer->VisualRoot)
         farmer->VisualRoot->gameObject()->SetActive(false);
+    if (gc) {
+        _seePet = gc->SeePets();
+        gc->SetSeePets(false);
+    }
     if (BodyRoot) DOLocalMoveZ(BodyRoot.get(), 0.014f, 0.6f).SetEase(Ease::OutElastic).SetLink(gameObject());
     Bounce(10, -1);
     if (CameraRig* rig = CameraRig::Instance()) {
@@ -354,6 +358,7 @@ void MiniGameCow::EndMiniGame() {
         animal->gameObject()->SetActive(true);
         if (_completed) animal->Celebrate(2);
     }
+    if (GameController* gc = GameController::Instance()) gc->SetSeePets(_seePet);
     _mooIngTween.Kill();
     ShowObjectsInMiniGame();
     if (GameController* gc = GameController::Instance()) gc->VisualResetPlayerAfterMinigame();

@@ -118,6 +118,8 @@ private:
     int _squishCounter = 0;
     float _lastInputY = std::numeric_limits<float>::max();
     bool _hasSquirted = false;
+    // The pets' switch as it was when the game started (pets go away for the game).
+    bool _seePet = true;
 };
 
 }  // namespace farm

@@ -148,7 +148,10 @@ void MiniGameFishing::StartMiniGame(IMiniGameObject* miniGameObject, bool active
     if (SuperBubbleBurst) SuperBubbleBurst->SetActive(false);
 
     if (Image* flash = _travelTransitionImage.get()) {
-        flash->SetColor(Color(1, 1, 1, 0));
+        // The game's fade image, in its own colour, flashes once.
+        Color c = flash->color();
+        flash->SetColor(Color(c.r, c.g, c.b, 0));
+        flash->gameObject()->SetActive(true);
         flash->transform()->SetAsLastSibling();
         DOFade(flash, 1, 0.2f).SetDelay(0.6f * d);
         DOFade(flash, 0, 0.2f).SetDelay(0.7f * d);

@@ -187,6 +187,10 @@ void MiniGameSheep::StartMiniGame(IMiniGameObject* sheep, bool activeHUD) {
         animal->gameObject()->SetActive(false);
     }
     if (farmer && farmer->VisualRoot) farmer->VisualRoot->gameObject()->SetActive(false);
+    if (gc) {
+        _seePets = gc->SeePets();
+        gc->SetSeePets(false);
+    }
     if (LightRoot) LightRoot->SetRotation(Quaternion::identity());
     DOShadowDistance(5, 1.5f);
     if (farm::SheepWoolCutter* cutter = SheepWoolCutter.get()) cutter->Init();
@@ -243,6 +247,7 @@ void MiniGameSheep::EndMiniGame() {
         rig->SetXRotation(50, 0);
     }
     if (SheepWoolCutter) SheepWoolCutter->StopAudio();
+    if (GameController* gc = GameController::Instance()) gc->SetSeePets(_seePets);
     _beeeeTween.Kill();
     ShowObjectsInMiniGame();
     if (GameController* gc = GameController::Instance()) gc->VisualResetPlayerAfterMinigame();

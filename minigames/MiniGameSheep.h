@@ -94,6 +94,8 @@ private:
     void BEEEE();
 
     engine::Ref<AnimalController> _animal;
+    // The pets' switch as it was when the game started (pets go away for the game).
+    bool _seePets = true;
     float _progress = 0;
     engine::Tween _beeeeTween;
     float _prevProgress = 0;

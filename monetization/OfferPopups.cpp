@@ -16,6 +16,7 @@
 #include "monetization/Offers.h"
 #include "monetization/Shop.h"
 #include "online/AnalyticsManager.h"
+#include "ui/MiniMap.h"
 #include "ui/TutoManager.h"
 #include "ui/UIController.h"
 
@@ -234,6 +235,7 @@ void VIPPopUp::Close() {
     if (!IsOpened()) return;
     PopUp::Close();
     GameScreen(true);
+    if (MiniMapController* map = MiniMapController::Instance()) map->CloseInstant();
     GameController* gc = GameController::Instance();
     if (gc && gc->Player) gc->Player->UnFreeze();
     Show(CloseButtonRoot, false);

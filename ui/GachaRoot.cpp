@@ -66,7 +66,9 @@ void GachaRoot::SetWorldShown(bool shown) {
 
 void GachaRoot::FadeThrough(std::function<void()> atBlack, std::function<void()> done) {
     if (_fade.IsActive()) _fade.Kill();
-    Image* image = TransitionImage.get();
+    // The game's one fade image; the scene's own only where the HUD has none.
+    UIController* ui = UIController::Instance();
+    Image* image = ui && ui->TravelTransitionImage() ? ui->TravelTransitionImage() : TransitionImage.get();
     if (!image) {
         if (atBlack) atBlack();
         if (done) done();
@@ -255,6 +257,8 @@ void GachaRoot::Close() {
         [self] {
             if (!self) return;
             self->_running = false;
+            UIController* ui = UIController::Instance();
+            if (Image* image = ui ? ui->TravelTransitionImage() : nullptr) image->gameObject()->SetActive(false);
             if (self->TransitionImage) self->TransitionImage->gameObject()->SetActive(false);
             self->gameObject()->SetActive(false);
             std::function<void()> callback = std::move(self->_callback);

@@ -31,6 +31,7 @@
 #include "farm/GameController.h"
 #include "framework/FarmSoundManager.h"
 #include "framework/IdleUI.h"
+#include "monetization/AdPopups.h"
 #include "online/AnalyticsManager.h"
 #include "ui/UIController.h"
 #include "world/Barn.h"
@@ -38,6 +39,7 @@
 #include "world/Merchand.h"
 #include "world/Parcel.h"
 #include "world/Producers.h"
+#include "world/SpecialPNJ.h"
 #include "world/Travel.h"
 #include "world/Tree.h"
 #include "world/WorldController.h"
@@ -78,6 +80,13 @@ bool InFinalSection() {
     return fin && fin->IsInFinalSection();
 }
 
+// The game's one full-screen fade image (the HUD's; the map's own while there is no HUD).
+Image* TransitionImage() {
+    if (UIController* ui = UIController::Instance()) return ui->TravelTransitionImage();
+    MiniMapController* map = MiniMapController::Instance();
+    return map ? map->TravelTransitionImage.get() : nullptr;
+}
+
 void FadeTo(Image* image, float alpha, float duration, std::function<void()> then = nullptr) {
     if (!image) {
         if (then) then();
@@ -99,6 +108,7 @@ MiniMapCell::Look MiniMapCell::LookOf(const farm::Parcel& p) {
     if (p.Field) return Look::Field;
     if (p.Animal && p.Animal->Loot) return Look::Animal;
     if (p.Tree) return Look::Tree;
+    if (p.SpecialPNJ) return Look::Special;
     if (p.Merchant) return Look::Merchant;
     if (p.Fisheman) return Look::Fisherman;
     return Look::Other;
@@ -153,6 +163,10 @@ void MiniMapCell::ApplyLook() {
             break;
         case Look::Tree:
             show(p.Tree->Data ? p.Tree->Data->Icon : nullptr);
+            break;
+        case Look::Special:
+            show(p.SpecialPNJ->MinimapPicto);
+            colour(1, 0.3f, 0);
             break;
         case Look::Merchant:
             show(CoinSprite);
@@ -261,7 +275,7 @@ void MiniMapController::OnDestroy() {
 
 void MiniMapController::Init() {
     if (GameObject* hud = HUD.get()) hud->SetActive(false);
-    if (Image* image = TravelTransitionImage.get()) {
+    if (Image* image = TransitionImage()) {
         Color c = image->color();
         c.a = 0;
         image->SetColor(c);
@@ -289,6 +303,9 @@ void MiniMapController::SetCamera(const CameraRig::CameraPreset& preset, float d
 
 void MiniMapController::SetVisible(bool visible, const std::string& origin) {
     if (visible == _isActive) return;
+    // The rain's popup keeps the screen: the map does not open over it.
+    if (visible)
+        if (PopupRain* rain = PopupRain::Instance(); rain && rain->IsOpened()) return;
     UIController* ui = UIController::Instance();
     if (visible && !origin.empty()) Design(EventPrefix(CurrentWorld()) + "Open:" + origin);
     _isActive = visible;
@@ -421,7 +438,7 @@ void MiniMapController::Travel(int sectionIndex) {
     FocusOnSection = false;
     _isTravelling = true;
     Ref<MiniMapSection> section = Sections[sectionIndex];
-    FadeTo(TravelTransitionImage.get(), 1, 0.4f, [this, section] {
+    FadeTo(TransitionImage(), 1, 0.4f, [this, section] {
         SetCamera(EndTravelingPreset, 0, Ease::OutQuad);
         Parcel* dock = section ? section->DockParcel() : nullptr;
         if (dock) {
@@ -430,13 +447,14 @@ void MiniMapController::Travel(int sectionIndex) {
                 p->transform()->SetPosition(at);
                 if (Transform* v = p->VisualRoot.get()) v->SetLocalRotation(Quaternion::identity());
             }
+            if (GameController* gc = GameController::Instance()) gc->TPPets();
             if (CameraRig* rig = CameraRig::Instance()) rig->transform()->SetPosition(at);
             Design(EventPrefix(CurrentWorld()) + "TravelTo:" + dock->TrackingIndex());
         }
         Boat* boat = dock ? dock->GetComponentInChildren<Boat>(true) : nullptr;
         Ref<Boat> boatRef(boat);
         Tweens::DelayedCall(0, [this, boatRef] {
-            FadeTo(TravelTransitionImage.get(), 0, 0.4f);
+            FadeTo(TransitionImage(), 0, 0.4f);
             if (Boat* b = boatRef.get()) b->PlaySmoke(0.8f);
             SetCamera(MiniMapPreset, 2, Ease::OutQuad);
             SetVisible(false, "");
@@ -497,11 +515,11 @@ void WorldSelectorPicto::OnClick() {
     MiniMapController* map = MiniMapController::Instance();
     if (map) map->CloseInstant();
     int index = Index;
-    Image* image = map ? map->TravelTransitionImage.get() : nullptr;
+    Image* image = TransitionImage();
     FadeTo(image, 1, 0.2f, [index] {
         if (GameController* gc = GameController::Instance()) gc->TweenCameraWhenLoaded = true;
         if (WorldController* wc = WorldController::Instance()) wc->ChangeWorld(index);
-        if (MiniMapController* map = MiniMapController::Instance()) FadeTo(map->TravelTransitionImage.get(), 0, 0.2f);
+        FadeTo(TransitionImage(), 0, 0.2f);
     });
 }
 

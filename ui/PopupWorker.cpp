@@ -24,6 +24,7 @@
 #include "framework/LocalizationManager.h"
 #include "online/AnalyticsManager.h"
 #include "ui/TutoManager.h"
+#include "ui/MiniMap.h"
 #include "ui/UIController.h"
 #include "world/Barn.h"
 
@@ -242,7 +243,7 @@ void PopupWorker::Awake() {
 bool PopupWorker::Open(Barn* barn) {
     GameController* gc = GameController::Instance();
     PlayerController* farmer = gc ? gc->Player.get() : nullptr;
-    if (!barn || !farmer || farmer->IsFreeze || gc->IsInMiniGame) return false;
+    if (!barn || !farmer || !GameController::IsInNormalGameplay()) return false;
     gameObject()->SetActive(true);
     farmer->ReleaseStick();
     _barn = Ref<Barn>(barn);
@@ -257,6 +258,7 @@ bool PopupWorker::Open(Barn* barn) {
         }
         _initialized = true;
     }
+    if (MiniMapController* map = MiniMapController::Instance()) map->SetVisible(false, "");
     if (UIController* ui = UIController::Instance()) {
         if (ui->InventoryRoot) ui->InventoryRoot->gameObject()->SetActive(false);
         if (ui->ButtonRoot) ui->ButtonRoot->SetActive(false);

@@ -1,8 +1,10 @@
-// The HUD's pieces of the fishing game: the offer of another throw and the white flash of its start.
+// The HUD's pieces of the fishing game: the offer of another throw and the flash of its start, and the
+// full-screen fade.
 #include "engine/core/GameObject.h"
 #include "engine/resources/Resources.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "ui/MiniMap.h"
 #include "ui/ToolBox.h"
 #include "ui/UIController.h"
 
@@ -25,7 +27,11 @@ void UIController::TryProposeFishAgain(IFishingSpotTarget* spot, std::function<v
     root->SetActive(true);
 }
 
+// The one full-screen fade of the game: the map's (travels, the seaplane, the world buttons, the skin
+// scene and the fishing start all fade through it); a scene without the map gets one over the HUD.
 Image* UIController::TravelTransitionImage() {
+    if (MiniMapController* map = MiniMapController::Instance(); map && map->TravelTransitionImage)
+        return map->TravelTransitionImage.get();
     if (_travelTransitionImage) return _travelTransitionImage.get();
     GameObject* screen = MiniGameScreen.get();
     Transform* hud = screen ? screen->transform()->parent() : nullptr;

@@ -12,6 +12,7 @@
 #include "ui/FieldSign.h"
 #include "ui/ToolBox.h"
 #include "ui/TutoManager.h"
+#include "ui/MiniMap.h"
 #include "ui/UIController.h"
 #include "ui/UnlockSkinTuto.h"
 #include "world/Barn.h"
@@ -94,6 +95,7 @@ void UIController::HideAll() {
 
 void UIController::ShowMiniGameScreen() {
     if (MiniGameScreen) MiniGameScreen->SetActive(true);
+    if (MiniMapController* map = MiniMapController::Instance()) map->CloseInstant();
 }
 
 void UIController::OnClick_CloseMiniGame() {
@@ -105,6 +107,7 @@ void UIController::QuitMiniGameScreen() {
     if (MiniGameScreen) MiniGameScreen->SetActive(false);
     if (MiniGameProgressBar) MiniGameProgressBar->SetActive(true);
     if (SignRoot) SignRoot->gameObject()->SetActive(true);
+    if (MiniMapController* map = MiniMapController::Instance()) map->CloseInstant();
 }
 
 // ---- context buttons ----

@@ -51,6 +51,13 @@ void SetGameScreen(bool visible) {
         if (GameObject* screen = ui->GameScreen.get()) screen->SetActive(visible);
 }
 
+// The game's one full-screen fade image (the HUD's; the map's own while there is no HUD).
+Image* TransitionImage() {
+    if (UIController* ui = UIController::Instance()) return ui->TravelTransitionImage();
+    MiniMapController* map = MiniMapController::Instance();
+    return map ? map->TravelTransitionImage.get() : nullptr;
+}
+
 }  // namespace
 
 // --------------------------------------------------------------------------------------------- 1. rotator
@@ -132,6 +139,10 @@ void Hydravion::Travel() {
         p->FreezePlayer(false);
     }
     SetFarmerVisible(false);
+    if (GameController* gc = GameController::Instance()) {
+        saveSeePets = gc->SeePets();
+        gc->SetSeePets(false);
+    }
     if (Animator* anim = Plane.get()) {
         anim->Rebind();
         anim->Play("Travel", -1, 0);
@@ -153,16 +164,18 @@ void Hydravion::OnTravelComplete() {
     // The end of the flight and the skip button both come here; the first one lands.
     if (!_traveling || _completing) return;
     _completing = true;
-    MiniMapController* map = MiniMapController::Instance();
-    Image* image = map ? map->TravelTransitionImage.get() : nullptr;
+    Image* image = TransitionImage();
     auto land = [this] {
         MiniMapController* map = MiniMapController::Instance();
-        Image* image = map ? map->TravelTransitionImage.get() : nullptr;
+        Image* image = TransitionImage();
         if (FarmSoundManager* sounds = FarmSoundManager::Instance()) sounds->StopPlane();
         SetGameScreen(true);
         if (CameraRig* rig = CameraRig::Instance()) rig->transform()->SetParent(nullptr, true);
         if (GameController* gc = GameController::Instance()) gc->TweenCameraWhenLoaded = true;
         if (Animator* anim = Plane.get()) anim->Rebind();
+        // The pets come back before the change of island saves the game, so the player's switch is
+        // saved as it was; the new island's load puts them beside the farmer.
+        if (GameController* gc = GameController::Instance()) gc->SetSeePets(saveSeePets);
         WorldController* wc = WorldController::Instance();
         if (_flying.get() == this) _flying = nullptr;
         if (wc) wc->ChangeWorld(std::min(wc->CurrentWorldIndex + 1, static_cast<int>(wc->WorldDescs.size()) - 1));

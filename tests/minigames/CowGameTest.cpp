@@ -6,6 +6,7 @@
 
 #include "engine/input/Screen.h"
 #include "engine/ui/Image.h"
+#include "characters/PetController.h"
 #include "minigames/MiniGameCow.h"
 #include "tests/minigames/MiniGameFixture.h"
 #include "ui/CustomButton.h"
@@ -134,6 +135,27 @@ TEST_F(CowGame, GivingUpGivesNoMilkEvenRightAfterTheLastSquirtOfAnUdder) {
     StepSeconds(3);
     EXPECT_EQ(Carried("Milk"), milk);
     EXPECT_FALSE(cow->MiniGameOngoing);
+}
+
+// Pets go away for the game and come back with its end.
+class CowGamePets : public MiniGameSession {};
+
+TEST_F(CowGamePets, ThePetsLeaveForTheGameAndComeBackAfterIt) {
+    UnlockPensAndTrees();
+    gc->SetPet("Cat");
+    ASSERT_TRUE(gc->Pet1);
+    AnimalController* cow = FirstAnimal("Milk");
+    ASSERT_TRUE(cow);
+    WalkUpTo(cow);
+    cow->StartMiniGame();
+    Ref<MiniGameCow> game(GameObject::FindObjectOfType<MiniGameCow>());
+    ASSERT_TRUE(game && game->IsRunning());
+    EXPECT_FALSE(gc->Pet1);
+    ui->CloseMiniGameButton->OnButtonClicked.Invoke();
+    StepSeconds(0.5);
+    EXPECT_FALSE(game);
+    ASSERT_TRUE(gc->Pet1);
+    EXPECT_TRUE(gc->SeePets());
 }
 
 // A finger already down when the game opens (it was steering the farmer into the cow).

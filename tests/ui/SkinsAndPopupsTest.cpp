@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "characters/PetController.h"
 #include "engine/services/Files.h"
 #include "characters/HumanController.h"
 #include "characters/HumanSkin.h"
@@ -393,7 +394,11 @@ TEST_F(PopupsSession, NormalPlayAndTheHudAndSceneSwitches) {
 
 TEST_F(PopupsSession, SettingsSwitchTheMixersHapticsAndPetsAtOnceAndSaveThem) {
     StartFarm();
-    save->UnlockedPets = {"Cat"};
+    GameObject* cat = engine::Resources::Load<GameObject>("Prefabs/Pets/Cat");
+    ASSERT_NE(cat, nullptr);
+    gc->PetsPrefab = {Ref<GameObject>(cat)};
+    gc->SetPet("Cat");
+    ASSERT_TRUE(gc->Pet1);
     ui->OpenPopUpSettings();
     Step();
     auto* settings = ui->PopUpSettings->GetComponent<PopUpSettings>();
@@ -418,6 +423,7 @@ TEST_F(PopupsSession, SettingsSwitchTheMixersHapticsAndPetsAtOnceAndSaveThem) {
     EXPECT_TRUE(settings->PetsButton->gameObject()->activeSelf());
     settings->PetsButton->OnClick();
     EXPECT_FALSE(gc->SeePets());
+    EXPECT_FALSE(gc->Pet1) << "the cat goes at once";
     EXPECT_TRUE(settings->PassiveBonusText->gameObject()->activeSelf());
 
     nlohmann::json file = SavedFile();
@@ -425,6 +431,9 @@ TEST_F(PopupsSession, SettingsSwitchTheMixersHapticsAndPetsAtOnceAndSaveThem) {
     EXPECT_EQ(file["MusicActive"], false);
     EXPECT_EQ(file["GameSave"]["HapticsActive"], false);
     EXPECT_EQ(file["GameSave"]["SeePets"], false);
+    settings->PetsButton->OnClick();
+    ASSERT_TRUE(gc->Pet1) << "and comes back at once";
+    EXPECT_EQ(gc->Pet1->ID, "Cat");
 }
 
 TEST_F(PopupsSession, WithoutPetsThereIsNoPetsSwitch) {

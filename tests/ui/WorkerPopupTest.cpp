@@ -17,6 +17,7 @@
 #include "farm/FarmSave.h"
 #include "farm/GameController.h"
 #include "tests/ui/HudFixture.h"
+#include "ui/MiniMap.h"
 #include "ui/PopupWorker.h"
 #include "ui/TutoManager.h"
 #include "ui/UIController.h"
@@ -119,6 +120,22 @@ TEST_F(WorkerPopupSession, AFreshBarnOffersThreeHiresAndMoneyHiresAndUpgrades) {
     Step();
     barn->Interact(gc->Player.get());
     EXPECT_FALSE(ui->IsWorkerPopupOpen());
+}
+
+TEST_F(WorkerPopupSession, AnOpenMapKeepsTheBarnsPopupShut) {
+    StartFarm(R"({"ID":"Barn_0_0"})");
+    GameObject::Instantiate(Resources::Load<GameObject>("Prefabs/MiniMap"));
+    Step();
+    MiniMapController* map = MiniMapController::Instance();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(ui->TravelTransitionImage(), map->TravelTransitionImage.get()) << "the game has one fade image";
+    map->SetVisible(true, "Button");
+    barn->Interact(gc->Player.get());
+    EXPECT_FALSE(ui->IsWorkerPopupOpen());
+    EXPECT_TRUE(map->IsActive());
+    map->OnClick_Close();
+    barn->Interact(gc->Player.get());
+    EXPECT_TRUE(ui->IsWorkerPopupOpen());
 }
 
 TEST_F(WorkerPopupSession, AdGatesComeEveryFifthLevelAndAWatchedAdUpgradesForFree) {

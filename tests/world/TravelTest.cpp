@@ -21,6 +21,7 @@
 #include "engine/input/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/resources/Resources.h"
 #include "engine/time/Time.h"
 #include "engine/ui/Image.h"
@@ -35,6 +36,10 @@
 #include "world/ColorPickerScript.h"
 #include "world/Merchand.h"
 #include "world/Parcel.h"
+#include "characters/PetController.h"
+#include "monetization/AdPopups.h"
+#include "world/KaeporaGaebora.h"
+#include "world/SpecialPNJ.h"
 #include "world/Producers.h"
 #include "world/Travel.h"
 #include "world/World.h"
@@ -280,7 +285,10 @@ TEST_F(Travel, TheSeaplaneFliesToIslandOneWhoseOwnRecordStartsAndTheMapBringsThe
 TEST_F(Travel, SkippingTheFlightLandsAsTheEndOfTheFlightDoes) {
     Hydravion* plane = wc->CurrentWorld()->SectionFinalRef->Plane.get();
     ASSERT_NE(plane, nullptr);
+    gc->SetPet("Cat");
+    ASSERT_TRUE(gc->Pet1);
     plane->Travel();
+    EXPECT_FALSE(gc->Pet1) << "no pet in the plane";
     Button* skip = MiniMapController::Instance()->TapToSkipButton.get();
     ASSERT_TRUE(StepUntil([&] { return skip->gameObject()->activeSelf(); }, 2)) << "the skip button shows in flight";
     skip->Press();
@@ -290,6 +298,10 @@ TEST_F(Travel, SkippingTheFlightLandsAsTheEndOfTheFlightDoes) {
     Step(30);
     EXPECT_EQ(Time::timeScale(), 1.0f);
     EXPECT_TRUE(player->VisualRoot->gameObject()->activeSelf());
+    // The cat is back, beside the farmer on the new island, and the player's switch was never lost.
+    ASSERT_TRUE(gc->Pet1);
+    EXPECT_LT(Vector3::Distance(gc->Pet1->transform()->position(), player->transform()->position()), 3);
+    EXPECT_TRUE(Save().SeePets);
 }
 
 // ---- what holds a change back ----
@@ -412,6 +424,21 @@ TEST(SectionFinalOwl, TheOwlComesOncePerStayForAFarmerWhoCannotPayTheNextBridgeP
     }
 }
 
+TEST_F(Travel, AFarmerStuckAtTheNextBridgeParcelGetsTheOwlOncePerStay) {
+    NearlyCompleteIslandZero(HugeNumber(0));
+    SectionFinal* fin = wc->CurrentWorld()->SectionFinalRef.get();
+    Parcel* before = fin->LockedParcels[5].get();
+    Parcel* next = fin->NextBridgeParcel();
+    ASSERT_TRUE(before && next);
+    EXPECT_FALSE(SectionFinal::IsOwlPresent());
+    player->transform()->SetPosition(before->transform()->position());
+    ASSERT_TRUE(StepUntil([&] { return gc->CurrentOwl() != nullptr; }, 1)) << "the owl is called";
+    EXPECT_TRUE(fin->IsInFinalSection());
+    EXPECT_EQ(gc->CurrentOwl()->Parcel.get(), next);
+    EXPECT_EQ(gc->CurrentOwl()->message(), "OwlMsgFinal");
+    EXPECT_TRUE(SectionFinal::IsOwlPresent());
+}
+
 // ---- the map ----
 
 TEST_F(Travel, TheMapFilesTheIslandsTilesAndOffersBoatsOnlyBetweenTwoBoughtDocks) {
@@ -450,12 +477,52 @@ TEST_F(Travel, TheMapFilesTheIslandsTilesAndOffersBoatsOnlyBetweenTwoBoughtDocks
 
     // The boat trip: the farmer lands beside the other dock and the map closes.
     int to = wc->GetSectionIndexForX(docks[1]->transform()->position().x);
+    gc->SetPet("Dog");
+    ASSERT_TRUE(gc->Pet2);
     map->Travel(to);
     map->Travel(0);  // ignored during the trip
     ASSERT_TRUE(StepUntil([&] { return !map->IsActive() && !map->IsTravelling(); }, 2));
     Vector3 at = player->transform()->position(), dock = docks[1]->transform()->position();
     EXPECT_NEAR(at.x, dock.x - 0.8f, 0.5f);
     EXPECT_NEAR(at.z, dock.z + 3, 0.5f);
+    EXPECT_LT(Vector3::Distance(gc->Pet2->transform()->position(), at), 3) << "the dog came on the boat";
+}
+
+TEST_F(Travel, TheOpenMapStopsNormalPlayAndGivesWayToTheRainAndBonusesButNotToItsPopup) {
+    MiniMapController* map = MiniMapController::Instance();
+    ASSERT_TRUE(GameController::IsInNormalGameplay());
+    map->SetVisible(true, "Button");
+    EXPECT_FALSE(GameController::IsInNormalGameplay());
+    map->OnClick_Close();
+    EXPECT_TRUE(GameController::IsInNormalGameplay());
+
+    // The rain closes the map and leaves it working: it opens again afterwards.
+    map->SetVisible(true, "Button");
+    gc->StartRain();
+    EXPECT_FALSE(map->IsActive());
+    EXPECT_TRUE(map->gameObject()->activeInHierarchy());
+    StepSeconds(1);
+    // While the rain's popup is up the map does not open over it.
+    GameObject* rainPopup = GameObject::Create("PopupRain");
+    rainPopup->AddComponent<PopupRain>();
+    map->SetVisible(true, "Button");
+    EXPECT_FALSE(map->IsActive());
+    rainPopup->SetActive(false);
+    map->SetVisible(true, "Button");
+    EXPECT_TRUE(map->IsActive());
+    Object::Destroy(rainPopup);
+
+    // A special character's tile shows its own picture.
+    int specials = 0;
+    for (Parcel* p : wc->Parcels) {
+        if (!p->SpecialPNJ || !p->MiniMapCell) continue;
+        MiniMapCell* cell = p->MiniMapCell->GetComponent<MiniMapCell>();
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(MiniMapCell::LookOf(*p), MiniMapCell::Look::Special);
+        EXPECT_EQ(cell->IconSprite->sprite(), p->SpecialPNJ->MinimapPicto);
+        ++specials;
+    }
+    EXPECT_GT(specials, 0);
 }
 
 TEST_F(Travel, ADragOverTheOpenMapScrollsItSidewaysWithinItsBounds) {
