@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "engine/math/AsciiText.h"
+#include "engine/services/BackgroundWriter.h"
 
 namespace farm::game_manager_detail {
 
@@ -34,6 +35,7 @@ void RunStep(const char* name, const std::function<void()>& step) {
 }
 
 bool SetAsideDamaged(const std::filesystem::path& path, bool move) {
+    engine::BackgroundWriter::WaitFor(path);  // never moved from under a write
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return true;  // nothing left to keep
     for (int n = 0; n < MAX_DAMAGED_COPIES; ++n) {

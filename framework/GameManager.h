@@ -292,6 +292,7 @@ private:
     }
     bool HasBackup() const {
         std::optional<std::filesystem::path> path = JSONUtils::DataPath(SaveFile + ".bak");
+        if (path) engine::BackgroundWriter::WaitFor(*path);
         std::error_code ec;
         return path && std::filesystem::exists(std::filesystem::symlink_status(*path, ec));
     }

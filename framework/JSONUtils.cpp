@@ -60,6 +60,8 @@ std::optional<std::string> JSONUtils::ReadText(std::string_view filePath) {
     engine::Log::Message("JSON> Loading " + std::string(filePath));
     std::optional<std::filesystem::path> path = DataPath(filePath);
     if (!path) return std::nullopt;
+    // A write under way may be between its two renames, when the file is briefly not there.
+    engine::BackgroundWriter::WaitFor(*path);
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::symlink_status(*path, ec))) {
         engine::Log::Message("JSON> File not found " + std::string(filePath));
