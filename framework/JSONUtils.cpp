@@ -19,18 +19,30 @@ std::optional<std::filesystem::path> JSONUtils::DataPath(std::string_view fileNa
     return dir / std::string(fileName);
 }
 
-bool JSONUtils::WriteText(std::string_view text, std::string_view filePath, bool keepBackup) {
-    std::optional<std::filesystem::path> path = DataPath(filePath);
-    if (!path) return false;
-    if (text.size() > MAX_DOCUMENT_BYTES) {
-        engine::Log::Error("JSON> Could not write " + std::string(filePath) + ": " + TooLarge(text.size()));
-        return false;
+namespace {
+// Where a document is written and its backup; nothing (logged) for a refused name or a text past the cap.
+struct WriteTarget {
+    std::filesystem::path path, backup;
+};
+std::optional<WriteTarget> TargetOf(std::string_view text, std::string_view filePath, bool keepBackup) {
+    std::optional<std::filesystem::path> path = JSONUtils::DataPath(filePath);
+    if (!path) return std::nullopt;
+    if (text.size() > JSONUtils::MAX_DOCUMENT_BYTES) {
+        engine::Log::Error("JSON> Could not write " + std::string(filePath) + ": " + JSONUtils::TooLarge(text.size()));
+        return std::nullopt;
     }
-    std::filesystem::path backup;
-    if (keepBackup) backup = std::filesystem::path(*path) += ".bak";
+    WriteTarget target{*path, {}};
+    if (keepBackup) target.backup = std::filesystem::path(*path) += ".bak";
+    return target;
+}
+}  // namespace
+
+bool JSONUtils::WriteText(std::string_view text, std::string_view filePath, bool keepBackup) {
+    std::optional<WriteTarget> target = TargetOf(text, filePath, keepBackup);
+    if (!target) return false;
     std::string error;
-    if (!engine::ReplaceFile(*path, text, backup, MAX_DOCUMENT_BYTES, &error)) {
-        engine::Log::Error("JSON> Could not write " + path->string() + ": " + error);
+    if (!engine::ReplaceFile(target->path, text, target->backup, MAX_DOCUMENT_BYTES, &error)) {
+        engine::Log::Error("JSON> Could not write " + target->path.string() + ": " + error);
         return false;
     }
     if (!error.empty()) engine::Log::Warning("JSON> Could not keep a backup of " + std::string(filePath) + ": " + error);
@@ -39,16 +51,10 @@ bool JSONUtils::WriteText(std::string_view text, std::string_view filePath, bool
 
 bool JSONUtils::WriteTextInBackground(std::string text, std::string_view filePath, bool keepBackup,
                                       engine::BackgroundWriter::FailureHandler onFailure) {
-    std::optional<std::filesystem::path> path = DataPath(filePath);
-    if (!path) return false;
-    if (text.size() > MAX_DOCUMENT_BYTES) {
-        engine::Log::Error("JSON> Could not write " + std::string(filePath) + ": " + TooLarge(text.size()));
-        return false;
-    }
-    std::filesystem::path backup;
-    if (keepBackup) backup = std::filesystem::path(*path) += ".bak";
+    std::optional<WriteTarget> target = TargetOf(text, filePath, keepBackup);
+    if (!target) return false;
     engine::BackgroundWriter::Write(
-        *path, std::move(text), backup, MAX_DOCUMENT_BYTES,
+        target->path, std::move(text), target->backup, MAX_DOCUMENT_BYTES,
         [onFailure = std::move(onFailure)](const std::filesystem::path& written, const std::string& why) {
             engine::Log::Error("JSON> Could not write " + written.string() + ": " + why);
             if (onFailure) onFailure(written, why);

@@ -141,8 +141,11 @@ public:
         }
     }
 
-private:
+public:
+    // The message for a text of `bytes` past MAX_DOCUMENT_BYTES.
     static std::string TooLarge(size_t bytes);
+
+private:
     // The top's shape checked, then `read` run while bad values are skipped; those logged and counted.
     static size_t ReadChecked(bool topIsObject, const char* topTypeName, const engine::reflect::Type* type,
                               std::string_view source, const std::function<void()>& read);
