@@ -33,7 +33,8 @@ using engine::GameObject;
 bool GameController::IsInNormalGameplay() {
     GameController* gc = Instance();
     PlayerController* player = gc ? gc->Player.get() : nullptr;
-    return player && !player->IsFreeze && !gc->IsInMiniGame;
+    GameObject* map = gc ? gc->Minimap.get() : nullptr;
+    return player && !player->IsFreeze && !gc->IsInMiniGame && !(map && map->activeSelf());
 }
 
 // ---- Switches ----

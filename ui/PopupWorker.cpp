@@ -242,7 +242,7 @@ void PopupWorker::Awake() {
 bool PopupWorker::Open(Barn* barn) {
     GameController* gc = GameController::Instance();
     PlayerController* farmer = gc ? gc->Player.get() : nullptr;
-    if (!barn || !farmer || farmer->IsFreeze || gc->IsInMiniGame) return false;
+    if (!barn || !GameController::IsInNormalGameplay()) return false;
     gameObject()->SetActive(true);
     farmer->ReleaseStick();
     _barn = Ref<Barn>(barn);
@@ -396,8 +396,10 @@ void PopupWorker::OnUpgradeButtonClicked(int i) {
 
 void PopupWorker::OnSkinButtonClicked(int i) {
     if (i == 3) return;
-    // The skin selector comes with the shop's skins panel; until then the shop opens.
-    if (UIController* ui = UIController::Instance()) ui->OpenShop();
+    Barn* barn = _barn.get();
+    HumanController* worker =
+        barn && i < static_cast<int>(barn->Workers.size()) ? dynamic_cast<HumanController*>(barn->Workers[i].get()) : nullptr;
+    if (UIController* ui = UIController::Instance()) ui->OpenShop(3, worker);
 }
 
 // ------------------------------------------------------------------------------------------------ 7. the HUD's door
