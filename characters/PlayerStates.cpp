@@ -9,6 +9,7 @@
 #include "engine/render/RenderTweens.h"
 #include "engine/services/Log.h"
 #include "engine/tween/TransformTweens.h"
+#include "farm/GameController.h"
 #include "framework/FarmSoundManager.h"
 #include "ui/SkinsLoader.h"
 
@@ -98,6 +99,7 @@ void PlayerController::SetBikeState(bool state) {
         if (skin->BikeSpeed) skin->BikeSpeed->SetActive(state);
     }
     _onBike = state;
+    GameController::ShowBikeButtonState(state);
     if (state) {
         if (IsWorking()) FieldTool = ToolState::Null;
         SetAnimState(AnimState::Biking, false);

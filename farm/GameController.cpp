@@ -401,7 +401,10 @@ void GameController::OnApplicationPause(bool pause) {
     GameManagerBase::OnApplicationPause(pause);
     // Android may end a backgrounded game without a quit: what changed since the last save is written now.
     if (pause && IsGameInitialized()) SaveGame();
-    if (!pause) UpdateNextPigSpawn();
+    if (!pause) {
+        UpdateNextPigSpawn();
+        TryShowRecapPopUp();
+    }
 }
 
 void GameController::OnApplicationQuit() {

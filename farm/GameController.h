@@ -16,6 +16,7 @@
 //   GameControllerOwl.cpp        the unlockable parcels, the cheapest one and the owl guide
 //   GameControllerMiniGames.cpp  the running mini-game: its start and end, the close button, debug commands
 //   GameControllerFishing.cpp    the island's one fishing school and the spot that shows it
+//   GameControllerWiring.cpp     the popups' rewarded-ad hooks and the recap's opening, set at start-up
 // The super-farmer boost's manager is its own object (SuperFarmer.h), made at start-up.
 // Its tuning fields are registered by name (GameControllerRegistration.cpp) so that the scene prefab and
 // the remote configuration's patches can set them.
@@ -431,8 +432,6 @@ public:
     using AdCompleteCallback = std::function<void(bool success)>;
     // The passing animals' templates; made from the island's pig when the prefab names none.
     engine::Ref<engine::GameObject> PigPrefab, UnicornPrefab;
-    // The fishing mini-game's fish templates, one per fish it puts in the water (0: the rare fish).
-    static inline std::vector<int> FishIndex{2, 2, 2, 1, 1, 0};
     // Ads, offers and ad-gated tools wait for the end of the tutorial.
     bool ShouldMonetize() const;
     bool UseAdGates() const { return AdGatesFrequency > 0; }
@@ -515,9 +514,13 @@ public:
     void ThrowHCPackGems(int amount);
     // No prompt waits and no popup, shop or mini-game is showing: a prompt may open now.
     bool IsClearForPrompt() const;
+    // The HUD's bike button (GameControllerWiring.cpp): its picture follows the farmer on or off the bike,
+    // its colour whether the player has a bike (bought, VIP, trial or rental).
+    static void ShowBikeButtonState(bool onBike);
+    static void RefreshBikeButton();
 
     // ---- Haptics, HUD switches, the skin cut-scene, debug hooks (GameControllerHooks.cpp) ----
-    // The player can act: the farmer exists and is not frozen, and no mini-game runs.
+    // The player can act: the farmer exists and is not frozen, no mini-game runs and the mini-map is closed.
     static bool IsInNormalGameplay();
     static inline bool CreaMode = false;
     void SetVIPDioramaState(bool state);
@@ -548,6 +551,8 @@ public:
 private:
     void InitAds();
     void RegisterAdCommands();
+    // The popups' rewarded-ad and shop hooks, pointed at the ads facade and the HUD.
+    void InitMoneyWiring();
     // Ends a rain that is still falling at once (a travel, a reload).
     void CutRain();
     engine::GameObject* PassingAnimalTemplate(bool rare);

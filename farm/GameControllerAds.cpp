@@ -24,6 +24,7 @@
 #include "framework/FarmSoundManager.h"
 #include "monetization/AdPopups.h"
 #include "monetization/AdsManager.h"
+#include "minigames/MiniGameFishing.h"
 #include "platform/PublisherSdk.h"
 #include "ui/ToolBox.h"
 #include "ui/TutoManager.h"
@@ -74,6 +75,7 @@ void GameController::InitAds() {
         }
         gc->ShowAdUX(true, text, placement, std::move(done));
     };
+    InitMoneyWiring();
     RegisterAdCommands();
     RefreshAdptativeMonetizationValue();
     RefreshAdptativeMonetizationIntensity();
@@ -102,6 +104,7 @@ void GameController::CheckAdEvents() {
                  !(Minimap && Minimap->activeSelf()) && !WaitingToTryToPromptCloudSave && !_raining;
     if (clear && save) {
         if (TryShowingRating(false)) return;
+        if (TryShowStarterPackPopup()) return;
         bool freeRain = save->IsFreeRainActive();
         AdsManager* ads = AdsManager::Instance();
         WorldController* world = WorldController::Instance();
@@ -273,25 +276,25 @@ void GameController::ApplyAdaptativeMonetizationValue() {
     auto dropLine = [] { Log::Message("AMV change, Drop Bonus Multiplier set to " + Percent(BonusDropMultiplier) + "%"); };
     switch (RVState()) {
         case RVStates::Default:
-            FishIndex = {2, 2, 2, 1, 1, 0};
+            MiniGameFishing::FishIndex = {2, 2, 2, 1, 1, 0};
             BonusDropMultiplier = 1;
             Log::Message("AMV change, Drop Bonus Multiplier set to 100%");
             break;
         case RVStates::SoftRVPush:
-            FishIndex = {2, 2, 1, 1, 0, 0};
+            MiniGameFishing::FishIndex = {2, 2, 1, 1, 0, 0};
             BonusDropMultiplier = static_cast<float>(dvr.SOFT_PUSH_GOLD_RV_MULTIPLIER);
             Log::Message("AMV change, Now there are two rare fishes by fishing spot");
             dropLine();
             break;
         case RVStates::HardRVPush:
-            FishIndex = {2, 1, 1, 0, 0, 0};
+            MiniGameFishing::FishIndex = {2, 1, 1, 0, 0, 0};
             BonusDropMultiplier = static_cast<float>(dvr.HARD_PUSH_GOLD_RV_MULTIPLIER);
             InterstitalTimingMultiplier = static_cast<float>(dvr.FIRST_IV_MULTIPLIER);
             Log::Message("AMV change, Now there are three rare fishes by fishing spot");
             dropLine();
             break;
         case RVStates::ALotMoreIV:
-            FishIndex = {2, 1, 1, 0, 0, 0};
+            MiniGameFishing::FishIndex = {2, 1, 1, 0, 0, 0};
             BonusDropMultiplier = static_cast<float>(dvr.HARD_PUSH_GOLD_RV_MULTIPLIER);
             InterstitalTimingMultiplier = static_cast<float>(dvr.SECOND_IV_MULTIPLIER);
             Log::Message("AMV change, Interstital cooldown reduce by " + Percent(InterstitalTimingMultiplier) + "%");

@@ -114,6 +114,8 @@ void GameController::OnWorldLoaded(World* world) {
         if (p && p->IsLocked && p->ShouldShowParcel()) _unlockableParcels.push_back(p);
     _cheapestParcel = {};
     RefreshCheapestParcel();
+    // The welcome back waits for an island.
+    TryShowRecapPopUp();
 }
 
 void GameController::ApplyEconomyModifiers(World* world) {

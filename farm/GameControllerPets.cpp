@@ -193,6 +193,7 @@ void GameController::StartBikeTrial() {
     save->BikeTrialRemainingSeconds = BikeTrialDurationHours * 3600.0;
     Track("BikeTrial:Try", save);
     SaveGame();
+    RefreshBikeButton();
 }
 
 void GameController::StartBikeRental() {
@@ -202,6 +203,7 @@ void GameController::StartBikeRental() {
     save->BikeTrialRemainingSeconds = BikeRentalHours * 3600.0;
     Track("BikeTrial:Rent", save);
     SaveGame();
+    RefreshBikeButton();
 }
 
 void GameController::ResetAnimalTrial() {
@@ -257,6 +259,7 @@ void GameController::OnBikeTrialEnded() {
     PlayerController* farmer = Player.get();
     if (farmer && !(save && save->VIPSubscription)) farmer->SetBikeState(false);
     if (farmer) farmer->SaveBikeState();
+    RefreshBikeButton();
 }
 
 }  // namespace farm

@@ -23,6 +23,7 @@
 #include "monetization/Offers.h"
 #include "monetization/Shop.h"
 #include "online/AnalyticsManager.h"
+#include "ui/PopUpRecap.h"
 #include "ui/TutoManager.h"
 #include "ui/UIController.h"
 #include "world/WorldController.h"
@@ -123,7 +124,8 @@ int GameController::BreakPiggyBank() {
 
 bool GameController::IsClearForPrompt() const {
     FarmSave* save = GameSave();
-    if (!save || !save->TutoFinished || IsInMiniGame || WaitingToTryToPromptCloudSave || _waitingToOpenUnlockSkinTuto)
+    if (!save || !save->TutoFinished || !IsInNormalGameplay() || WaitingToTryToPromptCloudSave ||
+        _waitingToOpenUnlockSkinTuto)
         return false;
     UIController* ui = UIController::Instance();
     if (ui && (ui->IsPopupOpened() || ui->IsShopOpened())) return false;
@@ -196,9 +198,9 @@ void GameController::TryShowRecapPopUp() {
     WorldController* wc = WorldController::Instance();
     WorldSave* world = save->CurrentWorld();
     if (!wc || !world) return;
-    float barns = wc->GetBarnsFullnessRatio(), trees = wc->GetTreeFulnessRatio(), animals = wc->GetAnimalFulnessRatio();
-    if (!(Clock::Now() - world->LastSavedTime > TimeSpan::FromSeconds(SecondsBetweenRecapPopup))) return;
-    if (barns <= 0.25f && trees <= 0.25f && animals <= 0.25f) return;
+    const PopUpRecap::Shares shares = PopUpRecap::CurrentShares(wc);
+    if (!PopUpRecap::IsDue(world->LastSavedTime, Clock::Now(), SecondsBetweenRecapPopup, shares)) return;
+    const float barns = shares.barns, trees = shares.trees, animals = shares.animals;
     ++_recapRoutinesWaiting;
     engine::Routines::Start(this, [](GameController* gc, float b, float t, float a) -> engine::Routine {
         for (;;) {

@@ -16,6 +16,7 @@
 #include "farm/GameController.h"
 #include "framework/LocalizationManager.h"
 #include "monetization/AdsManager.h"
+#include "monetization/IAPHandler.h"
 #include "platform/PublisherAds.h"
 #include "ui/HudArt.h"
 #include "ui/UIController.h"
@@ -234,7 +235,20 @@ void RVLoadingButton::StopTimer() {
 
 // ----------------------------------------------------------------------------------------- 4. PopupRain
 
-void PopupRain::Awake() { _instance = this; }
+void PopupRain::Awake() {
+    _instance = this;
+    if (PBHelper) return;
+    PBHelper = std::make_shared<platform::ProductButton>();
+    PBHelper->SetProductId(FREE_RAIN_SKU);
+    Ref<PopupRain> self(this);
+    PBHelper->ProductFetched.push_back([self](const platform::StoreProduct& p) {
+        if (PopupRain* popup = self.get(); popup && popup->PriceText)
+            popup->PriceText->SetText(TrelliskExtensionMethods::CorrectPriceString(&p));
+    });
+    PBHelper->PurchaseSucceeded.push_back([self](const platform::StoreProduct&) {
+        if (PopupRain* popup = self.get(); popup && popup->IAPButtonRoot) popup->IAPButtonRoot->SetActive(false);
+    });
+}
 
 void PopupRain::OnDestroy() {
     PopUp::OnDestroy();
@@ -250,8 +264,11 @@ void PopupRain::Open() {
     _free = save && save->IsFreeRainActive();
     if (Message) Message->SetText(Loc(_free ? "RainPopUpFreeMsg" : "RainPopUpMsg"));
     if (HCGainText) HCGainText->SetText("+" + std::to_string(gc ? gc->IVHCGainAmount : 0));
-    // The free-rain offer comes with the store's product button, which the shop wires (none yet).
-    if (IAPButtonRoot) IAPButtonRoot->SetActive(false);
+    const bool offer = save && !save->FreeRain && !save->VIPSubscription &&
+                       engine::Application::internetReachability() !=
+                           engine::Application::NetworkReachability::NotReachable;
+    if (IAPButtonRoot) IAPButtonRoot->SetActive(offer);
+    if (offer && PBHelper && !PBHelper->Product) PBHelper->Fetch();
     _clickableDelay.Kill();
     _clickableDelay = Tweens::DelayedCall(0.5f, [this] { _clickable = true; }, true).SetLink(gameObject());
 }
@@ -276,6 +293,10 @@ void PopupRain::OnLetsGrowButtonClicked() {
         gc->StopRain();
     }
     Close();
+}
+
+void PopupRain::OnBuyButtonClicked() {
+    if (PBHelper) PBHelper->StartPurchase();
 }
 
 // ----------------------------------------------------------------------------------------- 5. AdOverlay
@@ -414,11 +435,11 @@ void BuildAdScreens(GameObject* canvas, Transform* popupRoot) {
         Place(gem->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {-70, 10}, {80, 80});
         Button("LetsGrowButton", card->transform(), Loc("LetsGrow"), green, roundButton, {0, -170}, {560, 140},
                [popup] { popup->OnLetsGrowButtonClicked(); });
-        GameObject* iap = CreateUIObject("IAPButtonRoot", card->transform());
-        Place(iap, {0.5f, 0}, {0.5f, 0}, {0, -60}, {600, 90});
-        popup->IAPButtonRoot = iap;
-        popup->PriceText = Label("Price", iap->transform(), "", 40, Color::white());
-        iap->SetActive(false);
+        CustomButton* buy = Button("IAPButtonRoot", card->transform(), "", Color(0.2f, 0.55f, 0.85f, 1), roundButton,
+                                   {0, -340}, {600, 90}, [popup] { popup->OnBuyButtonClicked(); });
+        popup->IAPButtonRoot = buy->gameObject();
+        popup->PriceText = buy->LabelText;
+        buy->gameObject()->SetActive(false);
         root->SetActive(false);
     }
     // The stand-in's ad, above everything (the window only: headless, no one watches).

@@ -2,7 +2,7 @@
 //   AdButton        a CustomButton whose action runs only after its ad (clickable while one is ready)
 //   PopUpAd         the full-screen offer: watch an ad for a bonus (passing animals, bonus items)
 //   RVLoadingButton a button that waits a few seconds, counting down, for a rewarded video to be ready
-//   PopupRain       the rain popup: its message, the gems of the rain and the grow button
+//   PopupRain       the rain popup: its message, the gems of the rain, the grow button and free rain's offer
 //   AdOverlay       the publisher stand-in's ad on screen (countdown, close button) and the banner strip
 // BuildAdScreens makes the two popups and the overlay under the UI root.
 //
@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/core/Component.h"
@@ -19,6 +20,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "framework/PopUp.h"
+#include "platform/Store.h"
 #include "ui/CustomButton.h"
 
 namespace farm {
@@ -115,11 +117,17 @@ public:
     ENGINE_COMPONENT(PopupRain)
     static PopupRain* Instance() { return _instance; }
 
+    static constexpr const char* FREE_RAIN_SKU = "com.quorvane.orchavell.freerain";
+
     engine::Ref<engine::Text> Message, HCGainText, PriceText;
     engine::Ref<engine::GameObject> IAPButtonRoot;
+    // The store's button of the free-rain product: its price shows in PriceText.
+    std::shared_ptr<platform::ProductButton> PBHelper;
 
     void Open();
     void OnLetsGrowButtonClicked();
+    // The purchase button: buys free rain (the goods come with the store's report).
+    void OnBuyButtonClicked();
     void CloseWithBackButton() override { OnLetsGrowButtonClicked(); }
     // Closes without letting the rain end (the rain was cut short).
     void Dismiss() { Close(); }

@@ -269,8 +269,11 @@ void IAPHandler::ApplyVIP() {
     if (!save || !gc) return;
     save->VIPSubscription = true;
     gc->SaveGame();
-    save->UnlockPet("Parrot");
-    if (save->SeePets) save->FlyingPet = "Parrot";
+    gc->UnlockPet("Parrot");
+    if (save->SeePets) {
+        save->FlyingPet = "Parrot";
+        gc->SetFlyingPet("Parrot");
+    }
     gc->ApplyBigBarns(true);
     if (VIPPopUp* vip = HudPart<VIPPopUp>(); vip && vip->IsOpened()) vip->OnCloseButtonClicked();
     if (ButtonBike* bike = HudPart<ButtonBike>()) bike->RefreshVisual();
@@ -283,10 +286,16 @@ bool IAPHandler::ValidatePurchase(const std::string& rawName, bool fromStart) {
     FarmSave* save = GameController::GameSave();
     if (!gc || !save || name.empty()) return false;
     auto is = [&name](const ProductData& p) { return !p.Name.empty() && p.Name == name; };
-    auto pet = [save](const char* id, bool slot1) {
-        save->UnlockPet(id);
+    // The bought pet walks beside the farmer at once; hidden pets are shown again with it.
+    auto pet = [save, gc](const char* id, bool slot1) {
+        gc->UnlockPet(id);
         (slot1 ? save->Pet1 : save->Pet2) = id;
-        save->SeePets = true;
+        if (!save->SeePets)
+            gc->SetSeePets(true);
+        else if (slot1)
+            gc->SetPet1(id, false);
+        else
+            gc->SetPet2(id, false);
     };
     auto superFarmerShow = [] {
         GameController* c = GameController::Instance();

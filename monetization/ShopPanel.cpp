@@ -113,11 +113,14 @@ void ShopPanel::Open(int panelIndex, HumanController* skinOwner) {
     Show(ScrollView_HC, panelIndex == 1);
     Show(ScrollView_SC, panelIndex == 2);
     Show(BGFade, panelIndex < 3);
+    UIController* ui = UIController::Instance();
     if (panelIndex == 1 || panelIndex == 2) {
+        if (ui) ui->CloseSkinScreen();
         Refresh();
     } else if (panelIndex == 3) {
-        // The skins' carousel is the skin screen's; the panel stays as it is until it comes.
+        if (ui) ui->OpenSkinScreen(skinOwner);
     } else {
+        if (ui) ui->CloseSkinScreen();
         if (Layouts.empty() || _layoutIDLoaded == 0) return;
         LoadLayout(Layouts[static_cast<size_t>(LayoutFor(gc ? gc->ShopLayoutIndex : 0, static_cast<int>(Layouts.size())))]);
         Refresh();
@@ -158,6 +161,7 @@ void ShopPanel::ChangePanel(int panelIndex) {
 void ShopPanel::Close() {
     IsOpened = false;
     gameObject()->SetActive(false);
+    if (UIController* ui = UIController::Instance()) ui->CloseSkinScreen();
     GameController* gc = GameController::Instance();
     if (gc && gc->Player) {
         gc->Player->UnFreeze();

@@ -398,8 +398,10 @@ void PopupWorker::OnUpgradeButtonClicked(int i) {
 
 void PopupWorker::OnSkinButtonClicked(int i) {
     if (i == 3) return;
-    // The skin selector comes with the shop's skins panel; until then the shop opens.
-    if (UIController* ui = UIController::Instance()) ui->OpenShop();
+    Barn* barn = _barn.get();
+    HumanController* worker =
+        barn && i < static_cast<int>(barn->Workers.size()) ? dynamic_cast<HumanController*>(barn->Workers[i].get()) : nullptr;
+    if (UIController* ui = UIController::Instance()) ui->OpenShop(3, worker);
 }
 
 // ------------------------------------------------------------------------------------------------ 7. the HUD's door

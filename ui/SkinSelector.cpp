@@ -354,8 +354,7 @@ void SkinSelector::Update() {
 void SkinSelector::OpenShop(int panel, HumanController* owner) {
     UIController* ui = UIController::Instance();
     if (!ui) return;
-    ui->OpenShop();
-    if (panel == 3) ui->OpenSkinScreen(owner);
+    ui->OpenShop(panel, owner);
 }
 
 void SkinSelector::UnlockRandom() {

@@ -57,8 +57,7 @@ public:
     // Takes the booth it films: its "SkinRoot" child holds the slots, its camera draws into View.
     void UseBooth(engine::GameObject* booth);
 
-    // Opens the shop on a panel for an owner. Until the shop has panels of its own, the skins panel (3) is
-    // the shop with this tab open and the others are the shop alone.
+    // Opens the shop on a panel for an owner; the skins panel (3) shows this carousel for the owner.
     static void OpenShop(int panel, HumanController* owner);
 
     // ---- The carousel's rules: x is SkinRoot's local x, S the spacing, n the slots, L = S x (n - 1) ----

@@ -21,9 +21,12 @@
 #include "monetization/AdPopups.h"
 #include "monetization/AdsEventListener.h"
 #include "monetization/AdsManager.h"
+#include "minigames/MiniGameFishing.h"
 #include "online/AnalyticsManager.h"
 #include "platform/PublisherAds.h"
 #include "platform/PublisherSdk.h"
+#include "ui/PopUpRecap.h"
+#include "ui/PopupWorker.h"
 #include "ui/ToolBox.h"
 #include "ui/UIController.h"
 #include "world/WorldController.h"
@@ -278,13 +281,13 @@ TEST_F(AdsSession, TheValueTablesApplyOnlyWhenTheRemoteSwitchIsOn) {
     Doc().RVState = 3;
     gc->ApplyAdaptativeMonetizationValue();
     EXPECT_FLOAT_EQ(gc->InterstitalTimingMultiplier, 1.8f);
-    EXPECT_EQ(GameController::FishIndex, (std::vector<int>{2, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(MiniGameFishing::FishIndex, (std::vector<int>{2, 1, 1, 0, 0, 0}));
     EXPECT_FLOAT_EQ(GameController::BonusDropMultiplier, 2);
     Doc().RVState = 0;
     gc->ApplyAdaptativeMonetizationValue();
     EXPECT_FLOAT_EQ(gc->InterstitalTimingMultiplier, 1.8f) << "the lower states keep the multiplier";
     EXPECT_FLOAT_EQ(GameController::BonusDropMultiplier, 1);
-    EXPECT_EQ(GameController::FishIndex, (std::vector<int>{2, 2, 2, 1, 1, 0}));
+    EXPECT_EQ(MiniGameFishing::FishIndex, (std::vector<int>{2, 2, 2, 1, 1, 0}));
 }
 
 TEST(AdaptiveIntensity, IndexesFollowTheWatchedCount) {
@@ -605,6 +608,31 @@ TEST_F(AdScreensSession, APaidGoldenOfferRewardsAndPaysGemsOnlyAfterAWatchedAd) 
     StepSeconds(1);
     EXPECT_EQ(ads.Shows.size(), 2u);
     engine::Application::SetInternetReachability(engine::Application::NetworkReachability::ReachableViaLocalAreaNetwork);
+}
+
+
+// ---- the popups' rewarded ads ----
+
+TEST_F(AdsSession, TheToolBoxTheWorkerPopupAndTheRecapShowTheirAdsThroughTheFacade) {
+    ToolBox* tools = GameObject::Create("Tools")->AddComponent<ToolBox>();
+    Start();
+    using Show = std::function<void(const std::string&, std::function<void(bool)>)>;
+    const std::pair<const char*, Show> seams[] = {{"InterBut_Tree", tools->ShowRewarded},
+                                                  {"AdGate", RewardedAdsSeam::Current().ShowRewarded},
+                                                  {"RecapBarns", PopUpRecap::WatchRewarded}};
+    for (const auto& [placement, show] : seams) {
+        ASSERT_TRUE(show) << placement;
+        for (AdOutcome outcome : {AdOutcome::Skipped, AdOutcome::Completed}) {
+            ads.SetOutcome(AdKind::RewardedVideo, outcome);
+            std::vector<bool> answers;
+            show(placement, [&answers](bool ok) { answers.push_back(ok); });
+            StepSeconds(2);
+            EXPECT_EQ(answers, std::vector<bool>{outcome == AdOutcome::Completed}) << placement;
+            ASSERT_FALSE(ads.Shows.empty());
+            EXPECT_EQ(ads.Shows.back().second, placement);
+        }
+    }
+    EXPECT_EQ(RewardedAdsSeam::Current().IsRewardedAdAvailable(), facade->IsRewardedAdAvailable());
 }
 
 }  // namespace

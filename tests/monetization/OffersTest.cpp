@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/resources/Resources.h"
 #include "engine/services/Application.h"
 #include "engine/ui/Text.h"
 #include "platform/PublisherSdk.h"
 #include "tests/monetization/ShopFixture.h"
+#include "ui/PopUpRecap.h"
+#include "ui/TutoManager.h"
 #include "world/WorldController.h"
 
 namespace farm {
@@ -28,6 +31,8 @@ protected:
         ShopSession::TearDown();
     }
     void StartPlaying() {
+        // Prompts wait for normal play: a farmer who is free to walk.
+        engine::GameObject::Instantiate(engine::Resources::Load<engine::GameObject>("Prefabs/Player"));
         StartShop();
         save()->TutoFinished = true;
         if (GenericSaveBase* doc = gc->GetSave()) doc->InstallTime = Clock::UtcNow();
@@ -328,6 +333,41 @@ TEST_F(Offers, TheRecapWaitsForAClearMomentAfterLongEnoughAway) {
     StepSeconds(0.3);
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(gc->RecapRoutinesWaiting(), 0);
+}
+
+
+TEST_F(Offers, ABreakInPlayPromptsTheStarterPackUnlessTheMiniMapIsOpen) {
+    StartPlaying();
+    // Every tutorial parcel bought: the tutorial is over and ads and offers may come.
+    WorldController::Instance()->UnlockAll();
+    if (TutoManager* tuto = TutoManager::Instance()) tuto->ChoseNextTarget();
+    ASSERT_TRUE(gc->ShouldMonetize());
+    StarterPackPopup* popup = Part<StarterPackPopup>();
+    save()->PlayTime = 901;
+    save()->LastStarterPackPopupPrompt = Clock::Now() - TimeSpan::FromMinutes(1000);
+    if (engine::GameObject* map = gc->Minimap.get()) {
+        map->SetActive(true);
+        EXPECT_FALSE(GameController::IsInNormalGameplay());
+        gc->CheckAdEvents();
+        EXPECT_FALSE(popup->IsOpened()) << "the mini-map is open";
+        map->SetActive(false);
+    }
+    gc->CheckAdEvents();
+    EXPECT_TRUE(popup->IsOpened());
+}
+
+TEST_F(Offers, BackFromTheBackgroundAfterLongEnoughAwayTheHudsRecapOpens) {
+    StartPlaying();
+    WorldController* wc = WorldController::Instance();
+    wc->UnlockAll();
+    AdvanceClock(TimeSpan::FromHours(3));
+    StepSeconds(0.5);
+    save()->CurrentWorld()->LastSavedTime = Clock::Now() - TimeSpan::FromSeconds(1900);
+    ASSERT_TRUE(ui->PopUpRecap);
+    EXPECT_FALSE(ui->PopUpRecap->IsOpened());
+    gc->TestOnPause(false);
+    StepSeconds(0.3);
+    EXPECT_TRUE(ui->PopUpRecap->IsOpened());
 }
 
 }  // namespace

@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include "characters/PetController.h"
+#include "characters/PlayerController.h"
+#include "engine/resources/Resources.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "tests/monetization/ShopFixture.h"
+#include "monetization/AdPopups.h"
+#include "ui/SkinSelector.h"
+#include "ui/UIController.h"
 #include "world/WorldController.h"
 
 namespace farm {
@@ -223,6 +229,85 @@ TEST_F(ShopSession, ASoftCurrencyCardSellsMinutesOfIncomeForHardCurrency) {
     EXPECT_EQ(save()->HCBalance, 0);
     EXPECT_EQ(gc->CurrencyAmount(), before + gain) << "the money comes at once";
     EXPECT_FALSE(shop->IsOpened);
+}
+
+
+// ---- the shop and the rest of the game ----
+
+class ShopWithFarmer : public ShopSession {
+protected:
+    void StartWithFarmer() {
+        engine::GameObject::Instantiate(engine::Resources::Load<engine::GameObject>("Prefabs/Player"));
+        StartShop();
+        ASSERT_TRUE(gc->Player);
+    }
+};
+
+TEST_F(ShopWithFarmer, ABoughtPetWalksBesideTheFarmerAtOnceAndBringsHiddenPetsBack) {
+    StartWithFarmer();
+    for (const char* pet : {"Cat", "Dog", "Parrot"})
+        gc->PetsPrefab.emplace_back(engine::Resources::Load<engine::GameObject>(std::string("Prefabs/Pets/") + pet));
+    save()->SeePets = false;
+    Buy(Id("cat"));
+    EXPECT_TRUE(save()->SeePets);
+    ASSERT_TRUE(gc->Pet1);
+    EXPECT_EQ(gc->Pet1->ID, "Cat");
+    Buy(Id("dog"));
+    ASSERT_TRUE(gc->Pet2);
+    EXPECT_EQ(gc->Pet2->ID, "Dog");
+    Buy(Id("vipweekly"));
+    ASSERT_TRUE(gc->FlyingPet);
+    EXPECT_EQ(gc->FlyingPet->ID, "Parrot");
+}
+
+TEST_F(ShopWithFarmer, TheSkinsTabShowsItsOwnersCarouselAndEveryOtherTabOrClosingHidesIt) {
+    StartWithFarmer();
+    SkinSelector* skins = ui->SkinScreen.get();
+    ASSERT_TRUE(skins);
+    PlayerController* farmer = gc->Player.get();
+    SkinSelector::OpenShop(3, farmer);
+    EXPECT_TRUE(ui->IsShopOpened());
+    EXPECT_TRUE(skins->opened());
+    EXPECT_EQ(skins->skinOwner(), static_cast<HumanController*>(farmer));
+    for (int panel : {1, 3, 2, 3, 0}) {
+        shop->ChangePanel(panel);
+        EXPECT_EQ(skins->opened(), panel == 3) << panel;
+    }
+    shop->ChangePanel(3);
+    shop->Close();
+    EXPECT_FALSE(skins->opened());
+}
+
+TEST_F(ShopWithFarmer, TheRainPopupSellsFreeRainAtTheStoresPriceOnlyToWhoLacksIt) {
+    StartWithFarmer();
+    BuildAdScreens(ui->gameObject(), ui->PopUpRoot->transform());
+    PopupRain* rain = Part<PopupRain>();
+    ASSERT_TRUE(rain && rain->IAPButtonRoot && rain->PriceText);
+    rain->Open();
+    ASSERT_TRUE(rain->IAPButtonRoot->activeSelf());
+    EXPECT_EQ(rain->PriceText->text(),
+              TrelliskExtensionMethods::CorrectPriceString(platform::Store::Instance().GetProduct(Id("freerain"))));
+    platform::Store::Instance().ScriptedOutcomes = {PurchaseOutcome::Cancelled};
+    rain->OnBuyButtonClicked();
+    EXPECT_FALSE(save()->FreeRain);
+    platform::Store::Instance().ScriptedOutcomes = {PurchaseOutcome::Bought};
+    rain->OnBuyButtonClicked();
+    EXPECT_TRUE(save()->FreeRain);
+    EXPECT_FALSE(rain->IAPButtonRoot->activeSelf());
+    rain->Dismiss();
+    rain->Open();
+    EXPECT_FALSE(rain->IAPButtonRoot->activeSelf()) << "bought already";
+    rain->Dismiss();
+}
+
+TEST_F(ShopWithFarmer, TheBikeButtonShowsWhetherTheFarmerRides) {
+    StartWithFarmer();
+    ButtonBike* bike = Part<ButtonBike>();
+    ASSERT_TRUE(bike && bike->PictoImage);
+    for (bool riding : {true, false}) {
+        gc->Player->SetBikeState(riding);
+        EXPECT_EQ(bike->PictoImage->sprite(), riding ? bike->UnMountPicto : bike->MountPicto) << riding;
+    }
 }
 
 }  // namespace

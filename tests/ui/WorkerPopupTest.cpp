@@ -19,6 +19,7 @@
 #include "tests/ui/HudFixture.h"
 #include "ui/MiniMap.h"
 #include "ui/PopupWorker.h"
+#include "ui/SkinSelector.h"
 #include "ui/TutoManager.h"
 #include "ui/UIController.h"
 #include "world/Barn.h"
@@ -214,6 +215,18 @@ TEST_F(WorkerPopupSession, DuringTheTutorialOnlyTheFirstHireIsOfferedAndTheCapac
     EXPECT_TRUE(Line(3)->MaxedText->activeSelf()) << "the capacity shows as at its top while the tutorial runs";
     EXPECT_FALSE(Line(3)->UpgradeButton->gameObject()->activeSelf());
     EXPECT_FALSE(Line(0)->UpgradeButton->gameObject()->activeSelf()) << "only the hire is offered";
+}
+
+
+TEST_F(WorkerPopupSession, AWorkersSkinButtonOpensTheShopsSkinsTabForThatWorker) {
+    StartFarm(R"({"ID":"Barn_0_0","WorkersUpgradesIndexes":[0,-1,-1]})");
+    barn->Interact(gc->Player.get());
+    ASSERT_TRUE(ui->IsWorkerPopupOpen());
+    Line(0)->OnSKinButtonClicked();
+    EXPECT_TRUE(ui->IsShopOpened());
+    ASSERT_TRUE(ui->SkinScreen);
+    EXPECT_TRUE(ui->SkinScreen->opened());
+    EXPECT_EQ(ui->SkinScreen->skinOwner(), dynamic_cast<HumanController*>(barn->Workers[0].get()));
 }
 
 }  // namespace
