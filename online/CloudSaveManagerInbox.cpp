@@ -108,11 +108,13 @@ void CloudSaveManager::OnInboxRead(platform::CloudResult<std::optional<CloudDocu
             if (cat) {
                 save->UnlockPet("Cat");
                 save->Pet1 = "Cat";
+                controller->SetPet("Cat");  // the cat walks at once
                 queue("YouReceivedIAP");
             }
             if (dog) {
                 save->UnlockPet("Dog");
                 save->Pet2 = "Dog";
+                controller->SetPet("Dog");
                 queue("YouReceivedIAP");
             }
             if (bike) {
@@ -136,6 +138,7 @@ void CloudSaveManager::OnInboxRead(platform::CloudResult<std::optional<CloudDocu
             if (starterPack) {
                 save->UnlockPet("Dog");
                 save->Pet2 = "Dog";
+                controller->SetPet("Dog");
                 removeBanners();
                 save->AnimalLootMultiplier = controller->StarterPackAnimalLootMultiplier;
                 queue("YouReceivedIAP");

@@ -30,6 +30,7 @@
 #include "framework/FarmSoundManager.h"
 #include "framework/LocalizationManager.h"
 #include "online/AnalyticsManager.h"
+#include "online/CloudSaveManager.h"
 #include "ui/CustomButton.h"
 #include "ui/SkinHolder.h"
 #include "ui/UIController.h"
@@ -389,6 +390,7 @@ void SkinSelector::UnlockRandom() {
     if (SkinHolder* holder = _holders.empty() ? nullptr : _holders[_selectedskinIndex].get()) holder->SetLocked(false);
     _unlocking = true;
     gc->SaveGame();
+    if (CloudSaveManager* cloud = CloudSaveManager::Instance()) cloud->TryToSaveToCloud();
     FarmSoundManager* sounds = FarmSoundManager::Instance();
     if (sounds) sounds->MuteMusic();
     Tweens::DelayedCall(0.5f, [] {
