@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/services/Files.h"
 #include "engine/services/Application.h"
 #include "engine/services/Compression.h"
 #include "engine/services/MainThread.h"
@@ -97,8 +98,7 @@ protected:
     }
     FarmSave& Save() { return *GameController::GameSave(); }
     nlohmann::json SavedFile() {
-        std::ifstream in(engine::Application::persistentDataPath() / "save.json");
-        return nlohmann::json::parse(in);
+        return nlohmann::json::parse(engine::ReadFile(engine::Application::persistentDataPath() / "save.json").value_or(""));
     }
     std::string UidOf(const std::string& provider, const std::string& subject) {
         CloudDatabase db(cloudFile.string());
