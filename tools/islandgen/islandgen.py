@@ -299,7 +299,8 @@ def tree_prefab(fruit):
     fields = {"Data": f"@Data/{fruit}Data", "TreeRoot": "#Crown", "FruitRoot": "#Crown/Fruits",
               "SignRoot": "#SignRoot", "ShakeRandomness": 90, "RandomBounceDirection": True,
               "Fruits": [f"#Crown/Fruits/Fruit{i}" for i in range(len(slots))],
-              "MiniGame": "@Prefabs/MiniGames/Tree"}  # tools/minigamegen writes the mini-games
+              "MiniGame": "@Prefabs/MiniGames/Tree",  # tools/minigamegen writes the mini-games
+              "TreeEmptySprite": f"@Sprites/Icons/{fruit}"}  # the shake button shows the fruit it drops
     return node(f"{fruit}Tree", [
         prim("Trunk", "Cylinder", "Trunk", (0, 1.0, 0), (0.5, 1.0, 0.5)),
         crown,
