@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "engine/anim/Animator.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/input/Screen.h"
 #include "engine/render/Material.h"
@@ -197,6 +199,17 @@ TEST_F(FishingSession, AGamePlaysFromTheButtonThroughTheDuelToTheCatchInTheInven
     Play(21);
     FishingSpot* spot = SpotAt(21, 1);
     ASSERT_TRUE(spot->IsReady);
+    // The school idles at the surface: its fish bob and wag under the school's animator.
+    ASSERT_TRUE(spot->School());
+    auto* schoolAnim = spot->School()->GetComponent<Animator>();
+    ASSERT_TRUE(schoolAnim && schoolAnim->isActiveAndEnabled());
+    Transform* fish0 = spot->School()->transform()->GetChild(0);
+    Vector3 restPos = fish0->localPosition();
+    Vector3 rootPos = spot->School()->transform()->position();
+    Play(0.4);
+    EXPECT_GT((fish0->localPosition() - restPos).magnitude(), 1e-3f);
+    EXPECT_LT((fish0->localPosition() - restPos).magnitude(), 0.1f);
+    EXPECT_LT((spot->School()->transform()->position() - rootPos).magnitude(), 1e-5f) << "the school stays put";
     ToolBox* tools = ui->ToolBox.get();
     ASSERT_TRUE(tools && tools->Plain());
     ASSERT_TRUE(tools->IsShowing(tools->Plain())) << "the fishing button shows at a ready spot";

@@ -2,7 +2,8 @@
 of fish it shows, and the fishing game's template (the underwater scenery, the three fish, the hook, the
 line and the splashes), all built from the engine's primitives.
 
-Written to Prefabs/MiniGames/: FishingSpot, FishSchool, MiniGameFishing.
+Written to Prefabs/MiniGames/: FishingSpot, FishSchool, MiniGameFishing; also the school's animator
+(Animators/FishSchool).
 
 A spot stands on a bridge that runs along z: its two bank anchors lie in the water beside the deck, right
 (+x) and left (-x), 0.9 below the sea, so that a school sits just at the surface 2 units in from its
@@ -72,7 +73,23 @@ def school_prefab(h):
                 prim("Tail", "Cube", "FinMediumFish", (0, 0.1, -0.2), (0.05, 0.3, 0.25), rot=(-30, 0, 0)),
             ], active=False),
         ], pos=(x, 0, z), rot=(0, yaw, 0)))
-    return node("FishSchool", fish)
+    return node("FishSchool", fish, comps=[{"type": "Animator",
+                                             "fields": {"runtimeAnimatorController": "@Animators/FishSchool"}}])
+
+
+SCHOOL_SIZE = 4
+
+
+def school_animator():
+    """The school at rest: each fish bobs on the swell and wags from side to side, out of step with the
+    others. Only the fish move: the school's root keeps the place and the turn the spot gives it."""
+    bobs, wags = [], []
+    for i in range(SCHOOL_SIZE):
+        bobs.append({"path": f"Fish{i}", "amplitude": 0.06, "frequency": 0.7 + 0.1 * i, "phase": 0.27 * i})
+        wags.append({"path": f"Fish{i}", "axis": [0, 1, 0], "angle": 18, "frequency": 0.5 + 0.15 * i,
+                     "phase": 0.4 * i})
+    return {"name": "FishSchool", "layers": [{"name": "Base Layer", "defaultState": "Swim", "states": [
+        {"name": "Swim", "length": 4, "loop": True, "motion": {"bob": bobs, "swing": wags}}]}]}
 
 
 def spot_prefab(h):
