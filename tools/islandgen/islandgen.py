@@ -13,7 +13,8 @@ Reads each description (see islands/Island0.txt for the format) and writes, unde
   Animators/Merchant.json    the merchants' keeper: "Idle" and "Happy";
   Materials/Island/*.json    the island's shared colours (the colour presets recolour them);
   Prefabs/MiniGames/*.json   the fishing spot of the bridges, its school and the fishing game (fishing.py);
-  Animators/FishSchool.json  the school's fish idling at the surface (fishing.py).
+  Animators/FishSchool.json  the school's fish idling at the surface (fishing.py);
+  Textures/Caustics/*.png    the frames of the light rippling on the fishing game's seabed (fishing.py).
 
 Standard library only. The game never runs this: its output is committed.
 
@@ -1028,6 +1029,7 @@ def main(argv):
         for name, doc in fishing.prefabs(helpers).items():
             write_json(os.path.join(res, "Prefabs", "MiniGames", name + ".json"), doc)
         write_json(os.path.join(res, "Animators", "FishSchool.json"), fishing.school_animator())
+        fishing.write_caustics(os.path.join(res, "Textures", "Caustics"))
         for path in args.islands:
             d = read_description(path)
             write_json(os.path.join(res, "Worlds", d["id"] + ".json"), build_island(d))
