@@ -171,6 +171,32 @@ FishingLineShape FishingLine(const Matrix4x4& tipToWorld, const Vector3& end, fl
     return out;
 }
 
+std::vector<Vector3> PreviewFishingLine(const Matrix4x4& tipToWorld, const Vector3& end, float waterLevel,
+                                        float tension) {
+    Vector3 tip = tipToWorld.GetPosition();
+    Vector3 crossing;
+    LinePlaneIntersection(crossing, end, (tip - end).normalized(), Vector3::up(), Vector3(0, waterLevel, 0));
+    float k = Mathf::Clamp01(Mathf::Lerp(0.4f, 1, tension));
+    Vector3 q(Mathf::Lerp(end.x, crossing.x, k), Mathf::Lerp(waterLevel, crossing.y, k),
+              Mathf::Lerp(end.z, crossing.z, k));
+    Vector3 local = tipToWorld.inverse().MultiplyPoint3x4(q);
+    local.x *= Mathf::Lerp(0.25f, 1, tension);
+    Vector3 surface = tipToWorld.MultiplyPoint3x4(local);
+
+    std::vector<Vector3> p{tip};
+    if (end.y < waterLevel) {
+        float above = Mathf::Lerp(0.5f, 0, tension);
+        for (int i = 1; i <= 9; ++i)
+            p.push_back(Vector3::Lerp(tip, surface, i / 10.0f) - Vector3::up() * (Bump(i) * above));
+        p.push_back(surface);
+        float below = Mathf::Lerp(1, 0, tension) * (waterLevel - end.y);
+        for (int i = 1; i <= 9; ++i)
+            p.push_back(Vector3::Lerp(surface, end, i / 10.0f) - Vector3::up() * (Bump(i) * below));
+    }
+    p.push_back(end);
+    return p;
+}
+
 // ---- the catch's drops ----
 
 std::vector<LootUnit> LootSchedule(const std::vector<int>& counts, bool hasBonusDrops, int multiplier) {

@@ -117,6 +117,10 @@ struct FishingLineShape {
 // point, sagging less as `tension` grows; at or above the water 2 points.
 FishingLineShape FishingLine(const engine::Matrix4x4& tipToWorld, const engine::Vector3& end, float waterLevel,
                              float tension);
+// The preview of that line: from the tip to the hook itself, entering the water at the frame-cut point
+// whatever its height, sagging under water by up to the hook's whole depth; no rings.
+std::vector<engine::Vector3> PreviewFishingLine(const engine::Matrix4x4& tipToWorld, const engine::Vector3& end,
+                                                float waterLevel, float tension);
 
 // ---- the catch's drops ----
 

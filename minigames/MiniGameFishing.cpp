@@ -342,7 +342,10 @@ void MiniGameFishing::CausticAnimation() {
     if (!light || CausticSprites.empty()) return;
     int frame = static_cast<int>(std::floor(Time::time() * CausticSpeed));
     int n = static_cast<int>(CausticSprites.size());
-    light->cookie = CausticSprites[((frame % n) + n) % n];
+    const std::shared_ptr<Texture2D>& cookie = CausticSprites[((frame % n) + n) % n];
+    // The frames tile across the seabed; a picture loads clamped.
+    if (cookie) cookie->wrapMode = TextureWrapMode::Repeat;
+    light->cookie = cookie;
 }
 
 // ---- the throw and the bite ----

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <deque>
 
+#include "engine/math/Mathf.h"
 #include "engine/math/Quaternion.h"
 #include "engine/services/Random.h"
 #include "minigames/FishingRules.h"
@@ -229,6 +230,35 @@ TEST(FishingRules, TheLandedLineEntersTheWaterAndSagsLessAsItTightens) {
     ExpectNear(slack.points[15], midAbove);
     Vector3 midBelow = Vector3::Lerp(slack.surface, hook, 0.5f) - Vector3(0, 0.25f * 4, 0);
     ExpectNear(slack.points[5], midBelow);
+}
+
+TEST(FishingRules, ThePreviewLineRunsTipFirstToTheHookAndSagsByTheWholeDepth) {
+    // The rod tip and hook of the landed line's test; here the water is 1 up, so the slack entry point
+    // (cut in the tip's frame) does not lie on the surface.
+    const float water = 1;
+    Matrix4x4 tip = Matrix4x4::TRS({0, 4, 0}, Quaternion::Euler(0, 90, 0), Vector3::one());
+    Vector3 hook{8, -4, 2};
+
+    std::vector<Vector3> dry = PreviewFishingLine(tip, {8, water, 2}, water, 0.5f);
+    ASSERT_EQ(dry.size(), 2u);
+    ExpectNear(dry[0], {0, 4, 0});
+    ExpectNear(dry[1], {8, water, 2});  // the hook itself, not lifted
+
+    FishingLineShape game = FishingLine(tip, hook, water, 1);
+    std::vector<Vector3> taut = PreviewFishingLine(tip, hook, water, 1);
+    ASSERT_EQ(taut.size(), 21u);
+    for (int i = 1; i < 20; ++i) ExpectNear(taut[i], game.points[20 - i]);  // the game's line, tip first
+    ExpectNear(taut.back(), hook);
+
+    std::vector<Vector3> slack = PreviewFishingLine(tip, hook, water, 0);
+    ASSERT_EQ(slack.size(), 21u);
+    Vector3 q{Mathf::Lerp(8, 3, 0.4f), water, Mathf::Lerp(2, 0.75f, 0.4f)};  // 40 % toward (3, 1, 0.75)
+    Vector3 local = tip.inverse().MultiplyPoint3x4(q);
+    local.x *= 0.25f;
+    Vector3 w = tip.MultiplyPoint3x4(local);
+    ExpectNear(slack[10], w);
+    ExpectNear(slack[5], Vector3::Lerp({0, 4, 0}, w, 0.5f) - Vector3(0, 0.5f, 0));
+    ExpectNear(slack[15], Vector3::Lerp(w, hook, 0.5f) - Vector3(0, water - hook.y, 0));
 }
 
 TEST(FishingRules, ACatchIsThrownEntryByEntryAndUnitByUnit) {

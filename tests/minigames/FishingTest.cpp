@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
+#include "engine/anim/Animator.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/input/Screen.h"
+#include "engine/render/Light.h"
 #include "engine/render/Material.h"
+#include "engine/render/Texture.h"
 #include "engine/time/Clock.h"
 #include "engine/time/Time.h"
 #include "engine/ui/EventSystem.h"
@@ -197,6 +202,17 @@ TEST_F(FishingSession, AGamePlaysFromTheButtonThroughTheDuelToTheCatchInTheInven
     Play(21);
     FishingSpot* spot = SpotAt(21, 1);
     ASSERT_TRUE(spot->IsReady);
+    // The school idles at the surface: its fish bob and wag under the school's animator.
+    ASSERT_TRUE(spot->School());
+    auto* schoolAnim = spot->School()->GetComponent<Animator>();
+    ASSERT_TRUE(schoolAnim && schoolAnim->isActiveAndEnabled());
+    Transform* fish0 = spot->School()->transform()->GetChild(0);
+    Vector3 restPos = fish0->localPosition();
+    Vector3 rootPos = spot->School()->transform()->position();
+    Play(0.4);
+    EXPECT_GT((fish0->localPosition() - restPos).magnitude(), 1e-3f);
+    EXPECT_LT((fish0->localPosition() - restPos).magnitude(), 0.1f);
+    EXPECT_LT((spot->School()->transform()->position() - rootPos).magnitude(), 1e-5f) << "the school stays put";
     ToolBox* tools = ui->ToolBox.get();
     ASSERT_TRUE(tools && tools->Plain());
     ASSERT_TRUE(tools->IsShowing(tools->Plain())) << "the fishing button shows at a ready spot";
@@ -222,6 +238,17 @@ TEST_F(FishingSession, AGamePlaysFromTheButtonThroughTheDuelToTheCatchInTheInven
     ASSERT_FALSE(gc->Mats.empty());
     Color underwater = gc->Mats[0]->GetColor("_ClearColor");
     EXPECT_LT(gc->Mats[0]->color().a, 1) << "from the bank the sea is seen through";
+    // Under water the caustic light plays its frames at 30 a second, tiling over the seabed.
+    ASSERT_TRUE(game->CausticLight && game->CausticLight->isActiveAndEnabled());
+    ASSERT_EQ(game->CausticSprites.size(), 16u);
+    std::set<const Texture2D*> shown;
+    for (int f = 0; f < 12; ++f) {
+        Step(1, 1 / 60.0);
+        ASSERT_TRUE(game->CausticLight->cookie);
+        EXPECT_EQ(game->CausticLight->cookie->wrapMode, TextureWrapMode::Repeat);
+        shown.insert(game->CausticLight->cookie.get());
+    }
+    EXPECT_GE(shown.size(), 5u);
     Play(9.5);
     ASSERT_TRUE(game->CaughtFish()) << "a fish bites once the hook has sunk";
     EXPECT_FALSE(game->CaughtFish()->IsRare()) << "the first fish is never the rare one";

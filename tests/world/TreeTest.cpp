@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "engine/core/GameObject.h"
+#include "engine/render/Texture.h"
 #include "engine/time/Clock.h"
 #include "farm/CropData.h"
 #include "farm/FarmSave.h"
@@ -130,6 +131,8 @@ TEST_F(TreeSession, ShakingDropsAFruitPerBudgetAndTheEndChecksInWithTheFruitLeft
     ASSERT_EQ(tree->Fruits.size(), 10u);
     EXPECT_EQ(tree->CurrentFruitNumber(), 10) << "a tree without record is fully grown";
     EXPECT_TRUE(tree->IsShakeable());
+    ASSERT_TRUE(tree->EmptySprite()) << "the shake button shows the tree's fruit";
+    EXPECT_EQ(tree->EmptySprite()->name(), "Apple");
 
     // At one inch a second the first fruit costs 2.5 s, every later one 2 s.
     tree->MiniGameOngoing = true;

@@ -2,13 +2,19 @@
 of fish it shows, and the fishing game's template (the underwater scenery, the three fish, the hook, the
 line and the splashes), all built from the engine's primitives.
 
-Written to Prefabs/MiniGames/: FishingSpot, FishSchool, MiniGameFishing.
+Written to Prefabs/MiniGames/: FishingSpot, FishSchool, MiniGameFishing; also the school's animator
+(Animators/FishSchool) and the caustic frames the game's light plays under water (Textures/Caustics).
 
 A spot stands on a bridge that runs along z: its two bank anchors lie in the water beside the deck, right
 (+x) and left (-x), 0.9 below the sea, so that a school sits just at the surface 2 units in from its
 anchor; the farmer's stands are on the deck's edges. The game is made under the spot and turned toward
 the bank in use (its local -x faces the water), so its scenery and fish lie on that side.
 """
+
+import math
+import os
+import struct
+import zlib
 
 SEA_LEVEL = -1.4  # the island's sea plane (Prefabs/Island/Water)
 ANCHOR_X, ANCHOR_Y = 4.2, SEA_LEVEL - 0.9
@@ -72,7 +78,72 @@ def school_prefab(h):
                 prim("Tail", "Cube", "FinMediumFish", (0, 0.1, -0.2), (0.05, 0.3, 0.25), rot=(-30, 0, 0)),
             ], active=False),
         ], pos=(x, 0, z), rot=(0, yaw, 0)))
-    return node("FishSchool", fish)
+    return node("FishSchool", fish, comps=[{"type": "Animator",
+                                             "fields": {"runtimeAnimatorController": "@Animators/FishSchool"}}])
+
+
+SCHOOL_SIZE = 4
+
+
+def school_animator():
+    """The school at rest: each fish bobs on the swell and wags from side to side, out of step with the
+    others. Only the fish move: the school's root keeps the place and the turn the spot gives it."""
+    bobs, wags = [], []
+    for i in range(SCHOOL_SIZE):
+        bobs.append({"path": f"Fish{i}", "amplitude": 0.06, "frequency": 0.7 + 0.1 * i, "phase": 0.27 * i})
+        wags.append({"path": f"Fish{i}", "axis": [0, 1, 0], "angle": 18, "frequency": 0.5 + 0.15 * i,
+                     "phase": 0.4 * i})
+    return {"name": "FishSchool", "layers": [{"name": "Base Layer", "defaultState": "Swim", "states": [
+        {"name": "Swim", "length": 4, "loop": True, "motion": {"bob": bobs, "swing": wags}}]}]}
+
+
+# The caustics: CAUSTIC_FRAMES square frames of CAUSTIC_SIZE pixels that tile in both directions and loop in
+# time. A frame is a web of bright ripples over a dim base; the light multiplies its direct light by it.
+CAUSTIC_FRAMES, CAUSTIC_SIZE = 16, 64
+# wave vector (whole periods across a frame, so it tiles), whole periods over the loop, phase
+CAUSTIC_WAVES = [((1, 2), 1, 0.0), ((2, -1), -1, 1.3), ((-2, -1), 1, 2.1), ((3, 1), -1, 0.7)]
+
+
+def caustic_frame(t):
+    """Frame at loop time t (0..1): rows of (r, g, b, a) floats, top row first."""
+    rows = []
+    for y in range(CAUSTIC_SIZE):
+        row = []
+        for x in range(CAUSTIC_SIZE):
+            u, v = x / CAUSTIC_SIZE, y / CAUSTIC_SIZE
+            a = sum(math.cos(2 * math.pi * (kx * u + ky * v + m * t) + ph) for (kx, ky), m, ph in CAUSTIC_WAVES)
+            ridge = max(0.0, 1 - abs(a) / 1.2) ** 3
+            c = 0.7 + 0.3 * ridge
+            row.append((c * 0.92, c, c, 1.0))
+        rows.append(row)
+    return rows
+
+
+def _png(path, rows):
+    raw = bytearray()
+    for row in rows:
+        raw.append(0)
+        for px in row:
+            raw += bytes(max(0, min(255, int(round(ch * 255)))) for ch in px)
+
+    def chunk(tag, data):
+        return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF)
+
+    h, w = len(rows), len(rows[0])
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+def caustic_names():
+    return [f"Caustic{i:02d}" for i in range(CAUSTIC_FRAMES)]
+
+
+def write_caustics(folder):
+    os.makedirs(folder, exist_ok=True)
+    for i, name in enumerate(caustic_names()):
+        _png(os.path.join(folder, name + ".png"), caustic_frame(i / CAUSTIC_FRAMES))
 
 
 def spot_prefab(h):
@@ -114,6 +185,9 @@ def game_prefab(h):
     scene = node("SceneRoot", [
         prim("Seabed", "Cube", "Sand", (bx, floor - 0.15, 0), (12, 0.3, 14)),
         *rocks, *weeds, *coral,
+        # Shown with the scenery: it lights the seabed from above through the rippling frames.
+        node("CausticLight", rot=(90, 0, 0), comps=[{"type": "Light", "fields": {
+            "color": rgba_list("#CFEFFF"), "intensity": 0.8, "shadows": 0, "cookieSize": 6}}]),
     ])
     templates = node("Templates", [fish_prefab(n, h, f"Templates/{n}") for n in ("RareFish", "MediumFish", "SmallFish")] + [
         node("Hook", [prim("Weight", "Sphere", "Stone", (0, 0, 0), (0.08, 0.08, 0.08))]),
@@ -145,6 +219,8 @@ def game_prefab(h):
                     "WaterWaves": "#WaterWaves:ParticleSystem", "HookSplash": "#HookSplash:ParticleSystem",
                     "FishSplash": "#FishSplash:ParticleSystem", "FishingLineRenderer": "#Line:LineRenderer",
                     "WaterLevel": SEA_LEVEL, "ThrowingDuration": 4, "CausticSpeed": 30,
+                    "CausticLight": "#SceneRoot/CausticLight:Light",
+                    "CausticSprites": [f"@Textures/Caustics/{n}" for n in caustic_names()],
                     # Hauling needs the tension above one half: at this speed five taps a second land a
                     # fish in about 7 s (12 s at most), three in about 11 s; the code's 0.01 never would.
                     "ReleaseTensionSpeed": 2}}])

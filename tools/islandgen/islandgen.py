@@ -12,7 +12,9 @@ Reads each description (see islands/Island0.txt for the format) and writes, unde
   Prefabs/Drops/*.json       the 3D drops of the products;
   Animators/Merchant.json    the merchants' keeper: "Idle" and "Happy";
   Materials/Island/*.json    the island's shared colours (the colour presets recolour them);
-  Prefabs/MiniGames/*.json   the fishing spot of the bridges, its school and the fishing game (fishing.py).
+  Prefabs/MiniGames/*.json   the fishing spot of the bridges, its school and the fishing game (fishing.py);
+  Animators/FishSchool.json  the school's fish idling at the surface (fishing.py);
+  Textures/Caustics/*.png    the frames of the light rippling on the fishing game's seabed (fishing.py).
 
 Standard library only. The game never runs this: its output is committed.
 
@@ -299,7 +301,8 @@ def tree_prefab(fruit):
     fields = {"Data": f"@Data/{fruit}Data", "TreeRoot": "#Crown", "FruitRoot": "#Crown/Fruits",
               "SignRoot": "#SignRoot", "ShakeRandomness": 90, "RandomBounceDirection": True,
               "Fruits": [f"#Crown/Fruits/Fruit{i}" for i in range(len(slots))],
-              "MiniGame": "@Prefabs/MiniGames/Tree"}  # tools/minigamegen writes the mini-games
+              "MiniGame": "@Prefabs/MiniGames/Tree",  # tools/minigamegen writes the mini-games
+              "TreeEmptySprite": f"@Sprites/Icons/{fruit}"}  # the shake button shows the fruit it drops
     return node(f"{fruit}Tree", [
         prim("Trunk", "Cylinder", "Trunk", (0, 1.0, 0), (0.5, 1.0, 0.5)),
         crown,
@@ -1025,6 +1028,8 @@ def main(argv):
         helpers = {"node": node, "prim": prim, "box_collider": box_collider, "rgba_list": rgba_list}
         for name, doc in fishing.prefabs(helpers).items():
             write_json(os.path.join(res, "Prefabs", "MiniGames", name + ".json"), doc)
+        write_json(os.path.join(res, "Animators", "FishSchool.json"), fishing.school_animator())
+        fishing.write_caustics(os.path.join(res, "Textures", "Caustics"))
         for path in args.islands:
             d = read_description(path)
             write_json(os.path.join(res, "Worlds", d["id"] + ".json"), build_island(d))
