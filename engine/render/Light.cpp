@@ -27,6 +27,14 @@ Light* Light::main() {
     return nullptr;
 }
 
+Light* Light::cookieLight() {
+    Light* sun = main();
+    if (sun && sun->cookie) return sun;
+    for (Light* l : Enabled())
+        if (l->isActiveAndEnabled() && l->cookie) return l;
+    return nullptr;
+}
+
 bool RenderSettings::fog = false;
 Color RenderSettings::fogColor{0.75f, 0.85f, 0.95f, 1.0f};
 FogMode RenderSettings::fogMode = FogMode::Linear;

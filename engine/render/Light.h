@@ -31,6 +31,9 @@ public:
 
     // The light that lights the scene: the first enabled one, or null.
     static Light* main();
+    // The light whose cookie is projected: the main light when it has one, else the first enabled light
+    // that has one (a projector, such as the caustics under water), or null.
+    static Light* cookieLight();
 
     void OnEnable() override;
     void OnDisable() override;

@@ -723,13 +723,14 @@ void DrawCamera(const Camera& cam, const Light* light, GLuint targetFbo) {
         cu.lightDir = light->transform()->forward().normalized();
         cu.lightColor = light->color * light->intensity;
         cu.shadowStrength = Mathf::Clamp01(light->shadowStrength);
-        if (light->cookie) {
+        if (const Light* projector = Light::cookieLight()) {
+            // Projected along its own light's axes; it shades the main light's direct light.
             cu.cookie = true;
-            cu.lightRight = light->transform()->right();
-            cu.lightUp = light->transform()->up();
-            cu.cookieSize = light->cookieSize > 0 ? light->cookieSize : 1.0f;
+            cu.lightRight = projector->transform()->right();
+            cu.lightUp = projector->transform()->up();
+            cu.cookieSize = projector->cookieSize > 0 ? projector->cookieSize : 1.0f;
             glActiveTexture(GL_TEXTURE2);
-            glBindTexture(GL_TEXTURE_2D, Upload(*light->cookie));
+            glBindTexture(GL_TEXTURE_2D, Upload(*projector->cookie));
         }
     }
     cu.ambient = RenderSettings::ambientLight;

@@ -237,7 +237,19 @@ TEST_F(ScreenshotTest, FogAndLightCookieShadeLitSurfaces) {
     EXPECT_LT(img.AtScreen(dark.x, dark.y).r, 10);
     EXPECT_GT(img.AtScreen(bright.x, bright.y).r, 240);
 
+    // The same cookie on a second light (a projector) shades the sun's light the same way.
     sun->cookie = nullptr;
+    Light* projector = GameObject::Create("Projector")->AddComponent<Light>();
+    projector->intensity = 0;
+    projector->cookie = cookie;
+    projector->cookieSize = 4;
+    Step();
+    ASSERT_TRUE(Window::WriteScreenshot(file));
+    Image projected = Load(file);
+    EXPECT_LT(projected.AtScreen(dark.x, dark.y).r, 10);
+    EXPECT_GT(projected.AtScreen(bright.x, bright.y).r, 240);
+    projector->cookie = nullptr;
+
     RenderSettings::fog = true;
     RenderSettings::fogMode = FogMode::Linear;
     RenderSettings::fogColor = Color::red();
