@@ -86,6 +86,7 @@ BarnUpgradeLine::BarnUpgradeLine(const BarnUpgradeLine& o)
       ButtonText(o.ButtonText),
       CropUpgradeText(o.CropUpgradeText),
       CropIcon(o.CropIcon),
+      Crop(o.Crop),
       UpgradeLineIcon(o.UpgradeLineIcon),
       MaxedText(o.MaxedText),
       Background(o.Background),
@@ -428,6 +429,7 @@ const auto LINE = reflect::Class<BarnUpgradeLine>("BarnUpgradeLine")
                       .Field("ButtonText", &BarnUpgradeLine::ButtonText)
                       .Field("CropUpgradeText", &BarnUpgradeLine::CropUpgradeText)
                       .Field("CropIcon", &BarnUpgradeLine::CropIcon)
+                      .Field("Crop", &BarnUpgradeLine::Crop)
                       .Field("UpgradeLineIcon", &BarnUpgradeLine::UpgradeLineIcon)
                       .Field("MaxedText", &BarnUpgradeLine::MaxedText)
                       .Field("Background", &BarnUpgradeLine::Background)
