@@ -607,4 +607,33 @@ TEST_F(AdScreensSession, APaidGoldenOfferRewardsAndPaysGemsOnlyAfterAWatchedAd) 
     engine::Application::SetInternetReachability(engine::Application::NetworkReachability::ReachableViaLocalAreaNetwork);
 }
 
+TEST_F(AdScreensSession, TheGoldenButtonShowsItsPriceAndLightsUpOnlyWhilePressable) {
+    StartWithGems();
+    GameObject* go = GameObject::Instantiate(engine::Resources::Load<GameObject>("Prefabs/InteractionButtonRV"));
+    go->SetActive(true);
+    InteractionButtonRV* button = go->GetComponent<InteractionButtonRV>();
+    ASSERT_TRUE(button && button->RVIconRoot && button->FreeIconRoot && button->Animator && button->OutlineImage &&
+                button->BgImage && button->ShineRoot && button->AdRoot && button->HCRoot);
+    struct Case {
+        bool free;  // a character's first offer is free, a tree's never
+        AdOutcome ad;
+        bool clickable;
+    };
+    for (Case c : {Case{false, AdOutcome::Completed, true}, Case{false, AdOutcome::NotLoaded, false},
+                   Case{true, AdOutcome::NotLoaded, true}}) {
+        ads.SetOutcome(AdKind::RewardedVideo, c.ad);
+        button->Init(nullptr, [] {}, c.free ? "Helper" : "Tree");
+        ASSERT_EQ(button->IsFree(), c.free);
+        ASSERT_EQ(button->IsClickable(), c.clickable);
+        EXPECT_EQ(button->RVIconRoot->activeSelf(), !c.free);
+        EXPECT_EQ(button->FreeIconRoot->activeSelf(), c.free);
+        EXPECT_EQ(button->Animator->enabled(), c.clickable);
+        EXPECT_EQ(button->ShineRoot->activeSelf(), c.clickable);
+        EXPECT_EQ(button->AdRoot->activeSelf(), c.clickable && !c.free);
+        EXPECT_EQ(button->HCRoot->activeSelf(), c.clickable && !c.free);
+        EXPECT_EQ(button->BgImage->color(), c.clickable ? button->ActiveBGColor : button->UnactiveBGColor);
+        EXPECT_EQ(button->OutlineImage->color(), c.clickable ? button->ActiveOutlineColor : button->UnactiveOutlineColor);
+    }
+}
+
 }  // namespace
