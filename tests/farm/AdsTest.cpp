@@ -11,6 +11,7 @@
 #include "engine/services/Files.h"
 #include "config/DVR.h"
 #include "characters/PlayerController.h"
+#include "engine/anim/Animator.h"
 #include "engine/core/GameObject.h"
 #include "engine/services/Application.h"
 #include "engine/resources/Resources.h"
@@ -633,6 +634,24 @@ TEST_F(AdScreensSession, TheGoldenButtonShowsItsPriceAndLightsUpOnlyWhilePressab
         EXPECT_EQ(button->HCRoot->activeSelf(), c.clickable && !c.free);
         EXPECT_EQ(button->BgImage->color(), c.clickable ? button->ActiveBGColor : button->UnactiveBGColor);
         EXPECT_EQ(button->OutlineImage->color(), c.clickable ? button->ActiveOutlineColor : button->UnactiveOutlineColor);
+    }
+}
+
+TEST_F(AdScreensSession, TheOfferScreensCollectButtonLightsUpAndMovesOnlyWithAnAdReady) {
+    Start();
+    GameObject* root = GameObject::Create("Popups");
+    BuildAdScreens(root, root->transform());
+    PopUpAd* popup = root->GetComponentInChildren<PopUpAd>(true);
+    ASSERT_TRUE(popup && popup->ButtonImage && popup->ActiveSprite && popup->InactiveSprite);
+    engine::Animator* idle = popup->CollectButton->GetComponent<engine::Animator>();
+    ASSERT_NE(idle, nullptr);
+    for (AdOutcome outcome : {AdOutcome::Completed, AdOutcome::NotLoaded, AdOutcome::Completed}) {
+        ads.SetOutcome(AdKind::RewardedVideo, outcome);
+        popup->Init(true, "+12", "Pig", [](bool) {});
+        Step();
+        bool ready = outcome == AdOutcome::Completed;
+        EXPECT_EQ(popup->ButtonImage->sprite(), ready ? popup->ActiveSprite : popup->InactiveSprite);
+        EXPECT_EQ(idle->enabled(), ready);
     }
 }
 

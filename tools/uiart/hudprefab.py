@@ -161,6 +161,12 @@ def golden_tool_button_animator():
             "scalePulse": {"path": "Tool", "amplitude": 0.06, "frequency": 1},
             "turn": {"path": "Shine", "axis": [0, 0, 1], "degreesPerSecond": 45}}}]}]}
 
+def ad_collect_button_animator():
+    """The ad offer's collect button (built in code): its label breathes while an ad is ready."""
+    return {"name": "AdCollectButton", "layers": [{"name": "Base Layer", "defaultState": "Idle", "states": [
+        {"name": "Idle", "length": 2, "loop": True, "motion": {
+            "scalePulse": {"path": "Label", "amplitude": 0.06, "frequency": 1}}}]}]}
+
 def tuto_plug():
     # The first island's tutorial: the four cheapest parcels next to the start, in order; money comes from
     # the start fields; the merchant stands on (2, -3); the apple tree of the first section, on (2, 0), is
@@ -593,9 +599,11 @@ def main():
             # The message popup stays on one line per file: the damaged-input test edits its picture entry.
             json.dump(data, f, indent=None if name == "PopUpInfo" else 1)
             f.write("\n")
-    with open(os.path.join(os.path.dirname(os.path.abspath(out)), "Animators", "GoldenToolButton.json"), "w") as f:
-        json.dump(golden_tool_button_animator(), f, indent=1)
-        f.write("\n")
+    animators = {"GoldenToolButton": golden_tool_button_animator(), "AdCollectButton": ad_collect_button_animator()}
+    for name, data in animators.items():
+        with open(os.path.join(os.path.dirname(os.path.abspath(out)), "Animators", name + ".json"), "w") as f:
+            json.dump(data, f, indent=1)
+            f.write("\n")
 
 if __name__ == "__main__":
     main()
