@@ -98,6 +98,9 @@ public:
     void StopWorking();
     void SpawnDrop();
     void SetSpeed(float newSpeed) { BaseSpeed = newSpeed; }
+    // Despite its name this sets the movement speed multiplier, not the purse's size; the next frame's field
+    // work recomputes the multiplier, so the value holds for one frame at most.
+    void SetPurseCapacity(float newMultiplier) { _speedMultiplier = newMultiplier; }
     Field* GetMasterField(bool refresh);
 
     // ---- the barn's seam ----

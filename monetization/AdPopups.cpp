@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "characters/PlayerController.h"
+#include "engine/anim/Animator.h"
+#include "engine/anim/AnimatorController.h"
 #include "engine/reflect/Builder.h"
 #include "engine/render/Texture.h"
 #include "engine/resources/Resources.h"
@@ -151,8 +153,15 @@ void PopUpAd::Init(bool coinVersion, const std::string& message, const std::stri
 void PopUpAd::Update() {
     AdsManager* ads = AdsManager::Instance();
     _isClickable = !_requested && ads && ads->IsRewardedAdAvailable();
-    if (ButtonImage) ButtonImage->SetColor(_isClickable ? ActiveColor : InactiveColor);
-    if (CollectButton) CollectButton->SetIsClickable(_isClickable);
+    if (Image* image = ButtonImage.get()) {
+        const std::shared_ptr<Sprite>& sprite = _isClickable ? ActiveSprite : InactiveSprite;
+        if (sprite && image->sprite() != sprite) image->SetSprite(sprite);
+    }
+    if (CustomButton* collect = CollectButton.get()) {
+        collect->SetIsClickable(_isClickable);
+        if (engine::Animator* anim = collect->GetComponent<engine::Animator>(); anim && anim->enabled() != _isClickable)
+            anim->SetEnabled(_isClickable);
+    }
 }
 
 // The reward is the requester's, and only for an ad watched to its end; the gems of the offer come with
@@ -412,6 +421,17 @@ void BuildAdScreens(GameObject* canvas, Transform* popupRoot) {
                                        {0, -270}, {560, 150}, [popup] { popup->OnSucess(); });
         popup->CollectButton = collect;
         popup->ButtonImage = collect->ButtonImage;
+        // The sprites carry the lit and greyed looks; the button leaves their colours alone.
+        popup->ActiveSprite = LoadSprite("Sprites/UI/RoundButtonAdActive");
+        popup->InactiveSprite = LoadSprite("Sprites/UI/RoundButtonAdInactive");
+        collect->ButtonImage->SetColor(Color::white());
+        collect->ActiveColor = collect->UnactiveColor = Color::white();
+        if (auto* idle = Resources::Load<engine::AnimatorController>("Animators/AdCollectButton")) {
+            engine::Animator* anim = collect->gameObject()->AddComponent<engine::Animator>();
+            anim->SetUpdateMode(engine::AnimatorUpdateMode::UnscaledTime);
+            anim->SetRuntimeAnimatorController(std::shared_ptr<const engine::AnimatorController>(
+                Resources::SharedOwner("Animators/AdCollectButton", reflect::TypeOf<engine::AnimatorController>()), idle));
+        }
         CustomButton* leave = Button("LeaveItButton", card->transform(), Loc("LeaveIt"), Color(0.62f, 0.55f, 0.47f, 1),
                                      roundButton, {0, -420}, {380, 100}, [popup] { popup->OnDismiss(); });
         popup->LeaveItButton = leave;

@@ -64,7 +64,7 @@ public:
     std::shared_ptr<engine::Sprite> CoinSprite, SuperFarmerSprite;
     engine::Ref<CustomButton> CollectButton, LeaveItButton;
     engine::Ref<engine::Image> ButtonImage;
-    engine::Color ActiveColor{0.32f, 0.75f, 0.25f, 1}, InactiveColor{0.6f, 0.6f, 0.6f, 1};
+    std::shared_ptr<engine::Sprite> ActiveSprite, InactiveSprite;
 
     void Init(bool coinVersion, const std::string& message, const std::string& placement, AdCompleteCallback callback);
     void OnSucess();

@@ -87,6 +87,7 @@ BarnUpgradeLine::BarnUpgradeLine(const BarnUpgradeLine& o)
       ButtonText(o.ButtonText),
       CropUpgradeText(o.CropUpgradeText),
       CropIcon(o.CropIcon),
+      Crop(o.Crop),
       UpgradeLineIcon(o.UpgradeLineIcon),
       MaxedText(o.MaxedText),
       Background(o.Background),
@@ -432,6 +433,7 @@ const auto LINE = reflect::Class<BarnUpgradeLine>("BarnUpgradeLine")
                       .Field("ButtonText", &BarnUpgradeLine::ButtonText)
                       .Field("CropUpgradeText", &BarnUpgradeLine::CropUpgradeText)
                       .Field("CropIcon", &BarnUpgradeLine::CropIcon)
+                      .Field("Crop", &BarnUpgradeLine::Crop)
                       .Field("UpgradeLineIcon", &BarnUpgradeLine::UpgradeLineIcon)
                       .Field("MaxedText", &BarnUpgradeLine::MaxedText)
                       .Field("Background", &BarnUpgradeLine::Background)

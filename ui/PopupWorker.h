@@ -55,6 +55,7 @@ public:
     engine::Ref<engine::Text> Title, CostText, LevelText, ButtonText;
     std::vector<engine::Ref<engine::Text>> CropUpgradeText;
     std::vector<engine::Ref<engine::Image>> CropIcon;
+    std::vector<CropData*> Crop;  // set by the line's template; the icons come from the workers' crops
     engine::Ref<engine::Image> UpgradeLineIcon;
     engine::Ref<engine::GameObject> MaxedText;
     engine::Ref<engine::Image> Background, PlayIcon;

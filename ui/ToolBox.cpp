@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "characters/PlayerController.h"
+#include "engine/anim/Animator.h"
 #include "engine/reflect/Builder.h"
 #include "engine/render/Texture.h"
 #include "engine/time/DateTime.h"
@@ -381,7 +382,8 @@ void InteractionButtonRV::Init(std::shared_ptr<Sprite> sprite, std::function<voi
     _placement = placement;
     FarmSave* save = GameController::GameSave();
     _free = !(placement == "Field" && save && save->IsUnlimitedPowerActive()) && ToolBox::IsRvToolFree(placement);
-    if (FreeRoot) FreeRoot->SetActive(_free);
+    if (RVIconRoot) RVIconRoot->SetActive(!_free);
+    if (FreeIconRoot) FreeIconRoot->SetActive(_free);
     RefreshClickable();
 }
 
@@ -397,8 +399,13 @@ void InteractionButtonRV::RefreshClickable() {
     bool ready = !ads || ads->IsRewardedAdAvailable();
     _clickable = _free || (online && ready);
     if (ToolImage) ToolImage->SetColor(_clickable ? Color::white() : Color(0.6f, 0.6f, 0.6f, 1));
-    if (InternetNeededRoot) InternetNeededRoot->SetActive(!online && !_free);
+    if (engine::Animator* anim = Animator.get(); anim && anim->enabled() != _clickable) anim->SetEnabled(_clickable);
+    if (OutlineImage) OutlineImage->SetColor(_clickable ? ActiveOutlineColor : UnactiveOutlineColor);
+    if (BgImage) BgImage->SetColor(_clickable ? ActiveBGColor : UnactiveBGColor);
+    if (ShineRoot) ShineRoot->SetActive(_clickable);
     if (AdRoot) AdRoot->SetActive(_clickable && !_free);
+    if (HCRoot) HCRoot->SetActive(_clickable && !_free);
+    if (InternetNeededRoot) InternetNeededRoot->SetActive(!online && !_free);
     _nextCheck = engine::Time::time() + 1;
 }
 
@@ -444,11 +451,21 @@ const auto INTERACTION_BUTTON = reflect::Class<InteractionButton>("InteractionBu
 const auto INTERACTION_BUTTON_RV = reflect::Class<InteractionButtonRV>("InteractionButtonRV")
                                        .Base<InteractionButtonBase>()
                                        .Field("CropImage", &InteractionButtonRV::CropImage)
-                                       .Field("FreeRoot", &InteractionButtonRV::FreeRoot)
                                        .Field("TimeText", &InteractionButtonRV::TimeText)
                                        .Field("HCAmountText", &InteractionButtonRV::HCAmountText)
-                                       .Field("InternetNeededRoot", &InteractionButtonRV::InternetNeededRoot)
-                                       .Field("AdRoot", &InteractionButtonRV::AdRoot);
+                                       .Field("RVIconRoot", &InteractionButtonRV::RVIconRoot)
+                                       .Field("FreeIconRoot", &InteractionButtonRV::FreeIconRoot)
+                                       .Field("Animator", &InteractionButtonRV::Animator)
+                                       .Field("OutlineImage", &InteractionButtonRV::OutlineImage)
+                                       .Field("BgImage", &InteractionButtonRV::BgImage)
+                                       .Field("ActiveOutlineColor", &InteractionButtonRV::ActiveOutlineColor)
+                                       .Field("ActiveBGColor", &InteractionButtonRV::ActiveBGColor)
+                                       .Field("UnactiveOutlineColor", &InteractionButtonRV::UnactiveOutlineColor)
+                                       .Field("UnactiveBGColor", &InteractionButtonRV::UnactiveBGColor)
+                                       .Field("ShineRoot", &InteractionButtonRV::ShineRoot)
+                                       .Field("AdRoot", &InteractionButtonRV::AdRoot)
+                                       .Field("HCRoot", &InteractionButtonRV::HCRoot)
+                                       .Field("InternetNeededRoot", &InteractionButtonRV::InternetNeededRoot);
 const auto TOOL_BOX = reflect::Class<ToolBox>("ToolBox")
                           .Base<Component>()
                           .Field("InteractionButtonPrefab", &ToolBox::InteractionButtonPrefab)

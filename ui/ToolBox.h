@@ -14,8 +14,10 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/math/Color.h"
 
 namespace engine {
+class Animator;
 class Image;
 class Sprite;
 class Text;
@@ -110,11 +112,17 @@ class InteractionButtonRV : public InteractionButtonBase {
 public:
     ENGINE_COMPONENT(InteractionButtonRV)
     engine::Ref<engine::Image> CropImage;
-    engine::Ref<engine::GameObject> FreeRoot;
     // Optional parts: the boost's next extension ("+N min"), the gems a watched ad gives, the notice
     // that an ad needs the network.
     engine::Ref<engine::Text> TimeText, HCAmountText;
-    engine::Ref<engine::GameObject> InternetNeededRoot, AdRoot;
+    // The ad icon or the "free" icon, one of them shown for the offer.
+    engine::Ref<engine::GameObject> RVIconRoot, FreeIconRoot;
+    // The idle animation, running only while the button can be pressed.
+    engine::Ref<engine::Animator> Animator;
+    engine::Ref<engine::Image> OutlineImage, BgImage;
+    engine::Color ActiveOutlineColor = engine::Color::white(), ActiveBGColor = engine::Color::white(),
+                  UnactiveOutlineColor = engine::Color(0.5f, 0.5f, 0.5f, 1), UnactiveBGColor = engine::Color(0.7f, 0.7f, 0.7f, 1);
+    engine::Ref<engine::GameObject> ShineRoot, AdRoot, HCRoot, InternetNeededRoot;
 
     void Init(int toolIndex);
     void Init(IShakeableTree* tree);

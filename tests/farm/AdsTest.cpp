@@ -11,6 +11,7 @@
 #include "engine/services/Files.h"
 #include "config/DVR.h"
 #include "characters/PlayerController.h"
+#include "engine/anim/Animator.h"
 #include "engine/core/GameObject.h"
 #include "engine/services/Application.h"
 #include "engine/resources/Resources.h"
@@ -633,6 +634,52 @@ TEST_F(AdsSession, TheToolBoxTheWorkerPopupAndTheRecapShowTheirAdsThroughTheFaca
         }
     }
     EXPECT_EQ(RewardedAdsSeam::Current().IsRewardedAdAvailable(), facade->IsRewardedAdAvailable());
+
+TEST_F(AdScreensSession, TheGoldenButtonShowsItsPriceAndLightsUpOnlyWhilePressable) {
+    StartWithGems();
+    GameObject* go = GameObject::Instantiate(engine::Resources::Load<GameObject>("Prefabs/InteractionButtonRV"));
+    go->SetActive(true);
+    InteractionButtonRV* button = go->GetComponent<InteractionButtonRV>();
+    ASSERT_TRUE(button && button->RVIconRoot && button->FreeIconRoot && button->Animator && button->OutlineImage &&
+                button->BgImage && button->ShineRoot && button->AdRoot && button->HCRoot);
+    struct Case {
+        bool free;  // a character's first offer is free, a tree's never
+        AdOutcome ad;
+        bool clickable;
+    };
+    for (Case c : {Case{false, AdOutcome::Completed, true}, Case{false, AdOutcome::NotLoaded, false},
+                   Case{true, AdOutcome::NotLoaded, true}}) {
+        ads.SetOutcome(AdKind::RewardedVideo, c.ad);
+        button->Init(nullptr, [] {}, c.free ? "Helper" : "Tree");
+        ASSERT_EQ(button->IsFree(), c.free);
+        ASSERT_EQ(button->IsClickable(), c.clickable);
+        EXPECT_EQ(button->RVIconRoot->activeSelf(), !c.free);
+        EXPECT_EQ(button->FreeIconRoot->activeSelf(), c.free);
+        EXPECT_EQ(button->Animator->enabled(), c.clickable);
+        EXPECT_EQ(button->ShineRoot->activeSelf(), c.clickable);
+        EXPECT_EQ(button->AdRoot->activeSelf(), c.clickable && !c.free);
+        EXPECT_EQ(button->HCRoot->activeSelf(), c.clickable && !c.free);
+        EXPECT_EQ(button->BgImage->color(), c.clickable ? button->ActiveBGColor : button->UnactiveBGColor);
+        EXPECT_EQ(button->OutlineImage->color(), c.clickable ? button->ActiveOutlineColor : button->UnactiveOutlineColor);
+    }
+}
+
+TEST_F(AdScreensSession, TheOfferScreensCollectButtonLightsUpAndMovesOnlyWithAnAdReady) {
+    Start();
+    GameObject* root = GameObject::Create("Popups");
+    BuildAdScreens(root, root->transform());
+    PopUpAd* popup = root->GetComponentInChildren<PopUpAd>(true);
+    ASSERT_TRUE(popup && popup->ButtonImage && popup->ActiveSprite && popup->InactiveSprite);
+    engine::Animator* idle = popup->CollectButton->GetComponent<engine::Animator>();
+    ASSERT_NE(idle, nullptr);
+    for (AdOutcome outcome : {AdOutcome::Completed, AdOutcome::NotLoaded, AdOutcome::Completed}) {
+        ads.SetOutcome(AdKind::RewardedVideo, outcome);
+        popup->Init(true, "+12", "Pig", [](bool) {});
+        Step();
+        bool ready = outcome == AdOutcome::Completed;
+        EXPECT_EQ(popup->ButtonImage->sprite(), ready ? popup->ActiveSprite : popup->InactiveSprite);
+        EXPECT_EQ(idle->enabled(), ready);
+    }
 }
 
 }  // namespace

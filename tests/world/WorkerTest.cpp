@@ -121,6 +121,9 @@ TEST_F(WorkerSession, AHiredWorkerWalksToItsFieldWorksTheCellsAndCarriesItsPurse
         << "the field is still at " << static_cast<int>(master->FieldState()) << ", worker at "
         << worker->transform()->position().x << "," << worker->transform()->position().z;
 
+    // SetPurseCapacity only sets the speed multiplier for the frame: the purse still holds 50.
+    worker->SetPurseCapacity(10);
+    EXPECT_FLOAT_EQ(worker->speedMultiplier(), 10);
     // A purse of 48 receiving 5 is full: the 3 extra are not carried, and the worker leaves for the barn.
     worker->IncreasePurseQuantity(48);
     EXPECT_EQ(worker->State, S::Cultivating);

@@ -107,27 +107,44 @@ def popping_text_gain():
             label("Amount", 60, rect((0, 0), (1, 1), (40, 0), (-80, 0)), value="+0", color=WHITE),
         ]}
 
+GOLD_OUTLINE = [0.72, 0.45, 0.06, 1]
+
 def tool_button(name, golden):
-    comps = [rect(size=(230, 230)), image("RoundButton", GOLD if golden else [0.99, 0.96, 0.88, 1], sliced=True, raycast=True),
+    # The golden button's own picture is its outline; its "Bg" child is the face, both greyed while it
+    # cannot be pressed.
+    comps = [rect(size=(230, 230)), image("RoundButton", GOLD_OUTLINE if golden else [0.99, 0.96, 0.88, 1], sliced=True, raycast=True),
              {"type": "Button"}]
     fields = {"ToolImage": "#Tool:Image", "CropImage": "#Crop:Image"}
     if golden:
-        fields.update({"FreeRoot": "#Free", "AdRoot": "#Ad", "TimeText": "#Time:Text",
-                       "InternetNeededRoot": "#Internet"})
+        comps.append({"type": "Animator", "fields": {"runtimeAnimatorController": "@Animators/GoldenToolButton",
+                                                     "updateMode": "UnscaledTime"}})
+        fields.update({"TimeText": "#Time:Text", "HCAmountText": "#HC/Amount:Text", "RVIconRoot": "#RVIcon",
+                       "FreeIconRoot": "#Free", "Animator": "#:Animator", "OutlineImage": "#:Image", "BgImage": "#Bg:Image",
+                       "ActiveOutlineColor": GOLD_OUTLINE, "ActiveBGColor": GOLD,
+                       "UnactiveOutlineColor": [0.42, 0.42, 0.42, 1], "UnactiveBGColor": [0.72, 0.72, 0.72, 1],
+                       "ShineRoot": "#Shine", "AdRoot": "#Ad", "HCRoot": "#HC", "InternetNeededRoot": "#Internet"})
         comps.append({"type": "InteractionButtonRV", "fields": fields})
     else:
         fields.update({"OfflineTextRoot": "#Offline", "OfflineText": "#Offline/Label:Text", "UnlimitedRoot": "#Unlimited"})
         comps.append({"type": "InteractionButton", "fields": fields})
-    children = [
+    children = [node("Bg", [rect((0, 0), (1, 1), (0, 0), (-22, -22)), image("RoundButton", GOLD, sliced=True)]),
+                node("Shine", [rect(pos=(0, 8), size=(210, 210)), image("Ring", [1, 1, 0.85, 0.6])], active=False)] if golden else []
+    children += [
         node("Tool", [rect(pos=(0, 8), size=(170, 170)), image("ToolSeed")]),
         node("Crop", [rect((1, 0), pos=(-40, 40), size=(90, 90)), image()], active=False),
     ]
     if golden:
+        # The offer's price: free, or an ad.
         children.append(node("Free", [rect((0.5, 1), pos=(0, -10), size=(150, 54)), image("RoundPill", GREEN, sliced=True)],
                              [label("Label", 34, fill_rect(), value="FREE")], active=False))
-        # The ad marker of a paid offer, the boost's next extension and the network notice.
-        children.append(node("Ad", [rect((0, 1), pos=(40, -34), size=(84, 50)), image("RoundPill", DARK_PILL, sliced=True)],
-                             [label("Label", 30, fill_rect(), value="AD")], active=False))
+        children.append(node("RVIcon", [rect((0.5, 1), pos=(0, -10), size=(120, 54)), image("RoundPill", DARK_PILL, sliced=True)],
+                             [label("Label", 34, fill_rect(), value="AD")], active=False))
+        # The ready-ad marker and the gems of a paid offer, the boost's next extension and the network notice.
+        children.append(node("Ad", [rect((0, 1), pos=(34, -34), size=(56, 56)), image("RoundPill", GREEN, sliced=True)],
+                             [node("Play", [rect(size=(34, 34)), image("Arrow")])], active=False))
+        children.append(node("HC", [rect((1, 1), pos=(-40, -34), size=(110, 50)), image("RoundPill", DARK_PILL, sliced=True)], [
+            node("Gem", [rect((0, 0.5), pos=(22, 0), size=(40, 40)), image("Gem")]),
+            label("Amount", 28, rect((0, 0), (1, 1), (18, 0), (-40, 0)), value="+10")], active=False))
         children.append(label("Time", 36, rect((0.5, 0), pos=(0, 28), size=(220, 50)), value=""))
         children.append(node("Internet", [rect((0.5, 0), pos=(0, 30), size=(220, 60)), image("RoundPill", DARK_PILL, sliced=True)],
                              [label("Label", 26, fill_rect(), value="No internet")], active=False))
@@ -136,6 +153,19 @@ def tool_button(name, golden):
                              [label("Label", 28, fill_rect(), value="")], active=False))
         children.append(node("Unlimited", [rect((0, 1), pos=(36, -36), size=(64, 64)), image("Plus")], active=False))
     return {"name": name, "active": False, "components": comps, "children": children}
+
+def golden_tool_button_animator():
+    """The golden button's idle loop: the tool breathes and the shine turns."""
+    return {"name": "GoldenToolButton", "layers": [{"name": "Base Layer", "defaultState": "Idle", "states": [
+        {"name": "Idle", "length": 2, "loop": True, "motion": {
+            "scalePulse": {"path": "Tool", "amplitude": 0.06, "frequency": 1},
+            "turn": {"path": "Shine", "axis": [0, 0, 1], "degreesPerSecond": 45}}}]}]}
+
+def ad_collect_button_animator():
+    """The ad offer's collect button (built in code): its label breathes while an ad is ready."""
+    return {"name": "AdCollectButton", "layers": [{"name": "Base Layer", "defaultState": "Idle", "states": [
+        {"name": "Idle", "length": 2, "loop": True, "motion": {
+            "scalePulse": {"path": "Label", "amplitude": 0.06, "frequency": 1}}}]}]}
 
 def tuto_plug():
     # The first island's tutorial: the four cheapest parcels next to the start, in order; money comes from
@@ -568,6 +598,11 @@ def main():
         with open(os.path.join(out, name + ".json"), "w") as f:
             # The message popup stays on one line per file: the damaged-input test edits its picture entry.
             json.dump(data, f, indent=None if name == "PopUpInfo" else 1)
+            f.write("\n")
+    animators = {"GoldenToolButton": golden_tool_button_animator(), "AdCollectButton": ad_collect_button_animator()}
+    for name, data in animators.items():
+        with open(os.path.join(os.path.dirname(os.path.abspath(out)), "Animators", name + ".json"), "w") as f:
+            json.dump(data, f, indent=1)
             f.write("\n")
 
 if __name__ == "__main__":

@@ -103,6 +103,17 @@ def round_rect(name, size, radius, out, bevel=False):
         c.fill(lambda x, y: sd_round_rect(x, y, m, m, m - 1, m - 1, radius), (1, 1, 1, 1))
     c.save(os.path.join(out, name + ".png"))
 
+def ad_button(name, face, out, size=64, radius=20):
+    """A coloured bevelled button (the ad offer's collect button, lit or greyed): a darker rim below the face
+    and a light band along its top."""
+    c = Canvas(size, size)
+    m = size / 2
+    c.fill(lambda x, y: sd_round_rect(x, y, m, m, m - 1, m - 1, radius), darker(face, 0.7))
+    c.fill(lambda x, y: sd_round_rect(x, y, m, m - 3, m - 1, m - 4, radius), face)
+    c.fill(lambda x, y: sd_round_rect(x, y, m, m - 14, m - 9, 8, 8),
+           (min(1, face[0] + 0.12), min(1, face[1] + 0.12), min(1, face[2] + 0.12), 1))
+    c.save(os.path.join(out, name + ".png"))
+
 def coin(out, size=96):
     c, m = Canvas(size, size), size / 2
     gold = hexcol("#F7C531")
@@ -286,6 +297,8 @@ def main():
     round_rect("RoundPill", 64, 28, out)
     round_rect("RoundPanel", 64, 20, out)
     round_rect("RoundButton", 64, 20, out, bevel=True)
+    ad_button("RoundButtonAdActive", hexcol("#52B83D"), out)
+    ad_button("RoundButtonAdInactive", hexcol("#9C9C9C"), out)
     coin(out)
     gem(out)
     parcel(out)
