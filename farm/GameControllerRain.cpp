@@ -120,7 +120,7 @@ void GameController::StartRain() {
         Tweens::DelayedCall(0.5f, [this] { StopRain(); }, true).SetLink(gameObject());  // no popup: a short shower
     if (CameraRig* rig = CameraRig::Instance()) rig->SetCameraPreset(RainAnglePreset, 1, Ease::OutQuad, true);
     if (MiniMapController* map = MiniMapController::Instance()) map->CloseInstant();
-    DOShadowDistance(30, 1).SetLink(gameObject());
+    engine::DOShadowDistance(30, 1).SetLink(gameObject());
 }
 
 // ----------------------------------------------------------------------------------------------- 3. stop
@@ -138,8 +138,8 @@ void GameController::StopRain() {
         rig->SetDistance(40, 0, Ease::Linear, true);
         rig->SetCameraPreset(GamePreset, 2, Ease::InOutQuad, true);
     }
-    RenderSettings::shadowDistance = 60;
-    DOShadowDistance(50, 1).SetLink(gameObject());
+    engine::RenderSettings::shadowDistance = 60;
+    engine::DOShadowDistance(50, 1).SetLink(gameObject());
     if (FarmSoundManager* sounds = FarmSoundManager::Instance()) sounds->StopRain();
     Tweens::DelayedCall(0.7f, [this] {
         if (PlayerController* farmer = Player.get()) farmer->SetInRainMode(false);

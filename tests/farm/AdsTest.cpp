@@ -388,13 +388,13 @@ TEST_F(AdsSession, TheRainPopupShowsTheInterstitialThenTheRainEndsAndATravelCuts
     PopupRain* popup = popupObject->AddComponent<PopupRain>();
     popupObject->SetActive(false);
     SetClock(NOON + TimeSpan::FromHours(1));
-    RenderSettings::shadowDistance = 50;
+    engine::RenderSettings::shadowDistance = 50;
     gc->StartRain();
     ASSERT_TRUE(popup->IsOpened());
     popup->OnLetsGrowButtonClicked();
     EXPECT_TRUE(popup->IsOpened()) << "a tap within 0.5 s does nothing";
     StepSeconds(1.1);
-    EXPECT_FLOAT_EQ(RenderSettings::shadowDistance, 30) << "the shadows draw in under the rain";
+    EXPECT_FLOAT_EQ(engine::RenderSettings::shadowDistance, 30) << "the shadows draw in under the rain";
     EXPECT_FALSE(popup->IsFree());
     popup->CloseWithBackButton();  // the back key is the grow button
     EXPECT_FALSE(popup->IsOpened());
@@ -403,9 +403,9 @@ TEST_F(AdsSession, TheRainPopupShowsTheInterstitialThenTheRainEndsAndATravelCuts
     EXPECT_EQ(ads.Shows[0].second, "rainISInterstitial");
     StepSeconds(1.5);
     EXPECT_FALSE(gc->IsRaining());
-    EXPECT_GT(RenderSettings::shadowDistance, 49.9f) << "they spring out to 60 as it ends and settle at 50";
+    EXPECT_GT(engine::RenderSettings::shadowDistance, 49.9f) << "they spring out to 60 as it ends and settle at 50";
     StepSeconds(1);
-    EXPECT_FLOAT_EQ(RenderSettings::shadowDistance, 50);
+    EXPECT_FLOAT_EQ(engine::RenderSettings::shadowDistance, 50);
 
     // A rain still falling when the island changes stops with its popup.
     SetClock(NOON + TimeSpan::FromHours(2));
@@ -640,6 +640,7 @@ TEST_F(AdsSession, TheToolBoxTheWorkerPopupAndTheRecapShowTheirAdsThroughTheFaca
         }
     }
     EXPECT_EQ(RewardedAdsSeam::Current().IsRewardedAdAvailable(), facade->IsRewardedAdAvailable());
+}
 
 TEST_F(AdScreensSession, TheGoldenButtonShowsItsPriceAndLightsUpOnlyWhilePressable) {
     StartWithGems();
