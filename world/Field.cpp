@@ -171,6 +171,9 @@ void Field::OnCellStateChanged(FieldCell* cell, bool isPlayer) {
     if (n == 0) {
         _fieldState = Next(_fieldState);
         SaveStage();
+        // The farmer has just finished sowing or harvesting the field: a break of play.
+        if (isPlayer && _fieldState != State::Harvest)
+            if (GameController* gc = GameController::Instance()) gc->CheckAdEvents();
         return;
     }
     if (n <= STATE_TOLERANCE && _fieldState != State::Harvest) CompleteState(_fieldState, false);

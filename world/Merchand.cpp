@@ -208,8 +208,10 @@ void Merchand::FrameUpdate() {
         _triggeredSellHaptics = false;
     }
     _isInterracting = false;
-    if (IsShowingBubble() && now >= _hideBubbleAfter)
+    if (IsShowingBubble() && now >= _hideBubbleAfter) {
         if (MerchandBubble* b = MerchandBubble::Instance()) b->Desactive();
+        if (GameController* gc = GameController::Instance()) gc->CheckAdEvents();  // the speech ended: a break
+    }
     bool dancing = now < _danceStart + HappyDuration;
     if (dancing != _isDancing) {
         _isDancing = dancing;
