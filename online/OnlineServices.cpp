@@ -10,6 +10,7 @@
 #include "online/CloudSaveManager.h"
 #include "online/PopupSaveArbitrage.h"
 #include "online/SignInManager.h"
+#include "ui/PopUpSettings.h"
 #include "ui/UIController.h"
 
 namespace farm {
@@ -46,9 +47,34 @@ Text* Label(GameObject* parent, const std::string& text, int size, Color color) 
 
 }  // namespace
 
+namespace {
+// The settings popup's sign-in buttons, answered by the sign-in manager of the scene.
+class SettingsSignIn final : public PopUpSettings::ISignIn {
+public:
+    void LoginWithApple(const std::string&) override {
+        if (SignInManager* s = SignInManager::Instance()) s->LoginWithApple();
+    }
+    void LoginWithFacebook() override {
+        if (SignInManager* s = SignInManager::Instance()) s->LoginWithFacebook();
+    }
+    void LoginWithGoogle() override {
+        if (SignInManager* s = SignInManager::Instance()) s->LoginWithGoogle();
+    }
+    void LogOut() override {
+        if (SignInManager* s = SignInManager::Instance()) s->LogOut();
+    }
+};
+}  // namespace
+
+void ConnectSettingsSignIn() {
+    static SettingsSignIn settingsSignIn;
+    PopUpSettings::SignIn = &settingsSignIn;
+}
+
 void AttachOnlineServices(GameObject* controllerObject) {
     if (!controllerObject) return;
     controllerObject->AddComponent<SignInManager>();
+    ConnectSettingsSignIn();
     CloudSaveManager* cloud = controllerObject->AddComponent<CloudSaveManager>();
     cloud->ArbitragePopup = engine::Ref<GameObject>(PopupSaveArbitrage::BuildTemplate(ARBITRATION_TILES));
     if (!engine::Application::isHeadless()) {

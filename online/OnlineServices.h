@@ -16,8 +16,10 @@ class GameObject;
 
 namespace farm {
 
-// Adds SignInManager and CloudSaveManager to the controller's object.
+// Adds SignInManager and CloudSaveManager to the controller's object, and connects the settings popup's
+// sign-in buttons to the sign-in manager.
 void AttachOnlineServices(engine::GameObject* controllerObject);
+void ConnectSettingsSignIn();
 
 // The picker's popup: one button per stand-in account and a cancel button; the back key cancels.
 class AccountPickerPopup : public PopUp {

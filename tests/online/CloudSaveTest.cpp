@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ui/PopUpSettings.h"
+#include "online/OnlineServices.h"
 #include "engine/services/Files.h"
 #include "engine/services/Application.h"
 #include "engine/services/Compression.h"
@@ -222,8 +224,10 @@ TEST(CloudArbitration, AnInboxAmountIsAWholeNumberInRange) {
 
 TEST_F(CloudSession, AGoogleSignInOfANewSaveLinksItAndUploadsIt) {
     StartOnline();
-    signIn->LoginWithGoogle();
-    signIn->LoginWithGoogle();  // a second tap while the first runs
+    ConnectSettingsSignIn();
+    ASSERT_TRUE(PopUpSettings::SignIn);
+    PopUpSettings::SignIn->LoginWithGoogle();  // the settings popup's button
+    signIn->LoginWithGoogle();                 // a second tap while the first runs
     ASSERT_TRUE(WaitFor([&] { return Save().SynchedToCloud; }));
     Settle();
     EXPECT_EQ(picker.asked, std::vector<std::string>{"Google"});
