@@ -279,7 +279,11 @@ def main():
     write_json(os.path.join(resources, "Audio", "MainMixer.json"), MIXER)
     for group in ("Music", "SFX"):
         write_json(os.path.join(resources, "Audio", group + ".group.json"), {"mixer": "Audio/MainMixer", "group": group})
-    write_json(os.path.join(resources, "Prefabs", "SoundManager.json"), prefab(clips.keys()))
+    # The manager plays every clip of the folder by name: also those other generators write there (the
+    # farmer's footsteps, scythe and seeding come from characters/skins/make_sounds.py).
+    sounds_dir = os.path.join(resources, "Sounds")
+    others = sorted(f[:-4] for f in os.listdir(sounds_dir) if f.endswith(".wav") and f[:-4] not in clips)
+    write_json(os.path.join(resources, "Prefabs", "SoundManager.json"), prefab(list(clips.keys()) + others))
 
 
 if __name__ == "__main__":

@@ -314,7 +314,14 @@ TEST(SoundPrefabTest, EveryNamedSoundIsASourceOfThePackagedManager) {
                                       "BridgeUnlock",
                                       "BarnUnlock",
                                       "BarnDoors",
-                                      "BarnCollect"};
+                                      "BarnCollect",
+                                      "FootStepGrass",
+                                      "FootStepWood",
+                                      "ScytheSwing1",
+                                      "ScytheSwing2",
+                                      "Seeding0",
+                                      "Seeding1",
+                                      "Seeding2"};
     for (int i = 0; i < 10; ++i) names.push_back("MetalHit" + std::to_string(i));
     for (const std::string& name : names) {
         ASSERT_TRUE(sound->HasSource(name)) << name;
