@@ -80,10 +80,6 @@ public:
     // Messages still waiting to be shown after the one on screen.
     size_t PendingInboxMessages() const { return _messages.size(); }
 
-    // After the thank-you message of a purchase: asks a signed-out player whether to keep the progress
-    // in the cloud; accepting opens the settings popup.
-    void TryToPromptCloudSave();
-
 private:
     // The signed-in account, when the save may be read or synchronised for it.
     bool SignedInAccount(platform::CloudAccount& account, const char* noAuthMessage);
