@@ -2,7 +2,9 @@
 // The cloud copy of the save: one compressed document per signed-in account ("Users"/account id),
 // uploaded when the game asks and lazily on going to the background, read back at sign-in and settled
 // against the local save (kept, replaced, or the player's choice in the arbitration popup); and the gift
-// inbox ("Inbox"/account id), granted once per stamp. One class whose source is split by concern:
+// inbox ("Inbox"/account id), granted once per stamp, read once the island is loaded for a player still
+// signed in from the last launch and whenever a synchronisation keeps the local save. One class whose
+// source is split by concern:
 //   CloudSaveManager.cpp        readiness, upload, lazy upload, the document's fields, console commands
 //   CloudSaveManagerSync.cpp    synchronisation, arbitration rules, keeping or replacing the local save
 //   CloudSaveManagerInbox.cpp   the gift inbox

@@ -97,6 +97,12 @@ TEST_F(CloudSession, AGoogleSignInOfANewSaveLinksItAndUploadsIt) {
     EXPECT_EQ(Save().LoginUserID, uid);
     EXPECT_EQ(Save().LoginDisplayName, "Alice");
     EXPECT_EQ(signIn->AccountIdText(), uid);
+    // The settings popup shows the account and offers the log-out only.
+    auto* settings = ui->PopUpSettings->GetComponent<PopUpSettings>();
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->IDText->text(), uid);
+    EXPECT_TRUE(settings->LogOutButton->activeSelf());
+    EXPECT_FALSE(settings->GoogleLoginButton->activeSelf());
     EXPECT_TRUE(SavedFile()["GameSave"]["IsPlayerLoggedIn"].get<bool>());
     EXPECT_EQ(publisher.Count("CloudSave:Sync:Arbitrage:KeepLocal"), 1);
     EXPECT_EQ(publisher.Count("CloudSave:Save:Success"), 1);
