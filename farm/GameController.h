@@ -500,6 +500,8 @@ public:
     int RecapRoutinesWaiting() const { return _recapRoutinesWaiting; }
     void WaitForClearanceAndDisplayCloudSave();
     void TryToPromptCloudSave();
+    // Uploads the save through the cloud save beside this controller (after the goods of a purchase).
+    void CloudSave();
     void WaitForTryShowUnlockSkinTutoCoroutine();
     void StartTrialPack();
     // The price before a rebate of `rebate` percent: ceil(100 / (100 - rebate) x price) - 0.01; a rebate of

@@ -233,7 +233,7 @@ void GameController::TryToPromptCloudSave() {
     if (Player) Player->ReleaseStick();
     LocalizationManager* loc = LocalizationManager::Instance();
     auto text = [loc](const char* key) { return loc ? loc->Localize(key) : std::string(key); };
-    ui->ShowMessage("", text("PromptCloud"), text("Yes"), text("No"), nullptr, [](bool accepted) {
+    ui->ShowMessage("", text("PromptCloud"), text("Yes"), text("No"), ui->LogInSprite, [](bool accepted) {
         UIController* u = UIController::Instance();
         if (accepted && u) u->OpenPopUpSettings();
     });

@@ -362,7 +362,10 @@ bool IAPHandler::ValidatePurchase(const std::string& rawName, bool fromStart) {
         return false;
     }
 
-    if (!fromStart) gc->SaveGame();
+    if (!fromStart) {
+        gc->SaveGame();
+        gc->CloudSave();
+    }
     UIController* ui = UIController::Instance();
     bool loading = ui && ui->LoadingBGImage && ui->LoadingBGImage->gameObject()->activeInHierarchy();
     PopUpPurchase* thanks = HudPart<PopUpPurchase>();

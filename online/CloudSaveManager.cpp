@@ -3,15 +3,13 @@
 #include "online/CloudSaveManager.h"
 
 #include "engine/console/Console.h"
+#include "engine/routine/Routine.h"
 #include "engine/services/Compression.h"
 #include "engine/services/Log.h"
 #include "engine/time/Clock.h"
 #include "framework/ExtensionMethods.h"
 #include "framework/GameManagerBase.h"
-#include "framework/IdleUI.h"
 #include "framework/JSONUtils.h"
-#include "framework/LocalizationManager.h"
-#include "characters/PlayerController.h"
 #include "online/AnalyticsManager.h"
 #include "online/PopupSaveArbitrage.h"
 #include "platform/CloudServices.h"
@@ -38,7 +36,6 @@ void CloudSaveManager::Awake() {
     Console::Register(this, "CloudSave", &CloudSaveManager::TryToSaveToCloud);
     Console::Register(this, "CloudSynch", &CloudSaveManager::SynchFromCloud);
     Console::Register(this, "CheckInbox", &CloudSaveManager::CheckInbox);
-    Console::Register(this, "TryToPromptCloudSave", &CloudSaveManager::TryToPromptCloudSave);
 }
 
 void CloudSaveManager::OnDestroy() {
@@ -49,6 +46,13 @@ void CloudSaveManager::OnDestroy() {
 void CloudSaveManager::OnCloudInitialized() {
     _cloud = &platform::Cloud();
     _initialized = true;
+    // The gifts sent while the game was closed: read once the island is loaded, for a player still
+    // signed in from the last launch (a sign-in reads them when its synchronisation settles).
+    engine::Routines::Start(this, [](CloudSaveManager* manager) -> engine::Routine {
+        co_await engine::WaitUntil([] { return WorldController::WorldIsInitialized; });
+        FarmSave* save = GameController::GameSave();
+        if (save && save->IsPlayerLoggedIn && manager->_cloud->CurrentUser()) manager->CheckInbox();
+    }(this));
 }
 
 void CloudSaveManager::OnApplicationPause(bool paused) {
@@ -151,22 +155,6 @@ void CloudSaveManager::TryToSaveToCloudLazy() {
     } else {
         Log::Message("[Cloud Save] Last save too recent " + std::to_string(minutes));
     }
-}
-
-// ---- The purchase's prompt ----
-
-void CloudSaveManager::TryToPromptCloudSave() {
-    FarmSave* save = GameController::GameSave();
-    IdleUI* ui = IdleUI::Instance();
-    if (!save || !ui || save->IsPlayerLoggedIn) return;
-    if (GameController* controller = GameController::Instance())
-        if (PlayerController* player = controller->Player.get()) player->ReleaseStick();
-    LocalizationManager* loc = LocalizationManager::Instance();
-    auto text = [loc](const char* key) { return loc ? loc->Localize(key) : std::string(key); };
-    ui->ShowMessage("", text("PromptCloud"), text("Yes"), text("No"), nullptr, [](bool accepted) {
-        if (accepted)
-            if (UIController* hud = UIController::Instance()) hud->OpenPopUpSettings();
-    });
 }
 
 }  // namespace farm

@@ -2,7 +2,9 @@
 // The cloud copy of the save: one compressed document per signed-in account ("Users"/account id),
 // uploaded when the game asks and lazily on going to the background, read back at sign-in and settled
 // against the local save (kept, replaced, or the player's choice in the arbitration popup); and the gift
-// inbox ("Inbox"/account id), granted once per stamp. One class whose source is split by concern:
+// inbox ("Inbox"/account id), granted once per stamp, read once the island is loaded for a player still
+// signed in from the last launch and whenever a synchronisation keeps the local save. One class whose
+// source is split by concern:
 //   CloudSaveManager.cpp        readiness, upload, lazy upload, the document's fields, console commands
 //   CloudSaveManagerSync.cpp    synchronisation, arbitration rules, keeping or replacing the local save
 //   CloudSaveManagerInbox.cpp   the gift inbox
@@ -79,10 +81,6 @@ public:
     static int InboxAmount(const platform::CloudValue* value);
     // Messages still waiting to be shown after the one on screen.
     size_t PendingInboxMessages() const { return _messages.size(); }
-
-    // After the thank-you message of a purchase: asks a signed-out player whether to keep the progress
-    // in the cloud; accepting opens the settings popup.
-    void TryToPromptCloudSave();
 
 private:
     // The signed-in account, when the save may be read or synchronised for it.

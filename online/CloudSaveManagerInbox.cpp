@@ -10,6 +10,8 @@
 #include "framework/GameManagerBase.h"
 #include "framework/LocalizationManager.h"
 #include "monetization/AdsManager.h"
+#include "monetization/IAPHandler.h"
+#include "monetization/Offers.h"
 #include "online/CloudSaveManager.h"
 #include "platform/CloudServices.h"
 #include "ui/UIController.h"
@@ -80,15 +82,20 @@ void CloudSaveManager::OnInboxRead(platform::CloudResult<std::optional<CloudDocu
             LocalizationManager* loc = LocalizationManager::Instance();
             UIController* ui = UIController::Instance();
             PlayerController* player = controller->Player.get();
-            // Each message is a localization key (or a text already formatted); the next shows when it closes.
+            // Each message is a localization key (or a text already formatted) with the picture of what was
+            // given; the next shows when it closes.
+            IAPHandler* shop = IAPHandler::Instance();
+            auto picture = [shop](ProductData IAPHandler::*product) {
+                return shop ? (shop->*product).Picto : std::shared_ptr<engine::Sprite>();
+            };
             engine::Ref<CloudSaveManager> self(this);
-            auto queue = [this, self](std::string message) {
-                _messages.push_back([self, message] {
+            auto queue = [this, self](std::string message, std::shared_ptr<engine::Sprite> sprite) {
+                _messages.push_back([self, message, sprite] {
                     auto next = [self](bool) {
                         if (CloudSaveManager* manager = self.get()) manager->ShowNextInboxMessage();
                     };
                     UIController* hud = UIController::Instance();
-                    if (!hud || !hud->ShowLocMessage(message, "Ok", "", nullptr, next)) next(true);
+                    if (!hud || !hud->ShowLocMessage(message, "Ok", "", sprite, next)) next(true);
                 });
             };
             auto removeBanners = [&] {
@@ -103,19 +110,20 @@ void CloudSaveManager::OnInboxRead(platform::CloudResult<std::optional<CloudDocu
                 save->AddHC(amount);
                 if (ui) ui->RefreshHC();
                 Track("Inbox:CollectHC", static_cast<float>(amount));
-                queue(loc ? loc->Format("YouReceivedDiamonds", {std::to_string(amount)}) : "YouReceivedDiamonds");
+                queue(loc ? loc->Format("YouReceivedDiamonds", {std::to_string(amount)}) : "YouReceivedDiamonds",
+                      picture(&IAPHandler::HC2Product));
             }
             if (cat) {
                 save->UnlockPet("Cat");
                 save->Pet1 = "Cat";
                 controller->SetPet("Cat");  // the cat walks at once
-                queue("YouReceivedIAP");
+                queue("YouReceivedIAP", picture(&IAPHandler::CatProduct));
             }
             if (dog) {
                 save->UnlockPet("Dog");
                 save->Pet2 = "Dog";
                 controller->SetPet("Dog");
-                queue("YouReceivedIAP");
+                queue("YouReceivedIAP", picture(&IAPHandler::DogProduct));
             }
             if (bike) {
                 save->SetHasBike(true);
@@ -123,17 +131,19 @@ void CloudSaveManager::OnInboxRead(platform::CloudResult<std::optional<CloudDocu
                     player->SetBikeState(true);
                     player->SaveBikeState();
                 }
-                queue("YouReceivedIAP");
+                if (ButtonBike* button = ui && ui->BikeButton ? ui->BikeButton->GetComponent<ButtonBike>() : nullptr)
+                    button->RefreshVisual();
+                queue("YouReceivedIAP", picture(&IAPHandler::BikeProduct));
             }
             if (noAds) {
                 removeBanners();
-                queue("YouReceivedIAP");
+                queue("YouReceivedIAP", picture(&IAPHandler::FreeRainProduct));
             }
             if (super) {
                 save->UnlimitedPower = true;
                 save->IncreaseGIPlacementTriggers("Field");
                 if (player) player->EnableSuperFarmer(true, true);
-                queue("YouReceivedIAP");
+                queue("YouReceivedIAP", picture(&IAPHandler::UnlimitedPowerProduct));
             }
             if (starterPack) {
                 save->UnlockPet("Dog");
@@ -141,7 +151,7 @@ void CloudSaveManager::OnInboxRead(platform::CloudResult<std::optional<CloudDocu
                 controller->SetPet("Dog");
                 removeBanners();
                 save->AnimalLootMultiplier = controller->StarterPackAnimalLootMultiplier;
-                queue("YouReceivedIAP");
+                queue("YouReceivedIAP", ui ? ui->StarterPackPopupIcon : nullptr);
             }
             controller->SaveGame();
             TryToSaveToCloud();

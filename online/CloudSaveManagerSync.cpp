@@ -180,6 +180,9 @@ void CloudSaveManager::KeepLocalSave() {
     save->LoginDisplayName = user->DisplayName;
     save->SynchedToCloud = true;
     TryToSaveToCloud();
+    // Settled on this save: the account's gifts come now (a save taken from the cloud reads them when
+    // the game starts again).
+    CheckInbox();
 }
 
 void CloudSaveManager::OverrideLocalSave(std::shared_ptr<Document> remote) {

@@ -69,6 +69,15 @@ public:
 void ConnectSettingsSignIn() {
     static SettingsSignIn settingsSignIn;
     PopUpSettings::SignIn = &settingsSignIn;
+    // The popup's id line and buttons follow each sign-in and sign-out.
+    SignInManager::RefreshUI = [] {
+        UIController* ui = UIController::Instance();
+        GameObject* object = ui ? ui->PopUpSettings.get() : nullptr;
+        PopUpSettings* settings = object ? object->GetComponent<PopUpSettings>() : nullptr;
+        if (!settings) return;
+        if (SignInManager* signIn = SignInManager::Instance()) settings->UpdateIDText(signIn->AccountIdText());
+        settings->RefreshLoginButtons();
+    };
 }
 
 void AttachOnlineServices(GameObject* controllerObject) {

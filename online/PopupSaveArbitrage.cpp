@@ -7,6 +7,9 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/math/Color.h"
+#include "engine/reflect/Type.h"
+#include "engine/render/Texture.h"
+#include "engine/resources/Resources.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "framework/LocalizationManager.h"
@@ -169,7 +172,18 @@ Image* Panel(const char* name, GameObject* parent, engine::Vector2 min, engine::
     return image;
 }
 
+// The HUD's padlock, drawn over the picture of an island still locked.
+std::shared_ptr<engine::Sprite> LockSprite() {
+    const char* path = "Sprites/UI/Lock";
+    if (!engine::Resources::Exists(path, engine::reflect::TypeOf<engine::Sprite>())) return nullptr;
+    engine::Sprite* sprite = engine::Resources::Load<engine::Sprite>(path);
+    if (!sprite) return nullptr;
+    return std::shared_ptr<engine::Sprite>(engine::Resources::SharedOwner(path, engine::reflect::TypeOf<engine::Sprite>()),
+                                           sprite);
+}
+
 SaveSummary* Summary(const char* name, GameObject* parent, float left, float right, int tiles) {
+    const std::shared_ptr<engine::Sprite> lock = LockSprite();
     Image* frame = Panel(name, parent, {left, 0.2f}, {right, 0.72f}, Color(1.0f, 0.96f, 0.84f, 1));
     GameObject* object = frame->gameObject();
     SaveSummary* summary = object->AddComponent<SaveSummary>();
@@ -188,7 +202,12 @@ SaveSummary* Summary(const char* name, GameObject* parent, float left, float rig
         WorldPicto* tile = tileObject->AddComponent<WorldPicto>();
         tile->Background = background;
         tile->Picto = Panel("Picto", tileObject, {0.02f, 0.1f}, {0.3f, 0.9f}, Color::white());
-        tile->LockImage = Panel("Lock", tileObject, {0.12f, 0.25f}, {0.2f, 0.75f}, Color(0.25f, 0.2f, 0.15f, 1));
+        tile->LockImage = Panel("Lock", tileObject, {0.09f, 0.15f}, {0.23f, 0.85f}, Color(0.25f, 0.2f, 0.15f, 1));
+        if (lock) {
+            tile->LockImage->SetSprite(lock);
+            tile->LockImage->SetColor(Color::white());
+            tile->LockImage->SetPreserveAspect(true);
+        }
         tile->PercentText = Label("Percent", tileObject, {0.32f, 0}, {0.62f, 1}, 32, Color(0.2f, 0.12f, 0.05f, 1));
         tile->CurrencyText = Label("Money", tileObject, {0.62f, 0}, {0.98f, 1}, 32, Color(0.5f, 0.35f, 0.0f, 1));
         summary->WorldPictos.push_back(engine::Ref<WorldPicto>(tile));

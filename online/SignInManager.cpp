@@ -10,6 +10,7 @@
 #include "framework/IdleUI.h"
 #include "online/CloudSaveManager.h"
 #include "platform/SocialSdk.h"
+#include "ui/UIController.h"
 
 #ifndef FARM_GOOGLE_WEB_CLIENT_ID_DEFAULT
 #define FARM_GOOGLE_WEB_CLIENT_ID_DEFAULT ""
@@ -68,8 +69,6 @@ void SignInManager::Awake() { _instance = this; }
 
 void SignInManager::Start() {
     platform::GoogleSignIn::SetConfiguration({true, WebClientId(), false});
-    // The services keep their session across a restart of the scene.
-    if (std::optional<CloudAccount> user = platform::Cloud().CurrentUser(); user && IsSignedIn()) _idText = user->UserId;
     engine::Ref<SignInManager> self(this);
     platform::Cloud().CheckAndFixDependencies([self](platform::DependencyStatus status) {
         SignInManager* manager = self.get();
@@ -79,6 +78,7 @@ void SignInManager::Start() {
             Log::Error(std::string("Could not resolve all cloud dependencies: ") + platform::DependencyStatusName(status));
             return;
         }
+        manager->OnSessionChecked();
         if (CloudSaveManager* cloud = CloudSave(manager)) cloud->OnCloudInitialized();
         Log::Message("Cloud services initialized");
     });
@@ -182,7 +182,9 @@ void SignInManager::OnUserLoggedIn(const CloudAccount& user, LoggingType type) {
             ui->ShowMessage("",
                             "Your local save is linked to another account. Please log in as:\n<color=blue>" +
                                 save->LoginDisplayName.value_or("") + "</color>",
-                            "Okay", "", nullptr);
+                            "Okay", "", UIController::Instance() ? UIController::Instance()->AnimalsSprite : nullptr);
+        // The refused account is not kept signed in, so no session of it outlives this launch.
+        platform::Cloud().SignOut();
         UpdateIDText("N/A");
         return;
     }
@@ -197,6 +199,21 @@ void SignInManager::OnUserLoggedIn(const CloudAccount& user, LoggingType type) {
 }
 
 void SignInManager::OnUserLoginFailed() { UpdateIDText("N/A"); }
+
+void SignInManager::OnSessionChecked() {
+    // The services keep the session across a restart of the scene and, on this device, across launches.
+    FarmSave* save = GameController::GameSave();
+    if (!save || !save->IsPlayerLoggedIn) return;
+    if (std::optional<CloudAccount> user = platform::Cloud().CurrentUser()) {
+        UpdateIDText(user->UserId);
+        return;
+    }
+    // No session to go on with: the save says signed out, so the popup offers the sign-in again.
+    Log::Message("The sign-in of the last launch is not kept; signed out");
+    save->IsPlayerLoggedIn = false;
+    if (GameController* controller = GameController::Instance()) controller->SaveGame();
+    RefreshLoginButtons();
+}
 
 void SignInManager::LogOut() {
     platform::Cloud().SignOut();

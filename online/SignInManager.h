@@ -52,6 +52,9 @@ public:
     static inline std::function<void()> RefreshUI;
 
 private:
+    // After the services' check: the id line of the session that goes on, or the save signed out when
+    // it says signed in and no session goes on.
+    void OnSessionChecked();
     void UpdateIDText(std::string text);
     void RefreshLoginButtons();
 

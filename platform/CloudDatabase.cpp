@@ -207,7 +207,9 @@ CloudDatabase::CloudDatabase(std::string path, int busyMilliseconds) : _path(std
               "CREATE TABLE IF NOT EXISTS accounts(provider TEXT NOT NULL, subject TEXT NOT NULL, uid TEXT NOT NULL "
               "UNIQUE, display_name TEXT NOT NULL, PRIMARY KEY(provider, subject));"
               "CREATE TABLE IF NOT EXISTS docs(collection TEXT NOT NULL, id TEXT NOT NULL, fields TEXT NOT NULL, "
-              "updated INTEGER NOT NULL, PRIMARY KEY(collection, id));")) {
+              "updated INTEGER NOT NULL, PRIMARY KEY(collection, id));"
+              "CREATE TABLE IF NOT EXISTS sessions(digest TEXT PRIMARY KEY, uid TEXT NOT NULL, "
+              "created INTEGER NOT NULL);")) {
         _openError = Failure("cannot use the cloud database " + _path);
         sqlite3_close(_db);
         _db = nullptr;
@@ -242,6 +244,54 @@ CloudResult<CloudAccount> CloudDatabase::Account(std::string_view provider, std:
     select.Bind(1, provider).Bind(2, subject);
     if (select.Step() != SQLITE_ROW) return R::Failed(Failure("cannot sign in"));
     return R::Done({select.Column(0), select.Column(1)});
+}
+
+// ---- Sessions ----
+
+namespace {
+
+std::string SessionDigest(std::string_view token) { return engine::ToHex(engine::Sha256(token)); }
+
+}  // namespace
+
+CloudResult<std::string> CloudDatabase::OpenSession(std::string_view uid) {
+    using R = CloudResult<std::string>;
+    if (!_db) return R::Failed(_openError);
+    if (uid.empty()) return R::Failed("a session needs an account");
+    std::random_device device;
+    std::string bytes;
+    for (int i = 0; i < 32; ++i) bytes += static_cast<char>(device() & 0xFF);
+    std::string token = engine::ToHex(bytes);
+    Statement insert(_db, "INSERT INTO sessions(digest, uid, created) VALUES(?1, ?2, ?3)");
+    if (!insert.Prepared()) return R::Failed(Failure("cannot open a session"));
+    insert.Bind(1, SessionDigest(token)).Bind(2, uid).Bind(3, NowMilliseconds());
+    if (insert.Step() != SQLITE_DONE) return R::Failed(Failure("cannot open a session"));
+    return R::Done(token);
+}
+
+CloudResult<std::optional<CloudAccount>> CloudDatabase::ResumeSession(std::string_view token) {
+    using R = CloudResult<std::optional<CloudAccount>>;
+    if (!_db) return R::Failed(_openError);
+    if (token.empty()) return R::Done(std::nullopt);
+    Statement select(_db,
+                     "SELECT a.uid, a.display_name FROM sessions s JOIN accounts a ON a.uid = s.uid "
+                     "WHERE s.digest = ?1");
+    if (!select.Prepared()) return R::Failed(Failure("cannot resume the session"));
+    select.Bind(1, SessionDigest(token));
+    int rc = select.Step();
+    if (rc == SQLITE_DONE) return R::Done(std::nullopt);
+    if (rc != SQLITE_ROW) return R::Failed(Failure("cannot resume the session"));
+    return R::Done(CloudAccount{select.Column(0), select.Column(1)});
+}
+
+CloudResult<bool> CloudDatabase::CloseSession(std::string_view token) {
+    using R = CloudResult<bool>;
+    if (!_db) return R::Failed(_openError);
+    Statement remove(_db, "DELETE FROM sessions WHERE digest = ?1");
+    if (!remove.Prepared()) return R::Failed(Failure("cannot close the session"));
+    remove.Bind(1, SessionDigest(token));
+    if (remove.Step() != SQLITE_DONE) return R::Failed(Failure("cannot close the session"));
+    return R::Done(true);
 }
 
 // ---- Documents ----

@@ -5,7 +5,7 @@
 //
 // Sections:
 //   CloudValue, CloudDocument     typed document fields and their text and JSON forms
-//   CloudDatabase                 accounts, documents, access rules, the inbox writer's entry point
+//   CloudDatabase                 accounts, sessions, documents, access rules, the inbox writer's entry point
 //
 // Access rules, enforced here and not by the callers: an account reads and writes only its own "Users"
 // document and reads only its own "Inbox" document; nothing else is reachable from the game. Every
@@ -119,6 +119,14 @@ public:
     // date (an empty one leaves it as it is).
     CloudResult<CloudAccount> Account(std::string_view provider, std::string_view subject,
                                       std::string_view displayName);
+
+    // Sessions, which keep a sign-in across launches: the device keeps a random token, the database only
+    // its SHA-256 digest, so the file holds nothing that resumes a session. OpenSession gives a new
+    // token for the account; ResumeSession the account of a token (nullopt when it has none: closed,
+    // never made, or its account gone); CloseSession forgets it.
+    CloudResult<std::string> OpenSession(std::string_view uid);
+    CloudResult<std::optional<CloudAccount>> ResumeSession(std::string_view token);
+    CloudResult<bool> CloseSession(std::string_view token);
 
     // Reads collection/id as `caller` (the signed-in account's id, empty when none): nullopt when the
     // document does not exist. Refused when the rules forbid it, or when a stored field has a shape

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/services/Application.h"
+#include "engine/services/Files.h"
 #include "engine/services/Log.h"
 #include "engine/services/MainThread.h"
 
@@ -87,7 +88,9 @@ const char* DependencyStatusName(DependencyStatus status) {
 }
 
 CloudServices::CloudServices(std::filesystem::path databaseFile, int busyMilliseconds)
-    : _file(std::move(databaseFile)), _busyMilliseconds(busyMilliseconds) {
+    : _file(std::move(databaseFile)),
+      _busyMilliseconds(busyMilliseconds),
+      _sessionFile(engine::Application::persistentDataPath() / SESSION_FILE) {
     _worker = std::thread([this] { WorkerLoop(); });
 }
 
@@ -134,19 +137,70 @@ void CloudServices::SetHookForTests(std::function<void(const char*)> hook) {
 }
 
 void CloudServices::CheckAndFixDependencies(std::function<void(DependencyStatus)> answer) {
-    Run([answer = std::move(answer)](CloudDatabase& db) {
+    Run([this, user = _user, answer = std::move(answer)](CloudDatabase& db) {
         DependencyStatus status = db.OpenError().empty() ? DependencyStatus::Available : DependencyStatus::UnavailableOther;
         if (!db.OpenError().empty()) engine::Log::Error("[Cloud] " + db.OpenError());
-        MainThreadDispatcher::Post([answer, status] { answer(status); });
+        std::optional<CloudAccount> resumed = status == DependencyStatus::Available ? ResumeSession(db) : std::nullopt;
+        MainThreadDispatcher::Post([user, resumed, answer, status] {
+            if (resumed && !*user) *user = resumed;  // a sign-in made meanwhile wins
+            answer(status);
+        });
     });
+}
+
+// ---- Sessions ----
+
+std::optional<CloudAccount> CloudServices::ResumeSession(CloudDatabase& db) {
+    if (_sessionRead) return std::nullopt;
+    _sessionRead = true;
+    std::string error;
+    std::optional<std::string> token = engine::ReadDataFile(_sessionFile, 256, &error);
+    if (!token) return std::nullopt;  // none kept (signed out, or never signed in on this device)
+    while (!token->empty() && (token->back() == '\n' || token->back() == '\r')) token->pop_back();
+    CloudResult<std::optional<CloudAccount>> account = db.ResumeSession(*token);
+    if (account.IsFaulted()) {
+        engine::Log::Warning("[Cloud] the kept session cannot be resumed: " + account.error);
+        return std::nullopt;
+    }
+    if (!account.value) {
+        // Closed elsewhere, or not one of this database's: forgotten.
+        std::error_code ignored;
+        std::filesystem::remove(_sessionFile, ignored);
+        return std::nullopt;
+    }
+    _sessionToken = *token;
+    return account.value;
+}
+
+void CloudServices::KeepSession(CloudDatabase& db, const std::string& uid) {
+    ForgetSession(db);
+    CloudResult<std::string> token = db.OpenSession(uid);
+    std::string error;
+    if (!token.IsCompleted()) {
+        engine::Log::Warning("[Cloud] the sign-in is not kept for the next launch: " + token.error);
+    } else if (!engine::WriteFileAtomic(_sessionFile, token.value + "\n", &error)) {
+        engine::Log::Warning("[Cloud] the sign-in is not kept for the next launch: " + error);
+        db.CloseSession(token.value);
+    } else {
+        _sessionToken = token.value;
+    }
+}
+
+void CloudServices::ForgetSession(CloudDatabase& db) {
+    _sessionRead = true;  // a session made or ended in this launch is not resumed
+    if (!_sessionToken.empty()) db.CloseSession(_sessionToken);
+    _sessionToken.clear();
+    std::error_code ignored;
+    std::filesystem::remove(_sessionFile, ignored);
 }
 
 // ---- Sign-in ----
 
 void CloudServices::SignInAccount(const std::string& provider, const std::string& subject, const std::string& name,
                                   AccountAnswer answer) {
-    Run([user = _user, provider, subject, name, answer = std::move(answer)](CloudDatabase& db) {
+    Run([this, user = _user, provider, subject, name, answer = std::move(answer)](CloudDatabase& db) {
         CloudResult<CloudAccount> result = db.Account(provider, subject, name);
+        if (result.IsCompleted()) KeepSession(db, result.value.UserId);
         MainThreadDispatcher::Post([user, result, answer] {
             if (result.IsCompleted()) *user = result.value;
             answer(result);
@@ -183,7 +237,10 @@ void CloudServices::SignInWithCredential(const AuthCredential& credential, Accou
 
 std::optional<CloudAccount> CloudServices::CurrentUser() const { return *_user; }
 
-void CloudServices::SignOut() { _user->reset(); }
+void CloudServices::SignOut() {
+    _user->reset();
+    Run([this](CloudDatabase& db) { ForgetSession(db); });
+}
 
 // ---- Documents ----
 

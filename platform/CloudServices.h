@@ -79,6 +79,10 @@ public:
     using ReadAnswer = std::function<void(CloudResult<std::optional<CloudDocument>>)>;
     using WriteAnswer = std::function<void(CloudResult<bool>)>;
 
+    // The device's session token, in the data directory: it keeps the sign-in across launches.
+    static constexpr const char* SESSION_FILE = "cloud.session";
+
+    // The session file is SESSION_FILE in the data directory as it is when the services are made.
     explicit CloudServices(std::filesystem::path databaseFile, int busyMilliseconds = 2000);
     // Waits for the requests already made (each is one short transaction), then stops the worker.
     ~CloudServices();
@@ -87,7 +91,9 @@ public:
 
     const std::filesystem::path& DatabaseFile() const { return _file; }
 
-    // Available once the database file opens and is usable; the status names the failure otherwise.
+    // Available once the database file opens and is usable; the status names the failure otherwise. The
+    // first check also resumes the session this device kept from an earlier launch: its account is the
+    // current user when the answer runs.
     void CheckAndFixDependencies(std::function<void(DependencyStatus)> answer);
 
     // The provider's own sign-in (the picker), then the account of that provider's subject.
@@ -98,6 +104,7 @@ public:
     void SignInWithCredential(const AuthCredential& credential, AccountAnswer answer);
     // Main thread only.
     std::optional<CloudAccount> CurrentUser() const;
+    // Also forgets the session kept on this device.
     void SignOut();
 
     // As the current user (taken when called): the document, or nothing when it does not exist.
@@ -113,9 +120,16 @@ private:
     void SignInAccount(const std::string& provider, const std::string& subject, const std::string& name,
                        AccountAnswer answer);
     void WorkerLoop();
+    // Worker only: the kept session's account (read once), and keeping or forgetting a session.
+    std::optional<CloudAccount> ResumeSession(CloudDatabase& db);
+    void KeepSession(CloudDatabase& db, const std::string& uid);
+    void ForgetSession(CloudDatabase& db);
 
     std::filesystem::path _file;
     int _busyMilliseconds;
+    std::filesystem::path _sessionFile;
+    std::string _sessionToken;  // worker only
+    bool _sessionRead = false;  // worker only
     // Shared with the answers in flight, which may run after these services are gone.
     std::shared_ptr<std::optional<CloudAccount>> _user = std::make_shared<std::optional<CloudAccount>>();
 

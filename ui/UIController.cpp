@@ -70,6 +70,7 @@ void UIController::Awake() {
     _instance = this;
     IFarmerHud::Install(this);
     CheckDevice();
+    LoadMessagePictures();
     Console::Register(this, "OpenShop", [this](int panelIdx) { OpenShop(panelIdx); }).Params({"panelIdx"}).Defaults(0);
     Console::Register(this, "ShowUnlockSkinTuto", &UIController::ShowUnlockSkinTuto);
     Console::Register(this, "OpenPopUpSettings", &UIController::OpenPopUpSettings);

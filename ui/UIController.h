@@ -120,6 +120,10 @@ public:
     std::shared_ptr<engine::Sprite> CoinSprite, HCSprite;
     // The parcel counter's picture: what flies to it when a parcel unlocks.
     std::shared_ptr<engine::Sprite> ParcelSprite;
+    // Pictures of messages: the account message (the farm's animals), the starter pack's gift and the
+    // sign-in prompt; LoadMessagePictures fills those the scene leaves empty.
+    std::shared_ptr<engine::Sprite> AnimalsSprite, StarterPackPopupIcon, LogInSprite;
+    void LoadMessagePictures();
     // The HUD's one speech bubble (merchants, characters, the owl, workers).
     engine::Ref<MerchandBubble> Bubble;
     // The one worker popup.

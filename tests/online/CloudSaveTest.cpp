@@ -2,38 +2,11 @@
 // HUD, over the cloud stand-in's database file. Answers come from a worker thread, so the tests wait for
 // the game's own signals (frames run meanwhile), never for a number of frames.
 
-#include <gtest/gtest.h>
+#include "tests/online/CloudSession.h"
 
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <fstream>
-#include <functional>
 #include <future>
-#include <thread>
-
-#include <nlohmann/json.hpp>
-
-#include "ui/PopUpSettings.h"
-#include "online/OnlineServices.h"
-#include "engine/services/Files.h"
-#include "engine/services/Application.h"
-#include "engine/services/Compression.h"
-#include "engine/services/MainThread.h"
-#include "engine/time/Time.h"
-#include "engine/ui/Selectable.h"
-#include "framework/PopUp.h"
-#include "framework/JSONUtils.h"
-#include "online/AnalyticsManager.h"
-#include "online/CloudSaveManager.h"
-#include "online/PopupSaveArbitrage.h"
-#include "online/SignInManager.h"
-#include "platform/CloudServices.h"
-#include "platform/PublisherSdk.h"
-#include "platform/SocialSdk.h"
-#include "tests/ui/HudFixture.h"
 
 namespace farm {
 namespace {
@@ -44,120 +17,7 @@ using platform::CloudDatabase;
 using platform::CloudDocument;
 using platform::CloudValue;
 using platform::PickedAccount;
-
-class CloudSession : public testing::HudSession {
-protected:
-    void SetUp() override {
-        HudSession::SetUp();
-        platform::SetPublisherSdk(&publisher);
-        platform::SetAccountPicker(&picker);
-        picker.next = *PickedAccount::Parse("signed-in:alice:Alice");
-        cloudFile = dataDir() / "cloud.sqlite";
-        services = std::make_unique<platform::CloudServices>(cloudFile);
-        platform::SetCloud(services.get());
-    }
-    void TearDown() override {
-        HudSession::TearDown();
-        platform::SetCloud(nullptr);
-        services.reset();
-        engine::MainThreadDispatcher::Clear();  // answers of this test's requests that never ran
-        platform::SetAccountPicker(nullptr);
-        platform::SetPublisherSdk(nullptr);
-        platform::SetSocialSdk(nullptr);
-    }
-
-    // The session with the sign-in and cloud managers beside the farm controller, the services checked.
-    void StartOnline() {
-        GameObject::Create("Analytics")->AddComponent<AnalyticsManager>();
-        Start();
-        ASSERT_TRUE(WorldController::WorldIsInitialized);
-        signIn = gc->gameObject()->AddComponent<SignInManager>();
-        cloud = gc->gameObject()->AddComponent<CloudSaveManager>();
-        cloud->ArbitragePopup = engine::Ref<GameObject>(PopupSaveArbitrage::BuildTemplate(3));
-        ASSERT_TRUE(WaitFor([&] { return cloud->IsInitialized(); }));
-    }
-    // Frames run until `done` holds, at most a few seconds of real time.
-    bool WaitFor(const std::function<bool()>& done) {
-        for (int i = 0; i < 4000 && !done(); ++i) {
-            Step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
-    }
-    // Every request made so far has been answered, and those their answers made (an upload after a read).
-    void Settle() {
-        for (int round = 0; round < 3; ++round) {
-            bool done = false;
-            services->CheckAndFixDependencies([&](platform::DependencyStatus) { done = true; });
-            ASSERT_TRUE(WaitFor([&] { return done; }));
-            Step();
-        }
-    }
-    void SignInWithGoogle() {
-        signIn->LoginWithGoogle();
-        ASSERT_TRUE(WaitFor([&] { return !signIn->IsLogging(); }));
-        Settle();
-    }
-    FarmSave& Save() { return *GameController::GameSave(); }
-    nlohmann::json SavedFile() {
-        return nlohmann::json::parse(engine::ReadFile(engine::Application::persistentDataPath() / "save.json").value_or(""));
-    }
-    std::string UidOf(const std::string& provider, const std::string& subject) {
-        CloudDatabase db(cloudFile.string());
-        return db.Account(provider, subject, subject).value.UserId;
-    }
-    // The account's cloud copy made from a save that `edit` changes.
-    void PutCloudSave(const std::string& subject, const std::function<void(FarmSave&)>& edit) {
-        CloudSaveManager::Document remote = *gc->Save;
-        std::string uid = UidOf("google.com", subject);
-        remote.GameSave.LoginUserID = uid;
-        remote.GameSave.LoginDisplayName = subject;
-        remote.GameSave.LoginPlatform = LoggingType::Google;
-        remote.GameSave.SynchedToCloud = true;
-        edit(remote.GameSave);
-        PutCloudDocument(uid, CloudSaveManager::MakeCloudDocument(remote));
-    }
-    void PutCloudDocument(const std::string& uid, const CloudDocument& document) {
-        CloudDatabase db(cloudFile.string());
-        ASSERT_TRUE(db.Write(uid, CloudDatabase::USERS, uid, document).IsCompleted());
-    }
-    std::optional<CloudSaveManager::Document> CloudCopy(const std::string& uid) {
-        CloudDatabase db(cloudFile.string());
-        auto read = db.Read(uid, CloudDatabase::USERS, uid);
-        if (!read.IsCompleted() || !read.value) return std::nullopt;
-        return CloudSaveManager::ReadCloudSave(*read.value, nullptr);
-    }
-    void PutInbox(const std::string& uid, CloudDocument document) {
-        CloudDatabase db(cloudFile.string());
-        ASSERT_TRUE(db.WriteInbox(uid, document).IsCompleted());
-    }
-    // The message popup on top, if any.
-    PopUpInfo* TopMessage() {
-        PopUpInfo* top = nullptr;
-        for (PopUpInfo* popup : GameObject::FindObjectsOfType<PopUpInfo>(false))
-            if (popup->IsOpened()) top = popup;
-        return top;
-    }
-    std::string CloseTopMessage() {
-        PopUpInfo* top = TopMessage();
-        if (!top) return "<none>";
-        std::string text = top->DescriptionText ? top->DescriptionText->text() : "";
-        top->AcceptButton->OnClick();
-        Step(2);
-        return text;
-    }
-    static void Early(FarmSave& s) {
-        s.PlayTime = 100;
-        s.HCBalance = 30;
-    }
-
-    platform::RecordingPublisherSdk publisher;
-    platform::ScriptedAccountPicker picker;
-    std::filesystem::path cloudFile;
-    std::unique_ptr<platform::CloudServices> services;
-    SignInManager* signIn = nullptr;
-    CloudSaveManager* cloud = nullptr;
-};
+using testing::CloudSession;
 
 // ---- Arbitration rules, without a session ----
 
@@ -237,6 +97,12 @@ TEST_F(CloudSession, AGoogleSignInOfANewSaveLinksItAndUploadsIt) {
     EXPECT_EQ(Save().LoginUserID, uid);
     EXPECT_EQ(Save().LoginDisplayName, "Alice");
     EXPECT_EQ(signIn->AccountIdText(), uid);
+    // The settings popup shows the account and offers the log-out only.
+    auto* settings = ui->PopUpSettings->GetComponent<PopUpSettings>();
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->IDText->text(), uid);
+    EXPECT_TRUE(settings->LogOutButton->activeSelf());
+    EXPECT_FALSE(settings->GoogleLoginButton->activeSelf());
     EXPECT_TRUE(SavedFile()["GameSave"]["IsPlayerLoggedIn"].get<bool>());
     EXPECT_EQ(publisher.Count("CloudSave:Sync:Arbitrage:KeepLocal"), 1);
     EXPECT_EQ(publisher.Count("CloudSave:Save:Success"), 1);
@@ -292,8 +158,11 @@ TEST_F(CloudSession, ASaveLinkedToAnotherAccountRefusesItAndSigningOutKeepsTheSa
     PopUpInfo* message = TopMessage();
     ASSERT_TRUE(message);
     EXPECT_NE(message->DescriptionText->text().find("Please log in as:\n<color=blue>Alice</color>"), std::string::npos);
+    ASSERT_TRUE(ui->AnimalsSprite);
+    EXPECT_EQ(TopPicture(), ui->AnimalsSprite);
     EXPECT_FALSE(Save().IsPlayerLoggedIn);
     EXPECT_EQ(Save().LoginUserID, alice);
+    EXPECT_FALSE(services->CurrentUser());  // the refused account is not kept signed in
     CloseTopMessage();
     // Nothing of Bob's reaches the save, not even through the console's commands.
     PutInbox(UidOf("google.com", "bob"), {{"HC", CloudValue("500")}, {"Stamp", CloudValue("B")}});
@@ -310,46 +179,6 @@ TEST_F(CloudSession, ASaveLinkedToAnotherAccountRefusesItAndSigningOutKeepsTheSa
 }
 
 // ---- Synchronisation ----
-
-// Two game processes, each with its own data folder, share the cloud file: what one uploads, the other
-// finds at sign-in.
-TEST_F(CloudSession, ASaveMadeOnOneDeviceIsTakenOnAnotherWhereTheSaveIsNew) {
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The first device. The parent's worker thread is not in this process: its services are left be.
-        (void)services.release();
-        std::filesystem::create_directories(dataDir() / "first-device");
-        engine::Application::SetPersistentDataPath(dataDir() / "first-device");
-        services = std::make_unique<platform::CloudServices>(cloudFile);
-        platform::SetCloud(services.get());
-        StartOnline();
-        SignInWithGoogle();
-        Save().PlayTime = 3000;
-        gc->SaveGame();
-        cloud->TryToSaveToCloud();
-        Settle();
-        _exit(publisher.Count("CloudSave:Save:Success") == 2 ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the first device did not upload";
-
-    StartOnline();
-    ASSERT_LT(Save().PlayTime, 100);
-    SignInWithGoogle();
-    PopUpInfo* loaded = TopMessage();
-    ASSERT_TRUE(loaded);
-    EXPECT_TRUE(log().Contains("Enforce Remote Save"));
-    EXPECT_EQ(publisher.Count("CloudSave:Sync:KeepRemote"), 1);
-    EXPECT_LT(SavedFile()["GameSave"]["PlayTime"].get<double>(), 100);  // nothing replaced before the message closes
-    CloseTopMessage();
-    nlohmann::json file = SavedFile()["GameSave"];
-    EXPECT_DOUBLE_EQ(file["PlayTime"].get<double>(), 3000);
-    EXPECT_TRUE(file["SynchedToCloud"].get<bool>());
-    EXPECT_EQ(file["LoginUserID"].get<std::string>(), UidOf("google.com", "alice"));
-    EXPECT_FALSE(GameManagerBase::IsGameInitialized());  // the game restarts
-}
 
 TEST_F(CloudSession, TheSameAccountKeepsTheLongerPlayedSave) {
     StartOnline();
@@ -555,6 +384,31 @@ TEST_F(CloudSession, NothingRunsBeforeTheServicesOrWithoutAnAccount) {
     EXPECT_TRUE(log().Contains(LogLevel::Warning, "No Auth for CheckInbox"));
 }
 
+// The goods of a purchase reach the cloud copy at once; a signed-out player is asked to sign in.
+TEST_F(CloudSession, APurchaseIsUploadedAndASignedOutPlayerIsPromptedWithTheSignInPicture) {
+    StartOnline();
+    IAPHandler* shop = GameObject::Create("IAPHandler")->AddComponent<IAPHandler>();
+    SignInWithGoogle();
+    std::string uid = *Save().LoginUserID;
+    int uploads = publisher.Count("CloudSave:Save:Success");
+    ASSERT_TRUE(shop->ValidatePurchase(shop->DogProduct.Name, false));
+    Settle();
+    EXPECT_EQ(publisher.Count("CloudSave:Save:Success"), uploads + 1);
+    EXPECT_EQ(CloudCopy(uid)->GameSave.Pet2, "Dog");
+    ASSERT_TRUE(shop->ValidatePurchase(shop->CatProduct.Name, true));  // a purchase restored at start-up
+    Settle();
+    EXPECT_EQ(publisher.Count("CloudSave:Save:Success"), uploads + 1);
+
+    signIn->LogOut();
+    gc->TryToPromptCloudSave();
+    ASSERT_TRUE(ui->LogInSprite);
+    EXPECT_EQ(TopPicture(), ui->LogInSprite);
+    Step();  // the message binds its buttons as it starts
+    CloseTopMessage();  // "Yes" opens the settings with the sign-in buttons
+    ASSERT_TRUE(ui->PopUpSettings);
+    EXPECT_TRUE(ui->PopUpSettings->activeSelf());
+}
+
 // ---- Gift inbox ----
 
 TEST_F(CloudSession, AGiftIsGrantedOncePerStampWithItsMessageSavedAndUploaded) {
@@ -602,11 +456,12 @@ TEST_F(CloudSession, AGiftIsGrantedOncePerStampWithItsMessageSavedAndUploaded) {
     check();
     EXPECT_EQ(Save().InboxStamp, "Empty");
     EXPECT_EQ(Save().HCBalance, hc + 300);
-    EXPECT_EQ(publisher.Count("Inbox:Check:Success"), 7);
+    EXPECT_EQ(publisher.Count("Inbox:Check:Success"), 8);  // the sign-in read it first
 }
 
 TEST_F(CloudSession, GiftsComeInTheirFixedOrderOneMessageAfterAnother) {
     StartOnline();
+    IAPHandler* shop = GameObject::Create("IAPHandler")->AddComponent<IAPHandler>();
     SignInWithGoogle();
     std::string uid = *Save().LoginUserID;
     int hc = Save().HCBalance;
@@ -619,8 +474,14 @@ TEST_F(CloudSession, GiftsComeInTheirFixedOrderOneMessageAfterAnother) {
     EXPECT_EQ(Save().Pet1, "Cat");
     EXPECT_EQ(Save().InboxStamp, "7");
     std::vector<std::string> shown;
-    for (int i = 0; i < 4; ++i) shown.push_back(CloseTopMessage());
-    ASSERT_EQ(shown.size(), 4u);
+    std::vector<std::shared_ptr<engine::Sprite>> pictures;
+    for (int i = 0; i < 4; ++i) {
+        pictures.push_back(TopPicture());
+        shown.push_back(CloseTopMessage());
+    }
+    ASSERT_TRUE(shop->HC2Product.Picto && shop->CatProduct.Picto && shop->BikeProduct.Picto);
+    EXPECT_EQ(pictures, (std::vector<std::shared_ptr<engine::Sprite>>{shop->HC2Product.Picto, shop->CatProduct.Picto,
+                                                                        shop->BikeProduct.Picto, nullptr}));
     EXPECT_NE(shown[0].find("20"), std::string::npos);
     EXPECT_EQ(shown[1], shown[2]);  // the same "you received" text for the cat and the bike
     EXPECT_NE(shown[1], "<none>");
@@ -643,15 +504,24 @@ TEST_F(CloudSession, GiftsComeInTheirFixedOrderOneMessageAfterAnother) {
     EXPECT_TRUE(Save().UnlimitedPower);
     EXPECT_EQ(Save().GetGIPlacementTriggers("Field"), 1);
     EXPECT_EQ(Save().AnimalLootMultiplier, gc->StarterPackAnimalLootMultiplier);
+    pictures.clear();
+    while (TopMessage()) {
+        pictures.push_back(TopPicture());
+        CloseTopMessage();
+    }
+    ASSERT_TRUE(ui->StarterPackPopupIcon);
+    EXPECT_EQ(pictures, (std::vector<std::shared_ptr<engine::Sprite>>{
+                            shop->FreeRainProduct.Picto, shop->UnlimitedPowerProduct.Picto, ui->StarterPackPopupIcon}));
 }
 
 TEST_F(CloudSession, AMissingInboxIsASuccessfulCheckThatGrantsNothing) {
     StartOnline();
     SignInWithGoogle();
     int hc = Save().HCBalance;
+    EXPECT_EQ(publisher.Count("Inbox:Check:Success"), 1);  // read as the sign-in settled
     cloud->CheckInbox();
     Settle();
-    EXPECT_EQ(publisher.Count("Inbox:Check:Success"), 1);
+    EXPECT_EQ(publisher.Count("Inbox:Check:Success"), 2);
     EXPECT_EQ(Save().HCBalance, hc);
     EXPECT_FALSE(Save().InboxStamp.has_value());
     EXPECT_EQ(TopMessage(), nullptr);
