@@ -1,6 +1,6 @@
 // The pet shop's and the bike stand's offers in a farm session with the HUD and the store: the first
 // free trial on the shop's own cards, then the pets and the bike on sale through the store, rentals paid
-// with the hard-currency button, the VIP offer from the bike's card, the thanks closing the offer, and
+// with the hard-currency button, the VIP offer or the bike's own offer on its card, the thanks closing the offer, and
 // the camera's speed limit given back after the popup.
 #include <gtest/gtest.h>
 
@@ -172,6 +172,27 @@ TEST_F(TrialOffers, TheBikesFreeRideThenTheVIPOfferFromItsCardAndARentalForHardC
     EXPECT_NEAR(save()->BikeTrialRemainingSeconds, gc->BikeRentalHours * 3600.0, 1);
     Step();
     EXPECT_TRUE(popup->Buttons[0]->TimerText->gameObject()->activeSelf());
+}
+
+TEST_F(TrialOffers, WithTheBikeSoldOnItsOwnTheTriedBikesCardBuysItAndTheThanksClosesTheStand) {
+    StartWithSpots();
+    gc->UseBikeIAP = true;
+    save()->EverTriedBike = true;
+    auto* popup = Arrive<BikeTrialPopup>(bike);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->Buttons[0]->PriceButton->activeSelf());
+    EXPECT_FALSE(Breathing(popup, 0));
+    EXPECT_NE(PriceLabel(popup, 0), "n/a");
+    platform::Store::Instance().ScriptedOutcomes = {platform::PurchaseOutcome::Bought};
+    Price(popup, 0)->Press();
+    EXPECT_TRUE(save()->HasBikeIAP);
+    auto* thanks = Part<PopUpPurchase>();
+    ASSERT_TRUE(thanks->IsOpened());
+    thanks->OnButtonClick();
+    Step();
+    EXPECT_EQ(bike->popup(), nullptr);
+    EXPECT_TRUE(gc->Player->IsOnbike());
+    EXPECT_FALSE(bike->Root->activeSelf()) << "the stand's bike is gone";
 }
 
 TEST_F(TrialOffers, TheCamerasSpeedLimitComesBackASecondAfterClosingEvenWhenReopenedMeanwhile) {
