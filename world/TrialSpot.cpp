@@ -156,6 +156,9 @@ void TrialSpotPopup::ShowFreeTrial(size_t idx, bool on) {
 
 void TrialSpotPopup::Open(farm::TrialSpot* spot) {
     gameObject()->SetActive(true);
+    // Popups come to the front when shown; this one stays behind the HUD's panels (the purchase's thanks,
+    // the VIP offer) as its spot placed it.
+    transform()->SetAsFirstSibling();
     GameController* gc = GameController::Instance();
     PlayerController* farmer = gc ? gc->Player.get() : nullptr;
     if (farmer) farmer->ReleaseStick();

@@ -62,6 +62,7 @@ TEST_F(TrialOffers, ThePetShopsFreeTrialThenItsCardsSellThePetsAndTheThanksClose
     StartWithSpots();
     auto* popup = Arrive<PopupPetsSpot>(pets);
     ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->transform()->GetSiblingIndex(), 0) << "behind the HUD's panels, the thanks among them";
     // The first visit: both cards offer the free trial, breathing, labelled "PickMe"; nothing closes it.
     for (size_t i : {0u, 1u}) {
         EXPECT_EQ(PriceLabel(popup, i), Localized("PickMe"));

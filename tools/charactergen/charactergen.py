@@ -408,12 +408,14 @@ def offer_card(path, pos, product, title, picture):
 
 
 def hc_button(path, pos, size):
-    """A button priced in hard currency (the shop's HCButton): the gem, the price."""
+    """A button priced in hard currency (the shop's HCButton): the gem, the price, and its caption above it
+    (which goes with the button)."""
     p = "#" + path
     return node(path.split("/")[-1], [
         node("Gem", comps=[rect((-size[0] / 2 + 50, 0), (64, 64)),
                            {"type": "Image", "fields": {"sprite": "@Sprites/UI/Gem", "raycastTarget": False}}]),
         node("Label", comps=[rect((30, 0), (size[0] - 100, size[1])), text(44, (1, 1, 1, 1))]),
+        node("Caption", comps=[rect((0, size[1] / 2 + 30), (420, 50)), text(30)]),
     ], comps=[
         rect(pos, size),
         {"type": "Image", "fields": {"sprite": "@Sprites/Shop/RoundButtonGreen", "type": "Sliced", "raycastTarget": True}},
@@ -443,9 +445,7 @@ def popups():
         offer_card("Window/CatCard", (-230, 60), stem + "cat", "", "Cat"),
         offer_card("Window/DogCard", (230, 60), stem + "dog", "", "Dog"),
         node("RentButtons", [
-            node("CatRentText", comps=[rect((-230, -130), (420, 50)), text(30)]),
             hc_button("Window/RentButtons/CatRent", (-230, -210), (300, 100)),
-            node("DogRentText", comps=[rect((230, -130), (420, 50)), text(30)]),
             hc_button("Window/RentButtons/DogRent", (230, -210), (300, 100)),
         ], comps=[fill()]),
         button("Back", (0, -370), (260, 90), grey, "X"),
@@ -457,19 +457,18 @@ def popups():
         "RentButtons": "#Window/RentButtons",
         "CatRentButton": "#Window/RentButtons/CatRent:HCButton",
         "DogRentButton": "#Window/RentButtons/DogRent:HCButton",
-        "CatRentButtonText": "#Window/RentButtons/CatRentText:Text",
-        "DogRentButtonText": "#Window/RentButtons/DogRentText:Text"}, pets_window)
+        "CatRentButtonText": "#Window/RentButtons/CatRent/Caption:Text",
+        "DogRentButtonText": "#Window/RentButtons/DogRent/Caption:Text"}, pets_window)
     bike_window = [
         node("Description", comps=[rect((0, 340), (900, 160)), text(55)]),
         offer_card("Window/BikeCard", (0, 90), stem + "bike", "Bike", "Bike"),
-        node("RentText", comps=[rect((0, -110), (700, 50)), text(30)]),
         hc_button("Window/Rent", (0, -200), (320, 100)),
         button("Back", (0, -350), (260, 90), grey, "X"),
     ]
     bike_popup = popup("BikeTrialPopup", "BikeTrialPopup", {
         "Buttons": ["#Window/BikeCard:ShopCard"],
         "BackButton": "#Window/Back", "DescriptionText": "#Window/Description:Text", "Blocker": "#Blocker:Image",
-        "BikeRentButton": "#Window/Rent:HCButton", "BikeRentButtonText": "#Window/RentText:Text"}, bike_window)
+        "BikeRentButton": "#Window/Rent:HCButton", "BikeRentButtonText": "#Window/Rent/Caption:Text"}, bike_window)
     return {"PopupPetsSpot": pets_popup, "BikeTrialPopup": bike_popup}
 
 
