@@ -214,12 +214,21 @@ void PetController::PickRoamDest() {
     Vector3 p = transform()->position();
     RaycastHit hit;
     uint32_t walls = (1u << SceneLayers::DEFAULT) | (1u << SceneLayers::BOUND);
+    Vector3 target = p + d * 3;
     if (d.sqrMagnitude() > 0 && Physics::Raycast(p, d.normalized(), hit, 3, walls, QueryTriggerInteraction::Ignore)) {
         float distance = Vector3::Distance(p, hit.point);
-        if (distance > 0.5f) _targetPos = p + d * (distance - 0.5f);
-        return;
+        if (distance <= 0.5f) return;
+        target = p + d * (distance - 0.5f);
     }
-    _targetPos = p + d * 3;
+    // The island's edge has no wall: a point (or the way to it) over the sea is no point at all.
+    if (!GroundBelow(target) || !GroundBelow(Vector3::Lerp(p, target, 0.5f))) return;
+    _targetPos = target;
+}
+
+bool PetController::GroundBelow(const Vector3& at) {
+    RaycastHit hit;
+    return Physics::Raycast(Vector3(at.x, at.y + 5, at.z), Vector3::down(), hit, 100, SceneLayers::GroundMask(),
+                            QueryTriggerInteraction::Ignore);
 }
 
 // ---- celebration ----

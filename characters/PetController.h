@@ -87,6 +87,8 @@ protected:
     void Move(float dt);
     void MakeDecision();
     void PickRoamDest();
+    // Whether walkable ground (layer "Ground") lies under a point.
+    static bool GroundBelow(const engine::Vector3& at);
     void PickPosNearHooman();
     // The pop-in next to the farmer, then Roaming.
     void PopNextToHooman();

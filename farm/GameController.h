@@ -344,8 +344,8 @@ public:
     void TestSpawnDiamond(int amount, bool toPiggyBank);
 
     // ---- Pets, trials and rentals (GameControllerPets.cpp) ----
-    // One template per pet (its root carries a PetController whose ID is "Cat", "Dog" or "Parrot").
-    std::vector<engine::Ref<engine::GameObject>> PetsPrefab;
+    // One template per pet; its ID is "Cat", "Dog" or "Parrot".
+    std::vector<engine::Ref<PetController>> PetsPrefab;
     engine::Ref<PetController> Pet1;  // the cat's slot
     engine::Ref<PetController> Pet2;  // the dog's slot
     engine::Ref<farm::FlyingPet> FlyingPet;
@@ -364,6 +364,10 @@ public:
     static std::vector<std::string> AllPetsID();
     bool SeePets() const;
     void SetSeePets(bool value);
+    // Takes the pets out of the scene for a while (a flight, a mini-game, the skin scene) and brings
+    // them back as the player's setting has them; the setting itself is never touched.
+    void HidePets(bool hidden);
+    bool PetsHidden() const { return _petsHidden; }
     // The live pets next to the farmer, roaming.
     void TPPets();
     void StartTrialAnimal(PetController* pet);
@@ -600,6 +604,8 @@ private:
     bool IsOwlLandingSpot(const engine::Vector3& landingPos) const;
     engine::Vector3 ComputeOwlSpawnPos(const engine::Vector3& landingPos) const;
     PetController* PlacePet(PetController* pet, const engine::Vector3& offset);
+    void ShowSavedPets();
+    bool _petsHidden = false;
     bool _vipIsLoading = true;
     int _recapRoutinesWaiting = 0;
     bool _waitingToOpenUnlockSkinTuto = false;

@@ -94,9 +94,8 @@ void GameController::SetFlyingPet(const std::string& ID) {
 // ---- look-ups ----
 
 PetController* GameController::GetPetPrefabByID(const std::string& ID) const {
-    for (const Ref<GameObject>& t : PetsPrefab)
-        if (GameObject* go = t.get())
-            if (PetController* pet = go->GetComponent<PetController>(); pet && pet->ID == ID) return pet;
+    for (const Ref<PetController>& pet : PetsPrefab)
+        if (pet && pet->ID == ID) return pet.get();
     return nullptr;
 }
 
@@ -132,16 +131,22 @@ bool GameController::SeePets() const {
     return save && save->SeePets;
 }
 
+void GameController::ShowSavedPets() {
+    FarmSave* save = GameSave();
+    if (!save) return;
+    SetPet1(save->Pet1, false);
+    SetPet2(save->Pet2, false);
+    if (std::find(save->UnlockedPets.begin(), save->UnlockedPets.end(), "Parrot") != save->UnlockedPets.end())
+        SetFlyingPet("Parrot");
+    if (save->IsAnimalTrialActive("Cat")) SetPet1("Cat", true);
+    if (save->IsAnimalTrialActive("Dog")) SetPet2("Dog", true);
+}
+
 void GameController::SetSeePets(bool value) {
     FarmSave* save = GameSave();
     if (!save || save->SeePets == value) return;
     if (value) {
-        SetPet1(save->Pet1, false);
-        SetPet2(save->Pet2, false);
-        if (std::find(save->UnlockedPets.begin(), save->UnlockedPets.end(), "Parrot") != save->UnlockedPets.end())
-            SetFlyingPet("Parrot");
-        if (save->IsAnimalTrialActive("Cat")) SetPet1("Cat", true);
-        if (save->IsAnimalTrialActive("Dog")) SetPet2("Dog", true);
+        if (!_petsHidden) ShowSavedPets();
     } else {
         // The slots' ids stay in the save, so showing pets again brings the same ones back.
         SetPet1("none", false);
@@ -149,6 +154,18 @@ void GameController::SetSeePets(bool value) {
         SetFlyingPet("none");
     }
     save->SeePets = value;
+}
+
+void GameController::HidePets(bool hidden) {
+    if (_petsHidden == hidden) return;
+    _petsHidden = hidden;
+    if (hidden) {
+        SetPet1("none", false);
+        SetPet2("none", false);
+        SetFlyingPet("none");
+    } else if (SeePets()) {
+        ShowSavedPets();
+    }
 }
 
 void GameController::TPPets() {

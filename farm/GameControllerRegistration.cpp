@@ -6,6 +6,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "characters/PlayerController.h"
+#include "characters/PetController.h"
 #include "farm/GameController.h"
 
 namespace farm {

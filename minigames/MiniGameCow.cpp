@@ -145,7 +145,7 @@ void MiniGameCow::StartMiniGame(IMiniGameObject* miniGameObject, bool activeHUD)
         farmer->VisualRoot->gameObject()->SetActive(false);
     if (gc) {
         _seePet = gc->SeePets();
-        gc->SetSeePets(false);
+        gc->HidePets(true);
     }
     if (BodyRoot) DOLocalMoveZ(BodyRoot.get(), 0.014f, 0.6f).SetEase(Ease::OutElastic).SetLink(gameObject());
     Bounce(10, -1);
@@ -358,7 +358,7 @@ void MiniGameCow::EndMiniGame() {
         animal->gameObject()->SetActive(true);
         if (_completed) animal->Celebrate(2);
     }
-    if (GameController* gc = GameController::Instance()) gc->SetSeePets(_seePet);
+    if (GameController* gc = GameController::Instance()) gc->HidePets(false);
     _mooIngTween.Kill();
     ShowObjectsInMiniGame();
     if (GameController* gc = GameController::Instance()) gc->VisualResetPlayerAfterMinigame();

@@ -189,7 +189,7 @@ void MiniGameSheep::StartMiniGame(IMiniGameObject* sheep, bool activeHUD) {
     if (farmer && farmer->VisualRoot) farmer->VisualRoot->gameObject()->SetActive(false);
     if (gc) {
         _seePets = gc->SeePets();
-        gc->SetSeePets(false);
+        gc->HidePets(true);
     }
     if (LightRoot) LightRoot->SetRotation(Quaternion::identity());
     DOShadowDistance(5, 1.5f);
@@ -247,7 +247,7 @@ void MiniGameSheep::EndMiniGame() {
         rig->SetXRotation(50, 0);
     }
     if (SheepWoolCutter) SheepWoolCutter->StopAudio();
-    if (GameController* gc = GameController::Instance()) gc->SetSeePets(_seePets);
+    if (GameController* gc = GameController::Instance()) gc->HidePets(false);
     _beeeeTween.Kill();
     ShowObjectsInMiniGame();
     if (GameController* gc = GameController::Instance()) gc->VisualResetPlayerAfterMinigame();

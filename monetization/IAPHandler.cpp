@@ -162,20 +162,23 @@ void IAPHandler::WireShopCards() {
         if (ShopCard* c = ref->get()) cards.push_back(c);
     for (auto& ref : shop->HardCurrencyCards)
         if (ShopCard* c = ref.get()) cards.push_back(c);
-    for (ShopCard* card : cards) {
-        Ref<ShopCard> self(card);
-        card->PBHelper->ProductFetched.push_back([self](const platform::StoreProduct& p) {
-            if (ShopCard* c = self.get()) c->OnProductFetched(p);
-        });
-        card->PBHelper->PurchaseSucceeded.push_back([self](const platform::StoreProduct& p) {
-            if (ShopCard* c = self.get()) c->OnPurchaseSucceeded(p);
-        });
-        // The busy overlay goes and the card's failure is tracked when the store answers no.
-        card->PBHelper->PurchaseFailed.push_back([self](const std::string&, const platform::StoreProduct*) {
-            if (UIController* ui = UIController::Instance(); ui && ui->AsyncRoot) ui->AsyncRoot->SetActive(false);
-            if (ShopCard* c = self.get()) c->OnPurchaseFailed();
-        });
-    }
+    for (ShopCard* card : cards) WireCard(card);
+}
+
+void IAPHandler::WireCard(ShopCard* card) {
+    if (!card) return;
+    Ref<ShopCard> self(card);
+    card->PBHelper->ProductFetched.push_back([self](const platform::StoreProduct& p) {
+        if (ShopCard* c = self.get()) c->OnProductFetched(p);
+    });
+    card->PBHelper->PurchaseSucceeded.push_back([self](const platform::StoreProduct& p) {
+        if (ShopCard* c = self.get()) c->OnPurchaseSucceeded(p);
+    });
+    // The busy overlay goes and the card's failure is tracked when the store answers no.
+    card->PBHelper->PurchaseFailed.push_back([self](const std::string&, const platform::StoreProduct*) {
+        if (UIController* ui = UIController::Instance(); ui && ui->AsyncRoot) ui->AsyncRoot->SetActive(false);
+        if (ShopCard* c = self.get()) c->OnPurchaseFailed();
+    });
 }
 
 std::string IAPHandler::StripIos(std::string id) {

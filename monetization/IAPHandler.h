@@ -75,6 +75,8 @@ public:
     void OnPurchaseReported(const platform::PurchaseReport& report);
     // Wires the shop's cards to their product buttons (done at Start; again when the shop appears later).
     void WireShopCards();
+    // Wires one card to its product button (the shop's cards, and the offer cards of the trial spots).
+    void WireCard(ShopCard* card);
 
     // A price in the currency's format: the current culture when its region uses that currency, else
     // the first culture found for it; `defaultResult` for no code or an unknown one.

@@ -19,6 +19,7 @@
 #include "ui/MiniMap.h"
 #include "ui/TutoManager.h"
 #include "ui/UIController.h"
+#include "world/TrialSpot.h"
 
 namespace farm {
 
@@ -71,6 +72,10 @@ void PopUpPurchase::OnButtonClick() {
     Close();
     UIController* ui = UIController::Instance();
     if (ui) ui->CloseShop();
+    // The trial spots' offers close too, as far as each lets itself be closed.
+    if (ui)
+        for (TrialSpotPopup* offer : ui->GetComponentsInChildren<TrialSpotPopup>(true))
+            if (farm::TrialSpot* spot = offer->TrialSpot.get()) spot->ClosePopup();
     if (AfterPopUpCallback callback = std::move(_callback)) {
         _callback = nullptr;
         callback();

@@ -105,7 +105,7 @@ void GachaRoot::Init(const std::string& skinIndex, std::function<void()> callbac
     // A scene started over one still showing keeps the pets' switch from before the first.
     if (!gameObject()->activeSelf()) _seePet = gc ? gc->SeePets() : true;
     SetWorldShown(false);
-    if (gc) gc->SetSeePets(false);
+    if (gc) gc->HidePets(true);
     Show(FXs, false);
     for (auto& confetti : ShotgunsConfettis) Show(confetti, false);
 
@@ -239,7 +239,7 @@ void GachaRoot::Close() {
     if (!_running) return;
     if (PlayerController* farmer = Farmer()) farmer->UnFreeze();
     SetWorldShown(true);
-    if (GameController* gc = GameController::Instance()) gc->SetSeePets(_seePet);
+    if (GameController* gc = GameController::Instance()) gc->HidePets(false);
     if (HumanSkin* skin = _skin.get())
         if (SkinsLoader* loader = SkinsLoader::Existing()) loader->ReleaseSkin(skin);
     _skin = nullptr;

@@ -189,6 +189,8 @@ private:
     Dijkstra::PathNode _pathNode;
     WorldSection* _section = nullptr;
     engine::Tween _blinkTween;
+    // The bridge's exit handler on its TriggerReceiver (0 before it is subscribed).
+    int _bridgeExitHandler = 0;
 };
 
 // Raises its exit event when a collider leaves its trigger (the bridges' exits).

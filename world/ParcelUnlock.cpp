@@ -107,6 +107,13 @@ void Parcel::Init(bool fromInit) {
                 ui->RefreshGains();
             }
     }
+    // The farmer stepping off a bridge is a break of play that may offer an ad event.
+    if (IsBridge && !_bridgeExitHandler)
+        if (auto* receiver = GetComponentInChildren<TriggerReceiver>(true))
+            _bridgeExitHandler = receiver->AddExitHandler([](Collider* other) {
+                if (!other || !other->CompareTag("Leader")) return;
+                if (GameController* gc = GameController::Instance()) gc->CheckAdEvents();
+            });
     if (farm::Barn* b = Barn.get()) b->Init(fromInit);
     if (farm::Dock* d = Dock.get()) d->Initialized = true;
 }

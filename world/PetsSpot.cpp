@@ -15,6 +15,7 @@
 #include "engine/ui/Text.h"
 #include "farm/GameController.h"
 #include "framework/GameButton.h"
+#include "monetization/Shop.h"
 #include "framework/LocalizationManager.h"
 #include "online/AnalyticsManager.h"
 #include "world/Parcel.h"
@@ -171,18 +172,14 @@ void PopupPetsSpot::Open(farm::TrialSpot* spot) {
     if (!_initialized) {
         _initialized = true;
         Ref<PopupPetsSpot> self(this);
-        if (GameButton* b = DogRentButton.get()) b->AddClickHandler([self] {
+        if (HCButton* b = DogRentButton.get()) b->Init(gc->DogRentalPrice, [self] {
                 if (self) self->RentDog();
             });
-        if (GameButton* b = CatRentButton.get()) b->AddClickHandler([self] {
+        if (HCButton* b = CatRentButton.get()) b->Init(gc->CatRentalPrice, [self] {
                 if (self) self->RentCat();
             });
-        if (Text* t = DogRentButtonText.get())
-            t->SetText(Formatted("AdoptMeForX", std::to_string(gc->DogRentalHours)) + " - " +
-                       std::to_string(gc->DogRentalPrice));
-        if (Text* t = CatRentButtonText.get())
-            t->SetText(Formatted("AdoptMeForX", std::to_string(gc->CatRentalHours)) + " - " +
-                       std::to_string(gc->CatRentalPrice));
+        if (Text* t = DogRentButtonText.get()) t->SetText(Formatted("AdoptMeForX", std::to_string(gc->DogRentalHours)));
+        if (Text* t = CatRentButtonText.get()) t->SetText(Formatted("AdoptMeForX", std::to_string(gc->CatRentalHours)));
     }
     if (Text* t = CatTitle.get()) t->SetText(Formatted("CatBonusMsg", GeTPercentMultipliertext(gc->CatCoinMultiplier)));
     if (Text* t = DogTitle.get()) t->SetText(Formatted("DogBonusMsg", GeTPercentMultipliertext(gc->DogBarnMultiplier)));
@@ -196,25 +193,36 @@ void PopupPetsSpot::Open(farm::TrialSpot* spot) {
         d->SetFontSize(first ? FontSizeTrial : FontSizeShop);
     }
     if (GameObject* back = BackButton.get()) back->SetActive(!first);
-    for (const Ref<Text>& t : ButtonTexts)
-        if (t) t->SetText(first ? Localized("PickMe") : Localized("BuyIt"));
+    for (size_t i = 0; i < Buttons.size() && i < 2; ++i) {
+        // First the free trial of either pet; afterwards each pet not on trial is the shop's offer of it.
+        if (first)
+            BindPriceButton(i, true);
+        else if (!save->IsAnimalTrialActive(PET_IDS[i]))
+            BindPriceButton(i, false);
+        ShowFreeTrial(i, first);
+        if (!first)
+            if (ShopCard* card = Card(i)) card->RefreshPriceText();
+    }
     RefreshCards();
 }
 
 void PopupPetsSpot::RefreshCards() {
     FarmSave* save = GameController::GameSave();
     if (!save) return;
-    GameButton* rents[] = {CatRentButton.get(), DogRentButton.get()};
+    HCButton* rents[] = {CatRentButton.get(), DogRentButton.get()};
     for (size_t i = 0; i < 2; ++i) {
         const std::string id = PET_IDS[i];
-        bool trial = save->IsAnimalTrialActive(id);
-        if (trial) {
+        ShopCard* card = Card(i);
+        bool owned = true;
+        if (save->IsAnimalTrialActive(id)) {
             AnimalTrialSave* record = save->GetAnimalTrial(id);
-            RefreshCard(i, true, record ? record->AnimalTrialRemainingSeconds : -1);
+            if (card) card->Refresh(true, record ? static_cast<float>(record->AnimalTrialRemainingSeconds) : -1.0f);
         } else if (save->HasPet(id)) {
-            RefreshCard(i, true, -1);
+            if (card) card->Refresh(true, -1);
+        } else {
+            owned = false;
+            if (card) card->Refresh(false, -1);
         }
-        bool owned = trial || save->HasPet(id);
         if (rents[i]) rents[i]->gameObject()->SetActive(!owned);
     }
 }

@@ -50,6 +50,9 @@ public:
     void OnRVWatched() override;
     virtual void ActivateBubble();
     virtual void DesactivateBubble();
+    // A hook for what a character does on contact beyond its bubble; none of the characters has any, and
+    // the contact does not call it.
+    virtual void InteractAction(engine::Component* sender) {}
 
     // ISpecialCharacter: what the tool bar's ad button reads.
     Kind CharacterKind() const override { return Kind::Other; }

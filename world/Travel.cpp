@@ -141,7 +141,7 @@ void Hydravion::Travel() {
     SetFarmerVisible(false);
     if (GameController* gc = GameController::Instance()) {
         saveSeePets = gc->SeePets();
-        gc->SetSeePets(false);
+        gc->HidePets(true);
     }
     if (Animator* anim = Plane.get()) {
         anim->Rebind();
@@ -173,9 +173,9 @@ void Hydravion::OnTravelComplete() {
         if (CameraRig* rig = CameraRig::Instance()) rig->transform()->SetParent(nullptr, true);
         if (GameController* gc = GameController::Instance()) gc->TweenCameraWhenLoaded = true;
         if (Animator* anim = Plane.get()) anim->Rebind();
-        // The pets come back before the change of island saves the game, so the player's switch is
-        // saved as it was; the new island's load puts them beside the farmer.
-        if (GameController* gc = GameController::Instance()) gc->SetSeePets(saveSeePets);
+        // The pets come back (as the player's switch, which the flight never touched, has them) before
+        // the change of island; the new island's load puts them beside the farmer.
+        if (GameController* gc = GameController::Instance()) gc->HidePets(false);
         WorldController* wc = WorldController::Instance();
         if (_flying.get() == this) _flying = nullptr;
         if (wc) wc->ChangeWorld(std::min(wc->CurrentWorldIndex + 1, static_cast<int>(wc->WorldDescs.size()) - 1));

@@ -7,6 +7,7 @@
 
 #include "characters/CameraRig.h"
 #include "characters/PlayerController.h"
+#include "engine/anim/Animator.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/reflect/Builder.h"
@@ -17,6 +18,10 @@
 #include "framework/FarmSoundManager.h"
 #include "framework/GameButton.h"
 #include "framework/LocalizationManager.h"
+#include "engine/ui/Selectable.h"
+#include "monetization/IAPHandler.h"
+#include "monetization/Offers.h"
+#include "monetization/Shop.h"
 #include "online/AnalyticsManager.h"
 #include "ui/UIController.h"
 
@@ -49,18 +54,10 @@ bool InNormalGameplay() {
     return farmer && farmer->canMove() && !gc->IsInMiniGame;
 }
 
-// "h:mm:ss" of a countdown.
-std::string Countdown(double seconds) {
-    long long s = std::max(0LL, static_cast<long long>(std::ceil(seconds)));
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", s / 3600, (s / 60) % 60, s % 60);
-    return buf;
-}
-
-// The camera's speed limit before the first popup of a run of openings: a popup opened again before the
-// limit came back keeps the limit from before, never the popup's own 8.
-float g_savedCamLimit = 0;
+// The give-back of the camera's speed limit after a popup closed, and the limit it gives back: a popup
+// opened again before it ran saves that limit, never the popup's own 8.
 Tween g_camLimitRestore;
+float g_camLimitPending = 0;
 
 }  // namespace
 
@@ -117,21 +114,13 @@ void TrialSpot::ClosePopup() {
 // ---- the popup base ----
 
 TrialSpotPopup::TrialSpotPopup(const TrialSpotPopup& other)
-    : PopUp(other), Buttons(other.Buttons), ButtonTexts(other.ButtonTexts), BackButton(other.BackButton) {}
+    : PopUp(other), Buttons(other.Buttons), BackButton(other.BackButton) {}
 
 void TrialSpotPopup::Awake() { WireButtons(); }
 
 void TrialSpotPopup::WireButtons() {
     if (_wired) return;
     _wired = true;
-    for (size_t i = 0; i < Buttons.size(); ++i)
-        if (GameButton* b = Buttons[i].get()) {
-            Ref<TrialSpotPopup> self(this);
-            int idx = static_cast<int>(i);
-            b->AddClickHandler([self, idx] {
-                if (self) self->OnButtonClicked(idx);
-            });
-        }
     if (GameObject* back = BackButton.get())
         if (GameButton* b = back->GetComponent<GameButton>()) {
             Ref<TrialSpotPopup> self(this);
@@ -141,19 +130,52 @@ void TrialSpotPopup::WireButtons() {
         }
 }
 
+ShopCard* TrialSpotPopup::Card(size_t idx) const { return idx < Buttons.size() ? Buttons[idx].get() : nullptr; }
+
+void TrialSpotPopup::BindPriceButton(size_t idx, bool freeTrial) {
+    ShopCard* card = Card(idx);
+    Button* price = card && card->PriceButton ? card->PriceButton->GetComponent<Button>() : nullptr;
+    if (!price) return;
+    if (freeTrial) price->onClick.RemoveAllListeners();
+    Ref<TrialSpotPopup> self(this);
+    int i = static_cast<int>(idx);
+    price->onClick.AddListener([self, i] {
+        if (self) self->OnButtonClicked(i);
+    });
+}
+
+void TrialSpotPopup::ShowFreeTrial(size_t idx, bool on) {
+    ShopCard* card = Card(idx);
+    GameObject* price = card ? card->PriceButton.get() : nullptr;
+    if (!price) return;
+    if (Animator* anim = price->GetComponent<Animator>()) anim->SetEnabled(on);
+    if (!on) return;
+    if (Transform* t = price->transform(); t->childCount() > 0)
+        if (Text* label = t->GetChild(0)->gameObject()->GetComponent<Text>()) label->SetText(Localized("PickMe"));
+}
+
 void TrialSpotPopup::Open(farm::TrialSpot* spot) {
     gameObject()->SetActive(true);
+    // Popups come to the front when shown; this one stays behind the HUD's panels (the purchase's thanks,
+    // the VIP offer) as its spot placed it.
+    transform()->SetAsFirstSibling();
     GameController* gc = GameController::Instance();
     PlayerController* farmer = gc ? gc->Player.get() : nullptr;
     if (farmer) farmer->ReleaseStick();
     TrialSpot = Ref<farm::TrialSpot>(spot);
+    // The cards sell through the store as the shop's do.
+    if (IAPHandler* iap = IAPHandler::Instance())
+        for (const Ref<ShopCard>& card : Buttons)
+            if (card) iap->WireCard(card.get());
     UIController* ui = UIController::Instance();
     if (ui && ui->GameScreen) ui->GameScreen->SetActive(false);
     if (CameraRig* rig = CameraRig::Instance()) {
-        if (g_camLimitRestore.IsActive())
+        if (g_camLimitRestore.IsActive()) {
             g_camLimitRestore.Kill();
-        else
-            g_savedCamLimit = rig->SpeedLimit;
+            _saveCamLimit = g_camLimitPending;
+        } else {
+            _saveCamLimit = rig->SpeedLimit;
+        }
         rig->SpeedLimit = 8;
         if (spot && spot->DockingPoint) rig->Target = spot->DockingPoint;
         rig->SetCameraPreset(GetCameraPreset(), 1, Ease::InOutQuad, true);
@@ -168,8 +190,10 @@ void TrialSpotPopup::Close() {
     UIController* ui = UIController::Instance();
     if (ui && ui->GameScreen) ui->GameScreen->SetActive(true);
     if (CameraRig* rig = CameraRig::Instance()) {
-        g_camLimitRestore = Tweens::DelayedCall(1.0f, [] {
-            if (CameraRig* r = CameraRig::Instance()) r->SpeedLimit = g_savedCamLimit;
+        const float limit = _saveCamLimit;
+        g_camLimitPending = limit;
+        g_camLimitRestore = Tweens::DelayedCall(1.0f, [limit] {
+            if (CameraRig* r = CameraRig::Instance()) r->SpeedLimit = limit;
         });
         if (farmer) rig->Target = Ref<Transform>(farmer->transform());
         if (gc) rig->SetCameraPreset(gc->GamePreset, 1, Ease::InOutQuad, true);
@@ -179,13 +203,6 @@ void TrialSpotPopup::Close() {
 
 void TrialSpotPopup::OnButtonClicked(int idx) {
     if (farm::TrialSpot* spot = TrialSpot.get()) spot->PopupButtonClicked(idx);
-}
-
-void TrialSpotPopup::RefreshCard(size_t idx, bool purchased, double secondsRemaining) {
-    Text* t = idx < ButtonTexts.size() ? ButtonTexts[idx].get() : nullptr;
-    if (!t) return;
-    if (purchased)
-        t->SetText(secondsRemaining >= 0 ? Countdown(secondsRemaining) : Localized("Owned"));
 }
 
 // ---- the bike spot ----
@@ -236,15 +253,11 @@ void BikeTrialPopup::Open(farm::TrialSpot* spot) {
     FarmSave* save = GameController::GameSave();
     if (!_initialized && gc) {
         _initialized = true;
-        if (GameButton* rent = BikeRentButton.get()) {
-            Ref<BikeTrialPopup> self(this);
-            rent->AddClickHandler([self] {
+        Ref<BikeTrialPopup> self(this);
+        if (HCButton* rent = BikeRentButton.get()) rent->Init(gc->BikeRentalPrice, [self] {
                 if (self) self->RentBike();
             });
-        }
-        if (Text* t = BikeRentButtonText.get())
-            t->SetText(Formatted("RentMeForX", std::to_string(gc->BikeRentalHours)) + " - " +
-                       std::to_string(gc->BikeRentalPrice));
+        if (Text* t = BikeRentButtonText.get()) t->SetText(Formatted("RentMeForX", std::to_string(gc->BikeRentalHours)));
     }
     TrialSpotPopup::Open(spot);
     bool tried = save && save->EverTriedBike;
@@ -254,20 +267,59 @@ void BikeTrialPopup::Open(farm::TrialSpot* spot) {
                          : Formatted("TryItFor", std::to_string(static_cast<int>(gc ? gc->BikeTrialDurationHours : 0))));
     if (Image* b = Blocker.get()) b->SetEnabled(false);
     if (GameObject* back = BackButton.get()) back->SetActive(true);
-    if (!tried && !ButtonTexts.empty() && ButtonTexts[0]) ButtonTexts[0]->SetText(Localized("PickMe"));
-    if (GameButton* rent = BikeRentButton.get()) rent->gameObject()->SetActive(tried);
+    if (ShopCard* card = Card(0)) {
+        if (Button* whole = card->Button.get()) whole->onClick.RemoveAllListeners();
+        const bool bikeOffer = gc && gc->UseBikeIAP;
+        if (!tried) {
+            BindPriceButton(0, true);
+        } else if (!bikeOffer) {
+            Ref<BikeTrialPopup> self(this);
+            if (Button* whole = card->Button.get()) whole->onClick.AddListener([self] {
+                    if (self) self->OpenVIPOffer();
+                });
+        } else {
+            BindPriceButton(0, false);
+            card->RefreshPriceText();
+        }
+    }
+    ShowFreeTrial(0, !tried);
+    if (HCButton* rent = BikeRentButton.get()) rent->gameObject()->SetActive(tried);
     RefreshCards();
 }
 
 void BikeTrialPopup::RefreshCards() {
     FarmSave* save = GameController::GameSave();
-    if (!save) return;
+    GameController* gc = GameController::Instance();
+    ShopCard* card = Card(0);
+    if (!save || !card) return;
     if (save->IsBikeTrialActive())
-        RefreshCard(0, true, save->BikeTrialRemainingSeconds);
+        card->Refresh(true, static_cast<float>(save->BikeTrialRemainingSeconds));
     else if (save->HasBike())
-        RefreshCard(0, true, -1);
-    else if (save->EverTriedBike && !Buttons.empty() && Buttons[0])
-        Buttons[0]->gameObject()->SetActive(false);  // the price button goes: only renting is on offer
+        card->Refresh(true, -1);
+    else if (gc && gc->UseBikeIAP)
+        card->Refresh(false, -1);
+    else if (save->EverTriedBike && card->PriceButton)
+        card->PriceButton->SetActive(false);  // the card itself leads to the VIP offer
+}
+
+void BikeTrialPopup::OpenVIPOffer() {
+    UIController* ui = UIController::Instance();
+    VIPPopUp* vip = ui ? ui->GetComponentInChildren<VIPPopUp>(true) : nullptr;
+    if (!vip) return;
+    Ref<BikeTrialPopup> self(this);
+    _VIPPopupOpened = true;
+    vip->Open(false, "FromBikeTrial", [self] {
+        BikeTrialPopup* p = self.get();
+        if (!p) return;
+        p->_VIPPopupOpened = false;
+        if (farm::TrialSpot* spot = p->TrialSpot.get()) {
+            spot->RefreshInteraction();
+            spot->ClosePopup();
+        } else {
+            p->Close();
+        }
+    });
+    gameObject()->SetActive(false);
 }
 
 void BikeTrialPopup::Update() { RefreshCards(); }
@@ -296,6 +348,7 @@ void BikeTrialPopup::RentBike() {
         farmer->SetBikeState(true);
         farmer->SaveBikeState();
     }
+    gc->RefreshBikeButton();
     RefreshCards();
 }
 
@@ -312,7 +365,6 @@ const auto TRIAL_SPOT = reflect::Class<TrialSpot>("TrialSpot")
 const auto TRIAL_POPUP = reflect::Class<TrialSpotPopup>("TrialSpotPopup")
                              .Base<PopUp>()
                              .Field("Buttons", &TrialSpotPopup::Buttons)
-                             .Field("ButtonTexts", &TrialSpotPopup::ButtonTexts)
                              .Field("BackButton", &TrialSpotPopup::BackButton);
 const auto BIKE_SPOT = reflect::Class<BikeSpot>("BikeSpot").Base<TrialSpot>();
 const auto BIKE_POPUP = reflect::Class<BikeTrialPopup>("BikeTrialPopup")

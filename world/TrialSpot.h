@@ -27,7 +27,9 @@ class Transform;
 namespace farm {
 
 class GameButton;
+class HCButton;
 class PetController;
+class ShopCard;
 class TrialSpotPopup;
 
 // ---- the bases ----
@@ -70,10 +72,8 @@ public:
     TrialSpotPopup() = default;
     TrialSpotPopup(const TrialSpotPopup& other);
 
-    // The offer cards, in the order of their index: a button with a label for its state (free, owned,
-    // time left).
-    std::vector<engine::Ref<GameButton>> Buttons;
-    std::vector<engine::Ref<engine::Text>> ButtonTexts;
+    // The offer cards (the shop's cards), in the order of their index.
+    std::vector<engine::Ref<ShopCard>> Buttons;
     engine::Ref<engine::GameObject> BackButton;
     engine::Ref<farm::TrialSpot> TrialSpot;
 
@@ -84,15 +84,22 @@ public:
     virtual bool CanClose() { return true; }
     virtual void OnButtonClicked(int idx);
     void ClosePopup() { Close(); }
-    // A card's state: owned with a countdown (seconds >= 0), owned (-1 with purchased) or on offer.
-    void RefreshCard(size_t idx, bool purchased, double secondsRemaining);
+    // The camera rig's speed limit from before the opening, given back a second after the closing.
+    float SavedCamLimit() const { return _saveCamLimit; }
 
     void Awake() override;
 
 protected:
     bool CanBeClosed() override { return CanClose(); }
     void WireButtons();
+    ShopCard* Card(size_t idx) const;
+    // The card's price button: the free trial (its own purchase taken off) or, as the card's offer, the
+    // purchase followed by the click.
+    void BindPriceButton(size_t idx, bool freeTrial);
+    // The free-trial look of the card's price button: breathing and labelled "PickMe".
+    void ShowFreeTrial(size_t idx, bool on);
     bool _wired = false;
+    float _saveCamLimit = 0;
 };
 
 // ---- the bike ----
@@ -120,7 +127,7 @@ public:
 
     engine::Ref<engine::Text> DescriptionText;
     engine::Ref<engine::Image> Blocker;
-    engine::Ref<GameButton> BikeRentButton;
+    engine::Ref<HCButton> BikeRentButton;
     engine::Ref<engine::Text> BikeRentButtonText;
 
     void Open(farm::TrialSpot* spot) override;
@@ -130,6 +137,9 @@ public:
     // The rent button: the rental for hard currency when the player has enough.
     void RentBike();
     void RefreshCards();
+    // The card's VIP offer: the HUD's VIP popup, this one hidden until it closes.
+    void OpenVIPOffer();
+    bool VIPPopupOpened() const { return _VIPPopupOpened; }
 
     void Update() override;
 
@@ -180,7 +190,7 @@ public:
     engine::Ref<engine::Image> Blocker;
     engine::Ref<engine::Text> CatTitle, DogTitle;
     engine::Ref<engine::GameObject> RentButtons;
-    engine::Ref<GameButton> DogRentButton, CatRentButton;
+    engine::Ref<HCButton> DogRentButton, CatRentButton;
     engine::Ref<engine::Text> DogRentButtonText, CatRentButtonText;
 
     void Close() override;

@@ -252,9 +252,22 @@ private:
     }
 
     // "#" the root, "#Lid/Hinge" an object by path from the root, "#Lid:Hinge" a component by type name on
-    // it, "@Sprites/coin" a resource.
+    // it, "@Sprites/coin" a resource; for a component field, "@Prefabs/Cat" is that component on the root
+    // of the prefab template.
     Value Resolve(const std::string& text, const Type* type, const std::string& at) {
         if (text.size() > 1 && text[0] == '@') {
+            const Type* component = reflect::TypeOf<Component>();
+            if (type != reflect::TypeOf<GameObject>() && type->IsAssignableTo(component)) {
+                GameObject* tpl = nullptr;
+                try {
+                    tpl = static_cast<GameObject*>(Resources::LoadOrThrow(text.substr(1), reflect::TypeOf<GameObject>()));
+                } catch (const ResourceError& e) {
+                    Fail(at, e.what());
+                }
+                for (auto& c : tpl->components())
+                    if (Value v = Value::From(c.get()); v.type()->IsAssignableTo(type)) return v;
+                Fail(at, "no " + type->fullName() + " on the root of \"" + text.substr(1) + "\"");
+            }
             try {
                 return Resources::ReferenceTo(std::string_view(text).substr(1), type);
             } catch (const ResourceError& e) {

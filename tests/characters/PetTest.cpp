@@ -97,6 +97,18 @@ TEST_F(PetTest, APetLeftFarBehindPopsInOnceBesideTheFarmer) {
     EXPECT_FALSE(pet->teleporting());
 }
 
+TEST_F(PetTest, APetRoamingAtTheIslandsEdgeNeverWalksOutOverTheSea) {
+    // The grid's ground ends at x = 24 with no wall; the farmer stands far off, so the pet only roams.
+    PetController* pet = MakePet({23.3f, 0, 3});
+    float furthest = 0;
+    for (int i = 0; i < 60 * 40; ++i) {
+        Step();
+        furthest = std::max(furthest, pet->transform()->position().x);
+    }
+    EXPECT_NE(pet->state(), PetController::State::Following);
+    EXPECT_LT(furthest, 24.0f) << "the pet stood over the sea";
+}
+
 TEST_F(PetTest, ASecondCelebrationDuringTheFirstIsIgnored) {
     PetController* pet = MakePet(farmer->transform()->position() + Vector3(0.5f, 0, 0));
     pet->Celebrate();

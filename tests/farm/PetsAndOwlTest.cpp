@@ -314,6 +314,21 @@ TEST_F(PetsAndOwl, HidingPetsKeepsTheSlotsAndShowingThemBringsTheSamePetsBack) {
     EXPECT_TRUE(gc->TryGetPet("Parrot", found));
     EXPECT_EQ(found, gc->FlyingPet.get());
 
+    // Hidden for a while (a flight, a mini-game, the skin scene): gone from the scene, the switch kept
+    // for a save written meanwhile, and back as the switch has them.
+    gc->HidePets(true);
+    Step();
+    EXPECT_FALSE(gc->Pet1);
+    EXPECT_TRUE(save->SeePets);
+    gc->HidePets(false);
+    ASSERT_TRUE(gc->Pet1);
+    gc->SetSeePets(false);
+    gc->HidePets(true);
+    gc->HidePets(false);
+    EXPECT_FALSE(gc->Pet1) << "the player's switch is off";
+    EXPECT_FALSE(save->SeePets);
+    gc->SetSeePets(true);
+
     // The cat is no flying pet: asking for it empties the flying slot; an unowned pet is refused.
     gc->SetFlyingPet("Cat");
     EXPECT_FALSE(gc->FlyingPet);

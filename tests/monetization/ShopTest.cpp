@@ -246,7 +246,8 @@ protected:
 TEST_F(ShopWithFarmer, ABoughtPetWalksBesideTheFarmerAtOnceAndBringsHiddenPetsBack) {
     StartWithFarmer();
     for (const char* pet : {"Cat", "Dog", "Parrot"})
-        gc->PetsPrefab.emplace_back(engine::Resources::Load<engine::GameObject>(std::string("Prefabs/Pets/") + pet));
+        gc->PetsPrefab.emplace_back(engine::Resources::Load<engine::GameObject>(std::string("Prefabs/Pets/") + pet)
+                                        ->GetComponent<PetController>());
     save()->SeePets = false;
     Buy(Id("cat"));
     EXPECT_TRUE(save()->SeePets);

@@ -332,7 +332,8 @@ TEST_F(PopupsSession, TheUnlockSceneSkipsOnceAndRestoresThePets) {
         gc->SetSeePets(pets);
         bool done = false;
         gc->ShowSkinDiorama("Cowboy", [&] { done = true; });
-        EXPECT_FALSE(gc->SeePets());
+        EXPECT_TRUE(gc->PetsHidden());
+        EXPECT_EQ(gc->SeePets(), pets) << "the scene hides the pets, never the player's switch";
         EXPECT_EQ(gacha->CharacterRoot->childCount(), 1);
         EXPECT_NE(gacha->CharacterRoot->GetChild(0)->gameObject(), left);
         EXPECT_TRUE(gc->Player->IsFreeze);
@@ -347,6 +348,7 @@ TEST_F(PopupsSession, TheUnlockSceneSkipsOnceAndRestoresThePets) {
         StepSeconds(1.0);
         EXPECT_TRUE(done);
         EXPECT_EQ(gc->SeePets(), pets);
+        EXPECT_FALSE(gc->PetsHidden());
         EXPECT_FALSE(gc->Player->IsFreeze);
         EXPECT_EQ(gacha->CharacterRoot->childCount(), 0);
     }
@@ -396,7 +398,7 @@ TEST_F(PopupsSession, SettingsSwitchTheMixersHapticsAndPetsAtOnceAndSaveThem) {
     StartFarm();
     GameObject* cat = engine::Resources::Load<GameObject>("Prefabs/Pets/Cat");
     ASSERT_NE(cat, nullptr);
-    gc->PetsPrefab = {Ref<GameObject>(cat)};
+    gc->PetsPrefab = {Ref<PetController>(cat->GetComponent<PetController>())};
     gc->SetPet("Cat");
     ASSERT_TRUE(gc->Pet1);
     ui->OpenPopUpSettings();

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "engine/services/Files.h"
+#include "characters/AnimalController.h"
 #include "characters/FarmerHud.h"
 #include "characters/PlayerController.h"
 #include "engine/core/GameObject.h"
@@ -289,6 +290,7 @@ TEST_F(Travel, SkippingTheFlightLandsAsTheEndOfTheFlightDoes) {
     ASSERT_TRUE(gc->Pet1);
     plane->Travel();
     EXPECT_FALSE(gc->Pet1) << "no pet in the plane";
+    EXPECT_TRUE(Save().SeePets) << "a save written in flight keeps the player's switch";
     Button* skip = MiniMapController::Instance()->TapToSkipButton.get();
     ASSERT_TRUE(StepUntil([&] { return skip->gameObject()->activeSelf(); }, 2)) << "the skip button shows in flight";
     skip->Press();
@@ -368,6 +370,27 @@ TEST_F(Travel, ASaveTakenDuringAChangeLoadsOnOneIslandWithNothingLost) {
 }
 
 // ---- the final section ----
+
+TEST_F(Travel, SteppingOffABoughtBridgeIsABreakThatMayBringAPassingAnimal) {
+    NearlyCompleteIslandZero(HugeNumber(100));
+    SectionFinal* fin = wc->CurrentWorld()->SectionFinalRef.get();
+    Vector3 first = fin->LockedParcels[0]->transform()->position();
+    if (player->Rigidbody) player->Rigidbody->SetPosition(first);
+    player->transform()->SetPosition(first);
+    Step(5);
+    // A passing animal is due: only a break of play brings it, and standing on the planks is none.
+    AdvanceClock(TimeSpan::FromHours(2));
+    Step(30);
+    ASSERT_EQ(AnimalController::PassingByAnimalCount(), 0);
+    // Off the planks onto the field beside the bridge's foot.
+    Parcel* field = wc->GetParcelAtIndex(20, -1);
+    ASSERT_TRUE(field && !field->IsLocked);
+    Vector3 land = field->transform()->position();
+    if (player->Rigidbody) player->Rigidbody->SetPosition(land);
+    player->transform()->SetPosition(land);
+    Step(3);
+    EXPECT_EQ(AnimalController::PassingByAnimalCount(), 1);
+}
 
 TEST_F(Travel, TheBridgeCountsItsLeadingBoughtParcels) {
     SectionFinal* fin = wc->CurrentWorld()->SectionFinalRef.get();

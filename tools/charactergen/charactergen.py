@@ -9,12 +9,14 @@ Writes, under the resources folder:
                                  "Idle B", "Idle C", "Jump", "Clicked", "Spin/Splash";
   Animators/Owl.json             the owl: "Swim/Fly" (flapping) and "Idle C" (standing, looking about);
   Animators/Helper.json          the special characters: "Idle" and "Happy";
+  Animators/TrialPriceButton.json  the offer popups' breathing price button;
   Prefabs/Pets/{Cat,Dog,Parrot}.json, Prefabs/Owl.json;
   Prefabs/Island/{Cowboy,TreeKeeper,BarnKeeper,SuperMerchant}.json   the special characters;
   Prefabs/Island/{PetsSpot,BikeSpot}.json                            the trial spots (the pet shop and the bike stand);
-  Prefabs/{PopupPetsSpot,BikeTrialPopup}.json                        their offer popups.
+  Prefabs/{PopupPetsSpot,BikeTrialPopup}.json                        their offer popups (the shop's cards,
+                                                                     tools/uiart/shopprefab.py).
 
-Standard library only. The game never runs this: its output is committed.
+Standard library and the shop generator only. The game never runs this: its output is committed.
 
 Sections:
   1. helpers        3. the owl            5. the trial spots
@@ -25,6 +27,9 @@ import argparse
 import json
 import os
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "uiart"))
+from shopprefab import shop_card  # noqa: E402  (the shop's offer cards, reused by the trial popups)
 
 # ---------------------------------------------------------------------------------------------- 1. helpers
 
@@ -382,6 +387,44 @@ def button(name, pos, size, colour, label, label_size=44):
                                             "ButtonTextActiveColor": [1, 1, 1, 1]}}])
 
 
+def price_button_animator():
+    """The offer card's price button while the first free trial is offered: it breathes to draw the eye."""
+    return {"name": "TrialPriceButton", "layers": [{"name": "Base Layer", "defaultState": "Idle", "states": [
+        {"name": "Idle", "length": 1.2, "loop": True, "motion": {
+            "scalePulse": {"path": "", "amplitude": 0.08, "frequency": 1 / 1.2}}}]}]}
+
+
+def offer_card(path, pos, product, title, picture):
+    """One of the shop's offer cards (tools/uiart/shopprefab.py), placed in the popup's window, its price
+    button animated."""
+    card = shop_card(path, path.split("/")[-1], False, product, None, title, picture)
+    card["components"] = [c for c in card["components"] if c["type"] != "LayoutElement"]
+    card["components"][0] = rect(pos, (420, 260))
+    for child in card["children"]:
+        if child["name"] == "Price":
+            child["components"].append({"type": "Animator", "fields": {
+                "runtimeAnimatorController": "@Animators/TrialPriceButton", "updateMode": "UnscaledTime"}})
+    return card
+
+
+def hc_button(path, pos, size):
+    """A button priced in hard currency (the shop's HCButton): the gem, the price, and its caption above it
+    (which goes with the button)."""
+    p = "#" + path
+    return node(path.split("/")[-1], [
+        node("Gem", comps=[rect((-size[0] / 2 + 50, 0), (64, 64)),
+                           {"type": "Image", "fields": {"sprite": "@Sprites/UI/Gem", "raycastTarget": False}}]),
+        node("Label", comps=[rect((30, 0), (size[0] - 100, size[1])), text(44, (1, 1, 1, 1))]),
+        node("Caption", comps=[rect((0, size[1] / 2 + 30), (420, 50)), text(30)]),
+    ], comps=[
+        rect(pos, size),
+        {"type": "Image", "fields": {"sprite": "@Sprites/Shop/RoundButtonGreen", "type": "Sliced", "raycastTarget": True}},
+        {"type": "Button"},
+        {"type": "HCButton", "fields": {"PriceText": p + "/Label:Text", "ButtonBG": p + ":Image",
+                                        "ActiveSprite": "@Sprites/Shop/RoundButtonGreen",
+                                        "UnactiveSprite": "@Sprites/Shop/RoundButtonGrey"}}])
+
+
 def popup(name, kind, fields, window_children):
     return node(name, [
         node("Blocker", comps=[fill(), {"type": "Image", "fields": {"color": [0, 0, 0, 0.55], "raycastTarget": True}}]),
@@ -393,49 +436,39 @@ def popup(name, kind, fields, window_children):
 
 
 def popups():
-    green, orange, grey = (0.36, 0.76, 0.21, 1), (0.95, 0.6, 0.15, 1), (0.75, 0.3, 0.25, 1)
+    grey = (0.75, 0.3, 0.25, 1)
+    stem = "com.quorvane.orchavell."
     pets_window = [
-        node("Description", comps=[rect((0, 340), (900, 160)), text(55)]),
-        node("CatTitle", comps=[rect((-230, 220), (420, 70)), text(36)]),
-        node("DogTitle", comps=[rect((230, 220), (420, 70)), text(36)]),
-        button("CatCard", (-230, 40), (400, 220), orange, "", 46),
-        button("DogCard", (230, 40), (400, 220), orange, "", 46),
+        node("Description", comps=[rect((0, 360), (900, 140)), text(55)]),
+        node("CatTitle", comps=[rect((-230, 250), (420, 60)), text(36)]),
+        node("DogTitle", comps=[rect((230, 250), (420, 60)), text(36)]),
+        offer_card("Window/CatCard", (-230, 60), stem + "cat", "", "Cat"),
+        offer_card("Window/DogCard", (230, 60), stem + "dog", "", "Dog"),
         node("RentButtons", [
-            node("CatRent", [node("Label", comps=[fill(), text(32, (1, 1, 1, 1))])], comps=[
-                rect((-230, -200), (400, 110)),
-                {"type": "Image", "fields": {"color": list(green), "raycastTarget": True,
-                                             "sprite": "@Sprites/UI/RoundButton", "type": "Sliced"}},
-                {"type": "CustomButton", "fields": {"ButtonImage": "#Window/RentButtons/CatRent:Image",
-                                                    "LabelText": "#Window/RentButtons/CatRent/Label:Text"}}]),
-            node("DogRent", [node("Label", comps=[fill(), text(32, (1, 1, 1, 1))])], comps=[
-                rect((230, -200), (400, 110)),
-                {"type": "Image", "fields": {"color": list(green), "raycastTarget": True,
-                                             "sprite": "@Sprites/UI/RoundButton", "type": "Sliced"}},
-                {"type": "CustomButton", "fields": {"ButtonImage": "#Window/RentButtons/DogRent:Image",
-                                                    "LabelText": "#Window/RentButtons/DogRent/Label:Text"}}]),
+            hc_button("Window/RentButtons/CatRent", (-230, -210), (300, 100)),
+            hc_button("Window/RentButtons/DogRent", (230, -210), (300, 100)),
         ], comps=[fill()]),
-        button("Back", (0, -350), (300, 100), grey, "X"),
+        button("Back", (0, -370), (260, 90), grey, "X"),
     ]
     pets_popup = popup("PopupPetsSpot", "PopupPetsSpot", {
-        "Buttons": ["#Window/CatCard:CustomButton", "#Window/DogCard:CustomButton"],
-        "ButtonTexts": ["#Window/CatCard/Label:Text", "#Window/DogCard/Label:Text"],
+        "Buttons": ["#Window/CatCard:ShopCard", "#Window/DogCard:ShopCard"],
         "BackButton": "#Window/Back", "DescriptionText": "#Window/Description:Text", "Blocker": "#Blocker:Image",
         "CatTitle": "#Window/CatTitle:Text", "DogTitle": "#Window/DogTitle:Text",
         "RentButtons": "#Window/RentButtons",
-        "CatRentButton": "#Window/RentButtons/CatRent:CustomButton",
-        "DogRentButton": "#Window/RentButtons/DogRent:CustomButton",
-        "CatRentButtonText": "#Window/RentButtons/CatRent/Label:Text",
-        "DogRentButtonText": "#Window/RentButtons/DogRent/Label:Text"}, pets_window)
+        "CatRentButton": "#Window/RentButtons/CatRent:HCButton",
+        "DogRentButton": "#Window/RentButtons/DogRent:HCButton",
+        "CatRentButtonText": "#Window/RentButtons/CatRent/Caption:Text",
+        "DogRentButtonText": "#Window/RentButtons/DogRent/Caption:Text"}, pets_window)
     bike_window = [
         node("Description", comps=[rect((0, 340), (900, 160)), text(55)]),
-        button("BikeCard", (0, 60), (520, 220), orange, "", 46),
-        button("Rent", (0, -160), (520, 110), green, "", 34),
-        button("Back", (0, -330), (300, 100), grey, "X"),
+        offer_card("Window/BikeCard", (0, 90), stem + "bike", "Bike", "Bike"),
+        hc_button("Window/Rent", (0, -200), (320, 100)),
+        button("Back", (0, -350), (260, 90), grey, "X"),
     ]
     bike_popup = popup("BikeTrialPopup", "BikeTrialPopup", {
-        "Buttons": ["#Window/BikeCard:CustomButton"], "ButtonTexts": ["#Window/BikeCard/Label:Text"],
+        "Buttons": ["#Window/BikeCard:ShopCard"],
         "BackButton": "#Window/Back", "DescriptionText": "#Window/Description:Text", "Blocker": "#Blocker:Image",
-        "BikeRentButton": "#Window/Rent:CustomButton", "BikeRentButtonText": "#Window/Rent/Label:Text"}, bike_window)
+        "BikeRentButton": "#Window/Rent:HCButton", "BikeRentButtonText": "#Window/Rent/Caption:Text"}, bike_window)
     return {"PopupPetsSpot": pets_popup, "BikeTrialPopup": bike_popup}
 
 
@@ -457,6 +490,7 @@ def main(argv):
     write_json(os.path.join(res, "Animators", "Pet.json"), pet_animator())
     write_json(os.path.join(res, "Animators", "Owl.json"), owl_animator())
     write_json(os.path.join(res, "Animators", "Helper.json"), helper_animator())
+    write_json(os.path.join(res, "Animators", "TrialPriceButton.json"), price_button_animator())
     pet_models = pets()
     for name, doc in pet_models.items():
         write_json(os.path.join(res, "Prefabs", "Pets", name + ".json"), doc)

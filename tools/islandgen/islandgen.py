@@ -627,7 +627,18 @@ def model_prefabs():
         prim("RailR", "Cube", "DarkWood", (1.6, 0.6, 0), (0.12, 0.12, 6)),
         *[prim(f"Post{i}", "Cube", "DarkWood", (sx * 1.6, -0.3, sz * 2.7), (0.2, 1.9, 0.2))
           for i, (sx, sz) in enumerate([(-1, -1), (1, -1), (-1, 1), (1, 1)])],
+        # The farmer stepping off the planks: a break of play that may offer an ad event.
+        node("ExitTrigger", layer="Detection", comps=[box_collider((3.2, 2, 6), (0, 1, 0), trigger=True),
+                                                      {"type": "TriggerReceiver", "fields": {}}]),
     ], layer="Ground", comps=[box_collider((3.2, 0.4, 6), (0, -0.2, 0))])
+    # A bench to rest on, placed with the scenery: where a character would sit and how.
+    p["RestBench"] = node("RestBench", [
+        prim("Seat", "Cube", "Wood", (0, 0.45, 0), (1.6, 0.1, 0.5)),
+        prim("Back", "Cube", "DarkWood", (0, 0.8, -0.22), (1.6, 0.45, 0.08)),
+        *[prim(f"Leg{i}", "Cube", "DarkWood", (sx * 0.7, 0.2, sz * 0.18), (0.1, 0.4, 0.1))
+          for i, (sx, sz) in enumerate([(-1, -1), (1, -1), (-1, 1), (1, 1)])],
+        node("Spot", pos=(0, 0.5, 0.05)),
+    ], comps=[{"type": "RestSpot", "fields": {"Spot": "#Spot", "AnimName": "Sit", "Occupied": False}}])
     p["LockedBridge"] = node("LockedBridge", [
         prim(f"Post{i}", "Cube", "DarkWood", (sx * 1.6, -0.5, sz * 2.7), (0.2, 1.6, 0.2))
         for i, (sx, sz) in enumerate([(-1, -1), (1, -1), (-1, 1), (1, 1)])])
@@ -851,6 +862,8 @@ def build_island(d):
                 prefab = ["Bush", "Rock", "Flowers"][(p["x"] + p["z"] + k) % 3]
                 assets.append({"prefab": f"Prefabs/Island/{prefab}", "name": f"{prefab}{k}",
                                "transform": {"position": [dx, 0, dz]}})
+            assets.append({"prefab": "Prefabs/Island/RestBench", "name": "RestBench",
+                           "transform": {"position": [-0.6, 0, -1.9], "rotation": [0, 180, 0]}})
         elif kind == "bridge":
             visual.append({"prefab": "Prefabs/Island/Bridge", "name": "Bridge"})
             fields["IsBridge"] = True

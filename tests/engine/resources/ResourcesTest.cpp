@@ -127,6 +127,13 @@ TEST_F(ResourcesTest, PrefabWithReferencesAndNestedPrefabIsInstantiatedAndRemapp
     EXPECT_EQ(crateLid->Owner.get(), nullptr);
 }
 
+TEST_F(ResourcesTest, AComponentFieldNamesAnotherPrefabByTheComponentOnItsRoot) {
+    GameObject* gate = Resources::Load<GameObject>("Prefabs/Gate");
+    ASSERT_NE(gate, nullptr) << log().Entries().back().text;
+    Hinge* lid = GameObject::Instantiate(gate)->GetComponent<Spinner>()->Lid.get();
+    EXPECT_EQ(lid, Resources::Load<GameObject>("Prefabs/Crate")->GetComponent<Hinge>()) << "the template's, not a copy";
+}
+
 TEST_F(ResourcesTest, PrefabWhoseRootIsAnotherPrefab) {
     size_t before = SceneManager::TemplateScene().rootObjects().size();
     GameObject* big = Resources::Load<GameObject>("Prefabs/BigCrate");
@@ -159,9 +166,11 @@ TEST_F(ResourcesTest, MalformedPrefabsNameFileAndPlaceAndLeaveNothing) {
         {"Bad/Unknown", "Bad/Unknown.json: /components/0/fields/Sped: no field Sped"},
         {"Bad/Nested", "Bad/Nested.json: /children/0/prefab: Bad/Field.json: /children/1/components/0/fields/Speed"},
         {"Bad/Axis", "Bad/Axis.json: /components/0/fields/Axis: expected 3 numbers for Vector3"},
+        {"Bad/ComponentRef", "Bad/ComponentRef.json: /components/0/fields/Lid: no ResourcesTest.Hinge on the root of"},
         {"../Prefabs/Barn", "is not a valid resource path"},
         {"Prefabs/Missing", "Prefabs/Missing: no such GameObject resource"},
     };
+    ASSERT_NE(Resources::Load<GameObject>("Prefabs/Barn"), nullptr);  // named by Bad/ComponentRef
     size_t before = SceneManager::TemplateScene().rootObjects().size();
     for (const Case& c : cases) {
         log().Clear();
