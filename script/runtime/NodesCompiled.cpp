@@ -32,12 +32,18 @@ struct CExpr {
     const CExpr* args[MethodCallNode::DIRECT_ARGS] = {};
     uint8_t argc = 0;
     bool plain = false;  // the node's own evaluation (nothing compiled below it)
+    // `name op literal` on integers: the name's slot and the literal.
+    int slot = -1;
+    int64_t literal = 0;
 };
 
 struct CStmt {
     StmtFn run = nullptr;
     ASTNode* node = nullptr;
     const CExpr* expr = nullptr;  // the condition of an `if`, the value of a `return`
+    // A condition `name op literal` on integers (its channel, inline): the name's slot and the literal.
+    int slot = -1;
+    int64_t literal = 0;
     const CStmt* then = nullptr;
     const CStmt* otherwise = nullptr;
     std::vector<const CStmt*> list;  // the statements of a block
@@ -62,6 +68,46 @@ Value IntChannel(const CExpr& e, ExecutionContext& c) {
         e.node->Report(ex, "Evaluating");
         throw;
     }
+}
+
+inline bool SmallInt(Tag t) { return t == Tag::Int32 || t == Tag::Int64; }
+
+// `name op literal` with `+`, `-` or `*`, whose integer channel reads a slot and a literal: that channel
+// inline (the integers of the slot computed in 64 bits, wrapping), else the node's evaluation.
+template <Op op> Value SlotArith(const CExpr& e, ExecutionContext& c) {
+    const Value& v = c.slots[e.slot].currentValue;
+    if (SmallInt(v.tag())) {
+        uint64_t x = static_cast<uint64_t>(v.RawInt()), y = static_cast<uint64_t>(e.literal);
+        if constexpr (op == Op::Add) return Value::Int64(static_cast<int64_t>(x + y));
+        else if constexpr (op == Op::Sub) return Value::Int64(static_cast<int64_t>(x - y));
+        else return Value::Int64(static_cast<int64_t>(x * y));
+    }
+    try {
+        return e.node->_Evaluate(c);
+    } catch (const std::exception& ex) {
+        e.node->Report(ex, "Evaluating");
+        throw;
+    }
+}
+
+template <Op op> bool Compare(int64_t x, int64_t y) {
+    if constexpr (op == Op::Lt) return x < y;
+    else if constexpr (op == Op::Gt) return x > y;
+    else if constexpr (op == Op::Le) return x <= y;
+    else if constexpr (op == Op::Ge) return x >= y;
+    else if constexpr (op == Op::Eq) return x == y;
+    else return x != y;
+}
+
+// The slot and the literal of `name op literal` when its integer channels read exactly those (a name
+// with one slot, an integer literal); false else.
+bool SlotAndLiteral(BinaryOperatorNode* n, int& slot, int64_t& literal) {
+    auto* name = NodeAs<IdentifierNode>(n->expressionA.get());
+    ASTNode* lit = n->expressionB.get();
+    if (!name || !name->_int || name->_onlySlot < 0 || !lit || lit->_leafKind != 1 || !lit->IntChannel()) return false;
+    slot = name->_onlySlot;
+    literal = static_cast<LitteralNode*>(lit)->value.RawInt();
+    return true;
 }
 
 // Values made one by one in room on the stack, destroyed with it.
@@ -103,8 +149,6 @@ Value CallByName(const CExpr& e, ExecutionContext& c) {
         throw;
     }
 }
-
-inline bool SmallInt(Tag t) { return t == Tag::Int32 || t == Tag::Int64; }
 
 // An arithmetic or comparison operator with at least one compiled operand (BinaryOperatorNode::_Evaluate):
 // a leaf operand is read in place, so the order of reads is the node's. For `+`, `-`, `*` and the
@@ -170,7 +214,12 @@ void Block(const CStmt& s, ExecutionContext& c) {
 }
 
 // The truth of a condition, as the statements test it: its fast channel, else its value.
-inline bool Test(const CStmt& s, ASTNode* n, ExecutionContext& c) {
+// With `cmp` other than None, the condition is `name cmp literal`, tested here first as its channel tests it.
+template <Op cmp> [[gnu::always_inline]] inline bool Test(const CStmt& s, ASTNode* n, ExecutionContext& c) {
+    if constexpr (cmp != Op::None) {
+        const Value& v = c.slots[s.slot].currentValue;
+        if (SmallInt(v.tag())) return Compare<cmp>(v.RawInt(), s.literal);
+    }
     if (ASTNode::CondFn cond = n->CondChannel()) {
         int r = cond(n, c);
         if (r >= 0) return r != 0;
@@ -181,10 +230,10 @@ inline bool Test(const CStmt& s, ASTNode* n, ExecutionContext& c) {
 }
 
 // `if` (ConditionalNode::Run).
-void If(const CStmt& s, ExecutionContext& c) {
+template <Op cmp> void If(const CStmt& s, ExecutionContext& c) {
     auto* n = static_cast<ConditionalNode*>(s.node);
     try {
-        bool yes = Test(s, n->conditionExpression.get(), c);
+        bool yes = Test<cmp>(s, n->conditionExpression.get(), c);
         const CStmt* branch = yes ? s.then : s.otherwise;
         if (!branch) return;
         const ScopeSlots& scope = yes ? n->thenScope : n->elseScope;
@@ -319,8 +368,19 @@ struct CompiledBody::Code {
                 e.b = b;
             }
         }
-        if (e.eval == &Delegate && n->_fastEval == ASTNode::FAST_INT) e.eval = &IntChannel;
-        e.plain = e.eval == &Delegate || e.eval == &IntChannel;
+        if (e.eval == &Delegate && n->_fastEval == ASTNode::FAST_INT) {
+            e.eval = &IntChannel;
+            auto* op = dynamic_cast<BinaryOperatorNode*>(n);
+            if (op && SlotAndLiteral(op, e.slot, e.literal)) {
+                switch (op->Operator()) {
+                    case Op::Add: e.eval = &SlotArith<Op::Add>; break;
+                    case Op::Sub: e.eval = &SlotArith<Op::Sub>; break;
+                    case Op::Mul: e.eval = &SlotArith<Op::Mul>; break;
+                    default: break;
+                }
+            }
+        }
+        e.plain = e.eval != &CallByName && !e.a && !e.b;
         exprs.push_back(e);
         return &exprs.back();
     }
@@ -336,9 +396,21 @@ struct CompiledBody::Code {
             for (auto& st : list->statements)
                 if (st) s.list.push_back(Stmt(st.get()));
         } else if (auto* cond = NodeAs<ConditionalNode>(n); cond && cond->conditionExpression) {
-            s.run = &If;
+            s.run = &If<Op::None>;
             ASTNode* test = cond->conditionExpression.get();
             if (!test->_leafKind) s.expr = Expr(test);
+            if (auto* op = dynamic_cast<BinaryOperatorNode*>(test);
+                op && op->_fastEval == ASTNode::FAST_COND && SlotAndLiteral(op, s.slot, s.literal)) {
+                switch (op->Operator()) {
+                    case Op::Lt: s.run = &If<Op::Lt>; break;
+                    case Op::Gt: s.run = &If<Op::Gt>; break;
+                    case Op::Le: s.run = &If<Op::Le>; break;
+                    case Op::Ge: s.run = &If<Op::Ge>; break;
+                    case Op::Eq: s.run = &If<Op::Eq>; break;
+                    case Op::Ne: s.run = &If<Op::Ne>; break;
+                    default: break;
+                }
+            }
             if (cond->thenStatement) s.then = Stmt(cond->thenStatement.get());
             if (cond->elseStatement) s.otherwise = Stmt(cond->elseStatement.get());
         } else if (auto* ret = dynamic_cast<ReturnNode*>(n); ret && ret->returnValue) {
