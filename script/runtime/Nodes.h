@@ -544,6 +544,15 @@ public:
 
 private:
     ASTNode* _body = nullptr;  // the statements, or the only statement of a block of one
+    // A counted `for`: the condition `name cmp literal` and the step `name++` / `name--` (or the prefix
+    // forms) on names with one slot, tested and counted here as their channels would (-1: not that case).
+    int _testSlot = -1, _stepSlot = -1;
+    Op _testOp = Op::None;
+    bool _stepUp = true;
+    int64_t _testLimit = 0;
+    // The loop condition's truth, with `name cmp literal` tested inline; the step, with the counter inline.
+    [[gnu::always_inline]] inline bool TestCounted(ExecutionContext& context);
+    [[gnu::always_inline]] inline void StepCounted(ExecutionContext& context);
 };
 
 class LocalVariableDefinition;

@@ -600,6 +600,56 @@ void LoopNode::Specialize() {
     _body = statements.get();
     if (auto* list = NodeAs<StatementsListNode>(_body); list && list->statements.size() == 1)
         _body = list->statements[0].get();
+    _testSlot = _stepSlot = -1;
+    if (loopType != LoopType::ForLoop) return;
+    // The condition: a comparison whose channel reads a name with one slot and an integer literal.
+    if (auto* test = dynamic_cast<BinaryOperatorNode*>(condition.get());
+        test && test->_fastEval == FAST_COND && test->Operator() >= Op::Eq && test->Operator() <= Op::Ge) {
+        auto* name = NodeAs<IdentifierNode>(test->expressionA.get());
+        ASTNode* lit = test->expressionB.get();
+        if (name && name->_int && name->_onlySlot >= 0 && lit && lit->_leafKind == 1 && lit->IntChannel()) {
+            _testSlot = name->_onlySlot;
+            _testOp = test->Operator();
+            _testLimit = static_cast<LitteralNode*>(lit)->value.RawInt();
+        }
+    }
+    // The step: a counter whose statement channel counts a name with one slot.
+    auto* step = dynamic_cast<OneOperandNode*>(increment.get());
+    if (step && step->_exec && step->_name && step->_name->_onlySlot >= 0 && step->_op != Op::None) {
+        _stepSlot = step->_name->_onlySlot;
+        _stepUp = step->_op == Op::Add;
+    }
+}
+
+bool LoopNode::TestCounted(ExecutionContext& context) {
+    if (_testSlot >= 0) {
+        const Value& v = context.slots[_testSlot].currentValue;
+        if (SmallInt(v.tag())) {
+            int64_t x = v.RawInt(), y = _testLimit;
+            switch (_testOp) {
+                case Op::Lt: return x < y;
+                case Op::Gt: return x > y;
+                case Op::Le: return x <= y;
+                case Op::Ge: return x >= y;
+                case Op::Eq: return x == y;
+                default: return x != y;
+            }
+        }
+    }
+    return Test(condition.get(), context, "loop condition");
+}
+
+void LoopNode::StepCounted(ExecutionContext& context) {
+    if (_stepSlot >= 0) {
+        Slot& s = context.slots[_stepSlot];
+        Value& v = s.currentValue;
+        if (s.declared && s.variableType && v.tag() == Tag::Int32 && s.variableType->kind() == reflect::Kind::Int32 &&
+            (_stepUp ? v.RawInt() < INT32_MAX : v.RawInt() > INT32_MIN)) {
+            v.SetInlineInt(Tag::Int32, v.RawInt() + (_stepUp ? 1 : -1));
+            return;
+        }
+    }
+    increment->Execute(context);
 }
 
 Value LoopNode::_Evaluate(ExecutionContext& context) {
@@ -618,10 +668,10 @@ Value LoopNode::_Evaluate(ExecutionContext& context) {
             if (initialization) initialization->Execute(context);
             while (true) {
                 run::Step();
-                if (condition && !Test(condition.get(), context, "loop condition")) break;
+                if (condition && !TestCounted(context)) break;
                 if (body) body->Execute(context);
                 if (context.flow != Flow::None && !AfterPass(context)) break;
-                if (increment) increment->Execute(context);
+                if (increment) StepCounted(context);
             }
             break;
         case LoopType::DoWhileLoop:
