@@ -340,7 +340,7 @@ struct CompiledBody::Code {
     std::deque<CExpr> exprs;
     std::deque<CStmt> stmts;
     std::vector<const CStmt*> top;
-    bool worthIt = false;  // a call or a branch over one was compiled: else the nodes run as fast
+    bool worthIt = false;  // a call was compiled: else the nodes run the body as fast
 
     // The record of an expression.
     const CExpr* Expr(ASTNode* n) {
