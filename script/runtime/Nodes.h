@@ -445,6 +445,9 @@ public:
     void ForEachChild(const ChildVisitor& f) override;
     void Prepare() { _op = OpFromText(operatorStr); }
     void Specialize() override;
+    // The operator on operands already read (what _Evaluate does once it has them).
+    Value Apply(const Value& a, const Value& b);
+    Op Operator() const { return _op; }
 
 private:
     Op _op = Op::None;
@@ -541,6 +544,15 @@ public:
 
 private:
     ASTNode* _body = nullptr;  // the statements, or the only statement of a block of one
+    // A counted `for`: the condition `name cmp literal` and the step `name++` / `name--` (or the prefix
+    // forms) on names with one slot, tested and counted here as their channels would (-1: not that case).
+    int _testSlot = -1, _stepSlot = -1;
+    Op _testOp = Op::None;
+    bool _stepUp = true;
+    int64_t _testLimit = 0;
+    // The loop condition's truth, with `name cmp literal` tested inline; the step, with the counter inline.
+    [[gnu::always_inline]] inline bool TestCounted(ExecutionContext& context);
+    [[gnu::always_inline]] inline void StepCounted(ExecutionContext& context);
 };
 
 class LocalVariableDefinition;
@@ -640,6 +652,23 @@ public:
     Value::Tag exactTag = NO_TAG;  // set by FunctionNode::Specialize
 };
 
+// The statements of a function body compiled to closures (NodesCompiled.cpp); null when not compiled.
+class CompiledBody {
+public:
+    static std::unique_ptr<CompiledBody> Compile(StatementsListNode* body);
+    ~CompiledBody();
+    // Runs the statements in `frame` as the block's statements run there.
+    void Run(ExecutionContext& frame) const;
+    // Whether the bodies built from now on are compiled (on by default; off, every body runs through its
+    // nodes, which the compiled one must match in every output, error and logged line).
+    static void SetEnabled(bool enabled);
+
+private:
+    CompiledBody();
+    struct Code;
+    std::unique_ptr<Code> _code;
+};
+
 class FunctionNode : public ASTNode, public ICallable {
 public:
     explicit FunctionNode(int32_t line) : ASTNode(line) { _scriptFunction = true; }
@@ -648,6 +677,7 @@ public:
     void Specialize() override;
     Value::Tag _returnTag = NO_TAG;
     StatementsListNode* _bodyList = nullptr;  // the body, when it is a block
+    std::unique_ptr<CompiledBody> _compiled;  // the block compiled, when it is one
     const Type* returnType = nullptr;
     std::vector<Ptr<FunctionParam>> parametters;
     NodePtr statements;
@@ -661,6 +691,8 @@ public:
     ICallable* AsCallable() override { return this; }
     // Runs the function in a new call frame under the root of `context`.
     Value CallIn(ScriptContext* context, std::span<const Value> paramsValues);
+    // The same, for the callers in the file that defines it, where it can be inlined.
+    [[gnu::always_inline]] inline Value CallHere(ScriptContext* context, std::span<const Value> paramsValues);
 
 private:
     // The parameters from `from` on, which the call gave no value: their default values.
@@ -726,6 +758,9 @@ public:
     std::string name;
 };
 
+// A call of a script function failed: the error that says so, around the function's own.
+[[noreturn, gnu::noinline]] void CallFailed(ICallable* fn, std::span<const Value> args, const std::exception& e);
+
 class MethodCallNode : public ASTNode {
 public:
     using ASTNode::ASTNode;
@@ -738,6 +773,13 @@ public:
     std::string ErrorContext() const override;
     void ForEachChild(const ChildVisitor& f) override;
     void Specialize() override;
+    // The callee when it is a plain name with at most one slot (then calls of up to DIRECT_ARGS arguments
+    // take CallByName), else null.
+    static constexpr size_t DIRECT_ARGS = 3;
+    IdentifierNode* CalleeName() const { return _calleeName; }
+    // With the arguments evaluated: a script function held by the name is called directly, anything
+    // else as Call calls it.
+    Value CallByName(ExecutionContext& context, std::span<const Value> args);
 
 private:
     // Evaluates the arguments (any number of them), then calls.

@@ -426,6 +426,10 @@ Value BinaryOperatorNode::_Evaluate(ExecutionContext& context) {
     Scratch sa, sb;
     const Value& a = ReadValue(expressionA.get(), context, sa, "operand");
     const Value& b = ReadValue(expressionB.get(), context, sb, "operand");
+    return Apply(a, b);
+}
+
+Value BinaryOperatorNode::Apply(const Value& a, const Value& b) {
     if (SmallInt(a.tag()) && SmallInt(b.tag())) {
         int64_t x = a.RawInt(), y = b.RawInt();
         uint64_t ux = static_cast<uint64_t>(x), uy = static_cast<uint64_t>(y);
@@ -596,6 +600,56 @@ void LoopNode::Specialize() {
     _body = statements.get();
     if (auto* list = NodeAs<StatementsListNode>(_body); list && list->statements.size() == 1)
         _body = list->statements[0].get();
+    _testSlot = _stepSlot = -1;
+    if (loopType != LoopType::ForLoop) return;
+    // The condition: a comparison whose channel reads a name with one slot and an integer literal.
+    if (auto* test = dynamic_cast<BinaryOperatorNode*>(condition.get());
+        test && test->_fastEval == FAST_COND && test->Operator() >= Op::Eq && test->Operator() <= Op::Ge) {
+        auto* name = NodeAs<IdentifierNode>(test->expressionA.get());
+        ASTNode* lit = test->expressionB.get();
+        if (name && name->_int && name->_onlySlot >= 0 && lit && lit->_leafKind == 1 && lit->IntChannel()) {
+            _testSlot = name->_onlySlot;
+            _testOp = test->Operator();
+            _testLimit = static_cast<LitteralNode*>(lit)->value.RawInt();
+        }
+    }
+    // The step: a counter whose statement channel counts a name with one slot.
+    auto* step = dynamic_cast<OneOperandNode*>(increment.get());
+    if (step && step->_exec && step->_name && step->_name->_onlySlot >= 0 && step->_op != Op::None) {
+        _stepSlot = step->_name->_onlySlot;
+        _stepUp = step->_op == Op::Add;
+    }
+}
+
+bool LoopNode::TestCounted(ExecutionContext& context) {
+    if (_testSlot >= 0) {
+        const Value& v = context.slots[_testSlot].currentValue;
+        if (SmallInt(v.tag())) {
+            int64_t x = v.RawInt(), y = _testLimit;
+            switch (_testOp) {
+                case Op::Lt: return x < y;
+                case Op::Gt: return x > y;
+                case Op::Le: return x <= y;
+                case Op::Ge: return x >= y;
+                case Op::Eq: return x == y;
+                default: return x != y;
+            }
+        }
+    }
+    return Test(condition.get(), context, "loop condition");
+}
+
+void LoopNode::StepCounted(ExecutionContext& context) {
+    if (_stepSlot >= 0) {
+        Slot& s = context.slots[_stepSlot];
+        Value& v = s.currentValue;
+        if (s.declared && s.variableType && v.tag() == Tag::Int32 && s.variableType->kind() == reflect::Kind::Int32 &&
+            (_stepUp ? v.RawInt() < INT32_MAX : v.RawInt() > INT32_MIN)) {
+            v.SetInlineInt(Tag::Int32, v.RawInt() + (_stepUp ? 1 : -1));
+            return;
+        }
+    }
+    increment->Execute(context);
 }
 
 Value LoopNode::_Evaluate(ExecutionContext& context) {
@@ -614,10 +668,10 @@ Value LoopNode::_Evaluate(ExecutionContext& context) {
             if (initialization) initialization->Execute(context);
             while (true) {
                 run::Step();
-                if (condition && !Test(condition.get(), context, "loop condition")) break;
+                if (condition && !TestCounted(context)) break;
                 if (body) body->Execute(context);
                 if (context.flow != Flow::None && !AfterPass(context)) break;
-                if (increment) increment->Execute(context);
+                if (increment) StepCounted(context);
             }
             break;
         case LoopType::DoWhileLoop:
@@ -781,17 +835,8 @@ void FunctionNode::Specialize() {
     for (auto& p : parametters) p->exactTag = ExactTag(p->paramType);
     _returnTag = ExactTag(returnType);
     _bodyList = NodeAs<StatementsListNode>(statements.get());
+    _compiled = CompiledBody::Compile(_bodyList);
 }
-
-namespace {
-// Convert, with the cases of numbers of the right kind (and 64-bit integers that fit an `int`) inline.
-[[gnu::always_inline]] inline Value ConvertTo(const Value& v, const Type* t, Tag exact) {
-    if (v.tag() == exact) return v;
-    if (exact == Tag::Int32 && v.tag() == Tag::Int64 && v.RawInt() >= INT32_MIN && v.RawInt() <= INT32_MAX)
-        return Value::Int32(static_cast<int32_t>(v.RawInt()));
-    return TypeConversions::Convert(v, t);
-}
-}  // namespace
 
 void FunctionNode::DefaultParameters(ExecutionContext& frame, size_t from) {
     for (size_t i = from; i < parametters.size(); ++i) {
@@ -807,53 +852,6 @@ void FunctionNode::DefaultParameters(ExecutionContext& frame, size_t from) {
         s.currentValue = Value();
         s.SetValue(v);
     }
-}
-
-Value FunctionNode::CallIn(ScriptContext* context, std::span<const Value> paramsValues) {
-    CallDepthGuard depth;
-    ExecutionContext frame(context ? context : ScriptContext::GlobalContext(), slotCount, false);
-    size_t given = std::min(paramsValues.size(), parametters.size());
-    for (size_t i = 0; i < given; ++i) {
-        FunctionParam& p = *parametters[i];
-        Slot& s = frame.slots[p.slot];
-        s.declared = true;
-        s.variableType = p.paramType;
-        // A number of the parameter's kind, or a long that fits an `int` one: stored as it is.
-        const Value& v = paramsValues[i];
-        if ((v.tag() == p.exactTag || (p.exactTag == Tag::Int32 && v.tag() == Tag::Int64 && v.RawInt() >= INT32_MIN &&
-                                       v.RawInt() <= INT32_MAX)) &&
-            !s.currentValue.IsHeap()) {
-            s.currentValue.SetInlineInt(p.exactTag, v.RawInt());
-            continue;
-        }
-        s.currentValue = ConvertTo(v, p.paramType, p.exactTag);
-        if (s.currentValue.tag() == Value::Tag::Struct) {
-            Value v = std::move(s.currentValue);
-            s.SetValue(v);
-        }
-    }
-    if (given < parametters.size()) DefaultParameters(frame, given);
-    Value result;
-    if (_bodyList) {
-        // The statements of a block body run here (a list logs no error line of its own).
-        for (auto& s : _bodyList->statements) {
-            if (!s) continue;
-            s->Execute(frame);
-            if (frame.flow != Flow::None) break;
-        }
-        // A number of the return type, or a long that fits an `int` one: given back as it is.
-        Value& r = frame._returnValue;
-        if (r.tag() == _returnTag) return std::move(r);
-        if (_returnTag == Tag::Int32 && r.tag() == Tag::Int64 && r.RawInt() >= INT32_MIN && r.RawInt() <= INT32_MAX) {
-            r.SetInlineInt(Tag::Int32, r.RawInt());
-            return std::move(r);
-        }
-    } else if (statements) {
-        result = statements->Evaluate(frame);
-    }
-    if (!frame._returnValue.IsNull()) result = std::move(frame._returnValue);
-    if (returnType && !result.IsNull()) result = ConvertTo(result, returnType, _returnTag);
-    return result;
 }
 
 std::string FunctionNode::ToString() const {

@@ -199,16 +199,15 @@ template <size_t N> struct ArgBuffer {
     }
 };
 
-[[noreturn, gnu::noinline]] void CallFailed(ICallable* fn, std::span<const Value> args, const std::exception& e) {
+}  // namespace
+
+void CallFailed(ICallable* fn, std::span<const Value> args, const std::exception& e) {
     throw ScriptError("Script function call failed " + fn->ToString() + " with parametters " + ASTNode::TypeList(args),
                       CaptureInner(e));
 }
 
-}  // namespace
-
 Value MethodCallNode::_Evaluate(ExecutionContext& context) {
     // A call by name with few arguments: a small frame, and a script function is called directly.
-    constexpr size_t DIRECT_ARGS = 3;
     size_t n = parametters.size();
     if (!_calleeName || n > DIRECT_ARGS) return EvaluateAndCall(context);
     ArgBuffer<DIRECT_ARGS> buffer;
@@ -217,7 +216,10 @@ Value MethodCallNode::_Evaluate(ExecutionContext& context) {
         new (argv + i) Value(EvaluateRequired(parametters[i].get(), context, "argument"));
         buffer.made = i + 1;
     }
-    std::span<const Value> args(argv, n);
+    return CallByName(context, std::span<const Value>(argv, n));
+}
+
+Value MethodCallNode::CallByName(ExecutionContext& context, std::span<const Value> args) {
     const Value* held = _calleeName->FastRead(context);
     if (held && held->tag() == Tag::Function && held->Heap()->IsScriptFunction()) {
         Value callee = *held;  // copied, so that it lives through the call whatever the call does

@@ -81,6 +81,13 @@ TEST_F(IntegerCodeTest, CountersLoopsAndConditions) {
         {"string s = \"x\"; int n = 0; for (int i = 0; i < 2; i++) { if (s == \"x\" && i >= 0) n++; } "
          "Console.WriteLine(n);",
          "2"},
+        // Counted loops whose counter is no `int` in range: counted and tested as any other variable.
+        {"int n = 0; for (int i = 2147483645; i <= 2147483647; i++) { n++; } Console.WriteLine(n);", "~ERROR"},
+        {"int n = 0; for (long i = 2147483645; i <= 2147483647; i++) { n++; } Console.WriteLine(n);", "3"},
+        {"int n = 0; for (double i = 0; i < 3; i++) { n++; } Console.WriteLine(n);", "3"},
+        {"int n = 0; for (int i = 0; i < 6; i++) { i = i + 1; n++; } for (int i = 3; i >= 0; i--) { n++; } "
+         "Console.WriteLine(n);",
+         "7"},
     };
     for (const Case& c : cases) ExpectBothWays(c);
 }
