@@ -80,8 +80,13 @@ ImFont* AddFont(ImFontAtlas& atlas, const char* path, float size, ImFontConfig c
         Log::Error(std::string("UI fonts: cannot read ") + path);
         return nullptr;
     }
-    cfg.FontDataOwnedByAtlas = false;
-    return atlas.AddFontFromMemoryTTF(file.data, file.size, size, &cfg, ranges);
+    // Given as the atlas's own, the atlas keeps the pointer instead of copying the file; marked as not
+    // its own right after, it never frees the mapping either.
+    cfg.FontDataOwnedByAtlas = true;
+    int configs = atlas.ConfigData.Size;
+    ImFont* font = atlas.AddFontFromMemoryTTF(file.data, file.size, size, &cfg, ranges);
+    for (int i = configs; i < atlas.ConfigData.Size; ++i) atlas.ConfigData[i].FontDataOwnedByAtlas = false;
+    return font;
 }
 
 bool InRanges(const ImWchar* ranges, uint32_t cp) {
