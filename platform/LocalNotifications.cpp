@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/services/Application.h"
-#include "engine/services/Files.h"
+#include "engine/services/BackgroundWriter.h"
 #include "engine/services/Log.h"
 
 namespace farm::platform {
@@ -79,10 +79,13 @@ std::optional<std::string> FileLocalNotifications::GetLastIntentData() {
 void FileLocalNotifications::Write() const {
     nlohmann::json doc = {{"scheduled", nlohmann::json::array()}};
     for (auto& s : _scheduled) doc["scheduled"].push_back(ToJson(s));
-    std::string error;
-    auto path = engine::Application::persistentDataPath() / FILE_NAME;
-    if (!engine::WriteFileAtomic(path, doc.dump(2), &error))
-        engine::Log::Error("[Notifications] Could not write " + path.string() + ": " + error);
+    // Off the main thread: the game reschedules a dozen notifications in one frame, and only the last
+    // set of them needs to land.
+    engine::BackgroundWriter::Write(engine::Application::persistentDataPath() / FILE_NAME, doc.dump(2), {}, 0,
+                                    [](const std::filesystem::path& path, const std::string& why) {
+                                        engine::Log::Error("[Notifications] Could not write " + path.string() +
+                                                           ": " + why);
+                                    });
 }
 
 void RecordingLocalNotifications::RegisterChannel(const NotificationChannel& channel) { channels.push_back(channel); }

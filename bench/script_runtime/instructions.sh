@@ -5,7 +5,7 @@
 #
 #   bench/script_runtime/instructions.sh FARM_SCRIPT
 #
-# LD_LIBRARY_PATH may point at another build's libscript_runtime.so, to compare two builds.
+# farm-script holds the runtime it was built with: give another build's farm-script to compare two builds.
 set -eu
 FARM_SCRIPT=$1
 tmp=$(mktemp -d)

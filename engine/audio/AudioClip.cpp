@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "engine/audio/AudioSystem.h"
+#include "engine/services/Log.h"
 
 namespace engine {
 
@@ -45,25 +48,38 @@ sf_count_t MemTell(void* user) { return static_cast<MemoryFile*>(user)->position
 
 }  // namespace
 
+// A new clip of an open file's length and format, or null with `error` set.
+static std::shared_ptr<AudioClip> ClipFor(const SF_INFO& info, std::string name, std::string& error) {
+    int64_t values = static_cast<int64_t>(info.frames) * info.channels;
+    if (info.channels < 1 || info.channels > MAX_CHANNELS || info.samplerate < 1 || info.samplerate > MAX_FREQUENCY) {
+        error = "unsupported channel count or sample rate";
+        return nullptr;
+    }
+    if (info.frames < 0 || values > MAX_SAMPLE_VALUES) {
+        error = "sound is too long";
+        return nullptr;
+    }
+    auto clip = AudioClip::Create(std::move(name), static_cast<int32_t>(info.frames), info.channels, info.samplerate);
+    if (!clip) error = "unsupported sound format";
+    return clip;
+}
+
+// Every frame of an open file, or nothing when the file holds fewer than its header says.
+static std::optional<std::vector<float>> ReadFrames(SNDFILE* file, const SF_INFO& info) {
+    std::vector<float> data(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
+    if (sf_readf_float(file, data.data(), info.frames) != info.frames) return std::nullopt;
+    return data;
+}
+
 // Reads every frame of an open file into a new clip; closes the file.
 static std::shared_ptr<AudioClip> Decode(SNDFILE* file, const SF_INFO& info, std::string name, std::string& error) {
-    std::shared_ptr<AudioClip> clip;
-    int64_t values = static_cast<int64_t>(info.frames) * info.channels;
-    if (info.channels < 1 || info.channels > MAX_CHANNELS || info.samplerate < 1 || info.samplerate > MAX_FREQUENCY)
-        error = "unsupported channel count or sample rate";
-    else if (info.frames < 0 || values > MAX_SAMPLE_VALUES)
-        error = "sound is too long";
-    else if (!(clip = AudioClip::Create(std::move(name), static_cast<int32_t>(info.frames), info.channels,
-                                        info.samplerate)))
-        error = "unsupported sound format";
+    std::shared_ptr<AudioClip> clip = ClipFor(info, std::move(name), error);
     if (clip) {
-        std::vector<float> data(static_cast<size_t>(values));
-        sf_count_t read = sf_readf_float(file, data.data(), info.frames);
-        if (read != info.frames) {
+        if (auto data = ReadFrames(file, info)) {
+            clip->SetData(*data, 0);
+        } else {
             error = "sound data is truncated";
             clip.reset();
-        } else {
-            clip->SetData(data, 0);
         }
     }
     sf_close(file);
@@ -78,9 +94,30 @@ std::shared_ptr<AudioClip> AudioClip::Load(const std::filesystem::path& path, st
         return nullptr;
     }
     std::string reason;
-    auto clip = Decode(file, info, path.stem().string(), reason);
-    if (!clip) error = path.string() + ": " + reason;
+    std::shared_ptr<AudioClip> clip = ClipFor(info, path.stem().string(), reason);
+    sf_close(file);
+    if (!clip) {
+        error = path.string() + ": " + reason;
+        return nullptr;
+    }
+    clip->_data = std::vector<float>();  // no samples held until they are asked for
+    clip->_source = path;
     return clip;
+}
+
+void AudioClip::DecodeSource() const {
+    std::filesystem::path path = std::exchange(_source, {});
+    _data.assign(static_cast<size_t>(_samples) * static_cast<size_t>(_channels), 0.0f);
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    std::optional<std::vector<float>> data;
+    if (file && info.frames == _samples && info.channels == _channels && info.samplerate == _frequency)
+        data = ReadFrames(file, info);
+    if (file) sf_close(file);
+    if (data)
+        _data = std::move(*data);
+    else
+        Log::Error("AudioClip: " + path.string() + " no longer decodes as it did when loaded; it plays silent");
 }
 
 std::shared_ptr<AudioClip> AudioClip::LoadFromMemory(std::string name, std::span<const uint8_t> bytes,
@@ -120,6 +157,7 @@ float AudioClip::length() const { return static_cast<float>(static_cast<double>(
 
 bool AudioClip::GetData(std::span<float> out, int32_t offsetSamples) const {
     if (offsetSamples < 0) return false;
+    if (!_source.empty()) DecodeSource();
     size_t start = static_cast<size_t>(offsetSamples) * static_cast<size_t>(_channels);
     if (start > _data.size() || out.size() > _data.size() - start) return false;
     std::copy_n(_data.begin() + static_cast<std::ptrdiff_t>(start), out.size(), out.begin());
@@ -128,6 +166,7 @@ bool AudioClip::GetData(std::span<float> out, int32_t offsetSamples) const {
 
 bool AudioClip::SetData(std::span<const float> data, int32_t offsetSamples) {
     if (offsetSamples < 0) return false;
+    if (!_source.empty()) DecodeSource();
     size_t start = static_cast<size_t>(offsetSamples) * static_cast<size_t>(_channels);
     if (start > _data.size() || data.size() > _data.size() - start) return false;
     std::copy(data.begin(), data.end(), _data.begin() + static_cast<std::ptrdiff_t>(start));

@@ -1,5 +1,7 @@
 // A decoded sound: interleaved float samples with a channel count and a sample rate. Clips are shared
-// assets (held by std::shared_ptr); sources play them, the device gets a copy when they first play.
+// assets (held by std::shared_ptr); sources play them, the device gets a copy when they first play. A clip
+// loaded from a file reads only its header at load; its samples are decoded when first asked for, so a
+// game without a sound device (headless) never holds them.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +15,8 @@ namespace engine {
 
 class AudioClip : public std::enable_shared_from_this<AudioClip> {
 public:
-    // Decodes a .wav or .ogg file (anything libsndfile reads). Null with `error` set on failure.
+    // A .wav or .ogg file (anything libsndfile reads): its header now, its samples on first use. Null with
+    // `error` set when the file cannot be opened or its header is out of range.
     static std::shared_ptr<AudioClip> Load(const std::filesystem::path& path, std::string& error);
     // Decodes an encoded file held in memory; `name` names the clip.
     static std::shared_ptr<AudioClip> LoadFromMemory(std::string name, std::span<const uint8_t> bytes,
@@ -35,7 +38,10 @@ public:
     // Interleaved samples from frame `offsetSamples` on; false (nothing copied) when they do not fit.
     bool GetData(std::span<float> out, int32_t offsetSamples) const;
     bool SetData(std::span<const float> data, int32_t offsetSamples);
-    const std::vector<float>& data() const { return _data; }
+    const std::vector<float>& data() const {
+        if (!_source.empty()) DecodeSource();
+        return _data;
+    }
     // Grows on every SetData, so the device knows when to upload again.
     uint64_t version() const { return _version; }
 
@@ -44,12 +50,16 @@ public:
 
 private:
     AudioClip() = default;
+    // Reads the samples of the file the clip was loaded from; a file that no longer decodes leaves silence
+    // (and an error in the log).
+    void DecodeSource() const;
 
     std::string _name;
     int32_t _channels = 1;
     int32_t _frequency = 44100;
     int32_t _samples = 0;
-    std::vector<float> _data;
+    mutable std::vector<float> _data;
+    mutable std::filesystem::path _source;  // the file whose samples are still to read
     uint64_t _version = 0;
 };
 

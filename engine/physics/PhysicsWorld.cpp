@@ -93,7 +93,12 @@ PhysicsWorld& PhysicsWorld::Get() {
 }
 
 PhysicsWorld::PhysicsWorld() {
-    _config = std::make_unique<btDefaultCollisionConfiguration>();
+    // The pools of contact manifolds and pair algorithms are reserved up front (4096 of each by default,
+    // 4 MB); a few hundred cover the farm's moving bodies, and past a pool's end Bullet allocates as usual.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = 512;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+    _config = std::make_unique<btDefaultCollisionConfiguration>(pools);
     _dispatcher = std::make_unique<Dispatcher>(_config.get(), *this);
     _broadphase = std::make_unique<btDbvtBroadphase>();
     // Boxes of moving objects stretch ahead of their motion, so that the tree is updated (and searched

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include <stb_image.h>
 
@@ -14,7 +15,7 @@ namespace engine {
 Texture2D::Texture2D(int width, int height)
     : _width(std::max(1, width)),
       _height(std::max(1, height)),
-      _pixels(static_cast<size_t>(_width) * _height, Color32(0, 0, 0, 0)),
+      _blank(true),
       _id(gpu::NextResourceId()) {}
 
 Texture2D::Texture2D(const Texture2D& other)
@@ -26,6 +27,7 @@ Texture2D::Texture2D(const Texture2D& other)
       _height(other._height),
       _pixels(other._pixels),
       _png(other._png),
+      _blank(other._blank),
       _id(gpu::NextResourceId()) {}
 
 Texture2D::Texture2D(Encoded, int width, int height, std::shared_ptr<const std::string> png)
@@ -108,6 +110,7 @@ void Texture2D::DecodePixels() const {
     auto png = std::move(_png);
     _png.reset();
     _pixels.assign(static_cast<size_t>(_width) * _height, Color32(0, 0, 0, 0));
+    if (std::exchange(_blank, false)) return;
     int w = 0, h = 0, channels = 0;
     unsigned char* pixels = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(png->data()),
                                                   static_cast<int>(png->size()), &w, &h, &channels, 4);
@@ -152,7 +155,7 @@ const std::shared_ptr<Texture2D>& Texture2D::whiteTexture() {
 }
 
 Color32 Texture2D::GetPixel32(int x, int y) const {
-    if (_png) DecodePixels();
+    if (_png || _blank) DecodePixels();
     x = std::clamp(x, 0, _width - 1);
     y = std::clamp(y, 0, _height - 1);
     return _pixels[static_cast<size_t>(y) * _width + x];
@@ -162,7 +165,7 @@ Color Texture2D::GetPixel(int x, int y) const { return GetPixel32(x, y).ToColor(
 
 void Texture2D::SetPixel(int x, int y, Color c) {
     if (x < 0 || y < 0 || x >= _width || y >= _height) return;
-    if (_png) DecodePixels();
+    if (_png || _blank) DecodePixels();
     _pixels[static_cast<size_t>(y) * _width + x] = Color32(c);
 }
 
@@ -174,6 +177,7 @@ void Texture2D::SetPixels32(std::vector<Color32> pixels) {
         return;
     }
     _png.reset();
+    _blank = false;
     _pixels = std::move(pixels);
 }
 

@@ -56,7 +56,7 @@ public:
     void SetPixel(int x, int y, Color c);
     void SetPixels32(std::vector<Color32> pixels);  // row by row from the bottom; a wrong count is ignored
     const std::vector<Color32>& pixels32() const {
-        if (_png) DecodePixels();
+        if (_png || _blank) DecodePixels();
         return _pixels;
     }
     // Sends pixel changes to the GPU at the next drawn frame.
@@ -77,6 +77,7 @@ private:
     int _width, _height;
     mutable std::vector<Color32> _pixels;
     mutable std::shared_ptr<const std::string> _png;  // the image file while its pixels are not decoded
+    mutable bool _blank = false;  // transparent black not yet stored (a render target never stores it)
     uint64_t _id;
     uint64_t _version = 1;
 };

@@ -103,6 +103,8 @@ void Set(std::string_view key, Value value) {
     auto it = s.values.find(key);
     if (it == s.values.end())
         s.values.emplace(std::string(key), std::move(value));
+    else if (it->second == value)
+        return;  // the same value again leaves nothing to save
     else
         it->second = std::move(value);
     s.dirty = true;

@@ -2,7 +2,14 @@
 
 #include <imgui.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <map>
+#include <string>
 #include <memory>
 #include <set>
 #include <vector>
@@ -43,6 +50,43 @@ struct FontState {
 FontState& S() {
     static FontState s;
     return s;
+}
+
+// A font file mapped read-only once for the whole run; every size baked from it reads that one copy
+// (the atlas would otherwise hold a copy of the file per size, megabytes each). Null when it cannot be read.
+struct FontFile {
+    void* data = nullptr;
+    int size = 0;
+};
+FontFile Mapped(const char* path) {
+    static std::map<std::string, FontFile> files;
+    auto it = files.find(path);
+    if (it != files.end()) return it->second;
+    FontFile file;
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size < (1 << 30)) {
+        void* data = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (data != MAP_FAILED) file = {data, static_cast<int>(st.st_size)};
+    }
+    if (fd >= 0) ::close(fd);
+    if (file.data) files[path] = file;
+    return file;
+}
+
+ImFont* AddFont(ImFontAtlas& atlas, const char* path, float size, ImFontConfig cfg, const ImWchar* ranges) {
+    FontFile file = Mapped(path);
+    if (!file.data) {
+        Log::Error(std::string("UI fonts: cannot read ") + path);
+        return nullptr;
+    }
+    // Given as the atlas's own, the atlas keeps the pointer instead of copying the file; marked as not
+    // its own right after, it never frees the mapping either.
+    cfg.FontDataOwnedByAtlas = true;
+    int configs = atlas.ConfigData.Size;
+    ImFont* font = atlas.AddFontFromMemoryTTF(file.data, file.size, size, &cfg, ranges);
+    for (int i = configs; i < atlas.ConfigData.Size; ++i) atlas.ConfigData[i].FontDataOwnedByAtlas = false;
+    return font;
 }
 
 bool InRanges(const ImWchar* ranges, uint32_t cp) {
@@ -121,7 +165,7 @@ void Build(bool keepPixels = false) {
             cfg.OversampleV = 1;
             cfg.PixelSnapH = false;
             const char* file = b == 1 && haveBold ? BOLD : REGULAR;
-            ImFont* f = s.atlas->AddFontFromFileTTF(file, SIZES[i], &cfg, s.latinRanges.data());
+            ImFont* f = AddFont(*s.atlas, file, SIZES[i], cfg, s.latinRanges.data());
             if (haveCjk) {
                 ImFontConfig merge;
                 merge.MergeMode = true;
@@ -129,7 +173,7 @@ void Build(bool keepPixels = false) {
                 merge.OversampleV = 1;
                 // Font sizes are ascent-to-descent heights; Noto CJK's is about 1.45 em against DejaVu's 1.16,
                 // so it is baked larger to match the Latin letters.
-                s.atlas->AddFontFromFileTTF(CJK, SIZES[i] * CJK_SIZE_RATIO, &merge, s.cjkRanges.data());
+                AddFont(*s.atlas, CJK, SIZES[i] * CJK_SIZE_RATIO, merge, s.cjkRanges.data());
             }
             s.fonts[b][i] = f;
         }

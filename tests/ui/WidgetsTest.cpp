@@ -69,6 +69,7 @@ protected:
         centre = Vector2((corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2);
         outside = Vector2(corners[2].x + 40, centre.y);
         vibrator.calls.clear();
+        engine::BackgroundWriter::Flush();  // the start-up's saves land before the file is taken away
         std::filesystem::remove(SaveFile());
     }
     void TearDown() override {

@@ -4,6 +4,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "engine/audio/AudioTweens.h"
 #include "engine/reflect/Builder.h"
 #include "engine/resources/Resources.h"
+#include "engine/services/Log.h"
 #include "engine/time/Time.h"
 #include "tests/support/EngineFixture.h"
 
@@ -361,6 +363,27 @@ void WriteWav(const std::filesystem::path& path, int frames, int channels, int r
     for (size_t i = 0; i < data.size(); ++i) data[i] = std::sin(static_cast<float>(i) * 0.1f) * 0.5f;
     sf_writef_float(f, data.data(), frames);
     sf_close(f);
+}
+
+// A clip from a file reads its samples when first asked for; a file that changed in between (another
+// length here) gives silence of the length the clip was loaded with, and says so.
+TEST_F(AudioTest, AFileClipDecodesOnFirstUseAndAChangedFilePlaysSilent) {
+    auto path = dataDir() / "Later.wav";
+    WriteWav(path, 1000, 1, 22050);
+    std::string error;
+    auto clip = AudioClip::Load(path, error);
+    ASSERT_NE(clip, nullptr) << error;
+    WriteWav(path, 500, 1, 22050);
+    LogCapture capture;
+    ASSERT_EQ(clip->data().size(), 1000u);
+    EXPECT_EQ(std::count(clip->data().begin(), clip->data().end(), 0.0f), 1000);
+    EXPECT_TRUE(capture.Contains(LogLevel::Error, "Later.wav"));
+
+    auto fresh = AudioClip::Load(path, error);
+    ASSERT_NE(fresh, nullptr) << error;
+    std::vector<float> one(1);
+    ASSERT_TRUE(fresh->GetData(one, 1));
+    EXPECT_NEAR(one[0], std::sin(0.1f) * 0.5f, 1e-3);
 }
 
 TEST_F(AudioTest, ClipsDecodeFromFilesAndMemory) {

@@ -262,6 +262,11 @@ TEST_F(RenderTest, TexturePixelsAndPngLoading) {
     t.SetPixel(5, 5, Color::red());  // outside: ignored
     EXPECT_EQ(t.GetPixel(1, 0), Color::red());
     EXPECT_EQ(t.GetPixel32(9, -3), t.GetPixel32(1, 0)) << "reads clamp to the edge";
+    // A new texture, and a copy of it made before anything was drawn on it, read transparent black.
+    Texture2D blank(3, 2);
+    Texture2D blankCopy(blank);
+    EXPECT_EQ(blankCopy.pixels32(), std::vector<Color32>(6, Color32(0, 0, 0, 0)));
+    EXPECT_EQ(blank.GetPixel32(2, 1), Color32(0, 0, 0, 0));
 
     // A PNG's first row is its top: red on top, blue below.
     const uint8_t rgba[] = {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255};

@@ -149,3 +149,21 @@ TEST_F(PlayerPrefsTest, SaveFailureIsReported) {
     EXPECT_TRUE(PlayerPrefs::Save());  // still dirty, so the next save writes
     EXPECT_TRUE(std::filesystem::is_regular_file(File()));
 }
+
+// Setting what a key already holds leaves nothing to write; another value, or the same value under
+// another type, does.
+TEST_F(PlayerPrefsTest, OnlyAChangedValueIsWrittenAgain) {
+    PlayerPrefs::SetInt("A", 1);
+    PlayerPrefs::SetString("S", "x");
+    ASSERT_TRUE(PlayerPrefs::Save());
+    std::filesystem::remove(File());
+    PlayerPrefs::SetInt("A", 1);
+    PlayerPrefs::SetString("S", "x");
+    ASSERT_TRUE(PlayerPrefs::Save());
+    EXPECT_FALSE(std::filesystem::exists(File()));
+    PlayerPrefs::SetFloat("A", 1.0f);
+    ASSERT_TRUE(PlayerPrefs::Save());
+    ASSERT_TRUE(std::filesystem::exists(File()));
+    PlayerPrefs::Load();
+    EXPECT_EQ(PlayerPrefs::GetFloat("A"), 1.0f);
+}
