@@ -16,6 +16,7 @@
 #include "monetization/Offers.h"
 #include "monetization/Shop.h"
 #include "online/AnalyticsManager.h"
+#include "ui/BoothView.h"
 #include "ui/MiniMap.h"
 #include "ui/TutoManager.h"
 #include "ui/UIController.h"
@@ -213,6 +214,8 @@ void VIPPopUp::Update() {
         if (!(*pbh)->Product) (*pbh)->Fetch();
 }
 
+void VIPPopUp::UseBooth(GameObject* booth) { FilmInto(BoothCameraOf(booth), View.get()); }
+
 void VIPPopUp::Open(bool fromStart, const std::string& placement, std::function<void()> onCloseAction) {
     if (IsOpened()) return;
     _fromStart = fromStart;
@@ -224,6 +227,7 @@ void VIPPopUp::Open(bool fromStart, const std::string& placement, std::function<
     if (BarnMsgText) BarnMsgText->SetText(offerui::Format1("X%BarnCapacity", "50"));
     GameScreen(false);
     GameController* gc = GameController::Instance();
+    if (gc) gc->SetVIPDioramaState(true);
     if (gc && gc->Player) gc->Player->FreezePlayer(false);
     if (TutoManager* tuto = TutoManager::Instance()) tuto->HideTutoHand();
     gameObject()->SetActive(true);
@@ -234,9 +238,10 @@ void VIPPopUp::Open(bool fromStart, const std::string& placement, std::function<
 void VIPPopUp::Close() {
     if (!IsOpened()) return;
     PopUp::Close();
+    GameController* gc = GameController::Instance();
+    if (gc) gc->SetVIPDioramaState(false);
     GameScreen(true);
     if (MiniMapController* map = MiniMapController::Instance()) map->CloseInstant();
-    GameController* gc = GameController::Instance();
     if (gc && gc->Player) gc->Player->UnFreeze();
     Show(CloseButtonRoot, false);
     if (gc) gc->LastTimeVIPPopUpClosed = Clock::Now();
@@ -295,7 +300,8 @@ const auto VIP_POPUP = reflect::Class<VIPPopUp>("VIPPopUp")
                            .Field("SubscribeWeekMsgText", &VIPPopUp::SubscribeWeekMsgText)
                            .Field("BarnMsgText", &VIPPopUp::BarnMsgText)
                            .Field("MonthPriceText", &VIPPopUp::MonthPriceText)
-                           .Field("YearPriceText", &VIPPopUp::YearPriceText);
+                           .Field("YearPriceText", &VIPPopUp::YearPriceText)
+                           .Field("View", &VIPPopUp::View);
 }  // namespace
 
 }  // namespace farm
