@@ -11,6 +11,7 @@
 #include "characters/PlayerController.h"
 #include "engine/console/Console.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "engine/reflect/Builder.h"
 #include "engine/render/Material.h"

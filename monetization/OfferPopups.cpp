@@ -192,6 +192,11 @@ void VIPPopUp::Awake() {
             });
     };
     make(WeekPBH, WeekProductId, nullptr);
+    // The weekly line is written when the popup opens; a price the store fetches later (the offer of a
+    // launch opens before the store has answered) is written in as it comes.
+    WeekPBH->ProductFetched.push_back([self](const platform::StoreProduct&) {
+        if (VIPPopUp* v = self.get(); v && v->IsOpened()) v->WriteWeekLine();
+    });
     make(MonthPBH, MonthProductId, &VIPPopUp::MonthPriceText);
     make(YearPBH, YearProductId, &VIPPopUp::YearPriceText);
     auto buy = [](std::shared_ptr<platform::ProductButton> VIPPopUp::*pbh) {
@@ -210,8 +215,15 @@ void VIPPopUp::Awake() {
 
 void VIPPopUp::Update() {
     Show(NoInternetRoot, !Online() && IsOpened());
-    for (auto* pbh : {&MonthPBH, &YearPBH})
+    for (auto* pbh : {&WeekPBH, &MonthPBH, &YearPBH})
         if (!(*pbh)->Product) (*pbh)->Fetch();
+}
+
+void VIPPopUp::WriteWeekLine() {
+    const platform::StoreProduct* week = platform::Store::Instance().GetProduct(WeekProductId);
+    if (SubscribeWeekMsgText)
+        SubscribeWeekMsgText->SetText("<color=white>" + (week ? TrelliskExtensionMethods::CorrectPriceString(week) : std::string("N/A")) +
+                                      "/" + Localized("Week") + "</color>");
 }
 
 void VIPPopUp::UseBooth(GameObject* booth) { FilmInto(BoothCameraOf(booth), View.get()); }
@@ -220,10 +232,7 @@ void VIPPopUp::Open(bool fromStart, const std::string& placement, std::function<
     if (IsOpened()) return;
     _fromStart = fromStart;
     Design("VIPPopUp:Open:" + (fromStart ? std::string("FromStart") : placement));
-    const platform::StoreProduct* week = platform::Store::Instance().GetProduct(WeekProductId);
-    if (SubscribeWeekMsgText)
-        SubscribeWeekMsgText->SetText("<color=white>" + (week ? TrelliskExtensionMethods::CorrectPriceString(week) : std::string("N/A")) +
-                                      "/" + Localized("Week") + "</color>");
+    WriteWeekLine();
     if (BarnMsgText) BarnMsgText->SetText(offerui::Format1("X%BarnCapacity", "50"));
     GameScreen(false);
     GameController* gc = GameController::Instance();

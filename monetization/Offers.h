@@ -105,6 +105,8 @@ public:
 
 private:
     void Tracked(const platform::StoreProduct* product, bool made);
+    // "<price>/<Week>", "N/A" as the price while the store has no weekly product.
+    void WriteWeekLine();
     bool _fromStart = false;
     std::function<void()> _onCloseAction;
 };

@@ -3,6 +3,7 @@
 // tab and the VIP popup film.
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "engine/resources/Resources.h"
 #include "characters/HumanController.h"

@@ -266,7 +266,8 @@ def shop():
         "ConfirmPurchase": "#Confirm", "BGFade": "#BGFade",
         "ScrollView_Home": "#" + HOME, "ScrollView_HC": "#" + HC, "ScrollView_SC": "#" + SC,
         "BundleTimerText": "#" + HOME + "/BundleTimer:Text", "HCBalanceText": "#Window/Balance/Label:Text",
-        "FocusRoot": "#Window/Footer/Focus", "Buttons": tabs, "FooterOffset": 0, "FooterRT": "#Window/Footer",
+        # The footer stands clear of the ad banner along the screen's bottom (150 units high).
+        "FocusRoot": "#Window/Footer/Focus", "Buttons": tabs, "FooterOffset": 100, "FooterRT": "#Window/Footer",
         "HomeLayoutCards": ["#" + HOME + "/Long/StarterPackCard", "#" + HOME + "/Long/TrialCard",
                             "#" + HOME + "/Long/UnlimitedPowerCard", "#" + HOME + "/Long/BikeCard",
                             "#" + HOME + "/Small/FreeRainCard", "#" + HOME + "/Small/CatCard", "#" + HOME + "/Small/DogCard"],
@@ -385,11 +386,10 @@ def vip_popup():
             node("Dim", [fill_rect(), image(color=[0, 0, 0, 0.6], raycast=True)]),
             popup_window((900, 1350), [
                 dark_label("Title", 66, rect((0.5, 1), pos=(0, -80), size=(760, 90)), key="VIP", value="VIP"),
-                # The booth's picture in a gold frame, the crown on its top edge.
-                node("Booth", [rect(pos=(0, 400), size=(800, 330)), image("RoundPanel", GOLD, sliced=True)], [
-                    node("View", [rect(size=(780, 310)), {"type": "Image", "fields": {"raycastTarget": False}}]),
-                    pic("Crown", "Crown", rect((0.5, 1), pos=(0, 10), size=(110, 110)))]),
-                node("Benefits", [rect(pos=(0, 170), size=(760, 260))], [
+                # The booth's picture in a gold frame.
+                node("Booth", [rect(pos=(0, 405), size=(800, 260)), image("RoundPanel", GOLD, sliced=True)], [
+                    node("View", [rect(size=(780, 240)), {"type": "Image", "fields": {"raycastTarget": False}}])]),
+                node("Benefits", [rect(pos=(0, 150), size=(760, 260))], [
                     node("Bike", [rect((0, 1), pos=(190, -60), size=(360, 110))], [
                         pic("Icon", "Bike", rect((0, 0.5), pos=(55, 0), size=(100, 100))),
                         dark_label("Label", 32, rect((0, 0), (1, 1), (60, 0), (-110, 0)), key="VIPBike", value="A bike")]),
@@ -400,7 +400,7 @@ def vip_popup():
                         pic("Icon", "Crown", rect((0, 0.5), pos=(55, 0), size=(100, 100))),
                         dark_label("Label", 32, rect((0, 0), (1, 1), (60, 0), (-110, 0)), key="VIPParrot", value="A parrot")]),
                 ]),
-                node("Barns", [rect(pos=(0, 10), size=(760, 60))], [dark_label("Label", 36, fill_rect(), value="")]),
+                node("Barns", [rect(pos=(0, -8), size=(760, 60))], [dark_label("Label", 36, fill_rect(), value="")]),
                 period("Week", -120, None, ""),
                 period("Month", -250, "Month", "Month", True),
                 period("Year", -380, "Year", "Year", True),
@@ -461,7 +461,7 @@ def vip_booth():
         prim("Point%d" % i, "Sphere", (0.27 * x, 0.92, 0.27 * z), (0.14, 0.14, 0.14), "Characters/Gold")
         for i, (x, z) in enumerate([(1, 0), (0.31, 0.95), (-0.81, 0.59), (-0.81, -0.59), (0.31, -0.95)])])
     return {"name": "VIPBooth", "active": False, "transform": {"position": [0, -700, 0]}, "children": [
-        {"name": "Camera", "transform": {"position": [0, 1.9, -3.6], "rotation": [14, 0, 0]},
+        {"name": "Camera", "transform": {"position": [0, 1.8, -3.2], "rotation": [14, 0, 0]},
          "components": [{"type": "Camera", "fields": {
              "fieldOfView": 60, "clearFlags": "SolidColor", "backgroundColor": [0.53, 0.77, 0.93, 1],
              "cullingMask": 1 << BOOTH_LAYER, "depth": -10, "nearClipPlane": 0.1, "farClipPlane": 30}},
