@@ -14,6 +14,7 @@
 #include "tests/monetization/ShopFixture.h"
 #include "monetization/AdPopups.h"
 #include "monetization/Offers.h"
+#include "ui/HudArt.h"
 #include "ui/SkinSelector.h"
 #include "ui/UIController.h"
 #include "world/WorldController.h"
@@ -366,6 +367,14 @@ TEST_F(ShopWithFarmer, TheBikeButtonShowsWhetherTheFarmerRides) {
         gc->Player->SetBikeState(riding);
         EXPECT_EQ(bike->PictoImage->sprite(), riding ? bike->UnMountPicto : bike->MountPicto) << riding;
     }
+    EXPECT_EQ(bike->BGImage->sprite(), HudArt::Sliced(bike->RedBG)) << "neither the VIP nor a bike";
+    // A VIP's start shows the button green from the first frame.
+    save()->VIPSubscription = true;
+    gc->SaveGame();
+    engine::SceneManager::Shutdown();
+    StartWithFarmer();
+    bike = Part<ButtonBike>();
+    EXPECT_EQ(bike->BGImage->sprite(), HudArt::Sliced(bike->GreenBG));
 }
 
 }  // namespace
