@@ -498,6 +498,8 @@ public:
     void ShowStarterPackPopup();
     bool TryShowPopUpVIP(bool fromPause);
     void TryShowRecapPopUp();
+    // The same, judged from the island's save time as it stood before the load's own saves.
+    void TryShowRecapPopUpSince(const engine::DateTime& lastSaved);
     // The recap popup's opening (its owner sets it); the trigger calls it with the barns', trees' and
     // animals' fill ratios.
     std::function<void(float barns, float trees, float animals)> OpenRecapPopUp;

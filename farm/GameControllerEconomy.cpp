@@ -114,8 +114,12 @@ void GameController::OnWorldLoaded(World* world) {
         if (p && p->IsLocked && p->ShouldShowParcel()) _unlockableParcels.push_back(p);
     _cheapestParcel = {};
     RefreshCheapestParcel();
-    // The welcome back waits for an island.
-    TryShowRecapPopUp();
+    // The VIP offer, then the welcome back, which waits until the offer is closed. The offer saves the
+    // game; the welcome back is judged from the save time the island came with.
+    WorldSave* ws = GameSave() ? GameSave()->CurrentWorld() : nullptr;
+    const engine::DateTime lastSaved = ws ? ws->LastSavedTime : engine::DateTime();
+    TryShowPopUpVIP(true);
+    if (ws) TryShowRecapPopUpSince(lastSaved);
 }
 
 void GameController::ApplyEconomyModifiers(World* world) {

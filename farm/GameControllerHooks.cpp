@@ -11,6 +11,7 @@
 #include "characters/PlayerController.h"
 #include "engine/console/Console.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "engine/reflect/Builder.h"
 #include "engine/render/Material.h"
@@ -20,6 +21,7 @@
 #include "characters/HumanSkin.h"
 #include "farm/GameController.h"
 #include "monetization/AdsManager.h"
+#include "monetization/Offers.h"
 #include "ui/GachaRoot.h"
 #include "ui/MiniMap.h"
 #include "ui/UIController.h"
@@ -41,6 +43,9 @@ bool GameController::IsInNormalGameplay() {
 // ---- Switches ----
 
 void GameController::SetVIPDioramaState(bool state) {
+    // The diorama is the booth the VIP popup films (the HUD spawns it with its popups).
+    if (!Diorama.get())
+        if (VIPBooth* booth = GameObject::FindObjectOfType<VIPBooth>(true)) Diorama = booth->transform()->root()->gameObject();
     if (GameObject* diorama = Diorama.get()) diorama->SetActive(state);
 }
 

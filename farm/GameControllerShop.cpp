@@ -170,8 +170,9 @@ bool GameController::TryShowPopUpVIP(bool fromPause) {
     auto hand = [] {
         if (TutoManager* tuto = TutoManager::Instance()) tuto->ShowTutoHand(TutoManager::TutoState::Infinity);
     };
+    // A player who holds the VIP is not offered it again.
     if (!popup || popup->IsOpened() || !Online() || !GameManagerBase::IsGameInitialized() || !save ||
-        !save->TutoFinished) {
+        !save->TutoFinished || save->VIPSubscription) {
         hand();
         return false;
     }
@@ -194,12 +195,17 @@ bool GameController::TryShowPopUpVIP(bool fromPause) {
 
 void GameController::TryShowRecapPopUp() {
     FarmSave* save = GameSave();
+    WorldSave* world = save ? save->CurrentWorld() : nullptr;
+    if (world) TryShowRecapPopUpSince(world->LastSavedTime);
+}
+
+void GameController::TryShowRecapPopUpSince(const engine::DateTime& lastSaved) {
+    FarmSave* save = GameSave();
     if (!GameManagerBase::IsGameInitialized() || !save || !save->TutoFinished) return;
     WorldController* wc = WorldController::Instance();
-    WorldSave* world = save->CurrentWorld();
-    if (!wc || !world) return;
+    if (!wc || !save->CurrentWorld()) return;
     const PopUpRecap::Shares shares = PopUpRecap::CurrentShares(wc);
-    if (!PopUpRecap::IsDue(world->LastSavedTime, Clock::Now(), SecondsBetweenRecapPopup, shares)) return;
+    if (!PopUpRecap::IsDue(lastSaved, Clock::Now(), SecondsBetweenRecapPopup, shares)) return;
     const float barns = shares.barns, trees = shares.trees, animals = shares.animals;
     ++_recapRoutinesWaiting;
     engine::Routines::Start(this, [](GameController* gc, float b, float t, float a) -> engine::Routine {

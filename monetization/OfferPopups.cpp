@@ -16,6 +16,7 @@
 #include "monetization/Offers.h"
 #include "monetization/Shop.h"
 #include "online/AnalyticsManager.h"
+#include "ui/BoothView.h"
 #include "ui/MiniMap.h"
 #include "ui/TutoManager.h"
 #include "ui/UIController.h"
@@ -196,6 +197,11 @@ void VIPPopUp::Awake() {
             });
     };
     make(WeekPBH, WeekProductId, nullptr);
+    // The weekly line is written when the popup opens; a price the store fetches later (the offer of a
+    // launch opens before the store has answered) is written in as it comes.
+    WeekPBH->ProductFetched.push_back([self](const platform::StoreProduct&) {
+        if (VIPPopUp* v = self.get(); v && v->IsOpened()) v->WriteWeekLine();
+    });
     make(MonthPBH, MonthProductId, &VIPPopUp::MonthPriceText);
     make(YearPBH, YearProductId, &VIPPopUp::YearPriceText);
     auto buy = [](std::shared_ptr<platform::ProductButton> VIPPopUp::*pbh) {
@@ -214,21 +220,28 @@ void VIPPopUp::Awake() {
 
 void VIPPopUp::Update() {
     Show(NoInternetRoot, !Online() && IsOpened());
-    for (auto* pbh : {&MonthPBH, &YearPBH})
+    for (auto* pbh : {&WeekPBH, &MonthPBH, &YearPBH})
         if (!(*pbh)->Product) (*pbh)->Fetch();
 }
+
+void VIPPopUp::WriteWeekLine() {
+    const platform::StoreProduct* week = platform::Store::Instance().GetProduct(WeekProductId);
+    if (SubscribeWeekMsgText)
+        SubscribeWeekMsgText->SetText("<color=white>" + (week ? TrelliskExtensionMethods::CorrectPriceString(week) : std::string("N/A")) +
+                                      "/" + Localized("Week") + "</color>");
+}
+
+void VIPPopUp::UseBooth(GameObject* booth) { FilmInto(BoothCameraOf(booth), View.get()); }
 
 void VIPPopUp::Open(bool fromStart, const std::string& placement, std::function<void()> onCloseAction) {
     if (IsOpened()) return;
     _fromStart = fromStart;
     Design("VIPPopUp:Open:" + (fromStart ? std::string("FromStart") : placement));
-    const platform::StoreProduct* week = platform::Store::Instance().GetProduct(WeekProductId);
-    if (SubscribeWeekMsgText)
-        SubscribeWeekMsgText->SetText("<color=white>" + (week ? TrelliskExtensionMethods::CorrectPriceString(week) : std::string("N/A")) +
-                                      "/" + Localized("Week") + "</color>");
+    WriteWeekLine();
     if (BarnMsgText) BarnMsgText->SetText(offerui::Format1("X%BarnCapacity", "50"));
     GameScreen(false);
     GameController* gc = GameController::Instance();
+    if (gc) gc->SetVIPDioramaState(true);
     if (gc && gc->Player) gc->Player->FreezePlayer(false);
     if (TutoManager* tuto = TutoManager::Instance()) tuto->HideTutoHand();
     gameObject()->SetActive(true);
@@ -239,9 +252,10 @@ void VIPPopUp::Open(bool fromStart, const std::string& placement, std::function<
 void VIPPopUp::Close() {
     if (!IsOpened()) return;
     PopUp::Close();
+    GameController* gc = GameController::Instance();
+    if (gc) gc->SetVIPDioramaState(false);
     GameScreen(true);
     if (MiniMapController* map = MiniMapController::Instance()) map->CloseInstant();
-    GameController* gc = GameController::Instance();
     if (gc && gc->Player) gc->Player->UnFreeze();
     Show(CloseButtonRoot, false);
     if (gc) gc->LastTimeVIPPopUpClosed = Clock::Now();
@@ -300,7 +314,8 @@ const auto VIP_POPUP = reflect::Class<VIPPopUp>("VIPPopUp")
                            .Field("SubscribeWeekMsgText", &VIPPopUp::SubscribeWeekMsgText)
                            .Field("BarnMsgText", &VIPPopUp::BarnMsgText)
                            .Field("MonthPriceText", &VIPPopUp::MonthPriceText)
-                           .Field("YearPriceText", &VIPPopUp::YearPriceText);
+                           .Field("YearPriceText", &VIPPopUp::YearPriceText)
+                           .Field("View", &VIPPopUp::View);
 }  // namespace
 
 }  // namespace farm

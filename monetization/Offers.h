@@ -3,7 +3,7 @@
 // the VIP popup, the piggy bank's HUD button and popup, the free chest, the bundle timer, the HUD bike
 // button and the crossed-out rebate price.
 //
-// Sources: OfferPopups.cpp (PopUpPurchase, StarterPackPopup, StarterPackShopCard, VIPPopUp),
+// Sources: OfferPopups.cpp (PopUpPurchase, StarterPackPopup, StarterPackShopCard, VIPPopUp), VIPBooth.cpp,
 // PiggyBank.cpp (PiggyBankButton, PopUpPiggyBank), FreeChestButton.cpp, OfferWidgets.cpp (BundleTimer,
 // ButtonBike, ApplyRebate).
 
@@ -20,6 +20,7 @@
 #include "platform/Store.h"
 
 namespace engine {
+class Camera;
 class Image;
 class ParticleSystem;
 class RectTransform;
@@ -87,9 +88,13 @@ public:
     std::string WeekProductId = "com.quorvane.orchavell.vipweekly", MonthProductId = "com.quorvane.orchavell.vipmonthly",
                 YearProductId = "com.quorvane.orchavell.vipyearly";
     std::shared_ptr<platform::ProductButton> WeekPBH, MonthPBH, YearPBH;
+    // Shows what the booth's camera films.
+    engine::Ref<engine::Image> View;
 
     void Awake() override;
     void Update() override;
+    // Takes the diorama it shows: its booth camera draws into View.
+    void UseBooth(engine::GameObject* booth);
     void Open(bool fromStart, const std::string& placement, std::function<void()> onCloseAction);
     void Close() override;
     void OnCloseButtonClicked() { Close(); }
@@ -100,8 +105,25 @@ public:
 
 private:
     void Tracked(const platform::StoreProduct* product, bool made);
+    // "<price>/<Week>", "N/A" as the price while the store has no weekly product.
+    void WriteWeekLine();
     bool _fromStart = false;
     std::function<void()> _onCloseAction;
+};
+
+// The camera of the VIP popup's diorama: while it films, the view widens or narrows with the screen's shape
+// and the shadows are drawn close and sharp.
+class VIPBooth : public engine::Component {
+public:
+    ENGINE_COMPONENT(VIPBooth)
+    engine::Ref<engine::Camera> BoothCamera;
+    static constexpr float BOOTH_SHADOW_DISTANCE = 10, GAME_SHADOW_DISTANCE = 50;
+
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    // k / (width / height) x 60 degrees, k = 0.75 on a tablet and 0.5625 on a phone.
+    static float FieldOfViewFor(float screenWidth, float screenHeight, bool tablet);
 };
 
 class PiggyBankButton : public engine::Component {

@@ -29,8 +29,10 @@
 #include "framework/ExtensionMethods.h"
 #include "framework/FarmSoundManager.h"
 #include "framework/LocalizationManager.h"
+#include "monetization/Shop.h"
 #include "online/AnalyticsManager.h"
 #include "online/CloudSaveManager.h"
+#include "ui/BoothView.h"
 #include "ui/CustomButton.h"
 #include "ui/SkinHolder.h"
 #include "ui/UIController.h"
@@ -194,14 +196,8 @@ void SkinSelector::UseBooth(GameObject* booth) {
     if (!booth) return;
     SkinBooth = booth;
     if (Transform* root = booth->transform()->Find("SkinRoot")) SkinRoot = root;
-    if (engine::Camera* camera = booth->GetComponentInChildren<engine::Camera>(true)) Camera = camera;
-    if (!Camera || !View) return;
-    RectTransform* rt = RectTransform::Of(View->transform());
-    Vector2 size = rt ? rt->sizeDelta() : Vector2{512, 512};
-    auto texture =
-        RenderTexture::Create(std::max(16, static_cast<int>(size.x)), std::max(16, static_cast<int>(size.y)));
-    Camera->targetTexture = texture;
-    View->SetSprite(Sprite::Create(texture));
+    if (engine::Camera* camera = BoothCameraOf(booth)) Camera = camera;
+    FilmInto(Camera.get(), View.get());
 }
 
 // ---- Open and close ----
@@ -364,7 +360,9 @@ void SkinSelector::UnlockRandom() {
     if (!gc || !save || _unlocking) return;
     HumanController* owner = _skinOwner.get();
     if (!gc->TryToRemoveHC(UnockHCprice)) {
-        OpenShop(1, owner);
+        // To the hard-currency packs, unless the shop last showed them.
+        ShopPanel* shop = ShopPanel::Instance();
+        if (!shop || shop->LoadedPanel() != 1) OpenShop(1, owner);
         return;
     }
     if (AnalyticsManager* analytics = AnalyticsManager::Instance())

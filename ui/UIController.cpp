@@ -116,6 +116,8 @@ void UIController::OnDestroy() {
 void UIController::OnInitialized() {
     RefreshFreeChestBadge();
     RefreshHC();
+    // The bike button's colour follows the save, which the button's own start came before.
+    if (GameController* gc = GameController::Instance()) gc->RefreshBikeButton();
 }
 
 // ---- binding the HUD prefab ----

@@ -1,10 +1,13 @@
 // The HUD's settings and recap popups and the shop's skins tab: made from their own prefabs under the HUD
-// when the HUD prefab holds none, and the skins tab opened and closed with the shop.
+// when the HUD prefab holds none, and the skins tab opened and closed with the shop; the booths the skins
+// tab and the VIP popup film.
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "engine/resources/Resources.h"
 #include "characters/HumanController.h"
+#include "monetization/Offers.h"
 #include "ui/HudArt.h"
 #include "ui/PopUpRecap.h"
 #include "ui/SkinSelector.h"
@@ -39,6 +42,9 @@ void UIController::SpawnPopups(GameObject* hud) {
             if (SkinScreen) SkinScreen->UseBooth(Spawn("Prefabs/SkinBooth", nullptr));
         }
     }
+    // The VIP popup's diorama stands beside it, hidden until the popup opens.
+    if (farm::VIPPopUp* vip = hud->GetComponentInChildren<farm::VIPPopUp>(true))
+        if (!GameObject::FindObjectOfType<farm::VIPBooth>(true)) vip->UseBooth(Spawn("Prefabs/VIPBooth", nullptr));
 }
 
 void UIController::OpenSkinScreen(HumanController* skinOwner) {

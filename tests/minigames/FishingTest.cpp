@@ -22,6 +22,7 @@
 #include "minigames/FishingSpot.h"
 #include "minigames/MiniGameFishing.h"
 #include "tests/minigames/MiniGameFixture.h"
+#include "tests/support/VIPOffer.h"
 #include "ui/CustomButton.h"
 #include "ui/ToolBox.h"
 #include "ui/TutoManager.h"
@@ -53,6 +54,7 @@ protected:
         for (int z = 0; z <= 7; ++z) ws->UnlockedParcels.emplace_back(21, z);
         if (fisherman) ws->UnlockedParcels.emplace_back(19, 0);
         wc->LoadWorld(0);
+        testing::CloseVIPOffer();
         Step();
     }
     FishingSpot* SpotAt(int x, int z) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
 #include "engine/resources/Resources.h"
 #include "engine/services/Application.h"
 #include "engine/ui/Text.h"
@@ -268,6 +270,74 @@ TEST_F(Offers, TheVIPPopupRespectsItsSettingsAndCooldown) {
     EXPECT_TRUE(save()->VIPSubscription);
     EXPECT_FALSE(vip->IsOpened());
     EXPECT_EQ(events.Count("VIPPopUp:ProductPurchased:VIPMonthly"), 1);
+}
+
+// The VIP offer at an island load: once per cooldown (the first load of a launch has none to wait for),
+// never to a player who holds the VIP, and the welcome back still comes after it.
+TEST_F(Offers, AnIslandLoadOffersTheVIPOncePerCooldown) {
+    StartPlaying();
+    WorldController::Instance()->UnlockAll();
+    gc->SaveGame();
+    AdvanceClock(TimeSpan::FromHours(3));
+    engine::SceneManager::Shutdown();
+    StartPlaying();
+    VIPPopUp* vip = Part<VIPPopUp>();
+    ASSERT_TRUE(vip->IsOpened()) << "the launch's first island";
+    EXPECT_EQ(events.Count("VIPPopUp:Open:FromButton"), 1);
+    EXPECT_EQ(gc->RecapRoutinesWaiting(), 1) << "the welcome back waits behind it";
+    int recaps = 0;
+    gc->OpenRecapPopUp = [&](float, float, float) { ++recaps; };
+    StepSeconds(0.5);
+    EXPECT_EQ(recaps, 0);
+    vip->OnCloseButtonClicked();
+    StepSeconds(0.5);
+    EXPECT_EQ(recaps, 1);
+
+    WorldController* wc = WorldController::Instance();
+    ASSERT_TRUE(wc->LoadWorld(0));
+    EXPECT_FALSE(vip->IsOpened()) << "closed less than 30 minutes ago";
+    AdvanceClock(TimeSpan::FromMinutes(31));
+    ASSERT_TRUE(wc->LoadWorld(0));
+    EXPECT_TRUE(vip->IsOpened());
+    vip->OnCloseButtonClicked();
+
+    save()->VIPSubscription = true;
+    gc->SaveGame();
+    engine::SceneManager::Shutdown();
+    StartPlaying();
+    EXPECT_FALSE(Part<VIPPopUp>()->IsOpened()) << "a VIP is not offered the VIP";
+}
+
+// The popup's diorama: shown with it, filmed into its picture with the screen's field of view and short
+// shadows, and hidden again with the game's shadows back when it closes.
+TEST_F(Offers, TheVIPPopupShowsItsBoothFilmedByItsOwnCamera) {
+    StartPlaying();
+    VIPPopUp* vip = Part<VIPPopUp>();
+    ASSERT_TRUE(vip->View);
+    VIPBooth* booth = engine::GameObject::FindObjectOfType<VIPBooth>(true);
+    ASSERT_TRUE(booth && booth->BoothCamera);
+    EXPECT_TRUE(booth->BoothCamera->targetTexture) << "it films into the popup's picture";
+    EXPECT_TRUE(vip->View->sprite());
+    EXPECT_FALSE(booth->gameObject()->activeInHierarchy());
+    engine::RenderSettings::shadowDistance = 50;
+    vip->Open(false, "FromButton", nullptr);
+    EXPECT_TRUE(booth->gameObject()->activeInHierarchy());
+    EXPECT_FLOAT_EQ(booth->BoothCamera->fieldOfView, 60) << "a 1080 x 1920 phone";
+    EXPECT_FLOAT_EQ(engine::RenderSettings::shadowDistance, 10);
+    vip->OnCloseButtonClicked();
+    EXPECT_FALSE(booth->gameObject()->activeInHierarchy());
+    EXPECT_FLOAT_EQ(engine::RenderSettings::shadowDistance, 50);
+}
+
+TEST(VIPBoothTest, TheFieldOfViewFollowsTheScreensShape) {
+    struct Case {
+        float width, height;
+        bool tablet;
+        float fov;
+    };
+    for (Case c : {Case{1080, 1920, false, 60}, Case{1536, 2048, true, 60}, Case{1080, 2340, false, 73.125f},
+                   Case{768, 1024, true, 60}, Case{0, 1920, false, 60}})
+        EXPECT_NEAR(VIPBooth::FieldOfViewFor(c.width, c.height, c.tablet), c.fov, 1e-3f) << c.width << "x" << c.height;
 }
 
 TEST_F(Offers, PromptsNeverCoverOneAnother) {

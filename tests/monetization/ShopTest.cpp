@@ -6,12 +6,15 @@
 
 #include "characters/PetController.h"
 #include "characters/PlayerController.h"
+#include "engine/input/Screen.h"
 #include "engine/resources/Resources.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "tests/monetization/ShopFixture.h"
 #include "monetization/AdPopups.h"
+#include "monetization/Offers.h"
+#include "ui/HudArt.h"
 #include "ui/SkinSelector.h"
 #include "ui/UIController.h"
 #include "world/WorldController.h"
@@ -58,6 +61,62 @@ TEST_F(ShopSession, TheShopOpensOnEachPanelAndLoadsTheHomeLayoutOnlyWhenComingFr
     ui->CloseShop();
     EXPECT_FALSE(shop->IsOpened);
     EXPECT_FALSE(ui->ShopPanel->activeSelf());
+}
+
+// Each panel's cards lie inside the shop's window, above its footer, and clear of one another, on phones
+// and on tablets (which the HUD tells by the screen's shape and lays out by the height).
+TEST_F(ShopSession, ThePanelsCardsFitTheWindowOnPhonesAndTablets) {
+    StartShop();
+    struct Shape {
+        int width, height;
+        bool tablet;
+    };
+    struct Box {
+        float x0, y0, x1, y1;
+    };
+    auto box = [](Transform* t) {
+        Vector3 c[4];
+        RectTransform::Of(t)->GetWorldCorners(c);
+        return Box{c[0].x, c[0].y, c[2].x, c[2].y};
+    };
+    constexpr float SLACK = 1;
+    Transform* window = ui->ShopPanel->transform()->Find("Window");
+    Transform* footer = window ? window->Find("Footer") : nullptr;
+    ASSERT_TRUE(window && footer);
+    for (Shape shape : {Shape{540, 960, false}, Shape{1080, 2340, false}, Shape{768, 1024, true}, Shape{1536, 2048, true}}) {
+        Screen::SetSize(shape.width, shape.height);
+        ui->CheckDevice();
+        EXPECT_EQ(ui->IsTablet, shape.tablet) << shape.width << "x" << shape.height;
+        for (int panel : {0, 1, 2}) {
+            ui->OpenShop(panel);
+            Step(2);
+            const Box w = box(window), f = box(footer);
+            EXPECT_GE(w.x0, -SLACK);
+            EXPECT_LE(w.x1, shape.width + SLACK);
+            std::vector<Box> cards;
+            for (Component* card : ui->ShopPanel->GetComponentsInChildren<Component>(false))
+                if (dynamic_cast<ShopCard*>(card) || dynamic_cast<HCCard*>(card) || dynamic_cast<FreeChestButton*>(card))
+                    cards.push_back(box(card->transform()));
+            ASSERT_FALSE(cards.empty()) << "panel " << panel;
+            for (size_t i = 0; i < cards.size(); ++i) {
+                const Box& c = cards[i];
+                SCOPED_TRACE(::testing::Message() << shape.width << "x" << shape.height << " panel " << panel << " card " << i);
+                EXPECT_GT(c.x1 - c.x0, shape.width * 0.2f) << "laid out at its size";
+                EXPECT_GT(c.y1 - c.y0, shape.height * 0.05f);
+                EXPECT_GE(c.x0, w.x0 - SLACK);
+                EXPECT_LE(c.x1, w.x1 + SLACK);
+                EXPECT_LE(c.y1, w.y1 + SLACK);
+                EXPECT_GE(c.y0, f.y1 - SLACK) << "above the footer";
+                for (size_t j = 0; j < i; ++j) {
+                    const Box& o = cards[j];
+                    bool apart = c.x1 <= o.x0 + SLACK || o.x1 <= c.x0 + SLACK || c.y1 <= o.y0 + SLACK || o.y1 <= c.y0 + SLACK;
+                    EXPECT_TRUE(apart) << "overlaps card " << j;
+                }
+            }
+            ui->CloseShop();
+        }
+    }
+    Screen::SetSize(Screen::DEFAULT_WIDTH, Screen::DEFAULT_HEIGHT);
 }
 
 TEST_F(ShopSession, CardsShowTheStoresPricesAndTheirOwnedOrLimitedState) {
@@ -309,6 +368,14 @@ TEST_F(ShopWithFarmer, TheBikeButtonShowsWhetherTheFarmerRides) {
         gc->Player->SetBikeState(riding);
         EXPECT_EQ(bike->PictoImage->sprite(), riding ? bike->UnMountPicto : bike->MountPicto) << riding;
     }
+    EXPECT_EQ(bike->BGImage->sprite(), HudArt::Sliced(bike->RedBG)) << "neither the VIP nor a bike";
+    // A VIP's start shows the button green from the first frame.
+    save()->VIPSubscription = true;
+    gc->SaveGame();
+    engine::SceneManager::Shutdown();
+    StartWithFarmer();
+    bike = Part<ButtonBike>();
+    EXPECT_EQ(bike->BGImage->sprite(), HudArt::Sliced(bike->GreenBG));
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "ui/PopUpRecap.h"
 #include "ui/PopUpSettings.h"
 #include "ui/SkinHolder.h"
+#include "monetization/Shop.h"
 #include "ui/SkinSelector.h"
 #include "world/Barn.h"
 #include "world/World.h"
@@ -281,6 +282,15 @@ TEST_F(PopupsSession, WithoutTheHardCurrencyNothingIsBoughtAndTheShopOpens) {
     EXPECT_FALSE(Skins()->unlocking());
     EXPECT_TRUE(ui->IsShopOpened());
     EXPECT_FALSE(Gacha()->IsRunning());
+    ShopPanel* shop = ShopPanel::Instance();
+    ASSERT_TRUE(shop);
+    EXPECT_EQ(shop->LoadedPanel(), 1) << "on the hard-currency packs";
+    // The shop last showed the packs: it is not opened on them again.
+    ui->CloseShop();
+    ui->OpenSkinScreen(gc->Player.get());
+    Skins()->UnlockRandom();
+    EXPECT_FALSE(ui->IsShopOpened());
+    EXPECT_EQ(save->HCBalance, 10);
 }
 
 // The farmer's and a worker's chosen skins come back after a restart.

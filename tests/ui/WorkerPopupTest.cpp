@@ -17,6 +17,7 @@
 #include "farm/FarmSave.h"
 #include "farm/GameController.h"
 #include "tests/ui/HudFixture.h"
+#include "tests/support/VIPOffer.h"
 #include "ui/MiniMap.h"
 #include "ui/PopupWorker.h"
 #include "ui/SkinSelector.h"
@@ -55,6 +56,7 @@ protected:
         for (const char* prefab : {"Prefabs/CameraRig", "Prefabs/Player"})
             GameObject::Instantiate(Resources::Load<GameObject>(prefab));
         Start();
+        EXPECT_EQ(testing::CloseVIPOffer(), tutoFinished) << "the VIP is offered once the tutorial is over";
         barn = wc->Sections[0]->SectionBarn();
         ASSERT_TRUE(barn && barn->IsInitialized());
         popup = ui->PopupWorker.get();

@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Writes the shop's and the offers' prefabs (resources/Prefabs/Shop.json, PopUpPurchase.json,
-PopUpPiggyBank.json, StarterPackPopup.json, VIPPopUp.json, PiggyBankButton.json, BikeButton.json) with the
-HUD generator's element helpers. The HUD prefab (hudprefab.py) holds them as nested instances.
+PopUpPiggyBank.json, StarterPackPopup.json, VIPPopUp.json, VIPBooth.json, PiggyBankButton.json,
+BikeButton.json) with the HUD generator's element helpers. The HUD prefab (hudprefab.py) holds them as nested
+instances; the VIP booth is the 3D diorama the VIP popup films, spawned beside the HUD.
 
 Usage: python3 tools/uiart/shopprefab.py [PREFABDIR]   (default resources/Prefabs)
 
 Like the HUD, everything is laid out in the 1080 x 1920 reference canvas by anchors: the shop's window
 stretches with the screen (taller phones get more room, tablets more width) and its cards keep their size
-in its middle. Sections: helpers; the cards; the shop's panels; the popups; the HUD buttons; main.
+in its middle. Sections: helpers; the cards; the shop's panels; the popups; the VIP booth; the HUD buttons;
+main.
 """
 import json
 import os
@@ -264,7 +266,8 @@ def shop():
         "ConfirmPurchase": "#Confirm", "BGFade": "#BGFade",
         "ScrollView_Home": "#" + HOME, "ScrollView_HC": "#" + HC, "ScrollView_SC": "#" + SC,
         "BundleTimerText": "#" + HOME + "/BundleTimer:Text", "HCBalanceText": "#Window/Balance/Label:Text",
-        "FocusRoot": "#Window/Footer/Focus", "Buttons": tabs, "FooterOffset": 0, "FooterRT": "#Window/Footer",
+        # The footer stands clear of the ad banner along the screen's bottom (150 units high).
+        "FocusRoot": "#Window/Footer/Focus", "Buttons": tabs, "FooterOffset": 100, "FooterRT": "#Window/Footer",
         "HomeLayoutCards": ["#" + HOME + "/Long/StarterPackCard", "#" + HOME + "/Long/TrialCard",
                             "#" + HOME + "/Long/UnlimitedPowerCard", "#" + HOME + "/Long/BikeCard",
                             "#" + HOME + "/Small/FreeRainCard", "#" + HOME + "/Small/CatCard", "#" + HOME + "/Small/DogCard"],
@@ -377,13 +380,16 @@ def vip_popup():
         return button(name, rect(pos=(0, y), size=(640, 110)), BLUE if name != "Week" else GREEN, kids)
     return {"name": "VIPPopUp", "active": False, "components": [fill_rect(), {"type": "VIPPopUp", "fields": {
         "NoInternetRoot": w + "NoInternet", "CloseButtonRoot": w + "Close", "SubscribeWeekMsgText": w + "Week/Label:Text",
-        "BarnMsgText": w + "Barns/Label:Text", "MonthPriceText": w + "Month/Price:Text", "YearPriceText": w + "Year/Price:Text"}}],
+        "BarnMsgText": w + "Barns/Label:Text", "MonthPriceText": w + "Month/Price:Text", "YearPriceText": w + "Year/Price:Text",
+        "View": w + "Booth/View:Image"}}],
         "children": [
             node("Dim", [fill_rect(), image(color=[0, 0, 0, 0.6], raycast=True)]),
             popup_window((900, 1350), [
                 dark_label("Title", 66, rect((0.5, 1), pos=(0, -80), size=(760, 90)), key="VIP", value="VIP"),
-                pic("Picture", "Crown", rect(pos=(0, 430), size=(220, 220))),
-                node("Benefits", [rect(pos=(0, 170), size=(760, 260))], [
+                # The booth's picture in a gold frame.
+                node("Booth", [rect(pos=(0, 405), size=(800, 260)), image("RoundPanel", GOLD, sliced=True)], [
+                    node("View", [rect(size=(780, 240)), {"type": "Image", "fields": {"raycastTarget": False}}])]),
+                node("Benefits", [rect(pos=(0, 150), size=(760, 260))], [
                     node("Bike", [rect((0, 1), pos=(190, -60), size=(360, 110))], [
                         pic("Icon", "Bike", rect((0, 0.5), pos=(55, 0), size=(100, 100))),
                         dark_label("Label", 32, rect((0, 0), (1, 1), (60, 0), (-110, 0)), key="VIPBike", value="A bike")]),
@@ -394,7 +400,7 @@ def vip_popup():
                         pic("Icon", "Crown", rect((0, 0.5), pos=(55, 0), size=(100, 100))),
                         dark_label("Label", 32, rect((0, 0), (1, 1), (60, 0), (-110, 0)), key="VIPParrot", value="A parrot")]),
                 ]),
-                node("Barns", [rect(pos=(0, 10), size=(760, 60))], [dark_label("Label", 36, fill_rect(), value="")]),
+                node("Barns", [rect(pos=(0, -8), size=(760, 60))], [dark_label("Label", 36, fill_rect(), value="")]),
                 period("Week", -120, None, ""),
                 period("Month", -250, "Month", "Month", True),
                 period("Year", -380, "Year", "Year", True),
@@ -405,6 +411,65 @@ def vip_popup():
                 close_button(),
             ]),
         ]}
+
+# ---- the VIP booth ----
+
+BOOTH_LAYER = 27
+
+def vip_booth():
+    """The VIP's diorama, far below the island: on a round lawn a red stage with the VIP's goods, the bike,
+    the parrot on its perch, a big barn and a rain cloud, around a gold crown; filmed by the booth camera,
+    which draws only the booth's layer, close enough for the short shadows it asks for."""
+    def prim(name, primitive, pos, scale, mat, rot=(0, 0, 0), shadows=True):
+        return {"name": name, "layer": BOOTH_LAYER, "transform": {"position": list(pos), "rotation": list(rot), "scale": list(scale)},
+                "components": [{"type": "MeshFilter", "fields": {"primitive": primitive}},
+                               {"type": "MeshRenderer", "fields": {"sharedMaterial": "@Materials/" + mat, "castShadows": shadows}}]}
+    def group(name, pos, children, rot=(0, 0, 0)):
+        return {"name": name, "layer": BOOTH_LAYER, "transform": {"position": list(pos), "rotation": list(rot)}, "children": children}
+    wheel = lambda name, z: group(name, (0, 0.42, z), [
+        prim("Tyre", "Cylinder", (0, 0, 0), (0.8, 0.06, 0.8), "Characters/Tyre", (0, 0, 90)),
+        prim("Hub", "Cylinder", (0, 0, 0), (0.2, 0.08, 0.2), "Characters/Metal", (0, 0, 90))])
+    bike = group("Bike", (-2.2, 0.2, 0.2), [
+        wheel("Front", 0.6), wheel("Back", -0.6),
+        prim("Frame", "Cube", (0, 0.62, 0), (0.1, 0.1, 1.1), "Characters/BikeRed"),
+        prim("Post", "Cube", (0, 0.75, -0.3), (0.08, 0.5, 0.08), "Characters/BikeRed"),
+        prim("Seat", "Cube", (0, 1.0, -0.35), (0.22, 0.08, 0.36), "Characters/Leather"),
+        prim("Fork", "Cube", (0, 0.75, 0.55), (0.08, 0.6, 0.08), "Characters/Metal"),
+        prim("Bar", "Cylinder", (0, 1.05, 0.55), (0.06, 0.3, 0.06), "Characters/Metal", (0, 0, 90))], rot=(0, 60, 0))
+    parrot = group("Parrot", (-0.9, 0.2, 1.0), [
+        prim("Perch", "Cylinder", (0, 0.6, 0), (0.12, 0.6, 0.12), "Island/DarkWood"),
+        prim("Bar", "Cylinder", (0, 1.2, 0), (0.06, 0.3, 0.06), "Island/DarkWood", (0, 0, 90)),
+        prim("Body", "Sphere", (0, 1.45, 0), (0.3, 0.4, 0.3), "Characters/ParrotGreen"),
+        prim("Breast", "Sphere", (0, 1.42, -0.09), (0.22, 0.28, 0.16), "Characters/ParrotRed"),
+        prim("Head", "Sphere", (0, 1.72, -0.03), (0.24, 0.24, 0.24), "Characters/ParrotRed"),
+        prim("Beak", "Sphere", (0, 1.7, -0.16), (0.08, 0.1, 0.12), "Characters/Beak"),
+        prim("WingL", "Sphere", (-0.16, 1.45, 0.03), (0.08, 0.3, 0.22), "Characters/ParrotBlue"),
+        prim("WingR", "Sphere", (0.16, 1.45, 0.03), (0.08, 0.3, 0.22), "Characters/ParrotBlue")], rot=(0, 20, 0))
+    barn = {"name": "BigBarn", "layer": BOOTH_LAYER,
+            "transform": {"position": [2.3, 0.2, 1.6], "rotation": [0, -25, 0], "scale": [0.45, 0.45, 0.45]},
+            "components": [{"type": "MeshFilter", "fields": {"sharedMesh": "@Meshes/Island/BigBarn"}},
+                           {"type": "MeshRenderer", "fields": {"sharedMaterial": "@Materials/Island/Vertex"}}]}
+    cloud = group("Cloud", (1.1, 2.5, 1.4), [
+        prim("Puff1", "Sphere", (0, 0, 0), (0.7, 0.5, 0.5), "Characters/White", shadows=False),
+        prim("Puff2", "Sphere", (-0.4, -0.05, 0), (0.5, 0.4, 0.4), "Characters/White", shadows=False),
+        prim("Puff3", "Sphere", (0.4, -0.05, 0), (0.5, 0.4, 0.4), "Characters/White", shadows=False)] + [
+        prim("Drop%d" % i, "Capsule", (x, -0.5 - 0.12 * (i % 2), 0), (0.06, 0.12, 0.06), "Island/Water", shadows=False)
+        for i, x in enumerate([-0.35, -0.1, 0.15, 0.4])])
+    crown = group("Crown", (0, 0.2, 0.3), [
+        prim("Pedestal", "Cylinder", (0, 0.25, 0), (0.8, 0.25, 0.8), "Island/Wood"),
+        prim("Band", "Cylinder", (0, 0.68, 0), (0.6, 0.18, 0.6), "Characters/Gold")] + [
+        prim("Point%d" % i, "Sphere", (0.27 * x, 0.92, 0.27 * z), (0.14, 0.14, 0.14), "Characters/Gold")
+        for i, (x, z) in enumerate([(1, 0), (0.31, 0.95), (-0.81, 0.59), (-0.81, -0.59), (0.31, -0.95)])])
+    return {"name": "VIPBooth", "active": False, "transform": {"position": [0, -700, 0]}, "children": [
+        {"name": "Camera", "transform": {"position": [0, 1.8, -3.2], "rotation": [14, 0, 0]},
+         "components": [{"type": "Camera", "fields": {
+             "fieldOfView": 60, "clearFlags": "SolidColor", "backgroundColor": [0.53, 0.77, 0.93, 1],
+             "cullingMask": 1 << BOOTH_LAYER, "depth": -10, "nearClipPlane": 0.1, "farClipPlane": 30}},
+             {"type": "VIPBooth", "fields": {"BoothCamera": "#Camera:Camera"}}]},
+        prim("Lawn", "Cylinder", (0, 0, 1), (12, 0.1, 12), "Island/Grass"),
+        prim("Stage", "Cylinder", (0, 0.1, 0.8), (6.4, 0.2, 3.4), "Characters/BikeRed"),
+        bike, parrot, barn, cloud, crown,
+    ]}
 
 # ---- the HUD buttons ----
 
@@ -441,7 +506,8 @@ def bike_button():
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join("resources", "Prefabs")
     files = {"Shop": shop(), "PopUpPurchase": popup_purchase(), "PopUpPiggyBank": popup_piggy_bank(),
-             "StarterPackPopup": starter_pack_popup(), "VIPPopUp": vip_popup(), "PiggyBankButton": piggy_bank_button(),
+             "StarterPackPopup": starter_pack_popup(), "VIPPopUp": vip_popup(), "VIPBooth": vip_booth(),
+             "PiggyBankButton": piggy_bank_button(),
              "BikeButton": bike_button()}
     for name, data in files.items():
         with open(os.path.join(out, name + ".json"), "w") as f:

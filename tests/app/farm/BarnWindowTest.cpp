@@ -17,6 +17,7 @@
 #include "farm/GameController.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/WindowTestSupport.h"
+#include "tests/support/VIPOffer.h"
 #include "ui/BarnHUD.h"
 #include "world/Barn.h"
 #include "world/Producers.h"
@@ -69,6 +70,7 @@ TEST_F(BarnWindow, TheFarmerNearAFilledBarnSeesItsBarsAndTakesItsStock) {
     RegisterGameScenes();
     ASSERT_TRUE(SceneManager::LoadSceneImmediate("Game"));
     StepSeconds(2);
+    EXPECT_TRUE(testing::CloseVIPOffer()) << "a start after the tutorial offers the VIP";
     GameController* gc = GameController::Instance();
     WorldController* wc = WorldController::Instance();
     ASSERT_TRUE(gc && wc && gc->Player);

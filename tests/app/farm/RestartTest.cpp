@@ -26,6 +26,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/VIPOffer.h"
 #include "ui/CustomButton.h"
 #include "ui/ToolBox.h"
 #include "ui/TutoArrow.h"
@@ -236,6 +237,7 @@ TEST_F(GameRestart, TheTutorialResumesAtEachStepAndItsEndKeepsTheShop) {
         EXPECT_EQ(tuto->CurrentTutoState, TutoManager::TutoState::Infinity) << i;  // the drag hint of each start
         EXPECT_FALSE(ui->ShopButton->activeSelf()) << i;
         EXPECT_FALSE(ui->HCPlusIcon->activeSelf()) << i;
+        EXPECT_FALSE(testing::CloseVIPOffer()) << "not during the tutorial";
         // Buying the parcel ends the step there and then.
         target->Unlock(false);
         if (i + 1 < std::size(steps)) {
@@ -246,6 +248,8 @@ TEST_F(GameRestart, TheTutorialResumesAtEachStepAndItsEndKeepsTheShop) {
         QuitAndRestart();
     }
     for (int start = 0; start < 2; ++start) {
+        // Each start after the tutorial offers the VIP first; the player closes it.
+        EXPECT_TRUE(testing::CloseVIPOffer()) << start;
         FarmSave* save = GameController::GameSave();
         EXPECT_TRUE(save->TutoFinished);
         EXPECT_FALSE(TutoManager::Instance()->IsInTutorial());

@@ -20,6 +20,7 @@
 #include "farm/GameController.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/WindowTestSupport.h"
+#include "tests/support/VIPOffer.h"
 #include "world/Parcel.h"
 #include "world/Tree.h"
 #include "world/WorldController.h"
@@ -69,6 +70,7 @@ TEST_F(TreeWindow, TheFarmerShakesARipeTreeBareAndItsFruitGoesToTheInventory) {
     RegisterGameScenes();
     ASSERT_TRUE(SceneManager::LoadSceneImmediate("Game"));
     StepSeconds(3);
+    EXPECT_TRUE(testing::CloseVIPOffer()) << "a start after the tutorial offers the VIP";
     GameController* gc = GameController::Instance();
     WorldController* wc = WorldController::Instance();
     ASSERT_TRUE(gc && wc && gc->Player && gc->GameCamera);
