@@ -657,6 +657,14 @@ void ShadowPass(const Camera& cam, const Light& light) {
     Vector3 centre = cam.transform()->position() + cam.transform()->forward() * (dist * 0.5f);
     float radius = dist * 0.6f;
     float depth = radius * 4.0f;
+    // The box moves along the light's axes in steps of a sixteenth of its width (whole texels): it holds
+    // still while the camera moves a little, so the kept shadows stay usable, and the map's texels keep
+    // their places on the ground, so shadow edges do not crawl as the camera follows the farmer.
+    Matrix4x4 axes = ViewMatrix(Vector3::zero(), dir);
+    Vector3 local = axes.MultiplyPoint3x4(centre);
+    float step = radius / 8.0f;
+    local = {std::round(local.x / step) * step, std::round(local.y / step) * step, std::round(local.z / step) * step};
+    centre = axes.inverse().MultiplyPoint3x4(local);
     Matrix4x4 view = ViewMatrix(centre - dir * (depth * 0.5f), dir);
     g->lightViewProj = Matrix4x4::Ortho(-radius, radius, -radius, radius, 0.0f, depth) * view;
 
