@@ -240,9 +240,9 @@ struct ShadowCache {
     GLuint fbo = 0, tex = 0;
     int size = 0;  // texels per side of tex as allocated
     Matrix4x4 lightViewProj = Matrix4x4::identity();
-    int lightSize = 0;         // the shadow map's size that light view was drawn at
-    bool haveLight = false;    // lightViewProj holds the last frame's light view
-    bool layerValid = false;   // tex holds the baked casters from that view
+    int lightSize = 0;        // the shadow map's size that light view was drawn at
+    bool haveLight = false;   // lightViewProj holds the last frame's light view
+    bool layerValid = false;  // tex holds the baked casters from that view
     int drawnFrame = 0;
     std::unordered_map<uint64_t, CasterState> casters;  // by CasterKey
 };
@@ -574,7 +574,8 @@ void ClearShadowTarget(GLuint fbo) {
 
 // Casters drawn in runs that share a mesh.
 void DrawCasters(std::vector<const DrawItem*>& casters) {
-    std::stable_sort(casters.begin(), casters.end(), [](const DrawItem* a, const DrawItem* b) { return a->mesh < b->mesh; });
+    std::stable_sort(casters.begin(), casters.end(),
+                     [](const DrawItem* a, const DrawItem* b) { return a->mesh < b->mesh; });
     DrawBatched(casters, false);
 }
 
@@ -617,7 +618,7 @@ void DrawShadowMap(const Camera& cam, std::vector<const DrawItem*>& casters) {
     if (bakedSeen != bakedCount) dirty = true;  // a baked caster went
 
     if (!lightHeld || still.empty() || !MakeShadowCacheTarget(c)) {
-        // The light's view moves (the camera follows the farmer): everything is drawn, nothing kept.
+        // The light's box moved (a step after the camera, a turning sun, a new map size): all is drawn anew.
         c.layerValid = false;
         for (auto& [key, st] : c.casters) st.baked = false;
         ClearShadowTarget(g->shadowFbo);

@@ -386,7 +386,9 @@ TEST_F(ScreenshotTest, KeptShadowsFollowCastersThatMoveGoOrJoin) {
     GameObject* sun = GameObject::Create("Sun");
     sun->transform()->SetEulerAngles({60, 0, 0});
     sun->AddComponent<Light>();
-    Shape(PrimitiveType::Plane, {0, 0, 0}, Color(0.4f, 0.8f, 0.3f), ShaderKind::Lit)->transform()->SetLocalScale({3, 1, 3});
+    Shape(PrimitiveType::Plane, {0, 0, 0}, Color(0.4f, 0.8f, 0.3f), ShaderKind::Lit)
+        ->transform()
+        ->SetLocalScale({3, 1, 3});
     auto box = [&](float x) {
         GameObject* go = Shape(PrimitiveType::Cube, {x, 1.5f, 0}, Color::red(), ShaderKind::Lit);
         go->transform()->SetLocalScale({2, 3, 2});
