@@ -48,7 +48,9 @@ namespace detail {
 
 namespace {
 
-const char* MAIN_VS = R"(#version 330 core
+// Both stages are compiled with the draw's features (ProgramKey). PER_VERTEX works the sun's light out at
+// the vertices: on the game's flat-faced meshes it looks the same, and the pixels are left only the shadow.
+const char* MAIN_VS = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
@@ -59,12 +61,18 @@ layout(location = 9) in vec3 iEmission;
 layout(location = 10) in mat3 iNormal;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
+uniform vec3 uCameraPos;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
 out vec3 vEmission;
 out vec2 vUV;
 out vec4 vLightPos;
+#if LIT && PER_VERTEX
+out vec4 vDirect;  // the light's colour times n.l, and n.l
+#endif
 void main() {
     vec4 w = iModel * vec4(aPos, 1.0);
     vWorld = w.xyz;
@@ -74,6 +82,13 @@ void main() {
     vUV = aUV;
     vLightPos = uLightViewProj * w;
     gl_Position = uViewProj * w;
+#if LIT && PER_VERTEX
+    vec3 n = normalize(vNormal);
+    // Two-sided: light the side that faces the viewer.
+    if (dot(n, uCameraPos - vWorld) < 0.0) n = -n;
+    float ndl = max(dot(n, -uLightDir), 0.0);
+    vDirect = vec4(uLightColor * ndl, ndl);
+#endif
 }
 )";
 
@@ -86,6 +101,9 @@ in vec4 vColor;
 in vec3 vEmission;
 in vec2 vUV;
 in vec4 vLightPos;
+#if LIT && PER_VERTEX
+in vec4 vDirect;
+#endif
 uniform sampler2D uTex;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
@@ -132,16 +150,22 @@ void main() {
 #endif
     vec3 rgb = base.rgb;
 #if LIT
+#if PER_VERTEX
+    float ndl = vDirect.w;
+    vec3 lc = vDirect.rgb;
+#else
     vec3 n = normalize(vNormal);
     // Two-sided: light the side that faces the viewer.
     if (dot(n, uCameraPos - vWorld) < 0.0) n = -n;
     float ndl = max(dot(n, -uLightDir), 0.0);
+    vec3 lc = uLightColor * ndl;
+#endif
 #if SHADOWS
     float shadow = ndl > 0.0 ? ShadowFactor(ndl) : 1.0;
 #else
     float shadow = 1.0;
 #endif
-    vec3 direct = uLightColor * ndl * shadow;
+    vec3 direct = lc * shadow;
 #if COOKIE
     vec4 c = texture(uCookie, vec2(dot(vWorld, uLightRight), dot(vWorld, uLightUp)) / uCookieSize);
     direct *= c.rgb * c.a;
@@ -200,11 +224,12 @@ struct Uniforms {
 
 // The features of the main shader one draw uses.
 struct ProgramKey {
-    bool lit = false, textured = false, cutout = false, shadows = false, cookie = false, softShadows = false;
+    bool lit = false, textured = false, cutout = false, shadows = false, cookie = false, softShadows = false,
+         perVertex = false;
     int fogMode = 0;  // 0 none, 1 linear, 2 exponential, 3 squared exponential
     int Packed() const {
         return (lit ? 1 : 0) | (textured ? 2 : 0) | (cutout ? 4 : 0) | (shadows ? 8 : 0) | (cookie ? 16 : 0) |
-               fogMode << 5 | (softShadows ? 128 : 0);
+               fogMode << 5 | (softShadows ? 128 : 0) | (perVertex ? 256 : 0);
     }
 };
 
@@ -693,9 +718,9 @@ void ShadowPass(const Camera& cam, const Light& light) {
 Program* ProgramFor(const ProgramKey& key) {
     auto found = g->programs.find(key.Packed());
     if (found != g->programs.end()) return found->second.id ? &found->second : nullptr;
-    std::string fs = "#version 330 core\n";
+    std::string defines = "#version 330 core\n";
     auto define = [&](const char* name, int value) {
-        fs += "#define " + std::string(name) + " " + std::to_string(value) + "\n";
+        defines += "#define " + std::string(name) + " " + std::to_string(value) + "\n";
     };
     define("LIT", key.lit);
     define("TEXTURED", key.textured);
@@ -704,9 +729,10 @@ Program* ProgramFor(const ProgramKey& key) {
     define("COOKIE", key.cookie);
     define("FOG_MODE", key.fogMode);
     define("SOFT_SHADOWS", key.softShadows);
-    fs += MAIN_FS;
+    define("PER_VERTEX", key.perVertex);
+    std::string vs = defines + MAIN_VS, fs = defines + MAIN_FS;
     Program& p = g->programs[key.Packed()];
-    p.id = Link(MAIN_VS, fs.c_str());
+    p.id = Link(vs.c_str(), fs.c_str());
     if (!p.id) return nullptr;
     auto U = [&](const char* name) { return glGetUniformLocation(p.id, name); };
     p.u = {U("uViewProj"),   U("uLightViewProj"),  U("uTex"),        U("uLightDir"),  U("uLightColor"),
@@ -811,6 +837,7 @@ void DrawBatched(const std::vector<const DrawItem*>& items, bool shade) {
                 key.cookie = key.lit && g->camera.cookie;
                 key.fogMode = g->camera.fogMode;
                 key.softShadows = key.shadows && g->quality.softShadows;
+                key.perVertex = key.lit && g->quality.perVertexLighting;
                 if (!UseProgram(key)) {
                     start = end;
                     continue;
