@@ -1,8 +1,9 @@
-// What the window's drawing costs: multisampling and the shadow map's size. The defaults follow the GL
-// renderer the window finds when it opens: a software renderer fills every pixel on the CPU, so it draws
-// without multisampling and with a smaller shadow map; any other renderer draws at full quality. The
-// player's choices ("RenderMsaa" and "RenderShadowMapSize" in prefs.json, set from the console with
-// SetMsaa and SetShadowMapSize) take the defaults' place.
+// What the window's drawing costs: multisampling, the shadow map's size and its filtering. The defaults
+// follow the GL renderer the window finds when it opens: a software renderer fills every pixel on the CPU,
+// so it draws without multisampling, with a smaller shadow map read once a pixel and with the light worked
+// out per vertex; any other renderer draws at full quality. The player's choices ("RenderMsaa" and
+// "RenderShadowMapSize" in prefs.json, set from the console with SetMsaa and SetShadowMapSize) take the
+// defaults' place.
 #pragma once
 
 #include <optional>
@@ -16,6 +17,12 @@ struct RenderQuality {
     int msaaSamples = 4;
     // Texels along each side of the shadow map.
     int shadowMapSize = 1024;
+    // Shadow edges filtered over four taps of the shadow map; one tap reads a quarter as many texels and
+    // leaves the edges a texel soft.
+    bool softShadows = true;
+    // The sun's light worked out at each vertex rather than at each pixel: the same look on flat faces,
+    // slightly softer on round ones, with only the shadow left to each pixel.
+    bool perVertexLighting = false;
     bool operator==(const RenderQuality&) const = default;
 };
 
@@ -24,7 +31,7 @@ namespace RenderQualityRules {
 inline constexpr const char* MSAA_KEY = "RenderMsaa";
 inline constexpr const char* SHADOW_MAP_KEY = "RenderShadowMapSize";
 inline constexpr RenderQuality FULL{4, 1024};
-inline constexpr RenderQuality SOFTWARE{0, 512};
+inline constexpr RenderQuality SOFTWARE{0, 512, false, true};
 
 // Mesa's llvmpipe, softpipe and swrast, and other drivers that name themselves "Software Rasterizer".
 bool IsSoftwareRenderer(std::string_view glRenderer);

@@ -48,7 +48,9 @@ namespace detail {
 
 namespace {
 
-const char* MAIN_VS = R"(#version 330 core
+// Both stages are compiled with the draw's features (ProgramKey). PER_VERTEX works the sun's light out at
+// the vertices: on the game's flat-faced meshes it looks the same, and the pixels are left only the shadow.
+const char* MAIN_VS = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
@@ -59,12 +61,18 @@ layout(location = 9) in vec3 iEmission;
 layout(location = 10) in mat3 iNormal;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
+uniform vec3 uCameraPos;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
 out vec3 vEmission;
 out vec2 vUV;
 out vec4 vLightPos;
+#if LIT && PER_VERTEX
+out vec4 vDirect;  // the light's colour times n.l, and n.l
+#endif
 void main() {
     vec4 w = iModel * vec4(aPos, 1.0);
     vWorld = w.xyz;
@@ -74,6 +82,13 @@ void main() {
     vUV = aUV;
     vLightPos = uLightViewProj * w;
     gl_Position = uViewProj * w;
+#if LIT && PER_VERTEX
+    vec3 n = normalize(vNormal);
+    // Two-sided: light the side that faces the viewer.
+    if (dot(n, uCameraPos - vWorld) < 0.0) n = -n;
+    float ndl = max(dot(n, -uLightDir), 0.0);
+    vDirect = vec4(uLightColor * ndl, ndl);
+#endif
 }
 )";
 
@@ -86,6 +101,9 @@ in vec4 vColor;
 in vec3 vEmission;
 in vec2 vUV;
 in vec4 vLightPos;
+#if LIT && PER_VERTEX
+in vec4 vDirect;
+#endif
 uniform sampler2D uTex;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
@@ -108,12 +126,17 @@ float ShadowFactor(float ndl) {
     vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
     // A texel of a smaller map covers more ground, so the bias grows with it (as tuned at 1024).
     float bias = max(0.0025 * (1.0 - ndl), 0.0008) * max(1.0, 1024.0 * texel.x);
+#if SOFT_SHADOWS
     // Four filtered taps (each already a 2x2 comparison) give soft edges cheaply.
     float lit = texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * texel, p.z - bias))
               + texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * texel, p.z - bias))
               + texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * texel, p.z - bias))
               + texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * texel, p.z - bias));
     return mix(1.0 - uShadowStrength, 1.0, lit * 0.25);
+#else
+    // One filtered tap: edges a texel soft, at a quarter of the texture reads.
+    return mix(1.0 - uShadowStrength, 1.0, texture(uShadowMap, vec3(p.xy, p.z - bias)));
+#endif
 }
 #endif
 
@@ -127,16 +150,22 @@ void main() {
 #endif
     vec3 rgb = base.rgb;
 #if LIT
+#if PER_VERTEX
+    float ndl = vDirect.w;
+    vec3 lc = vDirect.rgb;
+#else
     vec3 n = normalize(vNormal);
     // Two-sided: light the side that faces the viewer.
     if (dot(n, uCameraPos - vWorld) < 0.0) n = -n;
     float ndl = max(dot(n, -uLightDir), 0.0);
+    vec3 lc = uLightColor * ndl;
+#endif
 #if SHADOWS
     float shadow = ndl > 0.0 ? ShadowFactor(ndl) : 1.0;
 #else
     float shadow = 1.0;
 #endif
-    vec3 direct = uLightColor * ndl * shadow;
+    vec3 direct = lc * shadow;
 #if COOKIE
     vec4 c = texture(uCookie, vec2(dot(vWorld, uLightRight), dot(vWorld, uLightUp)) / uCookieSize);
     direct *= c.rgb * c.a;
@@ -195,11 +224,12 @@ struct Uniforms {
 
 // The features of the main shader one draw uses.
 struct ProgramKey {
-    bool lit = false, textured = false, cutout = false, shadows = false, cookie = false;
+    bool lit = false, textured = false, cutout = false, shadows = false, cookie = false, softShadows = false,
+         perVertex = false;
     int fogMode = 0;  // 0 none, 1 linear, 2 exponential, 3 squared exponential
     int Packed() const {
         return (lit ? 1 : 0) | (textured ? 2 : 0) | (cutout ? 4 : 0) | (shadows ? 8 : 0) | (cookie ? 16 : 0) |
-               fogMode << 5;
+               fogMode << 5 | (softShadows ? 128 : 0) | (perVertex ? 256 : 0);
     }
 };
 
@@ -220,8 +250,34 @@ struct CameraUniforms {
     bool cookie = false;
 };
 
+// One camera's shadow casters that have stood still, drawn into a depth map of their own and kept between
+// frames: while the light's view holds, a frame copies it and draws only what moves on top.
+struct CasterState {
+    Matrix4x4 model = Matrix4x4::identity();
+    const Mesh* mesh = nullptr;
+    uint64_t meshVersion = 0;
+    int changedFrame = 0;  // the frame it last moved or changed its mesh
+    int seenFrame = 0;     // the last frame it cast a shadow
+    bool baked = false;    // in the still casters' map
+};
+
+struct ShadowCache {
+    GLuint fbo = 0, tex = 0;
+    int size = 0;  // texels per side of tex as allocated
+    Matrix4x4 lightViewProj = Matrix4x4::identity();
+    int lightSize = 0;        // the shadow map's size that light view was drawn at
+    bool haveLight = false;   // lightViewProj holds the last frame's light view
+    bool layerValid = false;  // tex holds the baked casters from that view
+    int drawnFrame = 0;
+    std::unordered_map<uint64_t, CasterState> casters;  // by CasterKey
+};
+
+// Frames a caster stays unchanged before it joins the still casters' map.
+constexpr int STILL_FRAMES = 30;
+
 struct State {
     GLuint shadowProgram = 0;
+    std::unordered_map<const Camera*, ShadowCache> shadowCaches;
     std::unordered_map<int, Program> programs;  // by ProgramKey::Packed
     GLuint current = 0;                         // the program in use
     CameraUniforms camera;
@@ -503,6 +559,122 @@ bool Relevant(const Renderer* r, const Camera& cam) {
 
 void DrawBatched(const std::vector<const DrawItem*>& items, bool shade);
 
+// A caster by its renderer and its place among that renderer's draws.
+uint64_t CasterKey(const DrawItem& it, int ordinal) {
+    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(it.renderer)) * 131 + static_cast<uint64_t>(ordinal);
+}
+
+void FreeShadowCache(ShadowCache& c) {
+    if (c.fbo) glDeleteFramebuffers(1, &c.fbo);
+    if (c.tex) glDeleteTextures(1, &c.tex);
+    c.fbo = c.tex = 0;
+    c.size = 0;
+    c.layerValid = false;
+}
+
+bool MakeShadowCacheTarget(ShadowCache& c) {
+    if (c.fbo && c.size == g->shadowSize) return true;
+    FreeShadowCache(c);
+    c.size = g->shadowSize;
+    glGenTextures(1, &c.tex);
+    glBindTexture(GL_TEXTURE_2D, c.tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, c.size, c.size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glGenFramebuffers(1, &c.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, c.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, c.tex, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (!ok) FreeShadowCache(c);
+    return ok;
+}
+
+void ClearShadowTarget(GLuint fbo) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, g->shadowSize, g->shadowSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
+}
+
+// Casters drawn in runs that share a mesh.
+void DrawCasters(std::vector<const DrawItem*>& casters) {
+    std::stable_sort(casters.begin(), casters.end(),
+                     [](const DrawItem* a, const DrawItem* b) { return a->mesh < b->mesh; });
+    DrawBatched(casters, false);
+}
+
+// Draws the casters into the shadow map: the still ones from the camera's kept map when the light's view
+// has not changed and none of them moved, went or joined since it was made.
+void DrawShadowMap(const Camera& cam, std::vector<const DrawItem*>& casters) {
+    ShadowCache& c = g->shadowCaches[&cam];
+    c.drawnFrame = g->frame;
+    bool lightHeld = c.haveLight && c.lightSize == g->shadowSize && c.lightViewProj == g->lightViewProj;
+    c.lightViewProj = g->lightViewProj;
+    c.lightSize = g->shadowSize;
+    c.haveLight = true;
+
+    std::vector<const DrawItem*> still, moving;
+    bool dirty = !c.layerValid;
+    size_t bakedSeen = 0, bakedCount = 0;
+    for (size_t i = 0; i < casters.size(); ++i) {
+        const DrawItem& it = *casters[i];
+        if (!it.renderer) {
+            moving.push_back(&it);
+            continue;
+        }
+        int ordinal = 0;
+        for (size_t j = i; j > 0 && casters[j - 1]->renderer == it.renderer; --j) ++ordinal;
+        CasterState& st = c.casters[CasterKey(it, ordinal)];
+        bool fresh = st.seenFrame == 0;
+        if (fresh || st.mesh != it.mesh || st.meshVersion != it.mesh->version() || !(st.model == it.model)) {
+            st.mesh = it.mesh;
+            st.meshVersion = it.mesh->version();
+            st.model = it.model;
+            st.changedFrame = g->frame;
+        }
+        st.seenFrame = g->frame;
+        bool isStill = g->frame - st.changedFrame >= STILL_FRAMES;
+        if (isStill != st.baked) dirty = true;
+        if (st.baked) ++bakedSeen;
+        (isStill ? still : moving).push_back(&it);
+    }
+    for (const auto& [key, st] : c.casters) bakedCount += st.baked ? 1 : 0;
+    if (bakedSeen != bakedCount) dirty = true;  // a baked caster went
+
+    if (!lightHeld || still.empty() || !MakeShadowCacheTarget(c)) {
+        // The light's box moved (a step after the camera, a turning sun, a new map size): all is drawn anew.
+        c.layerValid = false;
+        for (auto& [key, st] : c.casters) st.baked = false;
+        ClearShadowTarget(g->shadowFbo);
+        DrawCasters(casters);
+    } else {
+        if (dirty) {
+            ClearShadowTarget(c.fbo);
+            DrawCasters(still);
+            for (auto it = c.casters.begin(); it != c.casters.end();) {
+                if (it->second.seenFrame != g->frame) {
+                    it = c.casters.erase(it);
+                    continue;
+                }
+                it->second.baked = g->frame - it->second.changedFrame >= STILL_FRAMES;
+                ++it;
+            }
+            c.layerValid = true;
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, c.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g->shadowFbo);
+        glBlitFramebuffer(0, 0, c.size, c.size, 0, 0, c.size, c.size, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, g->shadowFbo);
+        glViewport(0, 0, g->shadowSize, g->shadowSize);
+        DrawCasters(moving);
+    }
+    // Casters that came and went without standing still are forgotten now and then.
+    if (c.casters.size() > 2 * casters.size() + 256)
+        for (auto it = c.casters.begin(); it != c.casters.end();)
+            it = it->second.seenFrame != g->frame && !it->second.baked ? c.casters.erase(it) : std::next(it);
+}
+
 void ShadowPass(const Camera& cam, const Light& light) {
     float dist = RenderSettings::shadowDistance;
     g->shadowsOn = false;
@@ -511,6 +683,14 @@ void ShadowPass(const Camera& cam, const Light& light) {
     Vector3 centre = cam.transform()->position() + cam.transform()->forward() * (dist * 0.5f);
     float radius = dist * 0.6f;
     float depth = radius * 4.0f;
+    // The box moves along the light's axes in steps of a sixteenth of its width (whole texels): it holds
+    // still while the camera moves a little, so the kept shadows stay usable, and the map's texels keep
+    // their places on the ground, so shadow edges do not crawl as the camera follows the farmer.
+    Matrix4x4 axes = ViewMatrix(Vector3::zero(), dir);
+    Vector3 local = axes.MultiplyPoint3x4(centre);
+    float step = radius / 8.0f;
+    local = {std::round(local.x / step) * step, std::round(local.y / step) * step, std::round(local.z / step) * step};
+    centre = axes.inverse().MultiplyPoint3x4(local);
     Matrix4x4 view = ViewMatrix(centre - dir * (depth * 0.5f), dir);
     g->lightViewProj = Matrix4x4::Ortho(-radius, radius, -radius, radius, 0.0f, depth) * view;
 
@@ -519,21 +699,18 @@ void ShadowPass(const Camera& cam, const Light& light) {
         if (Relevant(r, cam) && r->castShadows && BoundsInFrustum(g->lightViewProj, r->bounds()))
             r->CollectDraws(cam, items);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, g->shadowFbo);
-    glViewport(0, 0, g->shadowSize, g->shadowSize);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);  // without the test GL writes no depth
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
     glUseProgram(g->shadowProgram);
     g->current = g->shadowProgram;
     glUniformMatrix4fv(g->shadowLightViewProj, 1, GL_FALSE, g->lightViewProj.m);
     std::vector<const DrawItem*> casters;
     for (const DrawItem& it : items)
         if (it.castShadows && !it.transparent) casters.push_back(&it);
-    DrawBatched(casters, false);
+    DrawShadowMap(cam, casters);
     g->shadowsOn = true;
 }
 
@@ -541,9 +718,9 @@ void ShadowPass(const Camera& cam, const Light& light) {
 Program* ProgramFor(const ProgramKey& key) {
     auto found = g->programs.find(key.Packed());
     if (found != g->programs.end()) return found->second.id ? &found->second : nullptr;
-    std::string fs = "#version 330 core\n";
+    std::string defines = "#version 330 core\n";
     auto define = [&](const char* name, int value) {
-        fs += "#define " + std::string(name) + " " + std::to_string(value) + "\n";
+        defines += "#define " + std::string(name) + " " + std::to_string(value) + "\n";
     };
     define("LIT", key.lit);
     define("TEXTURED", key.textured);
@@ -551,9 +728,11 @@ Program* ProgramFor(const ProgramKey& key) {
     define("SHADOWS", key.shadows);
     define("COOKIE", key.cookie);
     define("FOG_MODE", key.fogMode);
-    fs += MAIN_FS;
+    define("SOFT_SHADOWS", key.softShadows);
+    define("PER_VERTEX", key.perVertex);
+    std::string vs = defines + MAIN_VS, fs = defines + MAIN_FS;
     Program& p = g->programs[key.Packed()];
-    p.id = Link(MAIN_VS, fs.c_str());
+    p.id = Link(vs.c_str(), fs.c_str());
     if (!p.id) return nullptr;
     auto U = [&](const char* name) { return glGetUniformLocation(p.id, name); };
     p.u = {U("uViewProj"),   U("uLightViewProj"),  U("uTex"),        U("uLightDir"),  U("uLightColor"),
@@ -657,6 +836,8 @@ void DrawBatched(const std::vector<const DrawItem*>& items, bool shade) {
                 key.shadows = key.lit && (it.renderer ? it.renderer->receiveShadows : true) && g->shadowsOn;
                 key.cookie = key.lit && g->camera.cookie;
                 key.fogMode = g->camera.fogMode;
+                key.softShadows = key.shadows && g->quality.softShadows;
+                key.perVertex = key.lit && g->quality.perVertexLighting;
                 if (!UseProgram(key)) {
                     start = end;
                     continue;
@@ -822,6 +1003,7 @@ void SceneRenderer::Shutdown() {
     for (auto& [id, m] : g->meshes) FreeMesh(m);
     for (auto& [id, t] : g->textures) glDeleteTextures(1, &t.tex);
     for (auto& [id, t] : g->targets) FreeTarget(t);
+    for (auto& [cam, c] : g->shadowCaches) FreeShadowCache(c);
     DeleteFrameTargets();
     if (g->shadowFbo) glDeleteFramebuffers(1, &g->shadowFbo);
     if (g->shadowTex) glDeleteTextures(1, &g->shadowTex);
@@ -859,6 +1041,14 @@ void SceneRenderer::BeginFrame(int width, int height, int frame) {
         if (cam->targetTexture) DrawCamera(*cam, light, Target(*cam->targetTexture).fbo);
     for (Camera* cam : cams)
         if (!cam->targetTexture) DrawCamera(*cam, light, g->frameFbo);
+    // The kept shadow maps of cameras that drew no shadows this frame (gone, disabled, no light).
+    for (auto it = g->shadowCaches.begin(); it != g->shadowCaches.end();)
+        if (it->second.drawnFrame != frame) {
+            FreeShadowCache(it->second);
+            it = g->shadowCaches.erase(it);
+        } else {
+            ++it;
+        }
     glBindFramebuffer(GL_FRAMEBUFFER, g->frameFbo);
     glViewport(0, 0, width, height);
 }

@@ -30,6 +30,10 @@ TEST(RenderQualityTest, SoftwareRenderersDrawCheaperAndOthersAtFullQuality) {
     }
     EXPECT_EQ(SOFTWARE.msaaSamples, 0);
     EXPECT_LT(SOFTWARE.shadowMapSize, FULL.shadowMapSize);
+    EXPECT_FALSE(SOFTWARE.softShadows);
+    EXPECT_TRUE(FULL.softShadows);
+    EXPECT_TRUE(SOFTWARE.perVertexLighting);
+    EXPECT_FALSE(FULL.perVertexLighting);
 }
 
 TEST(RenderQualityTest, SavedChoicesReplaceDefaultsOnlyWhenValid) {
@@ -39,7 +43,7 @@ TEST(RenderQualityTest, SavedChoicesReplaceDefaultsOnlyWhenValid) {
     for (int size : {0, 128, 1000, 8192, -1024}) EXPECT_NE(CheckShadowMapSize(size), "") << size;
 
     EXPECT_EQ(WithChoices(SOFTWARE, std::nullopt, std::nullopt), SOFTWARE);
-    EXPECT_EQ(WithChoices(SOFTWARE, 4, 2048), (RenderQuality{4, 2048}));
+    EXPECT_EQ(WithChoices(SOFTWARE, 4, 2048), (RenderQuality{4, 2048, false, true}));
     EXPECT_EQ(WithChoices(FULL, 0, std::nullopt), (RenderQuality{0, 1024}));
     // A hand-edited prefs.json with a value the renderer cannot use keeps that setting's default.
     EXPECT_EQ(WithChoices(FULL, 3, 100), FULL);

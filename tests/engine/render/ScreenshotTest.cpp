@@ -374,5 +374,68 @@ TEST_F(ScreenshotTest, EveryQualityDrawsTheShadowAndEvenlyLitGround) {
     }
 }
 
+// Casters that stand still are kept in a shadow map of their own between frames: a kept caster that moves,
+// goes or is joined by another shows its shadow where it is on the very next frame, and the kept shadows stay
+// while another caster moves every frame.
+TEST_F(ScreenshotTest, KeptShadowsFollowCastersThatMoveGoOrJoin) {
+    GameObject* camGo = GameObject::Create("Main Camera");
+    camGo->SetTag("MainCamera");
+    camGo->transform()->SetPosition({0, 12, -12});
+    camGo->transform()->SetEulerAngles({45, 0, 0});
+    Camera* cam = camGo->AddComponent<Camera>();
+    GameObject* sun = GameObject::Create("Sun");
+    sun->transform()->SetEulerAngles({60, 0, 0});
+    sun->AddComponent<Light>();
+    Shape(PrimitiveType::Plane, {0, 0, 0}, Color(0.4f, 0.8f, 0.3f), ShaderKind::Lit)
+        ->transform()
+        ->SetLocalScale({3, 1, 3});
+    auto box = [&](float x) {
+        GameObject* go = Shape(PrimitiveType::Cube, {x, 1.5f, 0}, Color::red(), ShaderKind::Lit);
+        go->transform()->SetLocalScale({2, 3, 2});
+        return go;
+    };
+    // Dark where a box at x throws its shadow, by the lit ground well in front of the boxes.
+    auto shadowed = [&](float x) {
+        auto file = dataDir() / "kept.png";
+        EXPECT_TRUE(Window::WriteScreenshot(file));
+        Image img = Load(file);
+        if (!img.data) return false;
+        auto at = [&](Vector3 world) {
+            Vector3 p = cam->WorldToScreenPoint(world);
+            return img.AtScreen(p.x, p.y);
+        };
+        return at({x, 0, 2.0f}).g + 30 < at({0, 0, -5}).g;
+    };
+
+    GameObject* still = box(-5);
+    GameObject* moving = box(0);
+    Step(60);  // both have stood still long enough to be kept
+    EXPECT_TRUE(shadowed(-5));
+    EXPECT_TRUE(shadowed(0));
+
+    moving->transform()->SetPosition({5, 1.5f, 0});
+    Step();
+    EXPECT_TRUE(shadowed(5)) << "a kept caster that moved";
+    EXPECT_FALSE(shadowed(0)) << "the shadow it left";
+    EXPECT_TRUE(shadowed(-5));
+
+    for (int i = 0; i < 40; ++i) {  // one box moves every frame, the other stays kept
+        moving->transform()->SetPosition({i % 2 ? 5.0f : 4.9f, 1.5f, 0});
+        Step();
+    }
+    EXPECT_TRUE(shadowed(5));
+    EXPECT_TRUE(shadowed(-5)) << "the kept shadow while another caster moves";
+
+    Step(60);
+    still->SetActive(false);
+    Step();
+    EXPECT_FALSE(shadowed(-5)) << "a kept caster that went";
+    EXPECT_TRUE(shadowed(5));
+
+    box(0);
+    Step();
+    EXPECT_TRUE(shadowed(0)) << "a caster that joined";
+}
+
 }  // namespace
 }  // namespace engine
