@@ -41,6 +41,7 @@ struct CanvasState {
     // What changed since the last refresh (see UIChanges).
     bool layoutDirty = true;
     bool gatherDirty = true;
+    bool listDirty = false;  // a graphic came or went: gather again even without masks
     int refreshing = 0;
     // Objects whose texts or sprites changed since the last refresh, with the sizes layout read of them
     // before the change.
@@ -331,8 +332,14 @@ void Canvas::OnEnable() {
         Log::Error("Canvas: " + gameObject()->name() + " has a plain transform; make UI objects with CreateUIObject");
     auto& v = S().canvases;
     if (std::find(v.begin(), v.end(), this) == v.end()) v.push_back(this);
+    // Layout passes over inactive canvases: one that comes back is laid out again.
+    UIChanges::Layout();
 }
-void Canvas::OnDisable() { std::erase(S().canvases, this); }
+void Canvas::OnDisable() {
+    std::erase(S().canvases, this);
+    // Disabled on an active object, it hands its rectangles to the canvas above.
+    if (GameObject* go = gameObject(); go && go->activeInHierarchy()) UIChanges::Layout();
+}
 void Canvas::OnDestroy() { std::erase(S().canvases, this); }
 
 const std::vector<Canvas*>& Canvas::all() { return S().canvases; }
@@ -457,7 +464,7 @@ void Canvas::ForceUpdateCanvases() {
         LayOut();
         GatherAll();
     }
-    s.layoutDirty = s.gatherDirty = false;
+    s.layoutDirty = s.gatherDirty = s.listDirty = false;
     s.inputChanged.clear();
 }
 
@@ -471,8 +478,8 @@ void Canvas::UpdateCanvases() {
     s.inputChanged.clear();
     // A move changes what is drawn where (the screen vertices follow their transforms) but not the list,
     // unless a mask clips by where it is.
-    bool moved = s.gatherDirty && s.anyMask;
-    s.gatherDirty = false;
+    bool moved = (s.gatherDirty && s.anyMask) || s.listDirty;
+    s.gatherDirty = s.listDirty = false;
     if (!moved && !s.worldMask && !WatchesChanged(s.gatherWatches) && RefreshGroupAlphas()) return;
     Refreshing guard;
     GatherAll();
@@ -483,6 +490,22 @@ void UIChanges::Layout() {
 }
 void UIChanges::Placement() {
     if (S().refreshing == 0) S().gatherDirty = true;
+}
+void UIChanges::GraphicToggled(Graphic* graphic) { RectToggled(graphic ? graphic->rectTransform() : nullptr, false); }
+void UIChanges::RectToggled(RectTransform* rect, bool unplaced) {
+    auto& s = S();
+    if (s.refreshing != 0 || s.layoutDirty) return;
+    if (!rect || LayoutSystem::IsSizedByLayout(rect)) {
+        s.layoutDirty = true;
+        return;
+    }
+    // Anchored in a parent that is in place: a new rectangle is placed where it stands (the layout
+    // components under it ask for a layout of their own when they are enabled).
+    if (unplaced) {
+        Refreshing guard;
+        rect->RefreshFromParent();
+    }
+    s.listDirty = true;
 }
 void UIChanges::LayoutInput(Graphic* graphic) {
     auto& s = S();
