@@ -4,6 +4,7 @@
 
 namespace engine {
 
+class Component;
 class Graphic;
 class RectTransform;
 
@@ -20,6 +21,9 @@ void GraphicToggled(Graphic* graphic);
 // A rectangle enabled or disabled: lay out again when layout sizes it, otherwise only gather the drawing list
 // again (layout keeps inactive rectangles placed); one never placed yet (`unplaced`) is placed at once.
 void RectToggled(RectTransform* rect, bool unplaced);
+// A layout component enabled or disabled: lay out again the tree under the nearest rectangle above it whose
+// own size no layout reads.
+void LayoutUnder(Component* component);
 }  // namespace UIChanges
 
 }  // namespace engine
