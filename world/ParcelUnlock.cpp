@@ -235,7 +235,7 @@ void Parcel::CheckUnlock(bool fromInit) {
 
 namespace {
 // Parcels bought together (a whole section at once) are set up a few frames apart, in the order bought.
-constexpr int PARCELS_SET_UP_PER_FRAME = 12;
+constexpr int PARCELS_SET_UP_PER_FRAME = 6;
 int g_setUpFrame = -1;
 int g_setUp = 0;
 void SetUpWhenDue(const Ref<Parcel>& parcel) {
@@ -453,7 +453,7 @@ void ParkIcon(GameObject* icon, GameObject* tpl) {
 }
 
 // Parcels bought together (a whole section at once) throw their icons a few frames apart.
-constexpr int ICONS_THROWN_PER_FRAME = 16;
+constexpr int ICONS_THROWN_PER_FRAME = 8;
 int g_iconsFrame = -1;
 int g_iconsThrown = 0;
 }  // namespace

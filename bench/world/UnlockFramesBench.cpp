@@ -3,10 +3,11 @@
 // start's field). Every frame is timed on its own; no frame may take above 1 ms (goal 0.33 ms).
 //
 // Saves are counted apart: each save's time is taken out of the frame it runs in and reported as
-// `saves` and `save_ms` (the save writer has its own benchmark). A frame's figure is the main thread's own
-// time (`worst_wall_ms` is the wall clock's, waits of a loaded machine included); the counters are those
-// of the median run by its worst frame; `command_frame_ms` and `unlock_frame_ms` are the frames that ran
-// the command or the purchase (not in the other counters).
+// `saves` and `save_ms`, with `save_each_ms` the main thread's cost of one (the save writer has its own
+// benchmark). A frame's figure is the main thread's own time (`worst_wall_ms` is the wall clock's, waits of
+// a loaded machine included); the counters are those of the median run by its worst frame;
+// `command_frame_ms` and `unlock_frame_ms` are the frames that ran the command or the purchase (not in the
+// other counters).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -99,6 +100,7 @@ void Report(benchmark::State& state, std::vector<Frames> runs, const char* apart
     state.counters["over_1ms"] = f.over1;
     state.counters["saves"] = TimedSaves::saves;
     state.counters["save_ms"] = TimedSaves::saveMs;
+    state.counters["save_each_ms"] = TimedSaves::saves > 0 ? TimedSaves::saveMs / TimedSaves::saves : 0.0;
 }
 
 struct Session {

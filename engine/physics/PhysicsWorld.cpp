@@ -634,6 +634,7 @@ void PhysicsWorld::SyncCollider(ColliderEntry& e) {
     if (v == e.syncedVersion) return;
     Vector3 scale = AbsScale(*e.transform);
     if (!(scale == e.scale)) {
+        if (Resize(e, scale)) return;
         // A new size: build the shape again and put the collider back where it belongs.
         e.shapeDirty = true;
         Detach(e);
@@ -653,6 +654,27 @@ void PhysicsWorld::SyncCollider(ColliderEntry& e) {
     e.object->setWorldTransform(pose);
     // Awake objects (kinematic bodies) get their box from the step itself.
     if (!_stepping || !e.object->isActive()) _world->updateSingleAabb(e.object.get());
+}
+
+bool PhysicsWorld::Resize(ColliderEntry& e, const Vector3& scale) {
+    // A collider that is its own Bullet object keeps it and its place in the broadphase: only the shape is
+    // swapped (scale tweens resize colliders every frame), and its pairs drop the contact points they kept,
+    // which the next step finds again against the new size. Compound children, and a shape whose kind
+    // changes, go the long way.
+    if (!e.object || e.childIndex >= 0 || e.shapeDirty || !e.shape) return false;
+    std::unique_ptr<btCollisionShape> shape = e.collider->BuildShape(scale);
+    if (!shape || shape->getShapeType() != e.shape->getShapeType() || shape->isCompound()) return false;
+    e.object->setCollisionShape(shape.get());
+    if (btBroadphaseProxy* proxy = e.object->getBroadphaseHandle())
+        _world->getPairCache()->cleanProxyFromPairs(proxy, _world->getDispatcher());
+    e.shape = std::move(shape);  // the old one goes only once the object no longer uses it
+    e.scale = scale;
+    e.syncedVersion = e.transform->version();
+    btTransform pose;
+    ColliderPose(e, pose);
+    e.object->setWorldTransform(pose);
+    if (!_stepping || !e.object->isActive()) _world->updateSingleAabb(e.object.get());
+    return true;
 }
 
 void PhysicsWorld::QueueBodySync(BodyEntry& b) {

@@ -199,6 +199,8 @@ private:
     void Attach(ColliderEntry& e);
     void RebuildBody(BodyEntry& b);
     void SyncCollider(ColliderEntry& e);
+    // A collider's own Bullet object takes a shape of the new size in place; false when it cannot.
+    bool Resize(ColliderEntry& e, const Vector3& scale);
     void SyncBody(BodyEntry& b);
     void WriteBack();
     void ColliderPose(ColliderEntry& e, btTransform& out) const;

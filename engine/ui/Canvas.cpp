@@ -41,6 +41,11 @@ struct CanvasState {
     // What changed since the last refresh (see UIChanges).
     bool layoutDirty = true;
     bool gatherDirty = true;
+    bool listDirty = false;  // a graphic came or went: gather again even without masks
+    // Layout components that came or went under a rectangle no layout sizes: only the trees under these
+    // rectangles are laid out again (see UIChanges::LayoutUnder).
+    std::vector<Ref<RectTransform>> layoutRoots;
+    size_t fullRecordSize = 0;  // what the last full layout recorded, against which partial ones grow
     int refreshing = 0;
     // Objects whose texts or sprites changed since the last refresh, with the sizes layout read of them
     // before the change.
@@ -331,8 +336,14 @@ void Canvas::OnEnable() {
         Log::Error("Canvas: " + gameObject()->name() + " has a plain transform; make UI objects with CreateUIObject");
     auto& v = S().canvases;
     if (std::find(v.begin(), v.end(), this) == v.end()) v.push_back(this);
+    // Layout passes over inactive canvases: one that comes back is laid out again.
+    UIChanges::Layout();
 }
-void Canvas::OnDisable() { std::erase(S().canvases, this); }
+void Canvas::OnDisable() {
+    std::erase(S().canvases, this);
+    // Disabled on an active object, it hands its rectangles to the canvas above.
+    if (GameObject* go = gameObject(); go && go->activeInHierarchy()) UIChanges::Layout();
+}
 void Canvas::OnDestroy() { std::erase(S().canvases, this); }
 
 const std::vector<Canvas*>& Canvas::all() { return S().canvases; }
@@ -380,6 +391,27 @@ void LayOut() {
     s.screenHeight = Screen::height();
     s.dpi = Screen::dpi();
     s.fontGeneration = UIFonts::generation();
+    s.fullRecordSize = s.record.elements.size() + s.record.groups.size() + s.record.fitters.size();
+}
+
+// Lays out again only the trees under the rectangles listed since the last refresh, and watches what they
+// read as a full layout would.
+void LayOutRoots() {
+    auto& s = S();
+    const size_t e0 = s.record.elements.size(), g0 = s.record.groups.size(), f0 = s.record.fitters.size();
+    for (const Ref<RectTransform>& ref : s.layoutRoots) {
+        RectTransform* rt = ref.get();
+        if (!rt || !rt->gameObject()->activeInHierarchy()) continue;
+        LayoutSystem::Run(rt, &s.record);
+        rt->RefreshFromParent();
+    }
+    s.layoutRoots.clear();
+    for (size_t i = e0; i < s.record.elements.size(); ++i) AddWatch(s.layoutWatches, Watch::Element, s.record.elements[i]);
+    for (size_t i = f0; i < s.record.fitters.size(); ++i) AddWatch(s.layoutWatches, Watch::Fitter, s.record.fitters[i]);
+    for (size_t i = g0; i < s.record.groups.size(); ++i) {
+        LayoutGroup* g = s.record.groups[i];
+        AddWatch(s.layoutWatches, dynamic_cast<GridLayoutGroup*>(g) ? Watch::Grid : Watch::RowOrColumn, g);
+    }
 }
 
 // Rebuilds the drawing order: world-space canvases with the scene, then screen canvases; by sort order,
@@ -457,8 +489,9 @@ void Canvas::ForceUpdateCanvases() {
         LayOut();
         GatherAll();
     }
-    s.layoutDirty = s.gatherDirty = false;
+    s.layoutDirty = s.gatherDirty = s.listDirty = false;
     s.inputChanged.clear();
+    s.layoutRoots.clear();
 }
 
 void Canvas::UpdateCanvases() {
@@ -467,12 +500,23 @@ void Canvas::UpdateCanvases() {
         s.layoutDirty = Screen::width() != s.screenWidth || Screen::height() != s.screenHeight ||
                         Screen::dpi() != s.dpi || UIFonts::generation() != s.fontGeneration ||
                         WatchesChanged(s.layoutWatches) || LayoutInputsChanged();
+    // Partial layouts add to what is watched: past a bound, a full layout starts the record afresh.
+    if (!s.layoutDirty && !s.layoutRoots.empty() &&
+        s.record.elements.size() + s.record.groups.size() + s.record.fitters.size() > 2 * s.fullRecordSize + 256)
+        s.layoutDirty = true;
     if (s.layoutDirty) return ForceUpdateCanvases();
     s.inputChanged.clear();
+    if (!s.layoutRoots.empty()) {
+        {
+            Refreshing guard;
+            LayOutRoots();
+        }
+        s.listDirty = true;
+    }
     // A move changes what is drawn where (the screen vertices follow their transforms) but not the list,
     // unless a mask clips by where it is.
-    bool moved = s.gatherDirty && s.anyMask;
-    s.gatherDirty = false;
+    bool moved = (s.gatherDirty && s.anyMask) || s.listDirty;
+    s.gatherDirty = s.listDirty = false;
     if (!moved && !s.worldMask && !WatchesChanged(s.gatherWatches) && RefreshGroupAlphas()) return;
     Refreshing guard;
     GatherAll();
@@ -483,6 +527,36 @@ void UIChanges::Layout() {
 }
 void UIChanges::Placement() {
     if (S().refreshing == 0) S().gatherDirty = true;
+}
+void UIChanges::GraphicToggled(Graphic* graphic) { RectToggled(graphic ? graphic->rectTransform() : nullptr, false); }
+void UIChanges::RectToggled(RectTransform* rect, bool unplaced) {
+    auto& s = S();
+    if (s.refreshing != 0 || s.layoutDirty) return;
+    if (!rect || LayoutSystem::IsSizedByLayout(rect)) {
+        s.layoutDirty = true;
+        return;
+    }
+    // Anchored in a parent that is in place: a new rectangle is placed where it stands (the layout
+    // components under it ask for a layout of their own when they are enabled).
+    if (unplaced) {
+        Refreshing guard;
+        rect->RefreshFromParent();
+    }
+    s.listDirty = true;
+}
+void UIChanges::LayoutUnder(Component* component) {
+    auto& s = S();
+    if (s.refreshing != 0 || s.layoutDirty) return;
+    RectTransform* rt = component ? RectTransform::Of(component->transform()) : nullptr;
+    // Up to the nearest rectangle whose own size no layout reads: nothing above it moves.
+    while (rt && LayoutSystem::IsSizedByLayout(rt)) rt = rt->parentRect();
+    if (!rt || !rt->parentRect()) {
+        s.layoutDirty = true;
+        return;
+    }
+    for (const Ref<RectTransform>& r : s.layoutRoots)
+        if (r.get() == rt) return;
+    s.layoutRoots.emplace_back(rt);
 }
 void UIChanges::LayoutInput(Graphic* graphic) {
     auto& s = S();

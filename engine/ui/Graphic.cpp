@@ -42,8 +42,8 @@ void Graphic::SetAlpha(float a) {
 }
 void Graphic::SetTint(const Color& c) { _tint = c; }
 
-void Graphic::OnEnable() { UIChanges::Layout(); }
-void Graphic::OnDisable() { UIChanges::Layout(); }
+void Graphic::OnEnable() { UIChanges::GraphicToggled(this); }
+void Graphic::OnDisable() { UIChanges::GraphicToggled(this); }
 void Graphic::SetLayoutInputDirty() { UIChanges::LayoutInput(this); }
 
 Canvas* Graphic::canvas() const {

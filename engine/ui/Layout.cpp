@@ -107,12 +107,12 @@ bool IgnoresLayout(const GameObject& go) {
 
 }  // namespace
 
-void LayoutElement::OnEnable() { UIChanges::Layout(); }
-void LayoutElement::OnDisable() { UIChanges::Layout(); }
-void LayoutGroup::OnEnable() { UIChanges::Layout(); }
-void LayoutGroup::OnDisable() { UIChanges::Layout(); }
-void ContentSizeFitter::OnEnable() { UIChanges::Layout(); }
-void ContentSizeFitter::OnDisable() { UIChanges::Layout(); }
+void LayoutElement::OnEnable() { UIChanges::LayoutUnder(this); }
+void LayoutElement::OnDisable() { UIChanges::LayoutUnder(this); }
+void LayoutGroup::OnEnable() { UIChanges::LayoutUnder(this); }
+void LayoutGroup::OnDisable() { UIChanges::LayoutUnder(this); }
+void ContentSizeFitter::OnEnable() { UIChanges::LayoutUnder(this); }
+void ContentSizeFitter::OnDisable() { UIChanges::LayoutUnder(this); }
 
 float LayoutUtility::GetMinSize(RectTransform* rect, int axis) { return GetValue(rect, axis, 0); }
 float LayoutUtility::GetPreferredSize(RectTransform* rect, int axis) {

@@ -78,12 +78,13 @@ void RectTransform::RefreshChildren() {
 
 void RectTransform::RefreshFromParent() {
     UIChanges::Layout();
+    _placed.value = true;
     ApplyLocalPosition();
     RefreshChildren();
 }
 
-void RectTransform::OnEnable() { UIChanges::Layout(); }
-void RectTransform::OnDisable() { UIChanges::Layout(); }
+void RectTransform::OnEnable() { UIChanges::RectToggled(this, !_placed.value); }
+void RectTransform::OnDisable() { UIChanges::RectToggled(this, false); }
 void RectTransform::OnSiblingIndexChanged() { UIChanges::Layout(); }
 
 void RectTransform::OnChanged() {

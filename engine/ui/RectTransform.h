@@ -98,6 +98,14 @@ private:
     // moved the transform directly, and the anchored position follows it.
     Vector2 _derivedLocal;
     bool _applying = false;
+    // Placed by its parent's rectangle since it was made: a later enable or disable of a rectangle that no
+    // layout sizes moves nothing else, and only the drawing list is gathered again. A copy starts unplaced.
+    struct PlacedFlag {
+        bool value = false;
+        PlacedFlag() = default;
+        PlacedFlag(const PlacedFlag&) {}
+        PlacedFlag& operator=(const PlacedFlag&) { return *this; }
+    } _placed;
     // The parent cast is asked for very often by layout: remembered for the parent it was made for.
     mutable const Transform* _castParent = nullptr;
     mutable int32_t _castParentId = 0;

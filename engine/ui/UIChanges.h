@@ -4,7 +4,9 @@
 
 namespace engine {
 
+class Component;
 class Graphic;
+class RectTransform;
 
 namespace UIChanges {
 // A size, an anchor or pivot, the structure (objects, components, order): lay the canvases out again.
@@ -13,6 +15,15 @@ void Layout();
 void Placement();
 // A text or a sprite changed: lay out again only when the sizes layout reads of its object changed.
 void LayoutInput(Graphic* graphic);
+// A graphic enabled or disabled: lay out again when layout sizes its object by it, otherwise only gather the
+// drawing list again.
+void GraphicToggled(Graphic* graphic);
+// A rectangle enabled or disabled: lay out again when layout sizes it, otherwise only gather the drawing list
+// again (layout keeps inactive rectangles placed); one never placed yet (`unplaced`) is placed at once.
+void RectToggled(RectTransform* rect, bool unplaced);
+// A layout component enabled or disabled: lay out again the tree under the nearest rectangle above it whose
+// own size no layout reads.
+void LayoutUnder(Component* component);
 }  // namespace UIChanges
 
 }  // namespace engine

@@ -351,6 +351,39 @@ TEST_F(PhysicsTest, MeshColliderFromVerticesAndTriangles) {
 
 // ---- triggers and collisions ----
 
+// A wall that grows and shrinks a little every frame (a scale tween): queries see each size, and a probe it
+// grows into enters once, stays while they touch and exits once, through the closed form (a sphere) and
+// through Bullet's contact pairs (a box).
+TEST_F(PhysicsTest, ACollidersSizeFollowsItsScaleEveryFrameAndKeepsItsPairs) {
+    for (bool sphereProbe : {true, false}) {
+        SCOPED_TRACE(sphereProbe ? "sphere probe" : "box probe");
+        GameObject* wall = Box("Wall", {0, 0, 0});
+        GameObject* probe = sphereProbe ? Sphere("Probe", {1.45f, 0, 0}, 0.3f, 0, true)
+                                        : Box("Probe", {1.45f, 0, 0}, Vector3::one() * 0.6f, 0, true);
+        probe->AddComponent<Rigidbody>()->SetIsKinematic(true);
+        auto* rec = probe->AddComponent<Recorder>();
+        Steps(1);
+        // Touching while the wall's half width 0.5 s passes 1.15, i.e. for scales above 2.3.
+        std::vector<float> scales;
+        for (int i = 0; i <= 10; ++i) scales.push_back(1.0f + 0.2f * static_cast<float>(i));
+        for (int i = 9; i >= 0; --i) scales.push_back(1.0f + 0.2f * static_cast<float>(i));
+        int touching = 0;
+        for (float k : scales) {
+            wall->transform()->SetLocalScale({k, 1, 1});
+            RaycastHit hit;
+            ASSERT_TRUE(Physics::Raycast(Ray({-5, 0, 0}, {1, 0, 0}), hit));
+            EXPECT_NEAR(hit.distance, 5 - 0.5f * k, EPS) << k;
+            Steps(1);
+            touching += 0.5f * k > 1.15f;
+        }
+        EXPECT_EQ(rec->Count("enter Wall"), 1);
+        EXPECT_EQ(rec->Count("stay Wall"), touching - 1);
+        EXPECT_EQ(rec->Count("exit Wall"), 1);
+        Object::DestroyImmediate(wall);
+        Object::DestroyImmediate(probe);
+    }
+}
+
 TEST_F(PhysicsTest, TriggerEnterStayExitAcrossFixedSteps) {
     Box("Wall", {0, 0, 0});
     GameObject* mover = Sphere("Mover", {-3, 0, 0}, 0.5f, 0, true);

@@ -232,6 +232,54 @@ TEST_F(UILayout, TextAsksForItsSize) {
     EXPECT_GE(t->lineCount(), 2);
 }
 
+// Pictures outside any layout that come and go each frame (flying sprites, pooled labels) change what is drawn
+// at the next frame, and a copy made under another panel stands at its anchors there at once, without a
+// layout pass.
+TEST_F(UIRect, PicturesOutsideLayoutComeAndGoAndCopiesStandAtTheirAnchors) {
+    auto drawn = [](const Graphic* g) {
+        for (const UIRenderItem& item : UI::RenderList())
+            if (item.graphic == g) return true;
+        return false;
+    };
+    auto* wide = Place(CreateUIObject("Wide", root()->transform()), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    auto* small = Place(CreateUIObject("Small", root()->transform()), {0, 0}, {0, 0}, {0, 0}, {100, 200}, {300, 300});
+    auto* sprite = Place(CreateUIObject("Sprite", wide->transform()), {1, 1}, {1, 1}, {1, 1}, {-10, -10}, {40, 40});
+    Image* image = sprite->gameObject()->AddComponent<Image>();
+    Step();
+    ASSERT_TRUE(drawn(image));
+    const float s = canvas->scaleFactor();
+    const float W = static_cast<float>(Screen::width()), H = static_cast<float>(Screen::height());
+
+    const std::vector<std::pair<const char*, std::function<void(bool)>>> toggles = {
+        {"the object", [&](bool on) { sprite->gameObject()->SetActive(on); }},
+        {"the image", [&](bool on) { image->SetEnabled(on); }},
+    };
+    for (auto& [what, toggle] : toggles) {
+        SCOPED_TRACE(what);
+        toggle(false);
+        Step();
+        EXPECT_FALSE(drawn(image));
+        toggle(true);
+        Step();
+        EXPECT_TRUE(drawn(image));
+        ExpectRect(ScreenRect(sprite), W - 50 * s, H - 50 * s, W - 10 * s, H - 10 * s);
+    }
+
+    // A copy under the small panel, made while that panel sits elsewhere, keeps the anchors, not the place.
+    GameObject* copy = GameObject::Instantiate(sprite->gameObject(), small->transform());
+    auto* rt = static_cast<RectTransform*>(copy->transform());
+    Step();
+    EXPECT_TRUE(drawn(copy->GetComponent<Image>()));
+    ExpectRect(ScreenRect(rt), 350 * s, 450 * s, 390 * s, 490 * s);
+    // Parked inactive, it follows its panel all the same and comes back at the anchors of the panel's new size.
+    copy->SetActive(false);
+    small->SetSizeDelta({200, 200});
+    Step();
+    copy->SetActive(true);
+    Step();
+    ExpectRect(ScreenRect(rt), 250 * s, 350 * s, 290 * s, 390 * s);
+}
+
 // The frame loop lays out again only after a change; each kind of change that moves a laid-out object
 // is seen by the next frame. A row: A (100 wide), B (50 wide), then a text.
 TEST_F(UILayout, FramesLayOutAgainAfterEveryKindOfChange) {
