@@ -180,6 +180,8 @@ public:
     engine::Ref<engine::GameObject> GachaDiorama;
     engine::Ref<engine::GameObject> SrpiteDropPrefab;
     engine::Ref<engine::GameObject> HCDrop;
+    // Laid over every bought bridge parcel: keeps the animals off the bridge.
+    engine::Ref<engine::GameObject> AnimalBoundsPrefab;
     // Every skin of the farmer and the workers, in shop order.
     std::vector<std::string> HumanSkinsNames;
     std::vector<std::shared_ptr<engine::Material>> Mats;

@@ -126,6 +126,8 @@ const auto GAME_CONTROLLER =
         .Scriptable(false)
         .Field("HCDrop", &GameController::HCDrop)
         .Scriptable(false)
+        .Field("AnimalBoundsPrefab", &GameController::AnimalBoundsPrefab)
+        .Scriptable(false)
         .Field("PetsPrefab", &GameController::PetsPrefab)
         .Scriptable(false)
         .Field("OwlPrefab", &GameController::OwlPrefab)

@@ -170,6 +170,7 @@ public:
 
     // The lock display runs after the farmer's detection of the frame.
     void LateUpdate() override;
+    void OnDestroy() override;
 
 private:
     bool InInteraction() const;
@@ -191,6 +192,7 @@ private:
     engine::Tween _blinkTween;
     // The bridge's exit handler on its TriggerReceiver (0 before it is subscribed).
     int _bridgeExitHandler = 0;
+    engine::Ref<engine::GameObject> _animalBounds;
 };
 
 // Raises its exit event when a collider leaves its trigger (the bridges' exits).

@@ -107,6 +107,12 @@ void Parcel::Init(bool fromInit) {
                 ui->RefreshGains();
             }
     }
+    // A bought bridge keeps the animals off it; the walls go with the world.
+    if (IsBridge && !_animalBounds)
+        if (GameController* gc = GameController::Instance(); gc && gc->AnimalBoundsPrefab)
+            if (WorldController* wc = WorldController::Instance())
+                _animalBounds = Ref<GameObject>(GameObject::Instantiate(
+                    gc->AnimalBoundsPrefab.get(), transform()->position(), Quaternion::identity(), wc->transform()));
     // The farmer stepping off a bridge is a break of play that may offer an ad event.
     if (IsBridge && !_bridgeExitHandler)
         if (auto* receiver = GetComponentInChildren<TriggerReceiver>(true))
@@ -116,6 +122,11 @@ void Parcel::Init(bool fromInit) {
             });
     if (farm::Barn* b = Barn.get()) b->Init(fromInit);
     if (farm::Dock* d = Dock.get()) d->Initialized = true;
+}
+
+// The bridge's animal wall lies outside the island's tree: it goes with its parcel.
+void Parcel::OnDestroy() {
+    if (GameObject* bounds = _animalBounds.get()) Object::Destroy(bounds);
 }
 
 void Parcel::LateUpdate() {

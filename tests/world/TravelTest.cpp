@@ -16,6 +16,8 @@
 #include "characters/AnimalController.h"
 #include "characters/FarmerHud.h"
 #include "characters/PlayerController.h"
+#include "characters/SceneLayers.h"
+#include "engine/physics/Physics.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
@@ -39,6 +41,7 @@
 #include "world/Parcel.h"
 #include "characters/PetController.h"
 #include "monetization/AdPopups.h"
+#include "online/PopupSaveArbitrage.h"
 #include "world/KaeporaGaebora.h"
 #include "world/SpecialPNJ.h"
 #include "world/Producers.h"
@@ -156,6 +159,10 @@ TEST_F(Travel, EveryIslandKeepsTheRulesAndLooksItsOwnWithPricesGrowingFromIsland
         EXPECT_NE(d.Picto, nullptr) << d.ID;
         colours.insert(ColorPickerSave::ToHex(d.WorldColor));
         ASSERT_TRUE(w->SectionFinalRef && w->SectionFinalRef->Plane) << d.ID << " has no seaplane";
+        // The save pickers' share of the island bought is counted against every parcel sold there.
+        int forSale = 0;
+        for (auto& p : w->Parcels) forSale += p->IsLocked ? 1 : 0;
+        EXPECT_EQ(d.LockedParcels, forSale) << d.ID;
         facts.push_back(FactsOf(*w));
     }
     EXPECT_EQ(colours.size(), facts.size()) << "each island has its own colour on the world buttons";
@@ -390,6 +397,51 @@ TEST_F(Travel, SteppingOffABoughtBridgeIsABreakThatMayBringAPassingAnimal) {
     player->transform()->SetPosition(land);
     Step(3);
     EXPECT_EQ(AnimalController::PassingByAnimalCount(), 1);
+}
+
+// A bought bridge parcel carries a wall that only the animals meet, laid under the world controller; a
+// locked one has none. The save pickers show island 0 nearly bought.
+TEST_F(Travel, BoughtBridgeParcelsKeepTheAnimalsOffAndTheNearlyBoughtIslandShowsNearlyWhole) {
+    NearlyCompleteIslandZero(HugeNumber(100));
+    SectionFinal* fin = wc->CurrentWorld()->SectionFinalRef.get();
+    auto walled = [&](Parcel* p) {
+        return Physics::CheckSphere(p->transform()->position() + Vector3(0, 0.5f, 0), 0.3f,
+                                    1u << SceneLayers::ANIMAL_BOUND, QueryTriggerInteraction::Ignore);
+    };
+    auto wallsUnderWorld = [&] {
+        int n = 0;
+        for (int i = 0; i < wc->transform()->childCount(); ++i)
+            n += wc->transform()->GetChild(i)->gameObject()->layer() == SceneLayers::ANIMAL_BOUND ? 1 : 0;
+        return n;
+    };
+    Parcel* last = fin->LockedParcels.back().get();
+    for (auto& b : fin->LockedParcels) EXPECT_EQ(walled(b.get()), b.get() != last) << b->TrackingIndex();
+    EXPECT_EQ(wallsUnderWorld(), static_cast<int>(fin->LockedParcels.size()) - 1);
+    // Out on the planks, with nothing but bridge and sea within reach, no passing animal finds a place.
+    const Vector3 planks = fin->LockedParcels[3]->transform()->position();
+    if (player->Rigidbody) player->Rigidbody->SetPosition(planks);
+    player->transform()->SetPosition(planks);
+    Step(2);
+    int placed = 0;
+    for (int i = 0; i < 20; ++i) placed += gc->SpawnSpecialAnimal(false) ? 1 : 0;
+    EXPECT_EQ(placed, 0);
+
+    last->Unlock(false);
+    StepSeconds(1.5);
+    EXPECT_TRUE(walled(last));
+    EXPECT_EQ(wallsUnderWorld(), static_cast<int>(fin->LockedParcels.size())) << "one wall per bridge parcel";
+    // Another island loaded in place of this one takes the walls with it.
+    wc->ChangeWorld(1);
+    Step(2);
+    ASSERT_EQ(wc->CurrentWorldIndex, 1);
+    EXPECT_EQ(wallsUnderWorld(), 0);
+    wc->ChangeWorld(0);
+    Step(2);
+
+    const WorldDescription& zero = wc->WorldDescs[0];
+    int percent = SaveSummary::WorldPercent(Save().GetWorldSave(0, false)->UnlockedParcels.size(), zero.LockedParcels);
+    EXPECT_GE(percent, 95);
+    EXPECT_LE(percent, 100);
 }
 
 TEST_F(Travel, TheBridgeCountsItsLeadingBoughtParcels) {

@@ -7,6 +7,7 @@ Reads each description (see islands/Island0.txt for the format) and writes, unde
   Worlds/<id>.json           the island template: World root, one object per section, parcels below them,
                              the final bridge section, the water;
   Prefabs/Island/*.json      the look of every parcel kind, built from the engine's primitives;
+  Prefabs/WorldController.json  only each island's number of parcels to buy (`LockedParcels`);
   Prefabs/Crops/*.json       the plants of the field crops (sprout and ripe), with their growers, and the
                              burst each leaves when harvested;
   Prefabs/Drops/*.json       the 3D drops of the products;
@@ -29,6 +30,7 @@ import glob
 import json
 import math
 import os
+import re
 import sys
 from collections import deque
 
@@ -639,6 +641,10 @@ def model_prefabs():
           for i, (sx, sz) in enumerate([(-1, -1), (1, -1), (-1, 1), (1, 1)])],
         node("Spot", pos=(0, 0.5, 0.05)),
     ], comps=[{"type": "RestSpot", "fields": {"Spot": "#Spot", "AnimName": "Sit", "Occupied": False}}])
+    # Laid over a bought bridge parcel: a wall of the whole cell on "AnimalBound", so that passing and pen
+    # animals keep off the planks (and the sea beside them) while the farmer and the pets walk through.
+    p["AnimalBounds"] = node("AnimalBounds", layer=ANIMAL_BOUND_LAYER,
+                             comps=[box_collider((GRID, 2, GRID), (0, 1, 0))])
     p["LockedBridge"] = node("LockedBridge", [
         prim(f"Post{i}", "Cube", "DarkWood", (sx * 1.6, -0.5, sz * 2.7), (0.2, 1.6, 0.2))
         for i, (sx, sz) in enumerate([(-1, -1), (1, -1), (-1, 1), (1, 1)])])
@@ -1017,6 +1023,23 @@ def write_json(path, doc, compact=False):
         f.write("\n")
 
 
+def write_locked_parcel_counts(path, counts):
+    """Sets, in the world controller's prefab, each island's `LockedParcels` (the parcels the player buys
+    there, read by the world pickers' percentages) and leaves the rest of the file as it stands."""
+    if not counts or not os.path.exists(path):
+        return
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    for island, count in counts.items():
+        key = f'"ID": "{island}"'
+        hits = [i for i, line in enumerate(lines) if key in line and '"LockedParcels":' in line]
+        if len(hits) != 1:
+            raise IslandError(f"{path}: no single world description line for {island}")
+        lines[hits[0]] = re.sub(r'"LockedParcels": *-?\d+', f'"LockedParcels": {count}', lines[hits[0]])
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines))
+
+
 def main(argv):
     here = os.path.dirname(os.path.abspath(__file__))
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -1043,14 +1066,17 @@ def main(argv):
             write_json(os.path.join(res, "Prefabs", "MiniGames", name + ".json"), doc)
         write_json(os.path.join(res, "Animators", "FishSchool.json"), fishing.school_animator())
         fishing.write_caustics(os.path.join(res, "Textures", "Caustics"))
+        locked = {}
         for path in args.islands:
             d = read_description(path)
             write_json(os.path.join(res, "Worlds", d["id"] + ".json"), build_island(d))
+            locked[d["id"]] = sum(1 for p in parcels_of(d) if not p["start"])
             for crop in d["crops"]:
                 # A product that has no asset yet gets one; an existing asset is the farm's and stays.
                 asset = os.path.join(res, "Data", crop["Name"] + "Data.json")
                 if not os.path.exists(asset):
                     write_json(asset, crop_asset(crop))
+        write_locked_parcel_counts(os.path.join(res, "Prefabs", "WorldController.json"), locked)
     except IslandError as e:
         print(f"islandgen: {e}", file=sys.stderr)
         return 1
