@@ -64,7 +64,6 @@ void PetsSpot::Update() {
 
 void PetsSpot::RefreshPetVisibility() {
     FarmSave* save = GameController::GameSave();
-    _idleCycles.resize(Choices.size());
     for (size_t i = 0; i < Choices.size(); ++i) {
         PetController* pet = Choices[i].get();
         if (!pet) continue;
@@ -74,8 +73,9 @@ void PetsSpot::RefreshPetVisibility() {
         go->SetActive(show);
         if (!show) continue;
         if (!wasShown) Parcel::PopTween(pet->transform(), nullptr, 2);
-        // One idle cycle per display pet: a refresh does not start a second one beside it.
-        if (!_idleCycles[i].IsActive()) ScheduleIdle(i);
+        // Each refresh starts one more idle cycle beside those already running: a pet that has been
+        // looked at often fidgets more.
+        ScheduleIdle(i);
     }
 }
 
@@ -84,13 +84,16 @@ void PetsSpot::ScheduleIdle(size_t idx) {
     if (!pet) return;
     Ref<PetsSpot> self(this);
     Ref<PetController> ref(pet);
-    _idleCycles[idx] = Tweens::DelayedCall(Random::Range(5.0f, 10.0f), [self, ref, idx] {
+    // On real time, tied to the pet (its cycles are the tweens whose target is the pet); a cycle that
+    // finds its pet put away ends.
+    Tweens::DelayedCall(Random::Range(5.0f, 10.0f), [self, ref, idx] {
         if (!self || !ref || !ref->gameObject()->activeInHierarchy()) return;
         static const char* const IDLES[] = {"Idle B", "Idle C", "Clicked"};
         if (ref->Animator) ref->Animator->CrossFade(IDLES[Random::Range(0, 3)], 0.2f, 0);
         self->ScheduleIdle(idx);
-    });
-    _idleCycles[idx].SetLink(pet->gameObject());
+    })
+        .SetTarget(pet)
+        .SetLink(pet->gameObject());
 }
 
 void PetsSpot::OpenPopup(Component* sender) {

@@ -173,7 +173,6 @@ private:
     // The pet given: a copy of the display pet that follows the farmer.
     void GivePet(int idx);
     void ScheduleIdle(size_t idx);
-    std::vector<engine::Tween> _idleCycles;
 };
 
 class PopupPetsSpot : public TrialSpotPopup {

@@ -10,6 +10,7 @@
 #include "engine/core/Scene.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/resources/Resources.h"
+#include "engine/tween/Tween.h"
 #include "farm/GameController.h"
 #include "tests/support/EngineFixture.h"
 #include "world/KaeporaGaebora.h"
@@ -357,6 +358,32 @@ TEST_F(PetsAndOwl, ThePetShopsFirstFreeTrialGivesAFollowingCopyAndHidesTheDispla
     // A later click gives nothing more: the free trial is once.
     spot->PopupButtonClicked(0);
     EXPECT_FALSE(gc->Pet1);
+}
+
+// Every refresh of the shop's display pets starts one more idle cycle beside those running; a cycle
+// goes on after playing and ends once its pet is put away.
+TEST_F(PetsAndOwl, EachRefreshOfThePetShopAddsAnIdleCycleThatLastsWhileItsPetIsShown) {
+    Parcel* shop = wc->GetParcelAtIndex(5, -4);
+    ASSERT_NE(shop, nullptr);
+    shop->Unlock(true);
+    Step();
+    PetsSpot* spot = GameObject::FindObjectOfType<PetsSpot>();
+    ASSERT_TRUE(spot && spot->Choices.size() == 2u);
+    PetController* cat = spot->Choices[0].get();
+    PetController* dog = spot->Choices[1].get();
+    // The shop's opening refresh started theirs; counted from none here.
+    EXPECT_GE(Tweens::Kill(cat), 1);
+    EXPECT_GE(Tweens::Kill(dog), 1);
+    spot->RefreshPetVisibility();
+    spot->RefreshPetVisibility();
+    StepSeconds(10.5);  // every cycle has played once and is due again
+    ASSERT_TRUE(Tweens::IsTweening(cat) && Tweens::IsTweening(dog));
+    // The dog is tried: its display pet is put away; the trial and the click each refresh the cat.
+    spot->PopupButtonClicked(1);
+    ASSERT_FALSE(dog->gameObject()->activeSelf());
+    StepSeconds(10.5);
+    EXPECT_FALSE(Tweens::IsTweening(dog)) << "the hidden dog's cycles have ended";
+    EXPECT_EQ(Tweens::Kill(cat), 4) << "two refreshes, then the trial's and the click's";
 }
 
 }  // namespace
