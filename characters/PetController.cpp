@@ -144,8 +144,16 @@ void PetController::PickPosNearHooman() {
     _hoomanRelativeTargetPos = Vector3(d.x, 0, d.y);
 }
 
+Vector3 PetController::SpotNearHooman() const {
+    Vector3 h = HoomanPosition();
+    Vector3 spot = h + _hoomanRelativeTargetPos.value_or(Vector3::zero());
+    // Beside a farmer at the island's edge or on a bridge the spot may lie over the sea: the farmer's own
+    // place is ground, the pet makes for it instead.
+    return GroundBelow(spot) ? spot : h;
+}
+
 void PetController::PopNextToHooman() {
-    Vector3 spot = HoomanPosition() + _hoomanRelativeTargetPos.value_or(Vector3::zero());
+    Vector3 spot = SpotNearHooman();
     if (Rigidbody) Rigidbody->MovePosition(spot);
     transform()->SetPosition(spot);
     SetState(State::Roaming);
@@ -153,7 +161,7 @@ void PetController::PopNextToHooman() {
 
 void PetController::UpdateStateFollowing(float) {
     _targetPos.reset();
-    if (_hoomanRelativeTargetPos) _targetPos = HoomanPosition() + *_hoomanRelativeTargetPos;
+    if (_hoomanRelativeTargetPos) _targetPos = SpotNearHooman();
     if (_distToHooman <= DistToPlayer) {
         SetState(State::Roaming);
         return;

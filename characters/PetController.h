@@ -89,6 +89,8 @@ protected:
     void PickRoamDest();
     // Whether walkable ground (layer "Ground") lies under a point.
     static bool GroundBelow(const engine::Vector3& at);
+    // Where a following walking pet heads: its place beside the farmer, or the farmer's when that is over water.
+    engine::Vector3 SpotNearHooman() const;
     void PickPosNearHooman();
     // The pop-in next to the farmer, then Roaming.
     void PopNextToHooman();

@@ -5,6 +5,7 @@
 
 #include "characters/PetController.h"
 #include "engine/core/GameObject.h"
+#include "engine/physics/Rigidbody.h"
 #include "tests/characters/CharacterFixture.h"
 
 namespace farm::testing {
@@ -107,6 +108,27 @@ TEST_F(PetTest, APetRoamingAtTheIslandsEdgeNeverWalksOutOverTheSea) {
     }
     EXPECT_NE(pet->state(), PetController::State::Following);
     EXPECT_LT(furthest, 24.0f) << "the pet stood over the sea";
+}
+
+TEST_F(PetTest, APetFollowingAFarmerAtTheIslandsEdgeKeepsOffTheSea) {
+    // The farmer stands just inside the edge at x = 24; the pet's place beside him is drawn afresh on each
+    // try, often over the sea. It walks up along the edge (8 away) or pops in (10.5 away).
+    const Vector3 edge(23.6f, 0, 3);
+    if (farmer->Rigidbody) farmer->Rigidbody->SetPosition(edge);
+    farmer->transform()->SetPosition(edge);
+    for (float away : {8.0f, 10.5f}) {
+        float furthest = 0;
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            PetController* pet = MakePet(edge - Vector3(0, 0, away));
+            pet->SetState(PetController::State::Following);
+            for (int i = 0; i < 60 * 3 && pet->state() == PetController::State::Following; ++i) {
+                Step();
+                furthest = std::max(furthest, pet->transform()->position().x);
+            }
+            GameObject::DestroyImmediate(pet->gameObject());
+        }
+        EXPECT_LT(furthest, 24.0f) << away << " away: the pet stood over the sea";
+    }
 }
 
 TEST_F(PetTest, ASecondCelebrationDuringTheFirstIsIgnored) {
