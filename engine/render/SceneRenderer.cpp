@@ -958,6 +958,19 @@ void DrawCamera(const Camera& cam, const Light* light, GLuint targetFbo) {
     glDisable(GL_SCISSOR_TEST);
 }
 
+// The first camera drawn into the frame clears its colour and depth over all of it.
+bool ClearedByFirstScreenCamera(const std::vector<Camera*>& cams, int width, int height) {
+    for (const Camera* cam : cams) {
+        if (cam->targetTexture) continue;
+        if (cam->clearFlags != CameraClearFlags::Skybox && cam->clearFlags != CameraClearFlags::SolidColor)
+            return false;
+        Rect pr = cam->pixelRect();
+        return std::lround(pr.x) <= 0 && std::lround(pr.y) <= 0 && std::lround(pr.x + pr.width) >= width &&
+               std::lround(pr.y + pr.height) >= height;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool SceneRenderer::Init() {
@@ -1034,7 +1047,10 @@ void SceneRenderer::BeginFrame(int width, int height, int frame) {
     Color sky = main ? main->backgroundColor : Color::black();
     glClearColor(sky.r, sky.g, sky.b, 1.0f);
     glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    // When the first screen camera clears the whole frame itself, clearing it here as well costs a second
+    // pass over every pixel (a software renderer runs this clear on its own, as the shadow pass comes between).
+    if (!ClearedByFirstScreenCamera(cams, width, height))
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     const Light* light = Light::main();
     // Cameras that draw into textures go first, so the screen's cameras and the UI can show them.
     for (Camera* cam : cams)

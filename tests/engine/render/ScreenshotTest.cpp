@@ -206,6 +206,43 @@ TEST_F(ScreenshotTest, ACameraDrawsIntoARenderTextureThatTheUiShows) {
     EXPECT_EQ(img.AtScreen(200, 100), Color32(0, 0, 0, 255)) << "the screen camera does not see the diorama";
 }
 
+// The frame is cleared to the sky wherever the first screen camera does not clear it itself, so nothing of
+// the frame before shows through.
+TEST_F(ScreenshotTest, WhatNoCameraClearsShowsTheSkyNotTheFrameBefore) {
+    struct Case {
+        const char* name;
+        Rect rect;
+        CameraClearFlags flags;
+        Vector2 probe;  // screen pixel the camera leaves as it was
+    };
+    const Case cases[] = {
+        {"a camera over the left half", Rect(0, 0, 0.5f, 1), CameraClearFlags::SolidColor, {280, 120}},
+        {"a camera that clears depth only", Rect(0, 0, 1, 1), CameraClearFlags::Depth, {160, 120}},
+        {"a camera that clears nothing", Rect(0, 0, 1, 1), CameraClearFlags::Nothing, {160, 120}},
+    };
+    GameObject* camGo = GameObject::Create("Main Camera");
+    camGo->SetTag("MainCamera");
+    camGo->transform()->SetPosition({0, 0, -10});
+    Camera* cam = camGo->AddComponent<Camera>();
+    cam->backgroundColor = Color::blue();
+    GameObject* wall = Shape(PrimitiveType::Quad, {0, 0, 0}, Color::red());
+    wall->transform()->SetLocalScale({100, 100, 1});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cam->rect = Rect(0, 0, 1, 1);
+        cam->clearFlags = CameraClearFlags::SolidColor;
+        wall->SetActive(true);
+        Step();  // a frame all red
+        cam->rect = c.rect;
+        cam->clearFlags = c.flags;
+        wall->SetActive(false);
+        Step();
+        auto file = dataDir() / "cleared.png";
+        ASSERT_TRUE(Window::WriteScreenshot(file));
+        EXPECT_EQ(Load(file).AtScreen(c.probe.x, c.probe.y), Color32(0, 0, 255, 255));
+    }
+}
+
 TEST_F(ScreenshotTest, FogAndLightCookieShadeLitSurfaces) {
     GameObject* camGo = GameObject::Create("Camera");
     camGo->transform()->SetPosition({0, 0, -5});
