@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <cctype>
 #include <cmath>
 #include <memory>
@@ -87,15 +88,54 @@ private:
     }
 };
 
-void AppendNumberText(std::string& out, const std::string& text) {
-    if (text == "NaN" || text == "Infinity" || text == "-Infinity") {
-        out += '"';
-        out += text;
-        out += '"';
-        return;
+// The shortest round-trip form laid out as records hold numbers (as reflect::NumberText, with ".0" on a
+// whole number), made in a stack buffer: a save writes thousands of them.
+template <class F> void AppendFloating(std::string& out, F v) {
+    if (std::isnan(v)) return void(out += "\"NaN\"");
+    if (std::isinf(v)) return void(out += v > 0 ? "\"Infinity\"" : "\"-Infinity\"");
+    if (v == 0) return void(out += std::signbit(v) ? "-0.0" : "0.0");
+    char sci[48];
+    const char* end = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific).ptr;
+    const char* s = sci;
+    char buf[64];
+    char* o = buf;
+    if (*s == '-') *o++ = *s++;
+    char digits[24];
+    size_t n = 0;
+    for (; *s != 'e'; ++s)
+        if (*s != '.') digits[n++] = *s;
+    int exp = 0;
+    std::from_chars(s + 1 + (s[1] == '+' ? 1 : 0), end, exp);
+    if (exp >= 15 || exp < -4) {
+        *o++ = digits[0];
+        if (n > 1) {
+            *o++ = '.';
+            o = std::copy(digits + 1, digits + n, o);
+        }
+        *o++ = 'E';
+        *o++ = exp < 0 ? '-' : '+';
+        int a = std::abs(exp);
+        if (a < 10) *o++ = '0';
+        o = std::to_chars(o, buf + sizeof buf, a).ptr;
+    } else if (exp < 0) {
+        *o++ = '0';
+        *o++ = '.';
+        o = std::fill_n(o, -exp - 1, '0');
+        o = std::copy(digits, digits + n, o);
+    } else {
+        size_t whole = static_cast<size_t>(exp) + 1;
+        if (n <= whole) {
+            o = std::copy(digits, digits + n, o);
+            o = std::fill_n(o, whole - n, '0');
+            *o++ = '.';
+            *o++ = '0';
+        } else {
+            o = std::copy(digits, digits + whole, o);
+            *o++ = '.';
+            o = std::copy(digits + whole, digits + n, o);
+        }
     }
-    out += text;
-    if (text.find_first_of(".E") == std::string::npos) out += ".0";
+    out.append(buf, o);
 }
 
 template <class I> void AppendInt(std::string& out, I v) {
@@ -103,6 +143,8 @@ template <class I> void AppendInt(std::string& out, I v) {
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     out.append(buf, r.ptr);
 }
+
+void AppendQuoted(std::string& out, char before, std::string_view s, char after);
 
 class Writer {
 public:
@@ -169,6 +211,22 @@ public:
                     WriteDynamic(type->Load(p), depth + 1);
                 return;
             }
+            // Numbers and flags straight from their storage, without a value between.
+            case Kind::Bool: out += *static_cast<const bool*>(p) ? "true" : "false"; return;
+            case Kind::Int8: AppendInt(out, *static_cast<const int8_t*>(p)); return;
+            case Kind::UInt8: AppendInt(out, *static_cast<const uint8_t*>(p)); return;
+            case Kind::Int16: AppendInt(out, *static_cast<const int16_t*>(p)); return;
+            case Kind::UInt16: AppendInt(out, *static_cast<const uint16_t*>(p)); return;
+            case Kind::Int32: AppendInt(out, *static_cast<const int32_t*>(p)); return;
+            case Kind::UInt32: AppendInt(out, *static_cast<const uint32_t*>(p)); return;
+            case Kind::Int64: AppendInt(out, *static_cast<const int64_t*>(p)); return;
+            case Kind::UInt64: AppendInt(out, *static_cast<const uint64_t*>(p)); return;
+            case Kind::Float: AppendFloat(out, *static_cast<const float*>(p)); return;
+            case Kind::Double: AppendDouble(out, *static_cast<const double*>(p)); return;
+            case Kind::Enum:
+                if (const Type* u = type->underlyingType(); u && u->kind() >= Kind::Int8 && u->kind() <= Kind::UInt64)
+                    return WriteTyped(u, p, depth);
+                return WriteDynamic(type->Load(p), depth);
             default: WriteDynamic(type->Load(p), depth);
         }
     }
@@ -191,10 +249,8 @@ public:
         for (const auto& owned : level->fields()) {
             const Field* f = owned.get();
             if (f->isStatic || !f->serialized || !f->canRead()) continue;
-            if (!first) out += ',';
+            AppendQuoted(out, first ? 0 : ',', f->name, ':');
             first = false;
-            AppendString(out, f->name);
-            out += ':';
             void* base = type->Upcast(const_cast<void*>(p), f->declaringType);
             if (f->address)
                 WriteTyped(f->type, f->address(base), depth + 1);
@@ -534,11 +590,43 @@ std::string Pointer(const std::string& base, std::string_view key) {
 
 std::string Pointer(const std::string& base, size_t index) { return base + "/" + std::to_string(index); }
 
-void AppendDouble(std::string& out, double v) { AppendNumberText(out, reflect::NumberText(v)); }
-void AppendFloat(std::string& out, float v) { AppendNumberText(out, reflect::NumberText(v)); }
+void AppendDouble(std::string& out, double v) { AppendFloating(out, v); }
+void AppendFloat(std::string& out, float v) { AppendFloating(out, v); }
+
+namespace {
+
+bool NeedsEscape(std::string_view s) {
+    for (char ch : s) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == '"' || c == '\\') return true;
+    }
+    return false;
+}
+
+// `before`, the quoted text, then `after` (0 for none), in one step where the text needs no escapes.
+void AppendQuoted(std::string& out, char before, std::string_view s, char after) {
+    if (NeedsEscape(s)) {
+        if (before) out += before;
+        AppendString(out, s);
+        if (after) out += after;
+        return;
+    }
+    size_t at = out.size();
+    out.resize(at + s.size() + 2 + (before != 0) + (after != 0));
+    char* p = out.data() + at;
+    if (before) *p++ = before;
+    *p++ = '"';
+    std::memcpy(p, s.data(), s.size());
+    p += s.size();
+    *p++ = '"';
+    if (after) *p = after;
+}
+
+}  // namespace
 
 void AppendString(std::string& out, std::string_view s) {
     static const char HEX[] = "0123456789abcdef";
+    if (!NeedsEscape(s)) return AppendQuoted(out, 0, s, 0);
     out += '"';
     // Runs of characters that need no escape are copied whole: save texts are mostly names.
     size_t run = 0;
@@ -565,16 +653,31 @@ void AppendString(std::string& out, std::string_view s) {
     out += '"';
 }
 
-std::string Write(const Type* type, const void* instance) {
+namespace {
+
+// Room for the next text: the size of the last one written on this thread (saves are written again and
+// again at much the same size), so that the text is not copied as it grows.
+size_t& LastWrittenSize() {
+    thread_local size_t size = 0;
+    return size;
+}
+
+template <class F> std::string WriteReserved(F&& write) {
     Writer w;
-    w.WriteTyped(type, instance, 0);
+    w.out.reserve(LastWrittenSize() + LastWrittenSize() / 8 + 64);
+    write(w);
+    LastWrittenSize() = w.out.size();
     return std::move(w.out);
 }
 
+}  // namespace
+
+std::string Write(const Type* type, const void* instance) {
+    return WriteReserved([&](Writer& w) { w.WriteTyped(type, instance, 0); });
+}
+
 std::string Write(const Value& value) {
-    Writer w;
-    w.WriteDynamic(value, 0);
-    return std::move(w.out);
+    return WriteReserved([&](Writer& w) { w.WriteDynamic(value, 0); });
 }
 
 namespace {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <array>
 #include <climits>
+#include <deque>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "engine/core/GameObject.h"
@@ -26,9 +28,68 @@ struct NodeInfo {
     std::vector<ContentSizeFitter*> fitters;
     std::vector<LayoutGroup*> groups;
 };
+// Objects' entries for one pass, in a table kept from pass to pass: entries and their lists keep their
+// storage, so a pass over the whole HUD allocates nothing once the table has grown to it. Entries stay where
+// they are while the pass adds more (a deque), as callers hold them across the lookups of children.
+class NodeTable {
+public:
+    // Forgets every entry, keeping the storage.
+    void Clear() {
+        _used = 0;
+        if (++_pass == 0) {  // the stamps wrapped: none may pass for this pass's
+            for (Slot& s : _slots) s.pass = 0;
+            _pass = 1;
+        }
+    }
+    // The entry of `go`; `fresh` when made by this call (then to be filled).
+    NodeInfo& Find(const GameObject* go, bool& fresh) {
+        if ((_used + 1) * 2 > _slots.size()) Grow();
+        size_t mask = _slots.size() - 1;
+        for (size_t i = Hash(go) & mask;; i = (i + 1) & mask) {
+            Slot& s = _slots[i];
+            if (s.pass != _pass) {
+                s = {go, static_cast<uint32_t>(_used), _pass};
+                fresh = true;
+                if (_used == _nodes.size()) _nodes.emplace_back();
+                return _nodes[_used++];
+            }
+            if (s.key == go) {
+                fresh = false;
+                return _nodes[s.index];
+            }
+        }
+    }
+
+private:
+    struct Slot {
+        const GameObject* key = nullptr;
+        uint32_t index = 0;
+        uint32_t pass = 0;  // the pass the slot was filled in; older is empty
+    };
+    static size_t Hash(const GameObject* go) {
+        auto h = reinterpret_cast<uintptr_t>(go);
+        return static_cast<size_t>((h >> 4) * 0x9E3779B97F4A7C15ull >> 16);
+    }
+    void Grow() {
+        std::vector<Slot> old = std::move(_slots);
+        _slots.assign(std::max<size_t>(64, old.size() * 2), Slot{});
+        size_t mask = _slots.size() - 1;
+        for (const Slot& o : old) {
+            if (o.pass != _pass) continue;
+            size_t i = Hash(o.key) & mask;
+            while (_slots[i].pass == _pass) i = (i + 1) & mask;
+            _slots[i] = o;
+        }
+    }
+    std::vector<Slot> _slots;
+    std::deque<NodeInfo> _nodes;
+    size_t _used = 0;
+    uint32_t _pass = 1;
+};
+
 struct PassCache {
     bool active = false;
-    std::unordered_map<const GameObject*, NodeInfo> nodes;
+    NodeTable nodes;
     // A group's totals per axis, valid until a layout changes some rectangle's size.
     std::unordered_map<const LayoutGroup*, std::array<float, 3>> totals[2];
     NodeInfo scratch;  // outside a pass
@@ -38,21 +99,56 @@ PassCache& Cache() {
     return c;
 }
 
+// What a component is to layout, by its most-derived type: worked out once per type rather than cast for
+// every component of every pass.
+struct LayoutRole {
+    enum Kind : uint8_t { None, Element, LayoutElementKind, Fitter, Group };
+    Kind kind = None;
+    std::ptrdiff_t elementOffset = 0;  // from the component to its ILayoutElement
+};
+const LayoutRole& RoleOf(Component* c) {
+    static std::unordered_map<const std::type_info*, LayoutRole> roles;
+    static const std::type_info* lastType = nullptr;
+    static const LayoutRole* lastRole = nullptr;
+    const std::type_info* t = &typeid(*c);
+    if (t == lastType) return *lastRole;
+    auto [it, fresh] = roles.try_emplace(t);
+    if (fresh) {
+        LayoutRole& r = it->second;
+        if (auto* e = dynamic_cast<ILayoutElement*>(c)) {
+            r.elementOffset = reinterpret_cast<const char*>(e) - reinterpret_cast<const char*>(c);
+            r.kind = dynamic_cast<LayoutElement*>(e)       ? LayoutRole::LayoutElementKind
+                     : dynamic_cast<ContentSizeFitter*>(e) ? LayoutRole::Fitter
+                     : dynamic_cast<LayoutGroup*>(e)       ? LayoutRole::Group
+                                                           : LayoutRole::Element;
+        }
+    }
+    lastType = t;
+    lastRole = &it->second;
+    return it->second;
+}
+
 void Collect(const GameObject* go, NodeInfo& out) {
-    out = NodeInfo{};
+    out.elements.clear();
+    out.layoutElement = nullptr;
+    out.fitters.clear();
+    out.groups.clear();
     const auto& comps = go->components();
     // The first component is the transform.
     for (size_t i = 1; i < comps.size(); ++i) {
         Component* c = comps[i].get();
-        auto* e = dynamic_cast<ILayoutElement*>(c);
-        if (!e) continue;
+        if (!c) continue;
+        const LayoutRole& role = RoleOf(c);
+        if (role.kind == LayoutRole::None) continue;
+        auto* e = reinterpret_cast<ILayoutElement*>(reinterpret_cast<char*>(c) + role.elementOffset);
         out.elements.push_back({c, e});
-        if (auto* le = dynamic_cast<LayoutElement*>(e)) {
-            if (!out.layoutElement) out.layoutElement = le;
-        } else if (auto* f = dynamic_cast<ContentSizeFitter*>(e)) {
-            out.fitters.push_back(f);
-        } else if (auto* g = dynamic_cast<LayoutGroup*>(e)) {
-            out.groups.push_back(g);
+        switch (role.kind) {
+            case LayoutRole::LayoutElementKind:
+                if (!out.layoutElement) out.layoutElement = static_cast<LayoutElement*>(c);
+                break;
+            case LayoutRole::Fitter: out.fitters.push_back(static_cast<ContentSizeFitter*>(c)); break;
+            case LayoutRole::Group: out.groups.push_back(static_cast<LayoutGroup*>(c)); break;
+            default: break;
         }
     }
 }
@@ -63,9 +159,10 @@ const NodeInfo& Info(const GameObject* go) {
         Collect(go, c.scratch);
         return c.scratch;
     }
-    auto [it, fresh] = c.nodes.try_emplace(go);
-    if (fresh) Collect(go, it->second);
-    return it->second;
+    bool fresh = false;
+    NodeInfo& info = c.nodes.Find(go, fresh);
+    if (fresh) Collect(go, info);
+    return info;
 }
 
 // The value of the highest-priority elements that give one (>= 0), the largest among equals. Higher
@@ -394,7 +491,7 @@ void Visit(GameObject& go, PassRecord* record) {
 }
 
 void ClearCache() {
-    Cache().nodes.clear();
+    Cache().nodes.Clear();
     Cache().totals[0].clear();
     Cache().totals[1].clear();
 }

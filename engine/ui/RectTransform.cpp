@@ -48,7 +48,10 @@ Rect RectTransform::rect() const {
 Vector2 RectTransform::AnchorReference() const {
     auto* p = parentRect();
     if (!p) return Vector2::zero();
-    Rect pr = p->rect();
+    return AnchorReferenceIn(p->rect());
+}
+
+Vector2 RectTransform::AnchorReferenceIn(const Rect& pr) const {
     Vector2 a{_anchorMin.x + (_anchorMax.x - _anchorMin.x) * _pivot.x,
               _anchorMin.y + (_anchorMax.y - _anchorMin.y) * _pivot.y};
     return {pr.x + pr.width * a.x, pr.y + pr.height * a.y};
@@ -59,8 +62,10 @@ Vector2 RectTransform::offsetMax() const {
     return _anchoredPosition + Vector2::Scale(_sizeDelta, Vector2::one() - _pivot);
 }
 
-void RectTransform::ApplyLocalPosition() {
-    Vector2 want = AnchorReference() + _anchoredPosition;
+void RectTransform::ApplyLocalPosition() { ApplyLocalPosition(AnchorReference()); }
+
+void RectTransform::ApplyLocalPosition(Vector2 anchorReference) {
+    Vector2 want = anchorReference + _anchoredPosition;
     _derivedLocal = want;
     Vector3 lp = localPosition();
     if (Near(Vector2(lp.x, lp.y), want)) return;
@@ -69,11 +74,15 @@ void RectTransform::ApplyLocalPosition() {
     _applying = false;
 }
 
-void RectTransform::RefreshChildren() {
+void RectTransform::RefreshChildren() { RefreshChildren(rect()); }
+
+// Each rectangle's own is worked out once and handed down: asking a child's parent for it would measure
+// the parent's size through every rectangle above it again, for every child of a deep tree.
+void RectTransform::RefreshChildren(const Rect& own) {
     GameObject* go = gameObject();
     if (!go) return;
     for (auto& child : go->children())
-        if (auto* rt = Of(child->transform())) rt->RefreshFromParent();
+        if (auto* rt = Of(child->transform())) rt->RefreshWithin(own);
 }
 
 void RectTransform::RefreshFromParent() {
@@ -81,6 +90,16 @@ void RectTransform::RefreshFromParent() {
     _placed.value = true;
     ApplyLocalPosition();
     RefreshChildren();
+}
+
+void RectTransform::RefreshWithin(const Rect& parent) {
+    UIChanges::Layout();
+    _placed.value = true;
+    ApplyLocalPosition(AnchorReferenceIn(parent));
+    // As rect() measures it, from the parent's size.
+    Vector2 s{parent.width * (_anchorMax.x - _anchorMin.x) + _sizeDelta.x,
+              parent.height * (_anchorMax.y - _anchorMin.y) + _sizeDelta.y};
+    RefreshChildren(Rect(-s.x * _pivot.x, -s.y * _pivot.y, s.x, s.y));
 }
 
 void RectTransform::OnEnable() { UIChanges::RectToggled(this, !_placed.value); }

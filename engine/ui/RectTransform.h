@@ -86,8 +86,12 @@ protected:
 private:
     Vector2 ParentSize() const;
     Vector2 AnchorReference() const;  // where the anchored position is measured from, in the parent's space
+    Vector2 AnchorReferenceIn(const Rect& parent) const;
     void ApplyLocalPosition();
+    void ApplyLocalPosition(Vector2 anchorReference);
     void RefreshChildren();
+    void RefreshChildren(const Rect& own);
+    void RefreshWithin(const Rect& parent);  // RefreshFromParent with the parent's rectangle known
 
     Vector2 _anchorMin{0.5f, 0.5f};
     Vector2 _anchorMax{0.5f, 0.5f};

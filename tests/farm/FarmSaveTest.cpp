@@ -5,9 +5,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
+#include <sstream>
+
 #include "engine/reflect/Json.h"
 #include "engine/time/Clock.h"
 #include "farm/FarmSave.h"
+#include "framework/GenericGameSave.h"
+#include "framework/JSONUtils.h"
 #include "tests/support/EngineFixture.h"
 
 using namespace farm;
@@ -25,7 +30,75 @@ FarmSave Read(const std::string& text) {
     return save;
 }
 
+// A player far into the game, every kind of record filled, with awkward numbers and names, on fixed clocks.
+GenericGameSave<FarmSave> FullSave() {
+    const DateTime at(2026, 6, 1, 10, 30, 15, DateTimeKind::Utc);
+    GenericGameSave<FarmSave> doc;
+    doc.LastReviewTime = doc.LastPushAskTime = doc.InstallTime = doc.InstalledInternetTime = at;
+    doc.LastReviewedVersion = "1.4.2";
+    doc.ABTestPanel = "B \"quoted\"\n";
+    doc.RVStatesTriggeres = {0, 1, 3};
+    doc.dolEstLTV = 0.123456789012345;
+    GenericSaveBase::Bucket& bucket = doc.Buckets.emplace_back(at);
+    bucket.IVPlacement = {{"Field", 3}, {"Shop\tTab", 1}};
+    bucket.RVPlacement = {{"Bike", 2}};
+    bucket.IVNoRV = 4;
+    FarmSave& save = doc.GameSave;
+    save.LastFishingDT = save.LastPiggyBankOpenDT = save.LastUnlockSkinTutoShown = save.LastCloudSavedTime = at;
+    save.LastSessionEndDT = save.TrialPackCheckin = save.BikeTrialCheckin = save.LastStarterPackPopupPrompt = at;
+    save.SuperFarmerSave.SuperFarmerStartTime = at;
+    save.SuperFarmerSave.SuperFarmerDuration = 7.5f;
+    save.InboxStamp = "stamp/\u00e9\x01";
+    save.HCBalance = 123456;
+    save.PbNextRatioTracking = 1.0f / 3.0f;
+    save.PlayerSkinID = "Chef";
+    save.UnlockedSkins = {"BasePlayer", "BaseWorker", "Cowboy", "Chef"};
+    save.UnlockedPets = {"Cat", "Dog"};
+    save.LandsCompleted = {0, 1, 2, 3, 4, 5};
+    save.GIPlacementTriggered = {{"Field", 12}, {"Tree", 3}, {"Barn", 7}};
+    save.TrialPackRemainingSeconds = 1e-7;
+    save.PlayTime = 98765.4321;
+    save.BikeTrialRemainingSeconds = -1;
+    save.AnimalTrials.emplace_back("Parrot", 600.25).AnimalTrialCheckin = at;
+    save.LoginPlatform = LoggingType::Google;
+    save.LoginDisplayName = "Farmer";
+    save.GrantedPurchases = {"starter_pack"};
+    const float ratios[] = {0.0f, 0.1f, 0.5f, 1.0f, 1e-5f, 0.999999f, -0.0f};
+    const double mantissas[] = {123.456, 1.0, 999.999999, 1e15, 0.0001};
+    for (int island = 0; island < 7; ++island) {
+        WorldSave& w = *save.GetWorldSave(island, true);
+        w.Balance = HugeNumber(mantissas[island % 5], static_cast<uint64_t>(island * 3));
+        for (int i = 0; i < 24; ++i) w.Crops.emplace_back("Product" + std::to_string(i), 100 * i - 7);
+        for (int i = 0; i < 80; ++i)
+            w.Fields.emplace_back("Field_" + std::to_string(i % 12) + "_" + std::to_string(i / 12), i % 4);
+        for (int i = 0; i < 40; ++i) w.Trees.emplace_back("Tree_" + std::to_string(i), ratios[i % 7], at);
+        for (int i = 0; i < 30; ++i) w.Animals.emplace_back("Animal_" + std::to_string(i), at);
+        for (int i = 0; i < 7; ++i) {
+            BarnSave& b = w.Barns.emplace_back("Barn_" + std::to_string(i));
+            b.WorkersUpgradesIndexes = {5, 3, 1};
+            b.Crops = {120, 80, 40};
+            b.BarnUpgrade = 12 + i;
+        }
+        for (int i = 0; i < 150; ++i) w.UnlockedParcels.emplace_back(i % 15, i / 15);
+        for (int i = 0; i < 10; ++i) w.ParcelWallets.emplace_back(i, 20, HugeNumber(55.5 * i, 1));
+        w.FishermanUnlock = island % 2 == 0;
+        w.LastSavedTime = w.LastExitTime = at;
+    }
+    return doc;
+}
+
 }  // namespace
+
+// A full save is written to the very bytes of the text saves have always had (tests/farm/data/FullSave.json).
+TEST_F(FarmSaveTest, AFullSaveIsWrittenByteForByte) {
+    std::ifstream in(std::string(FARM_TEST_DATA) + "/FullSave.json", std::ios::binary);
+    ASSERT_TRUE(in) << "FullSave.json is missing";
+    std::stringstream expected;
+    expected << in.rdbuf();
+    std::string text = JSONUtils::ToJson(FullSave());
+    EXPECT_EQ(text, expected.str());
+    EXPECT_EQ(JSONUtils::ToJson(FullSave()), text);  // and again, into the room the first one left
+}
 
 // The record's keys, in written order, with a new player's defaults.
 TEST_F(FarmSaveTest, NewRecordWritesEveryKeyInOrderWithItsDefault) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/reflect/Json.h"
@@ -134,6 +135,36 @@ TEST(Json, NumberTexts) {
     EXPECT_EQ(json::FromJson<Record>(text).Big, 18446744073709551615ull);
     r.Flags = {true, false, true};
     EXPECT_EQ(json::FromJson<Record>(json::ToJson(r)).Flags, r.Flags);
+}
+
+// Numbers in records read as the game's number texts do, with ".0" on whole numbers: over every layout
+// (plain, leading zeros, exponents on either side of where the layout changes) and random bit patterns.
+TEST(Json, NumberTextsMatchTheGameTextsOfNumbers) {
+    auto expected = [](std::string text) {
+        if (text == "NaN" || text == "Infinity" || text == "-Infinity") return '"' + text + '"';
+        if (text.find_first_of(".E") == std::string::npos) text += ".0";
+        return text;
+    };
+    std::vector<double> doubles = {-0.0, 1e14, 99999999999999.9, 1e15, 123456789012345.0, 1234567890123456.0,
+                                   1e-4, 1.5e-4, 1e-5, 9.99999e-5, 1e100, -1e-100, 5e-324, 1.7976931348623157e308,
+                                   100.0, 12345.678, -7.0};
+    uint64_t seed = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 20000; ++i) {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        double d;
+        std::memcpy(&d, &seed, sizeof d);
+        doubles.push_back(d);
+        doubles.push_back(static_cast<double>(seed % 1000000) / std::pow(10.0, static_cast<double>(seed % 23)));
+    }
+    for (double d : doubles) {
+        std::string text;
+        json::AppendDouble(text, d);
+        ASSERT_EQ(text, expected(NumberText(d))) << d;
+        float f = static_cast<float>(d);
+        text.clear();
+        json::AppendFloat(text, f);
+        ASSERT_EQ(text, expected(NumberText(f))) << f;
+    }
 }
 
 TEST(Json, ReadingKeepsDefaultsIgnoresUnknownKeysAndRestoresClocks) {
