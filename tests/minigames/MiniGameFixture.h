@@ -11,6 +11,7 @@
 #include "characters/AnimalController.h"
 #include "characters/CameraRig.h"
 #include "characters/PlayerController.h"
+#include "characters/SceneLayers.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
@@ -41,6 +42,7 @@ protected:
         platform::SetVibrator(&vibrator);
         platform::SetPublisherSdk(&sdk);
         SceneManager::RegisterScene("MiniGames", [](Scene&) {
+            SceneLayers::Setup();  // the layers' names and the walls only animals meet, as the game scene sets them
             GameObject::Create("LocalizationManager")->AddComponent<LocalizationManager>();
             GameObject::Create("Haptics")->AddComponent<AndroidTriggerHaptics>();
             GameObject::Create("AnalyticsManager")->AddComponent<AnalyticsManager>();
