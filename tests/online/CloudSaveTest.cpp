@@ -238,15 +238,8 @@ TEST_F(CloudSession, TwoEarlySavesLetThePlayerChooseAndTheBackKeyChoosesNothing)
         SCOPED_TRACE(keepLocal);
         cloud->SynchFromCloud();
         Settle();
-        popup = cloud->OpenArbitragePopup();
-        ASSERT_TRUE(popup);
-        Step();  // the popup binds its buttons as it starts
-        engine::Button* choice = nullptr;
-        for (engine::Button* button : popup->GetComponentsInChildren<engine::Button>())
-            if (button->gameObject()->name() == PopupSaveArbitrage::ChoiceButtonName(keepLocal)) choice = button;
-        ASSERT_TRUE(choice);
-        choice->Press();
-        Step();
+        ChooseInArbitration(keepLocal);
+        if (HasFatalFailure()) return;
         EXPECT_EQ(cloud->OpenArbitragePopup(), nullptr);
         if (keepLocal) {
             Settle();
