@@ -139,8 +139,9 @@ std::vector<Vector3> ThrowingLine(const Vector3& tip, const Vector3& hook, float
     return points;
 }
 
-FishingLineShape FishingLine(const Matrix4x4& tipToWorld, const Vector3& end, float waterLevel, float tension) {
-    FishingLineShape out;
+// Where the line meets the water: between the hooked end and the line's own crossing of the surface as the
+// tension grows, drawn in towards the rod's axis while the line is slack.
+static Vector3 LineWaterPoint(const Matrix4x4& tipToWorld, const Vector3& end, float waterLevel, float tension) {
     Vector3 tip = tipToWorld.GetPosition();
     Vector3 crossing;
     LinePlaneIntersection(crossing, end, (tip - end).normalized(), Vector3::up(), Vector3(0, waterLevel, 0));
@@ -149,7 +150,13 @@ FishingLineShape FishingLine(const Matrix4x4& tipToWorld, const Vector3& end, fl
               Mathf::Lerp(end.z, crossing.z, k));
     Vector3 local = tipToWorld.inverse().MultiplyPoint3x4(q);
     local.x *= Mathf::Lerp(0.25f, 1, tension);
-    Vector3 w = tipToWorld.MultiplyPoint3x4(local);
+    return tipToWorld.MultiplyPoint3x4(local);
+}
+
+FishingLineShape FishingLine(const Matrix4x4& tipToWorld, const Vector3& end, float waterLevel, float tension) {
+    FishingLineShape out;
+    Vector3 tip = tipToWorld.GetPosition();
+    Vector3 w = LineWaterPoint(tipToWorld, end, waterLevel, tension);
     out.surface = Vector3(w.x, waterLevel, w.z);
 
     std::vector<Vector3>& p = out.points;
@@ -174,14 +181,7 @@ FishingLineShape FishingLine(const Matrix4x4& tipToWorld, const Vector3& end, fl
 std::vector<Vector3> PreviewFishingLine(const Matrix4x4& tipToWorld, const Vector3& end, float waterLevel,
                                         float tension) {
     Vector3 tip = tipToWorld.GetPosition();
-    Vector3 crossing;
-    LinePlaneIntersection(crossing, end, (tip - end).normalized(), Vector3::up(), Vector3(0, waterLevel, 0));
-    float k = Mathf::Clamp01(Mathf::Lerp(0.4f, 1, tension));
-    Vector3 q(Mathf::Lerp(end.x, crossing.x, k), Mathf::Lerp(waterLevel, crossing.y, k),
-              Mathf::Lerp(end.z, crossing.z, k));
-    Vector3 local = tipToWorld.inverse().MultiplyPoint3x4(q);
-    local.x *= Mathf::Lerp(0.25f, 1, tension);
-    Vector3 surface = tipToWorld.MultiplyPoint3x4(local);
+    Vector3 surface = LineWaterPoint(tipToWorld, end, waterLevel, tension);
 
     std::vector<Vector3> p{tip};
     if (end.y < waterLevel) {

@@ -9,6 +9,7 @@
 #include "farm/GameController.h"
 #include "framework/IdleUI.h"
 #include "online/CloudSaveManager.h"
+#include "online/PopupSaveArbitrage.h"
 #include "platform/SocialSdk.h"
 #include "ui/UIController.h"
 
@@ -26,16 +27,6 @@ using platform::CloudServices;
 SignInManager* SignInManager::_instance = nullptr;
 
 namespace {
-
-const char* PlatformName(LoggingType type) {
-    switch (type) {
-        case LoggingType::Facebook: return "Facebook";
-        case LoggingType::Google: return "Google";
-        case LoggingType::Apple: return "Apple";
-        case LoggingType::None: break;
-    }
-    return "None";
-}
 
 CloudSaveManager* CloudSave(engine::Component* beside) {
     engine::GameObject* object = beside->gameObject();
@@ -189,7 +180,7 @@ void SignInManager::OnUserLoggedIn(const CloudAccount& user, LoggingType type) {
         return;
     }
     Log::Message("User signed in successfully: " + Shown(user.DisplayName) + " (" + Shown(user.UserId) + ") using " +
-                 PlatformName(type));
+                 LoggingTypeName(type));
     UpdateIDText(user.UserId);
     save->IsPlayerLoggedIn = true;
     save->LoginPlatform = type;

@@ -3,7 +3,7 @@
 // whole farm. While the farmer stands by one, the HUD's speech bubble tells what it does and the tool bar
 // offers its ad button. The cowboy collects every ready animal, the tree keeper picks every tree, the
 // super merchant sells the whole inventory to the island's merchants, the barn keeper empties the barns.
-// RestSpot is a marker placed with the island that nothing reads.
+// RestSpot marks a bench by the scenery where someone could rest; no one rests there yet.
 
 #include <memory>
 #include <string>
@@ -50,8 +50,8 @@ public:
     void OnRVWatched() override;
     virtual void ActivateBubble();
     virtual void DesactivateBubble();
-    // A hook for what a character does on contact beyond its bubble; none of the characters has any, and
-    // the contact does not call it.
+    // What a character would do on contact besides opening its bubble; no character does more yet, so
+    // contact leaves it alone.
     virtual void InteractAction(engine::Component* sender) {}
 
     // ISpecialCharacter: what the tool bar's ad button reads.

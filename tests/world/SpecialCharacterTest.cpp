@@ -114,7 +114,9 @@ TEST_F(SpecialCharacters, TheSuperMerchantSellsTheWholeInventoryOnlyAfterItsAdWa
         pendingAd = nullptr;
         answer(watched);
         StepSeconds(0.5);
-        if (!watched) EXPECT_EQ(Carried(), 65) << "an ad not watched sells nothing";
+        if (!watched) {
+            EXPECT_EQ(Carried(), 65) << "an ad not watched sells nothing";
+        }
     }
     StepSeconds(6);
     EXPECT_EQ(Carried(), 0);
