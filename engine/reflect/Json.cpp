@@ -88,54 +88,19 @@ private:
     }
 };
 
-// The shortest round-trip form laid out as records hold numbers (as reflect::NumberText, with ".0" on a
-// whole number), made in a stack buffer: a save writes thousands of them.
+// A number as records hold it: the game's number text, with ".0" on a whole number and the non-finite
+// ones quoted.
 template <class F> void AppendFloating(std::string& out, F v) {
-    if (std::isnan(v)) return void(out += "\"NaN\"");
-    if (std::isinf(v)) return void(out += v > 0 ? "\"Infinity\"" : "\"-Infinity\"");
-    if (v == 0) return void(out += std::signbit(v) ? "-0.0" : "0.0");
-    char sci[48];
-    const char* end = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific).ptr;
-    const char* s = sci;
-    char buf[64];
-    char* o = buf;
-    if (*s == '-') *o++ = *s++;
-    char digits[24];
-    size_t n = 0;
-    for (; *s != 'e'; ++s)
-        if (*s != '.') digits[n++] = *s;
-    int exp = 0;
-    std::from_chars(s + 1 + (s[1] == '+' ? 1 : 0), end, exp);
-    if (exp >= 15 || exp < -4) {
-        *o++ = digits[0];
-        if (n > 1) {
-            *o++ = '.';
-            o = std::copy(digits + 1, digits + n, o);
-        }
-        *o++ = 'E';
-        *o++ = exp < 0 ? '-' : '+';
-        int a = std::abs(exp);
-        if (a < 10) *o++ = '0';
-        o = std::to_chars(o, buf + sizeof buf, a).ptr;
-    } else if (exp < 0) {
-        *o++ = '0';
-        *o++ = '.';
-        o = std::fill_n(o, -exp - 1, '0');
-        o = std::copy(digits, digits + n, o);
-    } else {
-        size_t whole = static_cast<size_t>(exp) + 1;
-        if (n <= whole) {
-            o = std::copy(digits, digits + n, o);
-            o = std::fill_n(o, whole - n, '0');
-            *o++ = '.';
-            *o++ = '0';
-        } else {
-            o = std::copy(digits, digits + whole, o);
-            *o++ = '.';
-            o = std::copy(digits + whole, digits + n, o);
-        }
+    char buf[reflect::NUMBER_TEXT_MAX];
+    std::string_view text(buf, static_cast<size_t>(reflect::WriteNumberText(buf, v) - buf));
+    if (!std::isfinite(v)) {
+        out += '"';
+        out += text;
+        out += '"';
+        return;
     }
-    out.append(buf, o);
+    out += text;
+    if (text.find_first_of(".E") == std::string_view::npos) out += ".0";
 }
 
 template <class I> void AppendInt(std::string& out, I v) {

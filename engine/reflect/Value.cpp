@@ -211,48 +211,58 @@ void ValueList::HoldUnboxed(const Type* element) {
 namespace {
 
 // Digits and exponent of the shortest round-trip form, laid out as the game's texts show numbers: plain
-// digits for exponents from -5 to 14, else "d.dddE+XX".
-std::string Layout(const char* sci, size_t len) {
-    std::string_view s(sci, len);
-    bool negative = !s.empty() && s[0] == '-';
-    if (negative) s.remove_prefix(1);
-    size_t e = s.find('e');
-    std::string digits;
-    for (char c : s.substr(0, e))
-        if (c != '.') digits += c;
+// digits for exponents from -5 to 14, else "d.dddE+XX". Written into a buffer, as saves write thousands.
+template <class F> char* WriteNumberTextOf(char* o, F v) {
+    auto put = [o](std::string_view t) { return std::copy(t.begin(), t.end(), o); };
+    if (std::isnan(v)) return put("NaN");
+    if (std::isinf(v)) return put(v > 0 ? "Infinity" : "-Infinity");
+    if (v == 0) return put(std::signbit(v) ? "-0" : "0");
+    char sci[48];
+    const char* end = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific).ptr;
+    const char* s = sci;
+    if (*s == '-') *o++ = *s++;
+    char digits[24];
+    size_t n = 0;
+    for (; *s != 'e'; ++s)
+        if (*s != '.') digits[n++] = *s;
     int exp = 0;
-    std::from_chars(s.data() + e + 1 + (s[e + 1] == '+' ? 1 : 0), s.data() + s.size(), exp);
-    std::string out = negative ? "-" : "";
+    std::from_chars(s + 1 + (s[1] == '+' ? 1 : 0), end, exp);
     if (exp >= 15 || exp < -4) {
-        out += digits[0];
-        if (digits.size() > 1) {
-            out += '.';
-            out.append(digits, 1, std::string::npos);
+        *o++ = digits[0];
+        if (n > 1) {
+            *o++ = '.';
+            o = std::copy(digits + 1, digits + n, o);
         }
-        out += exp < 0 ? "E-" : "E+";
-        std::string es = std::to_string(std::abs(exp));
-        if (es.size() < 2) out += '0';
-        return out + es;
+        *o++ = 'E';
+        *o++ = exp < 0 ? '-' : '+';
+        int a = std::abs(exp);
+        if (a < 10) *o++ = '0';
+        return std::to_chars(o, o + 8, a).ptr;
     }
-    if (exp < 0) return out + "0." + std::string(static_cast<size_t>(-exp - 1), '0') + digits;
-    size_t intDigits = static_cast<size_t>(exp) + 1;
-    if (digits.size() <= intDigits) return out + digits + std::string(intDigits - digits.size(), '0');
-    return out + digits.substr(0, intDigits) + "." + digits.substr(intDigits);
+    if (exp < 0) {
+        *o++ = '0';
+        *o++ = '.';
+        o = std::fill_n(o, -exp - 1, '0');
+        return std::copy(digits, digits + n, o);
+    }
+    size_t whole = static_cast<size_t>(exp) + 1;
+    if (n <= whole) return std::fill_n(std::copy(digits, digits + n, o), whole - n, '0');
+    o = std::copy(digits, digits + whole, o);
+    *o++ = '.';
+    return std::copy(digits + whole, digits + n, o);
 }
 
 template <class F> std::string NumberTextOf(F v) {
-    if (std::isnan(v)) return "NaN";
-    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
-    if (v == 0) return std::signbit(v) ? "-0" : "0";
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-    return Layout(buf, static_cast<size_t>(r.ptr - buf));
+    char buf[NUMBER_TEXT_MAX];
+    return std::string(buf, WriteNumberTextOf(buf, v));
 }
 
 }  // namespace
 
 std::string NumberText(double v) { return NumberTextOf(v); }
 std::string NumberText(float v) { return NumberTextOf(v); }
+char* WriteNumberText(char* buf, double v) { return WriteNumberTextOf(buf, v); }
+char* WriteNumberText(char* buf, float v) { return WriteNumberTextOf(buf, v); }
 
 // ---- Value ----
 

@@ -236,5 +236,10 @@ private:
 // Shortest round-trip text of a number as the game writes it in texts ("1", "0.1", "1E+20", "NaN").
 std::string NumberText(double v);
 std::string NumberText(float v);
+// The same text written into `buf`, which holds at least NUMBER_TEXT_MAX characters, without allocating;
+// returns the end of the text.
+constexpr size_t NUMBER_TEXT_MAX = 64;
+char* WriteNumberText(char* buf, double v);
+char* WriteNumberText(char* buf, float v);
 
 }  // namespace engine::reflect
