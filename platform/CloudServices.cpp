@@ -306,12 +306,17 @@ CloudServices& Cloud() {
                                      ? engine::Application::persistentDataPath() / CloudDatabase::DEFAULT_FILE
                                      : g_databaseFile;
     if (!g_default || g_default->DatabaseFile() != file) {
-        // The previous services (another file) finish their requests first. The last one is kept for
-        // the life of the process: its worker ends with it.
+        // The previous services (another file) finish their requests first. The last one lives until
+        // ShutdownCloud().
         delete g_default;
         g_default = new CloudServices(file);
     }
     return *g_default;
+}
+
+void ShutdownCloud() {
+    delete g_default;
+    g_default = nullptr;
 }
 
 void SetCloud(CloudServices* services) { g_cloud = services; }

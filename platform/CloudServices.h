@@ -8,7 +8,7 @@
 //   PickedAccount, IAccountPicker, ScriptedAccountPicker   who signs in (a window picker, or a script)
 //   CloudServices                                           authentication and documents
 //   GoogleSignIn                                            the Google sign-in library's stand-in
-//   Cloud(), SetCloud(), SetCloudDatabasePath()             the process's services
+//   Cloud(), SetCloud(), SetCloudDatabasePath(), ShutdownCloud()   the process's services
 #pragma once
 
 #include <condition_variable>
@@ -178,6 +178,9 @@ public:
 CloudServices& Cloud();
 void SetCloud(CloudServices* services);  // tests; null goes back to the default
 void SetCloudDatabasePath(std::filesystem::path file);
+// Finishes the default services' queued requests and ends their worker; the next Cloud() starts anew. The
+// game calls it on its way out, so that no request runs while the process's statics are torn down.
+void ShutdownCloud();
 // The device's model name as the arbitration shows it (the system and machine).
 std::string DeviceModelName();
 

@@ -269,6 +269,9 @@ int RunGame(const GameOptions& options) {
     SceneManager::Shutdown();  // the quit save has landed once it returns
     // A write that failed ends the game with status 1.
     MainThreadDispatcher::RunPending();
+    // The cloud worker finishes its queued requests; what they answer has no scene left to reach.
+    platform::ShutdownCloud();
+    MainThreadDispatcher::Clear();
     Window::Close();
     int status = Application::exitStatus();
     for (const std::string& problem : execLines.Problems()) {

@@ -16,9 +16,10 @@ struct DispatchState {
     std::deque<std::function<void()>> jobs;
 };
 
+// Never destroyed: a worker thread may still post while the process's statics are torn down.
 DispatchState& State() {
-    static DispatchState state;
-    return state;
+    static DispatchState* state = new DispatchState;
+    return *state;
 }
 
 // Static initialisation runs on the thread that starts the program.

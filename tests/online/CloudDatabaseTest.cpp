@@ -12,6 +12,7 @@
 
 #include "platform/CloudDatabase.h"
 #include "platform/CloudServices.h"
+#include "engine/services/MainThread.h"
 #include "tests/support/EngineFixture.h"
 
 using namespace farm::platform;
@@ -144,6 +145,20 @@ TEST_F(CloudDatabaseTest, ADamagedFileMakesTheServicesUnavailable) {
     }
     ASSERT_TRUE(status.has_value());
     EXPECT_NE(*status, DependencyStatus::Available);
+}
+
+// On the way out the game ends the default services: what was queued runs to its end before the call
+// returns, so no request is left running while the process's statics are torn down.
+TEST_F(CloudDatabaseTest, ShuttingDownTheDefaultServicesFinishesTheirQueuedRequestsFirst) {
+    SetCloudDatabasePath(File());
+    engine::MainThreadDispatcher::Clear();
+    int answered = 0;
+    for (int i = 0; i < 20; ++i) Cloud().CheckAndFixDependencies([&answered](DependencyStatus) { ++answered; });
+    ShutdownCloud();
+    EXPECT_EQ(engine::MainThreadDispatcher::PendingCount(), 20u);  // every request ran; answers wait for a frame
+    engine::MainThreadDispatcher::RunPending();
+    EXPECT_EQ(answered, 20);
+    SetCloudDatabasePath({});
 }
 
 TEST_F(CloudDatabaseTest, AProcessEndedInTheMiddleOfAWriteLeavesThePreviousDocumentWhole) {
