@@ -12,11 +12,13 @@
 #include "engine/core/Layers.h"
 #include "engine/math/Mathf.h"
 #include "engine/render/Camera.h"
+#include "engine/render/DrawOrder.h"
 #include "engine/render/GpuResources.h"
 #include "engine/render/Light.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/RenderQuality.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/ShadowKeep.h"
 #include "engine/render/Texture.h"
 #include "engine/services/Log.h"
 
@@ -258,6 +260,7 @@ struct CasterState {
     uint64_t meshVersion = 0;
     int changedFrame = 0;  // the frame it last moved or changed its mesh
     int seenFrame = 0;     // the last frame it cast a shadow
+    bool still = false;    // stood still long enough to be kept, as of the frame it was last seen
     bool baked = false;    // in the still casters' map
 };
 
@@ -269,11 +272,11 @@ struct ShadowCache {
     bool haveLight = false;   // lightViewProj holds the last frame's light view
     bool layerValid = false;  // tex holds the baked casters from that view
     int drawnFrame = 0;
+    int bakedFrame = 0;  // the frame the kept map was last drawn
     std::unordered_map<uint64_t, CasterState> casters;  // by CasterKey
 };
 
-// Frames a caster stays unchanged before it joins the still casters' map.
-constexpr int STILL_FRAMES = 30;
+using ShadowKeep::STILL_FRAMES;
 
 struct State {
     GLuint shadowProgram = 0;
@@ -605,8 +608,8 @@ void DrawCasters(std::vector<const DrawItem*>& casters) {
 }
 
 // Draws the casters into the shadow map: the still ones from the camera's kept map when the light's view
-// has not changed and none of them moved, went or joined since it was made.
-void DrawShadowMap(const Camera& cam, std::vector<const DrawItem*>& casters) {
+// has not changed (ShadowKeep says when the kept map is drawn again). `texel`: a texel's width in the world.
+void DrawShadowMap(const Camera& cam, std::vector<const DrawItem*>& casters, float texel) {
     ShadowCache& c = g->shadowCaches[&cam];
     c.drawnFrame = g->frame;
     bool lightHeld = c.haveLight && c.lightSize == g->shadowSize && c.lightViewProj == g->lightViewProj;
@@ -614,15 +617,13 @@ void DrawShadowMap(const Camera& cam, std::vector<const DrawItem*>& casters) {
     c.lightSize = g->shadowSize;
     c.haveLight = true;
 
-    std::vector<const DrawItem*> still, moving;
-    bool dirty = !c.layerValid;
+    // A caster that came to rest is drawn among the moving ones until the kept map is next drawn.
+    bool keptChanged = false, settled = false;
     size_t bakedSeen = 0, bakedCount = 0;
+    std::vector<CasterState*> states(casters.size(), nullptr);
     for (size_t i = 0; i < casters.size(); ++i) {
         const DrawItem& it = *casters[i];
-        if (!it.renderer) {
-            moving.push_back(&it);
-            continue;
-        }
+        if (!it.renderer) continue;
         int ordinal = 0;
         for (size_t j = i; j > 0 && casters[j - 1]->renderer == it.renderer; --j) ++ordinal;
         CasterState& st = c.casters[CasterKey(it, ordinal)];
@@ -634,14 +635,23 @@ void DrawShadowMap(const Camera& cam, std::vector<const DrawItem*>& casters) {
             st.changedFrame = g->frame;
         }
         st.seenFrame = g->frame;
-        bool isStill = g->frame - st.changedFrame >= STILL_FRAMES;
-        if (isStill != st.baked) dirty = true;
+        bool isStill =
+            ShadowKeep::Keeps(g->frame - st.changedFrame, TransformBounds(it.model, it.mesh->bounds()).size(), texel);
+        if (st.baked && !isStill) keptChanged = true;
+        if (!st.baked && isStill) settled = true;
         if (st.baked) ++bakedSeen;
-        (isStill ? still : moving).push_back(&it);
+        st.still = isStill;
+        states[i] = &st;
     }
     for (const auto& [key, st] : c.casters) bakedCount += st.baked ? 1 : 0;
-    if (bakedSeen != bakedCount) dirty = true;  // a baked caster went
-
+    if (bakedSeen != bakedCount) keptChanged = true;  // a baked caster went
+    bool dirty = ShadowKeep::Redraw(c.layerValid, keptChanged, settled, g->frame - c.bakedFrame);
+    std::vector<const DrawItem*> still, moving;
+    for (size_t i = 0; i < casters.size(); ++i) {
+        const CasterState* st = states[i];
+        bool kept = st && (dirty ? st->still : st->baked);
+        (kept ? still : moving).push_back(casters[i]);
+    }
     if (!lightHeld || still.empty() || !MakeShadowCacheTarget(c)) {
         // The light's box moved (a step after the camera, a turning sun, a new map size): all is drawn anew.
         c.layerValid = false;
@@ -657,10 +667,11 @@ void DrawShadowMap(const Camera& cam, std::vector<const DrawItem*>& casters) {
                     it = c.casters.erase(it);
                     continue;
                 }
-                it->second.baked = g->frame - it->second.changedFrame >= STILL_FRAMES;
+                it->second.baked = it->second.still;
                 ++it;
             }
             c.layerValid = true;
+            c.bakedFrame = g->frame;
         }
         glBindFramebuffer(GL_READ_FRAMEBUFFER, c.fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g->shadowFbo);
@@ -710,7 +721,7 @@ void ShadowPass(const Camera& cam, const Light& light) {
     std::vector<const DrawItem*> casters;
     for (const DrawItem& it : items)
         if (it.castShadows && !it.transparent) casters.push_back(&it);
-    DrawShadowMap(cam, casters);
+    DrawShadowMap(cam, casters, 2.0f * radius / static_cast<float>(g->shadowSize));
     g->shadowsOn = true;
 }
 
@@ -770,10 +781,7 @@ bool UseProgram(const ProgramKey& key) {
 }
 
 // Items that share a mesh and the per-draw state, drawn with one instanced call.
-bool SameBatch(const DrawItem& a, const DrawItem& b) {
-    bool ra = a.renderer ? a.renderer->receiveShadows : true, rb = b.renderer ? b.renderer->receiveShadows : true;
-    return a.mesh == b.mesh && a.shader == b.shader && a.texture == b.texture && ra == rb;
-}
+bool SameBatch(const DrawItem& a, const DrawItem& b) { return SameDrawState(a, b); }
 
 // Per instance: model matrix, colour, emission and the normal matrix (worked out here once, not per vertex).
 constexpr int INSTANCE_FLOATS = 16 + 4 + 3 + 9;
@@ -940,13 +948,8 @@ void DrawCamera(const Camera& cam, const Light* light, GLuint targetFbo) {
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
-    // Grouped by mesh and state so that each group is one call.
-    std::stable_sort(opaque.begin(), opaque.end(), [](const DrawItem* a, const DrawItem* b) {
-        if (a->mesh != b->mesh) return a->mesh < b->mesh;
-        if (a->shader != b->shader) return a->shader < b->shader;
-        if (a->texture != b->texture) return a->texture < b->texture;
-        return (a->renderer ? a->renderer->receiveShadows : true) < (b->renderer ? b->renderer->receiveShadows : true);
-    });
+    // Grouped by mesh and state so that each group is one call, the calls and their instances front to back.
+    SortOpaque(opaque, view);
     DrawBatched(opaque, true);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
