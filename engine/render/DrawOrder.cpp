@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 #include <unordered_map>
 
 namespace engine::detail {
@@ -26,6 +27,18 @@ struct StateHash {
 }  // namespace
 
 bool SameDrawState(const DrawItem& a, const DrawItem& b) { return StateOf(a) == StateOf(b); }
+
+bool HiddenFacesCullable(const DrawItem& item) {
+    // Their versions as made: a primitive changed in place no longer counts.
+    static const std::pair<const Mesh*, uint64_t> closed[] = {
+        {Mesh::Primitive(PrimitiveType::Cube).get(), Mesh::Primitive(PrimitiveType::Cube)->version()},
+        {Mesh::Primitive(PrimitiveType::Sphere).get(), Mesh::Primitive(PrimitiveType::Sphere)->version()},
+        {Mesh::Primitive(PrimitiveType::Capsule).get(), Mesh::Primitive(PrimitiveType::Capsule)->version()},
+    };
+    for (const auto& [mesh, version] : closed)
+        if (mesh == item.mesh) return mesh->version() == version && item.model.determinant() > 0.0f;
+    return false;
+}
 
 float FarDepth(const DrawItem& item, const Matrix4x4& view) {
     Bounds local = item.mesh ? item.mesh->bounds() : Bounds();

@@ -19,6 +19,12 @@ bool SameDrawState(const DrawItem& a, const DrawItem& b);
 // half diagonal. `view` is the camera's world-to-camera matrix (looking down -z).
 float FarDepth(const DrawItem& item, const Matrix4x4& view);
 
+// Whether the faces of the item that are turned away from the eye can be left out before they are
+// rasterised: its mesh is one of the engine's closed primitives (cube, sphere, capsule) as made, whose
+// turned-away faces always lie behind the ones turned towards the eye, and its model does not mirror it.
+// Lighting stays two-sided for every other mesh, which may wind either way.
+bool HiddenFacesCullable(const DrawItem& item);
+
 // Sorts `items` into calls (runs of SameDrawState), the nearest call first, each call's instances nearest
 // first. Items of equal depth keep their order.
 void SortOpaque(std::vector<const DrawItem*>& items, const Matrix4x4& view);

@@ -818,6 +818,13 @@ void BindInstances(size_t firstInstance) {
     }
 }
 
+// Whether a run's hidden faces can be culled: every instance's (DrawOrder.h).
+bool CullsHiddenFaces(const std::vector<const DrawItem*>& items, size_t start, size_t end) {
+    for (size_t i = start; i < end; ++i)
+        if (!HiddenFacesCullable(*items[i])) return false;
+    return true;
+}
+
 // Draws runs of consecutive items that can share a call; `shade` sets the main pass's per-run state.
 void DrawBatched(const std::vector<const DrawItem*>& items, bool shade) {
     if (items.empty()) return;
@@ -829,6 +836,7 @@ void DrawBatched(const std::vector<const DrawItem*>& items, bool shade) {
     glBindBuffer(GL_ARRAY_BUFFER, g->instanceVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g->instanceData.size() * sizeof(float)),
                  g->instanceData.data(), GL_STREAM_DRAW);
+    bool culling = false;
     for (size_t start = 0; start < items.size();) {
         size_t end = start + 1;
         while (end < items.size() && SameBatch(*items[start], *items[end])) ++end;
@@ -855,6 +863,17 @@ void DrawBatched(const std::vector<const DrawItem*>& items, bool shade) {
                     glBindTexture(GL_TEXTURE_2D, Upload(*it.texture));
                 }
             }
+            // Seen through the cameras' and the light's matrices, the faces of a closed primitive that
+            // are turned away wind counter-clockwise: GL's front faces.
+            if (bool cull = CullsHiddenFaces(items, start, end); cull != culling) {
+                if (cull) {
+                    glEnable(GL_CULL_FACE);
+                    glCullFace(GL_FRONT);
+                } else {
+                    glDisable(GL_CULL_FACE);
+                }
+                culling = cull;
+            }
             glBindVertexArray(m.vao);
             if (g->baseInstance) {
                 glDrawElementsInstancedBaseInstance(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
@@ -867,6 +886,7 @@ void DrawBatched(const std::vector<const DrawItem*>& items, bool shade) {
         }
         start = end;
     }
+    if (culling) glDisable(GL_CULL_FACE);
     glBindVertexArray(0);
 }
 

@@ -64,6 +64,29 @@ TEST(DrawOrderTest, StateAndDepthDecideTheOrder) {
     EXPECT_EQ(same[1], &a);
 }
 
+TEST(DrawOrderTest, OnlyUnmirroredClosedPrimitivesHaveTheirHiddenFacesCulled) {
+    auto copy = std::make_shared<Mesh>(*Mesh::Primitive(PrimitiveType::Cube));  // may be changed at will
+    struct Case {
+        std::shared_ptr<Mesh> mesh;
+        Vector3 scale;
+        bool culled;
+        const char* what;
+    };
+    const Case cases[] = {
+        {Mesh::Primitive(PrimitiveType::Cube), {1, 2, 3}, true, "cube"},
+        {Mesh::Primitive(PrimitiveType::Sphere), {1, 1, 1}, true, "sphere"},
+        {Mesh::Primitive(PrimitiveType::Capsule), {2, 2, 2}, true, "capsule"},
+        {Mesh::Primitive(PrimitiveType::Cube), {-1, 1, 1}, false, "mirrored cube"},
+        {Mesh::Primitive(PrimitiveType::Sphere), {1, 0, 1}, false, "flattened to nothing"},
+        {Mesh::Primitive(PrimitiveType::Plane), {1, 1, 1}, false, "plane: open"},
+        {Mesh::Primitive(PrimitiveType::Quad), {1, 1, 1}, false, "quad: open"},
+        {Mesh::Primitive(PrimitiveType::Cylinder), {1, 1, 1}, false, "cylinder"},
+        {copy, {1, 1, 1}, false, "a copy of the cube"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HiddenFacesCullable(Item(c.mesh, {0, 0, -5}, c.scale)), c.culled) << c.what;
+}
+
 TEST(ShadowKeepTest, WhatIsKeptAndWhenTheKeptMapIsDrawnAgain) {
     using namespace ShadowKeep;
     struct KeepCase {
