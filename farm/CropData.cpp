@@ -29,6 +29,9 @@ CropData* CropData::Load(std::string_view name, bool quiet) {
         return nullptr;
     }
     std::string path = "Data/" + std::string(name) + "Data";
+    // Loaded before: its file is not looked for again.
+    if (engine::Resources::SharedOwner(path, engine::reflect::TypeOf<CropData>()))
+        return engine::Resources::Load<CropData>(path);
     if (!engine::Resources::Exists(path, engine::reflect::TypeOf<CropData>())) {
         if (!quiet) engine::Log::Warning("Crop> No product named " + std::string(name));
         return nullptr;

@@ -216,7 +216,8 @@ std::string LocalizationManager::LocalizeAt(std::string_view text, int depth) co
 std::string LocalizationManager::ResolveAndFix(std::string value, int depth) const {
     if (depth < MAX_REFERENCE_DEPTH) {
         size_t pos = 0;
-        while (pos < value.size()) {
+        // A reference starts with '$': a text without one has nothing to resolve.
+        while (pos < value.size() && value.find('$', pos) != std::string::npos) {
             engine::RegexMatch m = _regex.Match(value, pos);
             if (!m.success) break;
             std::string key = m.value.substr(1);

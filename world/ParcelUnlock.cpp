@@ -413,17 +413,30 @@ void Parcel::TrackUnlockParcel() {
     if (!kind.empty()) analytics->TrackDesignEvent(WorldArea("Unlock") + kind + ":" + TrackingIndex(), SecondsPlayed());
 }
 
+namespace {
+// Parcels bought together show their level texts a few frames apart.
+constexpr int LEVEL_TEXTS_PER_FRAME = 8;
+int g_levelTextsFrame = -1;
+int g_levelTexts = 0;
+void SpawnLevelTextWhenDue(CropData* crop, const Vector3& at) {
+    if (g_levelTextsFrame != Time::frameCount()) g_levelTextsFrame = Time::frameCount(), g_levelTexts = 0;
+    if (g_levelTexts >= LEVEL_TEXTS_PER_FRAME) {
+        Tweens::DelayedCall(0.0f, [crop, at] { SpawnLevelTextWhenDue(crop, at); });
+        return;
+    }
+    ++g_levelTexts;
+    if (UIController* ui = UIController::Instance()) ui->SpawnProduceLevelText(crop, at);
+}
+}  // namespace
+
 void Parcel::UpgradeProduceLevel(CropData* Crop, float delay) {
     if (!Crop) return;
     Vector3 at = transform()->position() + Vector3::up() * 2.0f;
-    auto spawn = [Crop, at] {
-        if (UIController* ui = UIController::Instance()) ui->SpawnProduceLevelText(Crop, at);
-    };
     if (delay == 0) {
-        spawn();
+        SpawnLevelTextWhenDue(Crop, at);
         return;
     }
-    Tweens::DelayedCall(delay, spawn);
+    Tweens::DelayedCall(delay, [Crop, at] { SpawnLevelTextWhenDue(Crop, at); });
 }
 
 namespace {

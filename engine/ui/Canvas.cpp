@@ -532,10 +532,13 @@ void UIChanges::GraphicToggled(Graphic* graphic) { RectToggled(graphic ? graphic
 void UIChanges::RectToggled(RectTransform* rect, bool unplaced) {
     auto& s = S();
     if (s.refreshing != 0 || s.layoutDirty) return;
-    if (!rect || LayoutSystem::IsSizedByLayout(rect)) {
+    if (!rect) {
         s.layoutDirty = true;
         return;
     }
+    // Sized by a layout (a row's child, a fitted label): the tree of the layout that sizes it is laid out
+    // again, which places it too.
+    if (LayoutSystem::IsSizedByLayout(rect)) return LayoutUnder(rect);
     // Anchored in a parent that is in place: a new rectangle is placed where it stands (the layout
     // components under it ask for a layout of their own when they are enabled).
     if (unplaced) {
@@ -543,6 +546,10 @@ void UIChanges::RectToggled(RectTransform* rect, bool unplaced) {
         rect->RefreshFromParent();
     }
     s.listDirty = true;
+}
+void UIChanges::GroupToggled() {
+    auto& s = S();
+    if (s.refreshing == 0) s.listDirty = true;
 }
 void UIChanges::LayoutUnder(Component* component) {
     auto& s = S();

@@ -106,8 +106,8 @@ public:
 
     float GetAlpha() const { return alpha; }
     void SetAlpha(float a) { alpha = a; }
-    void OnEnable() override { UIChanges::Layout(); }
-    void OnDisable() override { UIChanges::Layout(); }
+    void OnEnable() override { UIChanges::GroupToggled(); }
+    void OnDisable() override { UIChanges::GroupToggled(); }
 };
 
 // A graphic in drawing order, with what its canvas groups and masks say about it.

@@ -21,6 +21,8 @@ void GraphicToggled(Graphic* graphic);
 // A rectangle enabled or disabled: lay out again when layout sizes it, otherwise only gather the drawing list
 // again (layout keeps inactive rectangles placed); one never placed yet (`unplaced`) is placed at once.
 void RectToggled(RectTransform* rect, bool unplaced);
+// A canvas group enabled or disabled: gather the drawing list again (alphas, hits); layout reads no group.
+void GroupToggled();
 // A layout component enabled or disabled: lay out again the tree under the nearest rectangle above it whose
 // own size no layout reads.
 void LayoutUnder(Component* component);

@@ -417,6 +417,25 @@ TEST_F(Feedback, AFieldBoughtInPlayAnnouncesItsCropsLevelAndTheLabelFadesAsOne) 
     EXPECT_FALSE(label->gameObject()->activeSelf()) << "back in the pool once faded out";
 }
 
+// The whole island bought at once announces each product's level where it grows, a few labels a frame, and
+// none is left out.
+TEST_F(Feedback, TheWholeIslandBoughtAtOnceShowsEveryLevelLabelAFewAFrame) {
+    size_t expected = 0;
+    for (Parcel* p : GameObject::FindObjectsOfType<Parcel>(true))
+        if (p->IsLocked && p->VisualRoot) expected += (p->GetCrop() ? 1 : 0) + (p->IsBridge ? 1 : 0);
+    ASSERT_GT(expected, 8u);
+    ASSERT_TRUE(gc->GainPool);
+    size_t shown = 0, thisFrame = 0;
+    gc->GainPool->onGrabEvent += [&](PoppingTextGain*) { ++shown, ++thisFrame; };
+    wc->UnlockAll();
+    for (int i = 0; i < 5 * 60; ++i) {
+        thisFrame = 0;
+        Step();
+        EXPECT_LE(thisFrame, 8u) << "frame " << i;
+    }
+    EXPECT_EQ(shown, expected);
+}
+
 TEST_F(Feedback, AWorkedCellPuffsAndAHarvestedPlantBurstsThenBothGo) {
     Field* field = StartField();
     ASSERT_NE(field, nullptr);

@@ -163,6 +163,24 @@ TEST_F(UIDrawList, FrameRefreshSeesMovesColoursAndGroupFades) {
     EXPECT_EQ(list->VtxBuffer.Size, 0);
     ImGui::EndFrame();
 
+    // A group turned off, back on, or added to an object on screen reaches the next draw.
+    group->alpha = 0.5f;
+    group->SetEnabled(false);
+    list = frame();
+    ASSERT_EQ(list->VtxBuffer.Size, 4);
+    EXPECT_EQ(list->VtxBuffer[0].col, IM_COL32(0, 0, 255, 255));
+    ImGui::EndFrame();
+    group->SetEnabled(true);
+    list = frame();
+    ASSERT_EQ(list->VtxBuffer.Size, 4);
+    EXPECT_EQ(list->VtxBuffer[0].col, IM_COL32(0, 0, 255, 128));
+    ImGui::EndFrame();
+    img->gameObject()->AddComponent<CanvasGroup>()->alpha = 0.5f;
+    list = frame();
+    ASSERT_EQ(list->VtxBuffer.Size, 4);
+    EXPECT_EQ(list->VtxBuffer[0].col, IM_COL32(0, 0, 255, 64));
+    ImGui::EndFrame();
+
     group->alpha = 1.0f;
     img->gameObject()->SetActive(false);
     list = frame();

@@ -334,6 +334,39 @@ TEST_F(UILayout, FramesLayOutAgainAfterEveryKindOfChange) {
     }
 }
 
+// A row of a fitted column that comes back, or a copy of one made in it, grows the column and takes its place
+// in the next frame; the column's neighbour in the row above keeps its place beside it.
+TEST_F(UILayout, FittedColumnsTakeRowsThatComeInPlay) {
+    auto* outer = Group({600, 100});
+    auto* h = outer->gameObject()->AddComponent<HorizontalLayoutGroup>();
+    h->childForceExpandWidth = false;
+    auto* column = Child(outer, "Column", {0, 0});
+    auto* v = column->gameObject()->AddComponent<VerticalLayoutGroup>();
+    v->childControlHeight = false;
+    v->childForceExpandHeight = false;
+    column->gameObject()->AddComponent<ContentSizeFitter>()->verticalFit = FitMode::PreferredSize;
+    auto* after = Child(outer, "After", {0, 0});
+    after->gameObject()->AddComponent<LayoutElement>()->preferredWidthValue = 10;
+    auto* a = Child(column, "A", {10, 30});
+    auto* b = Child(column, "B", {10, 40});
+    a->gameObject()->AddComponent<Image>();
+    b->gameObject()->AddComponent<Image>();
+    Step();
+    ASSERT_FLOAT_EQ(column->size().y, 70);
+    b->gameObject()->SetActive(false);
+    Step();
+    EXPECT_FLOAT_EQ(column->size().y, 30);
+    b->gameObject()->SetActive(true);
+    Step();
+    EXPECT_FLOAT_EQ(column->size().y, 70);
+    EXPECT_NEAR(InGroup(column, b).yMin(), 30, 0.05f);
+    auto* copy = static_cast<RectTransform*>(GameObject::Instantiate(a->gameObject(), column->transform())->transform());
+    Step();
+    EXPECT_FLOAT_EQ(column->size().y, 100);
+    EXPECT_NEAR(InGroup(column, copy).yMin(), 70, 0.05f);
+    EXPECT_NEAR(InGroup(outer, after).xMin(), InGroup(outer, column).xMax(), 0.05f);
+}
+
 // A text whose size nobody reads (a size override ahead of it) does not move anything when it changes; one
 // that a group reads does.
 TEST_F(UILayout, TextChangesReachLayoutOnlyThroughTheSizesItReads) {
