@@ -62,12 +62,13 @@ void PoppingTextGain::Init(std::shared_ptr<Sprite> picto, const std::string& tex
     setAlpha(0);
     _fade = Tweens::To<float>([group] { return group ? group->GetAlpha() : 0.0f; }, setAlpha, 1.0f, 0.15f)
                 .SetLink(group ? group->gameObject() : self);
+    // A label taken again from the pool drops what it was doing; its rectangle is the same target as its
+    // transform, so the growth below is started after that one kill.
     Tweens::Kill(transform());
     transform()->SetLocalScale(Vector3::one() * (0.7f * scale));
     DOScale(transform(), Vector3::one() * scale, 0.4f).SetLink(self);
     auto* rt = RectTransform::Of(transform());
     if (!rt) return;
-    Tweens::Kill(rt);
     Ref<PoppingTextGain> me(this);
     DOAnchorPos(rt, rt->anchoredPosition() + Vector2(0, 170), 0.4f)
         .SetEase(Ease::OutQuint)

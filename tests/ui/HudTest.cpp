@@ -235,8 +235,12 @@ TEST_F(HudSession, FlyingIconsLandOnTheirCounterAndGainTextsPop) {
     EXPECT_EQ(longText->TextAmount->fontSize(), 40);
     EXPECT_FALSE(longText->Icon->gameObject()->activeSelf());
     float startY = RectTransform::Of(shortText->transform())->anchoredPosition().y;
+    EXPECT_NEAR(shortText->transform()->localScale().x, 0.7f * 1.4f, 1e-3);
     StepSeconds(0.45);
     EXPECT_NEAR(RectTransform::Of(shortText->transform())->anchoredPosition().y - startY, 170, 1);
+    // Each grows to its full size as it rises.
+    EXPECT_NEAR(shortText->transform()->localScale().x, 1.4f, 1e-3);
+    EXPECT_NEAR(longText->transform()->localScale().x, 1.0f, 1e-3);
     std::vector<PoppingTextGain*> gains{shortText, longText};
     StepSeconds(1.2);
     EXPECT_FALSE(gains[0]->gameObject()->activeSelf());
