@@ -25,7 +25,9 @@ namespace engine {
 namespace gpu {
 
 namespace {
-bool g_live = false;  // a GL context exists and the caches below hold its objects
+// A GL context exists and the caches below hold its objects. Set on the thread that opens the window while
+// the scene being built may already let go of meshes and textures.
+std::atomic<bool> g_live{false};
 std::vector<uint64_t> g_releasedMeshes, g_releasedTextures;
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "engine/render/Window.h"
 
 #include <SDL.h>
+#include <epoxy/egl.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
@@ -204,14 +205,22 @@ void DrawEnd() {
     SDL_GL_SwapWindow(g_state.window);
 }
 
-// The renderer's defaults with the player's saved choices in their place.
-RenderQuality ChosenQuality(std::string_view glRenderer) {
+// The player's saved choices of multisampling and shadow map size, read from the preferences.
+struct QualityChoices {
+    std::optional<int> msaa, shadowMapSize;
+};
+
+QualityChoices SavedQualityChoices() {
     auto saved = [](const char* key) {
         return PlayerPrefs::HasKey(key) ? std::optional<int>(PlayerPrefs::GetInt(key)) : std::nullopt;
     };
-    return RenderQualityRules::WithChoices(RenderQualityRules::Defaults(glRenderer),
-                                           saved(RenderQualityRules::MSAA_KEY),
-                                           saved(RenderQualityRules::SHADOW_MAP_KEY));
+    return {saved(RenderQualityRules::MSAA_KEY), saved(RenderQualityRules::SHADOW_MAP_KEY)};
+}
+
+// The renderer's defaults with the player's saved choices in their place.
+RenderQuality ChosenQuality(std::string_view glRenderer, const QualityChoices& choices) {
+    return RenderQualityRules::WithChoices(RenderQualityRules::Defaults(glRenderer), choices.msaa,
+                                           choices.shadowMapSize);
 }
 
 std::string QualityText(const RenderQuality& q) {
@@ -269,8 +278,9 @@ void Teardown() {
     g_state = WindowState{};
 }
 
-// What the helper thread opens: the display, the window and its GL context, released from that thread
-// for the main thread to take up. Moved into g_state only once the thread has ended.
+// What the helper thread opens: the display, the window, its GL context and the scene renderer's programs,
+// the context released from that thread for the main thread to take up. Moved into g_state only once the
+// thread has ended.
 struct Opened {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
@@ -285,9 +295,37 @@ struct Opening {
 
 std::optional<Opening> g_opening;
 
+// The GL driver loaded through EGL on a thread of its own while SDL sets up the display. The driver's library,
+// with the compiler it carries, is the largest thing a windowed start loads; the context SDL then makes finds
+// it loaded. Ends (and lets go of its EGL display) when it goes out of scope.
+class DriverPreload {
+public:
+    DriverPreload() {
+        if (!epoxy_has_egl()) return;
+        try {
+            _thread = std::thread([this] {
+                EGLDisplay display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+                EGLint major = 0, minor = 0;
+                if (display != EGL_NO_DISPLAY && eglInitialize(display, &major, &minor)) _display = display;
+            });
+        } catch (const std::system_error&) {}
+    }
+    ~DriverPreload() {
+        if (_thread.joinable()) _thread.join();
+        if (_display != EGL_NO_DISPLAY) eglTerminate(_display);
+    }
+    DriverPreload(const DriverPreload&) = delete;
+    DriverPreload& operator=(const DriverPreload&) = delete;
+
+private:
+    std::thread _thread;
+    EGLDisplay _display = EGL_NO_DISPLAY;
+};
+
 // SDL's video, the window and a GL 3.3 core context, current on the calling thread until it releases it.
 // Loading the GL driver is most of a windowed start-up, so it runs beside the scene's building.
-void OpenDisplayAndContext(const WindowOptions& options, Opened& out) {
+void OpenDisplayAndContext(const WindowOptions& options, const QualityChoices& choices, Opened& out) {
+    DriverPreload preload;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         out.error = std::string("Window: no display (") + SDL_GetError() + ")";
         return;
@@ -319,6 +357,8 @@ void OpenDisplayAndContext(const WindowOptions& options, Opened& out) {
     }
     SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
     out.glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!detail::SceneRenderer::Init(ChosenQuality(out.glRenderer, choices)))
+        out.error = "Window: the scene renderer cannot start";
 }
 
 }  // namespace
@@ -327,13 +367,14 @@ bool Window::BeginOpen(const WindowOptions& options) {
     if (IsOpen() || g_opening) return true;
     g_opening.emplace();
     Opened& out = g_opening->opened;
+    QualityChoices choices = SavedQualityChoices();
     try {
-        g_opening->thread = std::thread([options, &out] {
-            OpenDisplayAndContext(options, out);
+        g_opening->thread = std::thread([options, choices, &out] {
+            OpenDisplayAndContext(options, choices, out);
             if (out.context) SDL_GL_MakeCurrent(out.window, nullptr);
         });
     } catch (const std::system_error&) {
-        OpenDisplayAndContext(options, out);  // no thread to be had: opened here and now
+        OpenDisplayAndContext(options, choices, out);  // no thread to be had: opened here and now
     }
     return true;
 }
@@ -345,12 +386,12 @@ bool Window::FinishOpen() {
     g_opening.reset();
     g_state.window = opened.window;
     g_state.context = opened.context;
+    if (g_state.context) SDL_GL_MakeCurrent(g_state.window, g_state.context);
     if (!opened.error.empty()) {
         Log::Error(opened.error);
         Teardown();
         return false;
     }
-    SDL_GL_MakeCurrent(g_state.window, g_state.context);
 
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
@@ -363,11 +404,6 @@ bool Window::FinishOpen() {
         return false;
     }
     g_state.glRenderer = std::move(opened.glRenderer);
-    if (!detail::SceneRenderer::Init(ChosenQuality(g_state.glRenderer))) {
-        Log::Error("Window: the scene renderer cannot start");
-        Teardown();
-        return false;
-    }
     RegisterQualityCommands();
 
     UpdateScreenSize();
@@ -414,6 +450,7 @@ void Window::Close() {
         g_state.window = g_opening->opened.window;
         g_state.context = g_opening->opened.context;
         g_opening.reset();
+        if (g_state.context) SDL_GL_MakeCurrent(g_state.window, g_state.context);
         Teardown();
         return;
     }
