@@ -228,7 +228,13 @@ int RunGame(const GameOptions& options) {
     RegisterGameScenes();
     bool built = SceneManager::LoadSceneImmediate("Game");
     if (!options.headless && !Window::FinishOpen()) {
-        if (built) SceneManager::Shutdown();  // what the start-up saved lands before the game stops
+        if (built) {
+            // Put away as a quit does: what the start-up saved lands, and the cloud worker ends, before the
+            // process's statics go.
+            SceneManager::Shutdown();
+            platform::ShutdownCloud();
+            MainThreadDispatcher::Clear();
+        }
         return Fail("cannot open the game window (use --headless to run without one)");
     }
     if (!built) return Fail("the game scene could not be built");
