@@ -222,13 +222,22 @@ int RunGame(const GameOptions& options) {
     // Command-line console lines wait until the farm is up (its start-up done, the island loaded).
     ExecLines execLines(options.exec);
 
-    if (!options.headless) {
-        WindowOptions wo;
-        if (!Window::Open(wo)) return Fail("cannot open the game window (use --headless to run without one)");
-    }
+    // The window opens on a helper thread while the scene is built.
+    if (!options.headless) Window::BeginOpen(WindowOptions{});
 
     RegisterGameScenes();
-    if (!SceneManager::LoadSceneImmediate("Game")) return Fail("the game scene could not be built");
+    bool built = SceneManager::LoadSceneImmediate("Game");
+    if (!options.headless && !Window::FinishOpen()) {
+        if (built) {
+            // Put away as a quit does: what the start-up saved lands, and the cloud worker ends, before the
+            // process's statics go.
+            SceneManager::Shutdown();
+            platform::ShutdownCloud();
+            MainThreadDispatcher::Clear();
+        }
+        return Fail("cannot open the game window (use --headless to run without one)");
+    }
+    if (!built) return Fail("the game scene could not be built");
     if (options.configUrl) {
         if (GameManagerBase* manager = GameManagerBase::Instance()) manager->ConfigUrl = *options.configUrl;
     }

@@ -27,7 +27,9 @@ namespace engine {
 namespace gpu {
 
 namespace {
-bool g_live = false;  // a GL context exists and the caches below hold its objects
+// A GL context exists and the caches below hold its objects. Set on the thread that opens the window while
+// the scene being built may already let go of meshes and textures.
+std::atomic<bool> g_live{false};
 std::vector<uint64_t> g_releasedMeshes, g_releasedTextures;
 }  // namespace
 
@@ -190,6 +192,25 @@ void main() {
 }
 )";
 
+// The finished frame drawn over the whole window by one triangle. A driver copies a framebuffer into the
+// window's upside-down one with a shader of its own, which a software renderer compiles anew at every
+// launch; this one it finds in its shader cache.
+const char* PRESENT_VS = R"(#version 330 core
+out vec2 vUV;
+void main() {
+    vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);
+    vUV = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* PRESENT_FS = R"(#version 330 core
+in vec2 vUV;
+uniform sampler2D uFrame;
+out vec4 fragColor;
+void main() { fragColor = texture(uFrame, vUV); }
+)";
+
 const char* SHADOW_VS = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 4) in mat4 iModel;
@@ -290,7 +311,8 @@ struct State {
     std::vector<float> instanceData;
     GLuint shadowFbo = 0, shadowTex = 0;
     GLuint frameFbo = 0, frameColor = 0, frameDepth = 0;
-    GLuint captureFbo = 0, captureColor = 0;
+    GLuint captureFbo = 0, captureColor = 0;  // captureColor is a texture, shown in the window by presentProgram
+    GLuint presentProgram = 0, presentVao = 0;
     int width = 0, height = 0, samples = 0;
     RenderQuality quality = RenderQualityRules::FULL;
     int shadowSize = 0;  // texels per side of the shadow map as allocated
@@ -345,11 +367,11 @@ GLuint Link(const char* vs, const char* fs) {
 }
 
 void DeleteFrameTargets() {
-    // Without multisampling the frame is its own capture.
+    // Without multisampling the frame is its own capture, its colour a texture; with it, a renderbuffer.
     if (g->captureFbo && g->captureFbo != g->frameFbo) glDeleteFramebuffers(1, &g->captureFbo);
-    if (g->captureColor && g->captureColor != g->frameColor) glDeleteRenderbuffers(1, &g->captureColor);
+    if (g->captureColor) glDeleteTextures(1, &g->captureColor);
     if (g->frameFbo) glDeleteFramebuffers(1, &g->frameFbo);
-    if (g->frameColor) glDeleteRenderbuffers(1, &g->frameColor);
+    if (g->frameColor && g->frameColor != g->captureColor) glDeleteRenderbuffers(1, &g->frameColor);
     if (g->frameDepth) glDeleteRenderbuffers(1, &g->frameDepth);
     g->frameFbo = g->frameColor = g->frameDepth = g->captureFbo = g->captureColor = 0;
     g->haveFrame = false;
@@ -361,18 +383,37 @@ int WantedSamples() {
     return samples < 2 ? 0 : samples;
 }
 
+// The capture's colour: a texture, so that the frame reaches the window drawn by a shader of ours.
+GLuint MakeCaptureTexture(int w, int h) {
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return tex;
+}
+
 bool MakeFrameTargets(int w, int h) {
     DeleteFrameTargets();
     g->samples = WantedSamples();
     glGenFramebuffers(1, &g->frameFbo);
-    glGenRenderbuffers(1, &g->frameColor);
     glGenRenderbuffers(1, &g->frameDepth);
-    glBindRenderbuffer(GL_RENDERBUFFER, g->frameColor);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, g->samples, GL_RGBA8, w, h);
     glBindRenderbuffer(GL_RENDERBUFFER, g->frameDepth);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, g->samples, GL_DEPTH24_STENCIL8, w, h);
     glBindFramebuffer(GL_FRAMEBUFFER, g->frameFbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, g->frameColor);
+    if (g->samples == 0) {
+        g->frameColor = MakeCaptureTexture(w, h);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, g->frameColor, 0);
+    } else {
+        glGenRenderbuffers(1, &g->frameColor);
+        glBindRenderbuffer(GL_RENDERBUFFER, g->frameColor);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, g->samples, GL_RGBA8, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, g->frameColor);
+    }
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, g->frameDepth);
     bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (g->samples == 0) {
@@ -380,11 +421,9 @@ bool MakeFrameTargets(int w, int h) {
         g->captureColor = g->frameColor;
     } else {
         glGenFramebuffers(1, &g->captureFbo);
-        glGenRenderbuffers(1, &g->captureColor);
-        glBindRenderbuffer(GL_RENDERBUFFER, g->captureColor);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        g->captureColor = MakeCaptureTexture(w, h);
         glBindFramebuffer(GL_FRAMEBUFFER, g->captureFbo);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, g->captureColor);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, g->captureColor, 0);
         ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -996,13 +1035,20 @@ bool ClearedByFirstScreenCamera(const std::vector<Camera*>& cams, int width, int
 
 }  // namespace
 
-bool SceneRenderer::Init() {
+bool SceneRenderer::Init(const RenderQuality& quality) {
     g = new State();
+    g->quality = quality;
     g->shadowProgram = Link(SHADOW_VS, SHADOW_FS);
-    // The commonest program, compiled now so that a driver that cannot take the shader fails here.
+    // The commonest program, that of a lit opaque mesh under the sun's shadow at this quality, compiled now
+    // so that a driver that cannot take the shader fails here, and the first frame finds it ready.
     ProgramKey lit;
     lit.lit = true;
-    if (!ProgramFor(lit) || !g->shadowProgram) {
+    lit.shadows = true;
+    lit.softShadows = quality.softShadows;
+    lit.perVertex = quality.perVertexLighting;
+    g->presentProgram = Link(PRESENT_VS, PRESENT_FS);
+    glGenVertexArrays(1, &g->presentVao);
+    if (!ProgramFor(lit) || !g->shadowProgram || !g->presentProgram) {
         Shutdown();
         return false;
     }
@@ -1047,6 +1093,8 @@ void SceneRenderer::Shutdown() {
     for (auto& [key, p] : g->programs)
         if (p.id) glDeleteProgram(p.id);
     if (g->shadowProgram) glDeleteProgram(g->shadowProgram);
+    if (g->presentProgram) glDeleteProgram(g->presentProgram);
+    if (g->presentVao) glDeleteVertexArrays(1, &g->presentVao);
     delete g;
     g = nullptr;
     gpu::g_live = false;
@@ -1100,9 +1148,18 @@ void SceneRenderer::EndFrame() {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g->captureFbo);
         glBlitFramebuffer(0, 0, g->width, g->height, 0, 0, g->width, g->height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, g->captureFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, g->width, g->height, 0, 0, g->width, g->height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, g->width, g->height);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(g->presentProgram);
+    g->current = g->presentProgram;
+    glBindVertexArray(g->presentVao);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, g->captureColor);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     g->haveFrame = true;
 }

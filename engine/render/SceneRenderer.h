@@ -15,7 +15,8 @@ namespace engine::detail {
 
 class SceneRenderer {
 public:
-    static bool Init();
+    // Compiles now the programs the first frame at that quality draws with.
+    static bool Init(const RenderQuality& quality = RenderQualityRules::FULL);
     static void Shutdown();
     // Binds the frame's off-screen target (width x height pixels), clears it and draws the scene through
     // every enabled camera by depth. ImGui then draws into the same target.

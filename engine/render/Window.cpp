@@ -1,6 +1,7 @@
 #include "engine/render/Window.h"
 
 #include <SDL.h>
+#include <epoxy/egl.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
@@ -8,6 +9,8 @@
 #include <stb_image_write.h>
 
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "engine/console/Console.h"
@@ -202,14 +205,22 @@ void DrawEnd() {
     SDL_GL_SwapWindow(g_state.window);
 }
 
-// The renderer's defaults with the player's saved choices in their place.
-RenderQuality ChosenQuality(std::string_view glRenderer) {
+// The player's saved choices of multisampling and shadow map size, read from the preferences.
+struct QualityChoices {
+    std::optional<int> msaa, shadowMapSize;
+};
+
+QualityChoices SavedQualityChoices() {
     auto saved = [](const char* key) {
         return PlayerPrefs::HasKey(key) ? std::optional<int>(PlayerPrefs::GetInt(key)) : std::nullopt;
     };
-    return RenderQualityRules::WithChoices(RenderQualityRules::Defaults(glRenderer),
-                                           saved(RenderQualityRules::MSAA_KEY),
-                                           saved(RenderQualityRules::SHADOW_MAP_KEY));
+    return {saved(RenderQualityRules::MSAA_KEY), saved(RenderQualityRules::SHADOW_MAP_KEY)};
+}
+
+// The renderer's defaults with the player's saved choices in their place.
+RenderQuality ChosenQuality(std::string_view glRenderer, const QualityChoices& choices) {
+    return RenderQualityRules::WithChoices(RenderQualityRules::Defaults(glRenderer), choices.msaa,
+                                           choices.shadowMapSize);
 }
 
 std::string QualityText(const RenderQuality& q) {
@@ -267,13 +278,57 @@ void Teardown() {
     g_state = WindowState{};
 }
 
-}  // namespace
+// What the helper thread opens: the display, the window, its GL context and the scene renderer's programs,
+// the context released from that thread for the main thread to take up. Moved into g_state only once the
+// thread has ended.
+struct Opened {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    std::string glRenderer;
+    std::string error;  // why it could not be opened; empty when it was
+};
 
-bool Window::Open(const WindowOptions& options) {
-    if (IsOpen()) return true;
+struct Opening {
+    std::thread thread;
+    Opened opened;
+};
+
+std::optional<Opening> g_opening;
+
+// The GL driver loaded through EGL on a thread of its own while SDL sets up the display. The driver's library,
+// with the compiler it carries, is the largest thing a windowed start loads; the context SDL then makes finds
+// it loaded. Ends (and lets go of its EGL display) when it goes out of scope.
+class DriverPreload {
+public:
+    DriverPreload() {
+        if (!epoxy_has_egl()) return;
+        try {
+            _thread = std::thread([this] {
+                EGLDisplay display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+                EGLint major = 0, minor = 0;
+                if (display != EGL_NO_DISPLAY && eglInitialize(display, &major, &minor)) _display = display;
+            });
+        } catch (const std::system_error&) {}
+    }
+    ~DriverPreload() {
+        if (_thread.joinable()) _thread.join();
+        if (_display != EGL_NO_DISPLAY) eglTerminate(_display);
+    }
+    DriverPreload(const DriverPreload&) = delete;
+    DriverPreload& operator=(const DriverPreload&) = delete;
+
+private:
+    std::thread _thread;
+    EGLDisplay _display = EGL_NO_DISPLAY;
+};
+
+// SDL's video, the window and a GL 3.3 core context, current on the calling thread until it releases it.
+// Loading the GL driver is most of a windowed start-up, so it runs beside the scene's building.
+void OpenDisplayAndContext(const WindowOptions& options, const QualityChoices& choices, Opened& out) {
+    DriverPreload preload;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        Log::Error(std::string("Window: no display (") + SDL_GetError() + ")");
-        return false;
+        out.error = std::string("Window: no display (") + SDL_GetError() + ")";
+        return;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -283,27 +338,60 @@ bool Window::Open(const WindowOptions& options) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     int w = std::max(1, options.width), h = std::max(1, options.height);
-    g_state.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                      SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!g_state.window) {
-        Log::Error(std::string("Window: cannot create the window (") + SDL_GetError() + ")");
-        Teardown();
-        return false;
+    out.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                  SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!out.window) {
+        out.error = std::string("Window: cannot create the window (") + SDL_GetError() + ")";
+        return;
     }
-    g_state.context = SDL_GL_CreateContext(g_state.window);
-    if (!g_state.context) {
-        Log::Error(std::string("Window: no OpenGL 3.3 core context (") + SDL_GetError() + ")");
-        Teardown();
-        return false;
+    out.context = SDL_GL_CreateContext(out.window);
+    if (!out.context) {
+        out.error = std::string("Window: no OpenGL 3.3 core context (") + SDL_GetError() + ")";
+        return;
     }
-    SDL_GL_MakeCurrent(g_state.window, g_state.context);
+    SDL_GL_MakeCurrent(out.window, out.context);
     if (epoxy_gl_version() < 33) {
-        Log::Error("Window: OpenGL " + std::to_string(epoxy_gl_version() / 10) + "." +
-                   std::to_string(epoxy_gl_version() % 10) + " is too old (3.3 needed)");
-        Teardown();
-        return false;
+        out.error = "Window: OpenGL " + std::to_string(epoxy_gl_version() / 10) + "." +
+                    std::to_string(epoxy_gl_version() % 10) + " is too old (3.3 needed)";
+        return;
     }
     SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+    out.glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!detail::SceneRenderer::Init(ChosenQuality(out.glRenderer, choices)))
+        out.error = "Window: the scene renderer cannot start";
+}
+
+}  // namespace
+
+bool Window::BeginOpen(const WindowOptions& options) {
+    if (IsOpen() || g_opening) return true;
+    g_opening.emplace();
+    Opened& out = g_opening->opened;
+    QualityChoices choices = SavedQualityChoices();
+    try {
+        g_opening->thread = std::thread([options, choices, &out] {
+            OpenDisplayAndContext(options, choices, out);
+            if (out.context) SDL_GL_MakeCurrent(out.window, nullptr);
+        });
+    } catch (const std::system_error&) {
+        OpenDisplayAndContext(options, choices, out);  // no thread to be had: opened here and now
+    }
+    return true;
+}
+
+bool Window::FinishOpen() {
+    if (!g_opening) return IsOpen();
+    if (g_opening->thread.joinable()) g_opening->thread.join();
+    Opened opened = std::move(g_opening->opened);
+    g_opening.reset();
+    g_state.window = opened.window;
+    g_state.context = opened.context;
+    if (g_state.context) SDL_GL_MakeCurrent(g_state.window, g_state.context);
+    if (!opened.error.empty()) {
+        Log::Error(opened.error);
+        Teardown();
+        return false;
+    }
 
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
@@ -315,14 +403,7 @@ bool Window::Open(const WindowOptions& options) {
         Teardown();
         return false;
     }
-    if (!detail::SceneRenderer::Init()) {
-        Log::Error("Window: the scene renderer cannot start");
-        Teardown();
-        return false;
-    }
-
-    g_state.glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    detail::SceneRenderer::SetQuality(ChosenQuality(g_state.glRenderer));
+    g_state.glRenderer = std::move(opened.glRenderer);
     RegisterQualityCommands();
 
     UpdateScreenSize();
@@ -354,9 +435,25 @@ bool Window::Open(const WindowOptions& options) {
     return true;
 }
 
+bool Window::Open(const WindowOptions& options) {
+    if (IsOpen()) return true;
+    BeginOpen(options);
+    return FinishOpen();
+}
+
 bool Window::IsOpen() { return g_state.context != nullptr; }
 
 void Window::Close() {
+    if (g_opening) {
+        // Opened on the helper thread but never taken up: closed without drawing.
+        if (g_opening->thread.joinable()) g_opening->thread.join();
+        g_state.window = g_opening->opened.window;
+        g_state.context = g_opening->opened.context;
+        g_opening.reset();
+        if (g_state.context) SDL_GL_MakeCurrent(g_state.window, g_state.context);
+        Teardown();
+        return;
+    }
     if (!IsOpen()) return;
     if (g_state.closeScreenshot && g_state.drawnFrames > 0) WriteScreenshot(*g_state.closeScreenshot);
     Teardown();

@@ -32,6 +32,12 @@ public:
 
     // False (with a logged reason) when no display, window or GL 3.3 core context can be had.
     static bool Open(const WindowOptions& options);
+    // Open in two halves, so that the game's scene is built while the display, the window and the GL driver
+    // are opened on a helper thread: BeginOpen starts that thread; FinishOpen, on the thread that draws,
+    // waits for it and does the rest of Open, answering as Open does. Until then the window is not open.
+    // Close also ends an opening that was begun.
+    static bool BeginOpen(const WindowOptions& options);
+    static bool FinishOpen();
     static bool IsOpen();
     // Writes a requested screenshot from the last drawn frame first.
     static void Close();

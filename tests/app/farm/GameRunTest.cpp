@@ -192,3 +192,30 @@ TEST(GameRunTest, ExecLineNeverRunBecauseTheFarmHadNotStartedEndsWithStatus1) {
         << text;
     EXPECT_NE(text.find("farm: quit after 1 frames"), std::string::npos) << text;
 }
+
+// The window opens while the scene is built: a run that finds no display still ends with status 1 and says
+// why, after the scene it built has been put away, and the next start in that data folder is a normal one.
+TEST(GameRunTest, WindowedRunWithoutADisplayEndsWithStatus1AndLeavesItsDataUsable) {
+    engine::testing::TempDir dir;
+    fs::create_directories(dir.path() / "home");
+    const fs::path data = dir.path() / "data";
+    std::map<std::string, std::string> env = {
+        {"HOME", (dir.path() / "home").string()},
+        {"XDG_DATA_HOME", (dir.path() / "home" / ".local" / "share").string()},
+        {"FARM_TIME_SITES", "https://127.0.0.1:9"},
+        {"DISPLAY", ":9999"},
+        {"SDL_VIDEODRIVER", "x11"},  // no falling back on a display of another kind
+    };
+    const fs::path output = dir.path() / "output";
+    RunResult r = RunFarm({"--frames", "1", "--data-dir", data.string()}, env, output);
+    ASSERT_TRUE(r.ended);
+    EXPECT_EQ(r.status, 1);
+    std::string text = engine::ReadFile(output).value_or("");
+    EXPECT_NE(text.find("farm: cannot open the game window (use --headless to run without one)"), std::string::npos)
+        << text;
+
+    r = RunFarm({"--headless", "--frames", "30", "--data-dir", data.string()}, env, output);
+    ASSERT_TRUE(r.ended);
+    EXPECT_EQ(r.status, 0) << engine::ReadFile(output).value_or("");
+    EXPECT_TRUE(fs::exists(data / "save.json"));
+}
