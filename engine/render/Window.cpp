@@ -15,6 +15,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
 #include "engine/render/SceneRenderer.h"
+#include "engine/render/SdlLibrary.h"
 #include "engine/services/Application.h"
 #include "engine/services/Log.h"
 #include "engine/time/Time.h"
@@ -271,6 +272,10 @@ void Teardown() {
 
 bool Window::Open(const WindowOptions& options) {
     if (IsOpen()) return true;
+    if (std::string error; !sdl::Load(error)) {
+        Log::Error("Window: " + error);
+        return false;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         Log::Error(std::string("Window: no display (") + SDL_GetError() + ")");
         return false;
