@@ -351,4 +351,9 @@ World* WorldDescription::Template() {
     return _template.get();
 }
 
+void WorldDescription::DropTemplate() {
+    if (World* w = _template.get()) Object::DestroyImmediate(w->gameObject());
+    _template = nullptr;
+}
+
 }  // namespace farm

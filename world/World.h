@@ -128,6 +128,9 @@ struct WorldDescription {
     World* Template();
     // The error that kept the template from loading, empty when it loaded.
     const std::string& TemplateError() const { return _error; }
+    // Lets the template go once the live island is built from it: the island's objects are then not held
+    // twice while it is played; the next Template() reads the file again.
+    void DropTemplate();
 
 private:
     engine::Ref<World> _template;

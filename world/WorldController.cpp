@@ -136,6 +136,7 @@ bool WorldController::Init() {
     World* t = WorldDescs[CurrentWorldIndex].Template();
     if (!t) return false;
     InitWithWorld(t);
+    WorldDescs[CurrentWorldIndex].DropTemplate();
     World* w = CurrentWorld();
     WorldSave* save =
         GameController::GameSave() ? GameController::GameSave()->GetWorldSave(CurrentWorldIndex, true) : nullptr;

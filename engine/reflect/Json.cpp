@@ -908,6 +908,10 @@ Value ToValue(const nlohmann::json& j, const Type* type, const std::string& poin
     return ToValueOf(j, type, pointer);
 }
 Value DynamicValue(const nlohmann::json& j) { return DynamicValueOf(j); }
+void ReadFlatValue(const tape::Value& j, const Type* type, void* p, const std::string& pointer) {
+    ReadValueOf(j, type, p, pointer);
+}
+Value FlatToValue(const tape::Value& j, const Type* type, const std::string& pointer) { return ToValueOf(j, type, pointer); }
 
 struct FlatTape : tape::Tape {};
 

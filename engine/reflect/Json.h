@@ -69,6 +69,9 @@ void ReadValue(const nlohmann::json& j, const reflect::Type* type, void* instanc
 reflect::Value ToValue(const nlohmann::json& j, const reflect::Type* type, const std::string& pointer);
 // A value of no particular type: null, bool, long, double, string, list or map.
 reflect::Value DynamicValue(const nlohmann::json& j);
+// The same two for a value of a flat table (below); the table and its text must outlive the reading.
+void ReadFlatValue(const tape::Value& j, const reflect::Type* type, void* instance, const std::string& pointer);
+reflect::Value FlatToValue(const tape::Value& j, const reflect::Type* type, const std::string& pointer);
 // Save texts: parsed without a document tree, into one flat table of values (engine/reflect/JsonTape.h),
 // and read by the same rules as ReadValue reads a parsed document, with the same results, pointers and
 // skipped values. Strings are views of the text where they hold no escapes: the text must outlive the

@@ -1,4 +1,4 @@
-// Sections: the reader (whitespace, literals, numbers, strings, containers); the entry point.
+// Sections: the reader (whitespace, literals, numbers, strings, containers); the entry points.
 #include "engine/reflect/JsonTape.h"
 
 #include <algorithm>
@@ -369,6 +369,27 @@ bool Parse(std::string_view text, Tape& out) {
     if (out.decoded.capacity() > text.size() * 4) out.decoded = std::string();
     Reader reader(text, out);
     return reader.Document();
+}
+
+bool ParseAsDocument(std::string_view text, Tape& out, std::string& spare, std::string& error) {
+    if (text.size() < UINT32_MAX && Parse(text, out)) return true;
+    if (error = JsonDepthError(text); !error.empty()) return false;
+    try {
+        spare = nlohmann::json::parse(text).dump();
+    } catch (const nlohmann::json::exception& e) {
+        error = e.what();
+        return false;
+    }
+    if (spare.size() < UINT32_MAX && Parse(spare, out)) return true;
+    error = "the text cannot be read";
+    return false;
+}
+
+std::optional<Value> Member(const Value& object, std::string_view key) {
+    if (!object.is_object()) return std::nullopt;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        if (it.key() == key) return it.value();
+    return std::nullopt;
 }
 
 }  // namespace engine::json::tape

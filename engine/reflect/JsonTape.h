@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -115,5 +116,13 @@ private:
 // MAX_JSON_DEPTH deep. False for a text that is not JSON, a number beyond a double's range, or deeper
 // nesting: such a text is left to nlohmann's parser, whose error (or document) is the one to use.
 bool Parse(std::string_view text, Tape& out);
+
+// For loaders of data files: reads `text` as nlohmann's parser reads it. False with `error` set (the depth
+// limit's message or nlohmann's) for a text that is not JSON. A text nlohmann takes and the table refuses
+// (a number below a double's smallest) is read from its document's text, which `spare` then holds.
+bool ParseAsDocument(std::string_view text, Tape& out, std::string& spare, std::string& error);
+
+// The member `key` of an object value, if it has one.
+std::optional<Value> Member(const Value& object, std::string_view key);
 
 }  // namespace engine::json::tape

@@ -10,6 +10,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
+#include "engine/reflect/JsonTape.h"
 #include "engine/resources/Resources.h"
 #include "engine/services/Files.h"
 #include "engine/services/TextLimits.h"
@@ -275,26 +276,31 @@ std::shared_ptr<Texture2D> LoadTexture(const std::filesystem::path& file, const 
 //    "mainTexture": "@Textures/Water", "floats": {"_FoamLine": 0.4}, "colors": {"_ClearColor": "#A0D0FF"}}
 //   {"type": "Mesh", "vertices": [[0, 0, 0], ...], "triangles": [0, 1, 2, ...], "colors": [[1, 1, 1, 1], ...],
 //    "normals": [...], "uv": [[0, 0], ...]}   (normals are worked out when absent)
-using nlohmann::json;
+// The file is read into one flat table of values; its members are read from there.
+using json = engine::json::tape::Value;
+using engine::json::tape::Member;
 
 [[noreturn]] void Bad(const std::string& where, const std::string& what) { throw ResourceError(where + ": " + what); }
 
-json ReadJson(const std::filesystem::path& file, const char* type) {
+struct Document {
+    std::string text, spare;  // the table's strings point into these
+    engine::json::tape::Tape tape;
+    json top() const { return json(&tape, 0); }
+};
+
+// The file's object; its "type", when given, must be `type` (and is no member).
+std::unique_ptr<Document> ReadJson(const std::filesystem::path& file, const char* type) {
     auto text = ReadFile(file);
     if (!text) throw ResourceError("cannot read the file");
-    if (std::string deep = JsonDepthError(*text); !deep.empty()) throw ResourceError(deep);
-    json j;
-    try {
-        j = json::parse(*text);
-    } catch (const json::exception& e) {
-        throw ResourceError(e.what());
-    }
+    auto doc = std::make_unique<Document>();
+    doc->text = std::move(*text);
+    std::string error;
+    if (!engine::json::tape::ParseAsDocument(doc->text, doc->tape, doc->spare, error)) throw ResourceError(error);
+    json j = doc->top();
     if (!j.is_object()) Bad("/", "expected an object");
-    if (auto it = j.find("type"); it != j.end()) {
-        if (!it->is_string() || it->get<std::string>() != type) Bad("/type", std::string("expected \"") + type + "\"");
-        j.erase(it);
-    }
-    return j;
+    if (auto t = Member(j, "type"); t && (!t->is_string() || t->text() != type))
+        Bad("/type", std::string("expected \"") + type + "\"");
+    return doc;
 }
 
 float Number(const json& j, const std::string& where) {
@@ -319,7 +325,7 @@ template <class V, int N> std::vector<V> Vectors(const json& j, const std::strin
     std::vector<V> out;
     out.reserve(j.size());
     for (size_t i = 0; i < j.size(); ++i) {
-        const json& e = j[i];
+        const json e = j[i];
         std::string at = where + "/" + std::to_string(i);
         if (!e.is_array() || e.size() != N) Bad(at, "expected " + std::to_string(N) + " numbers");
         V v;
@@ -332,15 +338,19 @@ template <class V, int N> std::vector<V> Vectors(const json& j, const std::strin
 template <class E> E EnumOf(const json& j, const std::string& where) {
     if (!j.is_string()) Bad(where, "expected a name");
     for (const auto& f : TypeOf<E>()->fields())
-        if (f->name == j.get<std::string>()) return FromValue<E>(f->GetValue());
+        if (f->name == j.text()) return FromValue<E>(f->GetValue());
     Bad(where, "unknown value \"" + j.get<std::string>() + "\"");
 }
 
 std::shared_ptr<Material> LoadMaterial(const std::filesystem::path& file, const std::string&) {
-    json j = ReadJson(file, "Material");
+    auto doc = ReadJson(file, "Material");
+    json j = doc->top();
     auto m = Material::Create();
     m->SetName(file.stem().string());
-    for (auto& [key, v] : j.items()) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string key(it.key());
+        const json v = it.value();
+        if (key == "type") continue;
         std::string at = "/" + key;
         if (key == "name") {
             if (!v.is_string()) Bad(at, "expected a text");
@@ -360,7 +370,9 @@ std::shared_ptr<Material> LoadMaterial(const std::filesystem::path& file, const 
             }
         } else if (key == "floats" || key == "colors") {
             if (!v.is_object()) Bad(at, "expected an object of named values");
-            for (auto& [name, x] : v.items()) {
+            for (auto e = v.begin(); e != v.end(); ++e) {
+                const std::string name(e.key());
+                const json x = e.value();
                 if (key == "floats")
                     m->SetFloat(name, Number(x, at + "/" + name));
                 else
@@ -374,28 +386,28 @@ std::shared_ptr<Material> LoadMaterial(const std::filesystem::path& file, const 
 }
 
 std::shared_ptr<Mesh> LoadMesh(const std::filesystem::path& file, const std::string&) {
-    json j = ReadJson(file, "Mesh");
+    auto doc = ReadJson(file, "Mesh");
+    json j = doc->top();
     auto m = std::make_shared<Mesh>(file.stem().string());
     std::vector<int> triangles;
     bool hasNormals = false;
-    for (auto& [key, v] : j.items())
-        if (key != "name" && key != "vertices" && key != "triangles" && key != "colors" && key != "normals" &&
-            key != "uv")
-            Bad("/" + key, "unknown key");
-    if (auto it = j.find("name"); it != j.end() && it->is_string()) m->SetName(it->get<std::string>());
-    if (auto it = j.find("vertices"); it != j.end()) m->SetVertices(Vectors<Vector3, 3>(*it, "/vertices"));
-    if (auto it = j.find("normals"); it != j.end())
-        m->SetNormals(Vectors<Vector3, 3>(*it, "/normals")), hasNormals = true;
-    if (auto it = j.find("uv"); it != j.end()) m->SetUVs(Vectors<Vector2, 2>(*it, "/uv"));
-    if (auto it = j.find("colors"); it != j.end()) {
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (std::string_view key = it.key(); key != "type" && key != "name" && key != "vertices" &&
+                                             key != "triangles" && key != "colors" && key != "normals" && key != "uv")
+            Bad("/" + std::string(key), "unknown key");
+    if (auto it = Member(j, "name"); it && it->is_string()) m->SetName(it->get<std::string>());
+    if (auto it = Member(j, "vertices")) m->SetVertices(Vectors<Vector3, 3>(*it, "/vertices"));
+    if (auto it = Member(j, "normals")) m->SetNormals(Vectors<Vector3, 3>(*it, "/normals")), hasNormals = true;
+    if (auto it = Member(j, "uv")) m->SetUVs(Vectors<Vector2, 2>(*it, "/uv"));
+    if (auto it = Member(j, "colors")) {
         if (!it->is_array()) Bad("/colors", "expected a list");
         std::vector<Color> colors;
         for (size_t i = 0; i < it->size(); ++i) colors.push_back(ColorOf((*it)[i], "/colors/" + std::to_string(i)));
         m->SetColors(std::move(colors));
     }
-    if (auto it = j.find("triangles"); it != j.end()) {
+    if (auto it = Member(j, "triangles")) {
         if (!it->is_array()) Bad("/triangles", "expected a list");
-        for (const auto& e : *it) {
+        for (const json e : *it) {
             if (!e.is_number_integer()) Bad("/triangles", "expected whole numbers");
             triangles.push_back(e.get<int>());
         }

@@ -18,6 +18,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
 #include "engine/render/SceneRenderer.h"
+#include "engine/render/SdlLibrary.h"
 #include "engine/services/Application.h"
 #include "engine/services/Log.h"
 #include "engine/time/Time.h"
@@ -274,7 +275,7 @@ void Teardown() {
     }
     if (g_state.window) SDL_DestroyWindow(g_state.window);
     Application::SetClipboardBackend(nullptr, nullptr);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (sdl::IsLoaded()) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     g_state = WindowState{};
 }
 
@@ -368,6 +369,11 @@ bool Window::BeginOpen(const WindowOptions& options) {
     g_opening.emplace();
     Opened& out = g_opening->opened;
     QualityChoices choices = SavedQualityChoices();
+    // The library is loaded here, before the helper thread calls into it.
+    if (std::string error; !sdl::Load(error)) {
+        out.error = "Window: " + error;
+        return true;
+    }
     try {
         g_opening->thread = std::thread([options, choices, &out] {
             OpenDisplayAndContext(options, choices, out);

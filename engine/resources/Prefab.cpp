@@ -1,4 +1,7 @@
+// Sections: helpers (depths, members of a read value); the builder; the entry points.
 #include "engine/resources/Prefab.h"
+
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -6,13 +9,15 @@
 #include "engine/core/Layers.h"
 #include "engine/core/Scene.h"
 #include "engine/reflect/Json.h"
+#include "engine/reflect/JsonTape.h"
 #include "engine/resources/Resources.h"
 #include "engine/services/Files.h"
 #include "engine/services/TextLimits.h"
 
 namespace engine {
 
-using Json = nlohmann::json;
+// The prefab's text is read into one flat table (no allocation per value); the builder reads its values.
+using Json = json::tape::Value;
 using reflect::Type;
 using reflect::Value;
 
@@ -49,10 +54,53 @@ int DepthOf(Transform* t) {
     return depth;
 }
 
+using json::tape::Member;
+
+// A value as JSON text, for errors.
+void AppendText(std::string& out, const Json& v) {
+    using Kind = json::tape::Kind;
+    switch (v.type()) {
+        case Kind::null: out += "null"; return;
+        case Kind::boolean: out += v.get<bool>() ? "true" : "false"; return;
+        case Kind::number_integer: out += std::to_string(v.get<int64_t>()); return;
+        case Kind::number_unsigned: out += std::to_string(v.get<uint64_t>()); return;
+        case Kind::number_float: json::AppendDouble(out, v.get<double>()); return;
+        case Kind::string: json::AppendString(out, v.text()); return;
+        case Kind::array: {
+            out += '[';
+            for (size_t i = 0; i < v.size(); ++i) {
+                if (i) out += ',';
+                AppendText(out, v[i]);
+            }
+            out += ']';
+            return;
+        }
+        default: {
+            out += '{';
+            bool first = true;
+            for (auto it = v.begin(); it != v.end(); ++it) {
+                if (!first) out += ',';
+                first = false;
+                json::AppendString(out, it.key());
+                out += ':';
+                AppendText(out, it.value());
+            }
+            out += '}';
+            return;
+        }
+    }
+}
+
+std::string Dump(const Json& v) {
+    std::string out;
+    AppendText(out, v);
+    return out;
+}
+
 struct PendingFields {
     Component* component;
     const Type* type;
-    const Json* fields;
+    Json fields;
     std::string pointer;
 };
 
@@ -78,11 +126,6 @@ private:
         throw ResourceError(_file + ": " + (pointer.empty() ? "/" : pointer) + ": " + message);
     }
 
-    const Json* Member(const Json& j, const char* key) const {
-        auto it = j.find(key);
-        return it == j.end() ? nullptr : &*it;
-    }
-
     GameObject* BuildObject(const Json& j, Transform* parent, const std::string& ptr, Scene& templates) {
         if (!j.is_object()) Fail(ptr, "expected an object");
         // The level of the new object in the hierarchy, 1 for the prefab's root.
@@ -90,7 +133,7 @@ private:
         if (level > PrefabLoader::MAX_OBJECT_DEPTH)
             Fail(ptr, "objects nest deeper than " + std::to_string(PrefabLoader::MAX_OBJECT_DEPTH));
         GameObject* go = nullptr;
-        if (const Json* prefab = Member(j, "prefab")) {
+        if (std::optional<Json> prefab = Member(j, "prefab")) {
             if (!prefab->is_string()) Fail(ptr + "/prefab", "expected a resource path");
             std::string path = prefab->get<std::string>();
             if (!IsSafeResourcePath(path)) Fail(ptr + "/prefab", "\"" + path + "\" is not a valid resource path");
@@ -128,8 +171,8 @@ private:
         if (g_buildDepth > PrefabLoader::MAX_OBJECT_DEPTH)
             Fail(ptr, "objects nest deeper than " + std::to_string(PrefabLoader::MAX_OBJECT_DEPTH));
         for (auto it = j.begin(); it != j.end(); ++it) {
-            const std::string& key = it.key();
-            const Json& v = it.value();
+            const std::string key(it.key());
+            const Json v = it.value();
             std::string at = ptr + "/" + key;
             if (key == "name") {
                 if (!v.is_string()) Fail(at, "expected a name");
@@ -146,7 +189,7 @@ private:
                     layer = v.get<int>();
                 else if (v.is_string())
                     layer = LayerMask::NameToLayer(v.get<std::string>());
-                if (layer < 0 || layer > 31) Fail(at, "unknown layer " + v.dump());
+                if (layer < 0 || layer > 31) Fail(at, "unknown layer " + Dump(v));
                 go->SetLayer(layer);
             } else if (key == "tag") {
                 if (!v.is_string()) Fail(at, "expected a tag");
@@ -164,9 +207,9 @@ private:
                 if (!Member(j, "prefab")) Fail(at, "overrides apply to prefab instances only");
                 if (!v.is_object()) Fail(at, "expected an object of paths");
                 for (auto o = v.begin(); o != v.end(); ++o) {
-                    Transform* target = go->transform()->Find(o.key());
-                    if (!target)
-                        Fail(engine::json::Pointer(at, o.key()), "no object \"" + o.key() + "\" in the prefab");
+                    const std::string path(o.key());
+                    Transform* target = go->transform()->Find(path);
+                    if (!target) Fail(engine::json::Pointer(at, path), "no object \"" + path + "\" in the prefab");
                     ApplyObject(o.value(), target->gameObject(), engine::json::Pointer(at, o.key()), templates);
                 }
             } else if (key != "prefab") {
@@ -181,7 +224,7 @@ private:
         if (v.is_object()) {
             Vector3 out;
             try {
-                reflect::Value r = engine::json::ToValue(v, reflect::TypeOf<Vector3>(), at);
+                reflect::Value r = engine::json::FlatToValue(v, reflect::TypeOf<Vector3>(), at);
                 out = r.To<Vector3>();
             } catch (const engine::json::JsonError& e) {
                 Fail(e.pointer(), e.message());
@@ -194,7 +237,8 @@ private:
     void ApplyTransform(const Json& v, Transform* t, const std::string& at) {
         if (!v.is_object()) Fail(at, "expected an object");
         for (auto it = v.begin(); it != v.end(); ++it) {
-            std::string p = at + "/" + it.key();
+            std::string p = at + "/";
+            p += it.key();
             if (it.key() == "position")
                 t->SetLocalPosition(ReadVector(it.value(), p));
             else if (it.key() == "rotation")
@@ -208,7 +252,7 @@ private:
 
     void AddComponent(const Json& c, GameObject* go, const std::string& at) {
         if (!c.is_object()) Fail(at, "expected an object");
-        const Json* typeName = Member(c, "type");
+        std::optional<Json> typeName = Member(c, "type");
         if (!typeName || !typeName->is_string()) Fail(at + "/type", "expected a component type name");
         std::string name = typeName->get<std::string>();
         reflect::Registry& reg = reflect::Registry::Instance();
@@ -244,9 +288,9 @@ private:
                 component->SetEnabled(it.value().get<bool>());
             } else if (it.key() == "fields") {
                 if (!it.value().is_object()) Fail(at + "/fields", "expected an object");
-                _pending.push_back({component, type, &it.value(), at + "/fields"});
+                _pending.push_back({component, type, it.value(), at + "/fields"});
             } else {
-                Fail(at + "/" + it.key(), "unknown key");
+                Fail(at + "/" + std::string(it.key()), "unknown key");
             }
         }
     }
@@ -310,17 +354,18 @@ private:
                 return Resolve(text, type, at);
             });
         Value target = Value::From(p.component);
-        for (auto it = p.fields->begin(); it != p.fields->end(); ++it) {
-            std::string at = engine::json::Pointer(p.pointer, it.key());
-            const reflect::Field* f = p.type->FindField(it.key());
-            if (!f || f->isStatic) Fail(at, "no field " + it.key() + " in " + p.type->fullName());
-            if (!f->canWrite()) Fail(at, p.type->fullName() + "." + it.key() + " cannot be written");
+        for (auto it = p.fields.begin(); it != p.fields.end(); ++it) {
+            const std::string name(it.key());
+            std::string at = engine::json::Pointer(p.pointer, name);
+            const reflect::Field* f = p.type->FindField(name);
+            if (!f || f->isStatic) Fail(at, "no field " + name + " in " + p.type->fullName());
+            if (!f->canWrite()) Fail(at, p.type->fullName() + "." + name + " cannot be written");
             try {
                 void* base = target.Address(f->declaringType);
                 if (f->address)
-                    engine::json::ReadValue(it.value(), f->type, f->address(base), at);
+                    engine::json::ReadFlatValue(it.value(), f->type, f->address(base), at);
                 else
-                    f->set(base, engine::json::ToValue(it.value(), f->type, at));
+                    f->set(base, engine::json::FlatToValue(it.value(), f->type, at));
             } catch (const engine::json::JsonError& e) {
                 if (e.pointer().rfind(_file, 0) == 0) throw;
                 Fail(e.pointer().empty() ? at : e.pointer(), e.message());
@@ -339,17 +384,17 @@ private:
 
 }  // namespace
 
-GameObject* PrefabLoader::Build(const Json& document, const std::string& file) { return Builder(file).Run(document); }
+// ---- The entry points ----
+
+GameObject* PrefabLoader::Build(const nlohmann::json& document, const std::string& file) {
+    return BuildFromText(document.dump(), file);
+}
 
 GameObject* PrefabLoader::BuildFromText(std::string_view text, const std::string& file) {
-    if (std::string deep = JsonDepthError(text); !deep.empty()) throw ResourceError(file + ": " + deep);
-    Json doc;
-    try {
-        doc = Json::parse(text);
-    } catch (const Json::exception& e) {
-        throw ResourceError(file + ": " + e.what());
-    }
-    return Build(doc, file);
+    json::tape::Tape tape;
+    std::string spare, error;
+    if (!json::tape::ParseAsDocument(text, tape, spare, error)) throw ResourceError(file + ": " + error);
+    return Builder(file).Run(Json(&tape, 0));
 }
 
 }  // namespace engine

@@ -40,7 +40,7 @@ public:
 class BarnHudSession : public HudSession {
 protected:
     void TearDown() override {
-        if (tplBarn) tplBarn->Workers.clear();
+        if (Barn* b = tplBarn.get()) b->Workers.clear();  // when the template is still held
         HudSession::TearDown();
     }
     // Section 0 bought; its barn's workers on wheat (hired) and corn (not hired).
@@ -80,7 +80,7 @@ protected:
     }
     bool PanelShown() const { return barn->HUD->gameObject()->activeSelf(); }
 
-    Barn* tplBarn = nullptr;
+    engine::Ref<Barn> tplBarn;
     Barn* barn = nullptr;
     PlayerController* farmer = nullptr;
     CropData* wheat = nullptr;

@@ -123,7 +123,7 @@ protected:
         platform::SetVibrator(&vibrator);
     }
     void TearDown() override {
-        if (tplBarn) tplBarn->Workers.clear();
+        if (Barn* b = tplBarn.get()) b->Workers.clear();  // when the template is still held
         platform::SetVibrator(nullptr);
         Application::SetUrlOpener(nullptr);
         HudSession::TearDown();
@@ -178,7 +178,7 @@ protected:
 
     platform::RecordingVibrator vibrator;
     FarmSave* save = nullptr;
-    Barn* tplBarn = nullptr;
+    engine::Ref<Barn> tplBarn;
     Barn* barn = nullptr;
 };
 

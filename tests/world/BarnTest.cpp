@@ -90,8 +90,10 @@ protected:
         corn = CropData::Load("Corn");
     }
     void TearDown() override {
-        // The island template outlives the test: its barns lose the test workers again.
-        for (Barn* b : templateBarns) b->Workers.clear();
+        // The island template may outlive the test (the island played lets it go): its barns lose the test
+        // workers again.
+        for (auto& b : templateBarns)
+            if (Barn* live = b.get()) live->Workers.clear();
         EngineFixture::TearDown();
     }
     // Island 0's first `barns` section barns get workers on wheat, corn and wheat (objects of the scene:
@@ -148,7 +150,7 @@ protected:
 
     CropData* wheat = nullptr;
     CropData* corn = nullptr;
-    std::vector<Barn*> templateBarns;
+    std::vector<engine::Ref<Barn>> templateBarns;
     int givenTo = 0;
     WorldController* wc = nullptr;
     GameController* gc = nullptr;
@@ -338,6 +340,9 @@ TEST_F(BarnSession, SleepingSectionsAndTheClosedGameCatchUpWholeMinutesCappedAtT
         WorldSave* ws = GameController::GameSave()->GetWorldSave(0, false);
         ws->GetBarnSave("Barn_0_0", false)->Crops = {0, 0, 0};
         ws->LastSavedTime = Clock::Now() - away;
+        // The island is built again from its file: its barn gets the test workers again.
+        GiveWorkers(1);
+        for (auto& w : templateBarns[0]->Workers) dynamic_cast<TestWorker*>(w.get())->perMinute = 1;
         wc->LoadWorld(0);
         EXPECT_EQ(BarnOf(0)->Stock(wheat), expected) << away.TotalMinutes() << " minutes away";
     }

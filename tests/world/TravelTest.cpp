@@ -290,6 +290,26 @@ TEST_F(Travel, TheSeaplaneFliesToIslandOneWhoseOwnRecordStartsAndTheMapBringsThe
     EXPECT_TRUE(wc->CurrentWorld()->SectionFinalRef->BridgeCompleted());
 }
 
+// The island played is held once: its template goes as soon as the live island is built, and a travel
+// reads the next island's file again, back to island 0 as well.
+TEST_F(Travel, OnlyTheLiveIslandIsHeldAndEachChangeBuildsTheIslandFromItsFile) {
+    auto islandsInTemplates = [] {
+        int n = 0;
+        for (GameObject* root : SceneManager::TemplateScene().GetRootGameObjects())
+            if (root->GetComponent<World>()) ++n;
+        return n;
+    };
+    EXPECT_EQ(islandsInTemplates(), 0);
+    const size_t islandZeroParcels = wc->Parcels.size();
+    for (int island : {1, 0}) {
+        wc->ChangeWorld(island);
+        ASSERT_TRUE(StepUntil([&] { return wc->CurrentWorldIndex == island && wc->CurrentWorld(); }, 2)) << island;
+        EXPECT_EQ(islandsInTemplates(), 0) << island;
+        EXPECT_FALSE(wc->Parcels.empty()) << island;
+    }
+    EXPECT_EQ(wc->Parcels.size(), islandZeroParcels);
+}
+
 TEST_F(Travel, SkippingTheFlightLandsAsTheEndOfTheFlightDoes) {
     Hydravion* plane = wc->CurrentWorld()->SectionFinalRef->Plane.get();
     ASSERT_NE(plane, nullptr);

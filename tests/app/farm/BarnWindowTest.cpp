@@ -43,7 +43,8 @@ protected:
         if (!engine::testing::OpenTestWindow(540, 960, "barns")) GTEST_SKIP() << "no display to open a window on";
     }
     void TearDown() override {
-        if (tplBarn) tplBarn->Workers.clear();
+        // The island played lets its template go; one still held loses the test's workers again.
+        if (Barn* b = tplBarn.get()) b->Workers.clear();
         engine::testing::CloseTestWindow();
         EngineFixture::TearDown();
     }
@@ -54,7 +55,7 @@ protected:
             std::filesystem::copy_file(file, std::filesystem::path(keep) / file.filename(),
                                        std::filesystem::copy_options::overwrite_existing);
     }
-    Barn* tplBarn = nullptr;
+    engine::Ref<Barn> tplBarn;
 };
 
 TEST_F(BarnWindow, TheFarmerNearAFilledBarnSeesItsBarsAndTakesItsStock) {

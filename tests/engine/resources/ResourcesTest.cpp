@@ -181,6 +181,37 @@ TEST_F(ResourcesTest, MalformedPrefabsNameFileAndPlaceAndLeaveNothing) {
     }
 }
 
+// Prefab texts are read as a parsed JSON document reads them: escapes decoded, the last of a repeated key
+// kept, a byte order mark skipped, a number below a double's smallest read as 0, and values in errors
+// written as JSON.
+TEST_F(ResourcesTest, PrefabTextsReadAsParsedDocuments) {
+    GameObject* a = PrefabLoader::BuildFromText(
+        "\xEF\xBB\xBF{\"name\": \"Old\", \"name\": \"Caf\\u00e9 \\\"A\\\"\", \"components\": [{\"type\": \"ResourcesTest.Spinner\", "
+        "\"fields\": {\"Speed\": 1e-400, \"Steps\": [1, 2], \"Steps\": [3]}}]}",
+        "Text/A.json");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->name(), "Caf\xC3\xA9 \"A\"");
+    Spinner* s = a->GetComponent<Spinner>();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->Speed, 0.0f);
+    EXPECT_EQ(s->Steps, std::vector<int32_t>({3}));
+
+    const std::pair<const char*, const char*> bad[] = {
+        {R"({"layer": 40})", "Text/B.json: /layer: unknown layer 40"},
+        {R"({"layer": [1.5, {"a": null}]})", R"(Text/B.json: /layer: unknown layer [1.5,{"a":null}])"},
+        {R"({"name": "X",})", "Text/B.json: [json.exception.parse_error"},
+        {R"({"transform": {"scale": [1, 1e999, 1]}})", "Text/B.json: [json.exception.out_of_range"},
+    };
+    for (const auto& [text, message] : bad) {
+        try {
+            PrefabLoader::BuildFromText(text, "Text/B.json");
+            ADD_FAILURE() << text;
+        } catch (const ResourceError& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST_F(ResourcesTest, JsonAssetsAndTextAssets) {
     CropInfo* wheat = Resources::Load<CropInfo>("Data/Wheat");
     ASSERT_NE(wheat, nullptr);

@@ -15,6 +15,7 @@ TEST(TextLimits, JsonDepthCountsBracketsOutsideStrings) {
         {R"({"a": [1, {"b": []}], "c": {}})", 4},
         {R"("[[[{{{")", 0},
         {R"(["\"[[", "\\", ["x"]])", 2},
+        {R"(["\\\"[", "\\\\", [[]], "[)", 3},  // escaped quotes after runs of backslashes; an open string
         {"]]]}[", 1},                                    // malformed: measured as far as it goes
         {std::string(100000, '['), MAX_JSON_DEPTH + 1},  // counting stops past the limit
     };
