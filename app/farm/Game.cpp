@@ -38,6 +38,9 @@ namespace farm {
 using namespace engine;
 
 namespace {
+
+// As near the launch as the program sees: set while its statics are made, before main.
+const std::chrono::steady_clock::time_point g_launched = std::chrono::steady_clock::now();
 constexpr double HEADLESS_STEP = 1.0 / 60.0;
 
 int Fail(const std::string& message) {
@@ -256,6 +259,10 @@ int RunGame(const GameOptions& options) {
         }
         Engine::Step(dt);
         ++frames;
+        if (frames == 1) {
+            auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - g_launched).count();
+            Log::Message("farm: first frame done " + std::to_string(spent) + " ms after launch");
+        }
         if (GameController::IsSessionReady()) {
             g_farmStarted = true;
             execLines.Queue();

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -82,6 +83,7 @@ void StopFarm() {
 // these run while this process is still small.
 struct Run {
     double seconds = 0;
+    double firstFrameSeconds = -1;  // when the game said its first frame was done; -1 if it never did
     double cpuSeconds = 0;  // the game's own threads, steadier than wall time on a loaded machine
     long peakKiB = 0;
     int status = -1;
@@ -96,6 +98,9 @@ const char* Executable(benchmark::State& state) {
     return before && *before ? before : nullptr;
 }
 
+// What the game logs once its first frame is done.
+constexpr const char* FIRST_FRAME_LINE = "farm: first frame done";
+
 // The game's executable run to its end; wall time and peak resident memory of that process alone.
 Run RunGame(const char* exe, const std::vector<std::string>& args, const fs::path& data) {
     std::vector<std::string> all = {exe, "--data-dir", data.string(), "--resources", FARM_SOURCE_RESOURCES};
@@ -103,16 +108,37 @@ Run RunGame(const char* exe, const std::vector<std::string>& args, const fs::pat
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The game's log comes through a pipe, read for the line it writes once its first frame is done.
+    int pipeFds[2] = {-1, -1};
+    if (::pipe(pipeFds) != 0) return {};
     auto start = std::chrono::steady_clock::now();
     pid_t pid = ::fork();
     if (pid == 0) {
         ::setenv("LP_NUM_THREADS", "4", 0);
         ::freopen("/dev/null", "w", stdout);
-        ::freopen("/dev/null", "w", stderr);
+        ::dup2(pipeFds[1], STDERR_FILENO);
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
+    ::close(pipeFds[1]);
     Run r;
+    std::string seen;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (r.firstFrameSeconds >= 0) continue;
+        seen.append(buffer, static_cast<size_t>(n));
+        if (seen.find(FIRST_FRAME_LINE) != std::string::npos)
+            r.firstFrameSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        else if (size_t cut = seen.rfind('\n'); cut != std::string::npos)
+            seen.erase(0, cut + 1);
+    }
+    ::close(pipeFds[0]);
     int status = 0;
     rusage use{};
     ::wait4(pid, &status, 0, &use);
@@ -124,7 +150,9 @@ Run RunGame(const char* exe, const std::vector<std::string>& args, const fs::pat
     return r;
 }
 
-// Launch to the first frame (and quit) with the data folder of an earlier run: headless (0) or windowed (1).
+// Launch to the first frame with the data folder of an earlier run: headless (0) or windowed (1). The time
+// is to the game's line saying its first frame is done (a build too old to say it: to its exit, after the
+// quit); exit_ms is to the end of the process.
 void BM_StartUp(benchmark::State& state) {
     const char* exe = Executable(state);
     if (!exe) return;
@@ -139,7 +167,7 @@ void BM_StartUp(benchmark::State& state) {
     fs::path data = TempDir("start");
     RunGame(exe, args, data);
     long peak = 0;
-    double cpu = 0;
+    double cpu = 0, toExit = 0;
     for (auto _ : state) {
         Run r = RunGame(exe, args, data);
         if (r.status != 0) {
@@ -148,10 +176,12 @@ void BM_StartUp(benchmark::State& state) {
         }
         peak = std::max(peak, r.peakKiB);
         cpu += r.cpuSeconds;
-        state.SetIterationTime(r.seconds);
+        toExit += r.seconds;
+        state.SetIterationTime(r.firstFrameSeconds >= 0 ? r.firstFrameSeconds : r.seconds);
     }
     state.counters["peak_MB"] = peak / 1024.0;
     state.counters["cpu_ms"] = cpu * 1000.0 / static_cast<double>(state.iterations());
+    state.counters["exit_ms"] = toExit * 1000.0 / static_cast<double>(state.iterations());
     fs::remove_all(data);
 }
 // Second argument: this build (0) or FARM_BEFORE's (1).
