@@ -387,9 +387,10 @@ bool ParseAsDocument(std::string_view text, Tape& out, std::string& spare, std::
 
 std::optional<Value> Member(const Value& object, std::string_view key) {
     if (!object.is_object()) return std::nullopt;
+    std::optional<Value> found;  // a key given twice: the last one, as a parsed document keeps
     for (auto it = object.begin(); it != object.end(); ++it)
-        if (it.key() == key) return it.value();
-    return std::nullopt;
+        if (it.key() == key) found = it.value();
+    return found;
 }
 
 }  // namespace engine::json::tape

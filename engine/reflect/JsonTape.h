@@ -122,7 +122,7 @@ bool Parse(std::string_view text, Tape& out);
 // (a number below a double's smallest) is read from its document's text, which `spare` then holds.
 bool ParseAsDocument(std::string_view text, Tape& out, std::string& spare, std::string& error);
 
-// The member `key` of an object value, if it has one.
+// The member `key` of an object value, if it has one (the last, if the key is given twice).
 std::optional<Value> Member(const Value& object, std::string_view key);
 
 }  // namespace engine::json::tape

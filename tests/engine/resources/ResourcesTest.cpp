@@ -186,7 +186,7 @@ TEST_F(ResourcesTest, MalformedPrefabsNameFileAndPlaceAndLeaveNothing) {
 // written as JSON.
 TEST_F(ResourcesTest, PrefabTextsReadAsParsedDocuments) {
     GameObject* a = PrefabLoader::BuildFromText(
-        "\xEF\xBB\xBF{\"name\": \"Old\", \"name\": \"Caf\\u00e9 \\\"A\\\"\", \"components\": [{\"type\": \"ResourcesTest.Spinner\", "
+        "\xEF\xBB\xBF{\"name\": \"Old\", \"name\": \"Caf\\u00e9 \\\"A\\\"\", \"components\": [{\"type\": \"Nothing\", \"type\": \"ResourcesTest.Spinner\", "
         "\"fields\": {\"Speed\": 1e-400, \"Steps\": [1, 2], \"Steps\": [3]}}]}",
         "Text/A.json");
     ASSERT_NE(a, nullptr);
