@@ -15,6 +15,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
 #include "engine/render/SceneRenderer.h"
+#include "engine/render/UIRenderer.h"
 #include "engine/services/Application.h"
 #include "engine/services/Log.h"
 #include "engine/time/Time.h"
@@ -193,7 +194,7 @@ void DrawEnd() {
     if (!g_state.inFrame) return;
     g_state.inFrame = false;
     ImGui::Render();
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    detail::UIRenderer::Render(ImGui::GetDrawData());
     detail::SceneRenderer::EndFrame();
     if (g_state.pendingScreenshot) {
         Window::WriteScreenshot(*g_state.pendingScreenshot);
@@ -254,6 +255,7 @@ void Teardown() {
     g_state.handlers.clear();
     if (g_state.context) {
         detail::SceneRenderer::Shutdown();
+        detail::UIRenderer::Shutdown();
         if (ImGui::GetCurrentContext()) {
             ImGui_ImplOpenGL3_Shutdown();
             ImGui_ImplSDL2_Shutdown();
@@ -315,7 +317,7 @@ bool Window::Open(const WindowOptions& options) {
         Teardown();
         return false;
     }
-    if (!detail::SceneRenderer::Init()) {
+    if (!detail::SceneRenderer::Init() || !detail::UIRenderer::Init()) {
         Log::Error("Window: the scene renderer cannot start");
         Teardown();
         return false;
