@@ -19,6 +19,7 @@
 #include "engine/input/Screen.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/render/SdlLibrary.h"
+#include "engine/render/UIRenderer.h"
 #include "engine/services/Application.h"
 #include "engine/services/Log.h"
 #include "engine/time/Time.h"
@@ -197,7 +198,7 @@ void DrawEnd() {
     if (!g_state.inFrame) return;
     g_state.inFrame = false;
     ImGui::Render();
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    detail::UIRenderer::Render(ImGui::GetDrawData());
     detail::SceneRenderer::EndFrame();
     if (g_state.pendingScreenshot) {
         Window::WriteScreenshot(*g_state.pendingScreenshot);
@@ -266,6 +267,7 @@ void Teardown() {
     g_state.handlers.clear();
     if (g_state.context) {
         detail::SceneRenderer::Shutdown();
+        detail::UIRenderer::Shutdown();
         if (ImGui::GetCurrentContext()) {
             ImGui_ImplOpenGL3_Shutdown();
             ImGui_ImplSDL2_Shutdown();
@@ -406,6 +408,11 @@ bool Window::FinishOpen() {
     if (!ImGui_ImplSDL2_InitForOpenGL(g_state.window, g_state.context) ||
         !ImGui_ImplOpenGL3_Init("#version 330 core")) {
         Log::Error("Window: Dear ImGui cannot start");
+        Teardown();
+        return false;
+    }
+    if (!detail::UIRenderer::Init()) {
+        Log::Error("Window: the UI renderer cannot start");
         Teardown();
         return false;
     }

@@ -18,6 +18,7 @@
 #include "engine/core/Layers.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Texture.h"
+#include "engine/render/UIRenderer.h"
 #include "engine/render/Window.h"
 #endif
 
@@ -159,7 +160,11 @@ void DrawCanvases(ImDrawList* list, float screenHeight) {
     if (!list) return;
     ImFontAtlas* atlas = UIFonts::atlas();
 #ifdef FARM_UI_HAS_RENDER
-    if (g_gpu && atlas) EnsureFontTexture(atlas);
+    if (g_gpu && atlas) {
+        EnsureFontTexture(atlas);
+        // Shapes without a texture sample the atlas's white pixel: the window draws them without reading it.
+        detail::UIRenderer::NoteWhitePixel(atlas->TexID, atlas->TexUvWhitePixel);
+    }
 #endif
     ImTextureID fontTex = atlas ? atlas->TexID : nullptr;
     ImVec2 white = atlas ? atlas->TexUvWhitePixel : ImVec2(0, 0);
