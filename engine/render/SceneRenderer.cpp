@@ -1159,6 +1159,7 @@ void SceneRenderer::EndFrame() {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, g->captureColor);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindTexture(GL_TEXTURE_2D, 0);  // the frame's own colour is drawn into again next frame
     glBindVertexArray(0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     g->haveFrame = true;
