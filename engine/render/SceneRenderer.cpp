@@ -1035,6 +1035,10 @@ bool ClearedByFirstScreenCamera(const std::vector<Camera*>& cams, int width, int
 
 }  // namespace
 
+unsigned LinkProgram(const char* vertexSource, const char* fragmentSource) {
+    return Link(vertexSource, fragmentSource);
+}
+
 bool SceneRenderer::Init(const RenderQuality& quality) {
     g = new State();
     g->quality = quality;

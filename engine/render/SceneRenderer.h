@@ -13,6 +13,10 @@ class Texture2D;
 
 namespace engine::detail {
 
+// A GL program of one vertex and one fragment shader, compiled and linked; 0 (with the error logged) when
+// either does not compile or they do not link.
+unsigned LinkProgram(const char* vertexSource, const char* fragmentSource);
+
 class SceneRenderer {
 public:
     // Compiles now the programs the first frame at that quality draws with.

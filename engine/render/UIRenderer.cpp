@@ -5,9 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
-#include "engine/services/Log.h"
+#include "engine/render/SceneRenderer.h"
 
 namespace engine::detail {
 
@@ -84,45 +83,14 @@ struct State {
 };
 State* g = nullptr;
 
-GLuint Compile(GLenum type, const char* source) {
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        Log::Error(std::string("UI renderer: shader does not compile: ") + log);
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 Program Link(const char* vertex, const char* fragment) {
-    GLuint vs = Compile(GL_VERTEX_SHADER, vertex), fs = Compile(GL_FRAGMENT_SHADER, fragment);
     Program p;
-    if (vs && fs) {
-        p.name = glCreateProgram();
-        glAttachShader(p.name, vs);
-        glAttachShader(p.name, fs);
-        glLinkProgram(p.name);
-        GLint ok = 0;
-        glGetProgramiv(p.name, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            Log::Error("UI renderer: program does not link");
-            glDeleteProgram(p.name);
-            p.name = 0;
-        } else {
-            p.projection = glGetUniformLocation(p.name, "projection");
-            glUseProgram(p.name);
-            glUniform1i(glGetUniformLocation(p.name, "image"), 0);
-            glUseProgram(0);
-        }
-    }
-    if (vs) glDeleteShader(vs);
-    if (fs) glDeleteShader(fs);
+    p.name = LinkProgram(vertex, fragment);
+    if (!p.name) return p;
+    p.projection = glGetUniformLocation(p.name, "projection");
+    glUseProgram(p.name);
+    glUniform1i(glGetUniformLocation(p.name, "image"), 0);
+    glUseProgram(0);
     return p;
 }
 
