@@ -55,6 +55,20 @@ protected:
         go->GetComponent<MeshRenderer>()->SetSharedMaterial(Material::Create(shader, color));
         return go;
     }
+
+    // A camera looking down at 45 degrees on a lit plane of 30 x 30 units at the origin, and the sun falling
+    // from the front at 60 degrees, so shadows lie behind what stands on the plane.
+    Camera* SunlitGroundView() {
+        GameObject* camGo = GameObject::Create("Main Camera");
+        camGo->SetTag("MainCamera");
+        camGo->transform()->SetPosition({0, 12, -12});
+        camGo->transform()->SetEulerAngles({45, 0, 0});
+        GameObject* sun = GameObject::Create("Sun");
+        sun->transform()->SetEulerAngles({60, 0, 0});
+        sun->AddComponent<Light>();
+        Shape(PrimitiveType::Plane, {0, 0, 0}, Color(0.4f, 0.8f, 0.3f), ShaderKind::Lit)->transform()->SetLocalScale({3, 1, 3});
+        return camGo->AddComponent<Camera>();
+    }
 };
 
 TEST_F(ScreenshotTest, EachPrimitiveShowsItsColourWhereTheCameraProjectsIt) {
@@ -374,16 +388,7 @@ TEST_F(ScreenshotTest, SdlEventsReachInputAndTheApplication) {
 // The same lit ground with a box's shadow at every quality a renderer may draw at, switched while
 // running: the shadow shows, and the lit ground around it is even (no self-shadowing stripes).
 TEST_F(ScreenshotTest, EveryQualityDrawsTheShadowAndEvenlyLitGround) {
-    GameObject* camGo = GameObject::Create("Main Camera");
-    camGo->SetTag("MainCamera");
-    camGo->transform()->SetPosition({0, 12, -12});
-    camGo->transform()->SetEulerAngles({45, 0, 0});
-    Camera* cam = camGo->AddComponent<Camera>();
-    GameObject* sun = GameObject::Create("Sun");
-    sun->transform()->SetEulerAngles({60, 0, 0});
-    sun->AddComponent<Light>();
-    GameObject* ground = Shape(PrimitiveType::Plane, {0, 0, 0}, Color(0.4f, 0.8f, 0.3f), ShaderKind::Lit);
-    ground->transform()->SetLocalScale({3, 1, 3});
+    Camera* cam = SunlitGroundView();
     Shape(PrimitiveType::Cube, {0, 1.5f, 0}, Color::red(), ShaderKind::Lit)->transform()->SetLocalScale({2, 3, 2});
 
     const RenderQuality qualities[] = {RenderQualityRules::FULL, RenderQualityRules::SOFTWARE, {2, 256}, {8, 2048}};
@@ -415,17 +420,7 @@ TEST_F(ScreenshotTest, EveryQualityDrawsTheShadowAndEvenlyLitGround) {
 // goes or is joined by another shows its shadow where it is on the very next frame, and the kept shadows stay
 // while another caster moves every frame.
 TEST_F(ScreenshotTest, KeptShadowsFollowCastersThatMoveGoOrJoin) {
-    GameObject* camGo = GameObject::Create("Main Camera");
-    camGo->SetTag("MainCamera");
-    camGo->transform()->SetPosition({0, 12, -12});
-    camGo->transform()->SetEulerAngles({45, 0, 0});
-    Camera* cam = camGo->AddComponent<Camera>();
-    GameObject* sun = GameObject::Create("Sun");
-    sun->transform()->SetEulerAngles({60, 0, 0});
-    sun->AddComponent<Light>();
-    Shape(PrimitiveType::Plane, {0, 0, 0}, Color(0.4f, 0.8f, 0.3f), ShaderKind::Lit)
-        ->transform()
-        ->SetLocalScale({3, 1, 3});
+    Camera* cam = SunlitGroundView();
     auto box = [&](float x) {
         GameObject* go = Shape(PrimitiveType::Cube, {x, 1.5f, 0}, Color::red(), ShaderKind::Lit);
         go->transform()->SetLocalScale({2, 3, 2});
