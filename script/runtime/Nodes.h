@@ -398,6 +398,16 @@ enum class Op : uint8_t {
 };
 Op OpFromText(std::string_view text);
 
+// `x op y` for the integer comparisons (op one of Eq, Ne, Lt, Gt, Le, Ge), chosen when compiled.
+template <Op op> constexpr bool CompareInts(int64_t x, int64_t y) {
+    if constexpr (op == Op::Lt) return x < y;
+    else if constexpr (op == Op::Gt) return x > y;
+    else if constexpr (op == Op::Le) return x <= y;
+    else if constexpr (op == Op::Ge) return x >= y;
+    else if constexpr (op == Op::Eq) return x == y;
+    else return x != y;
+}
+
 class AssignmentNode : public FastNode {
 public:
     using FastNode::FastNode;

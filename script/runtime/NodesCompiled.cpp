@@ -90,15 +90,6 @@ template <Op op> Value SlotArith(const CExpr& e, ExecutionContext& c) {
     }
 }
 
-template <Op op> bool Compare(int64_t x, int64_t y) {
-    if constexpr (op == Op::Lt) return x < y;
-    else if constexpr (op == Op::Gt) return x > y;
-    else if constexpr (op == Op::Le) return x <= y;
-    else if constexpr (op == Op::Ge) return x >= y;
-    else if constexpr (op == Op::Eq) return x == y;
-    else return x != y;
-}
-
 // The slot and the literal of `name op literal` when its integer channels read exactly those (a name
 // with one slot, an integer literal); false else.
 bool SlotAndLiteral(BinaryOperatorNode* n, int& slot, int64_t& literal) {
@@ -218,7 +209,7 @@ void Block(const CStmt& s, ExecutionContext& c) {
 template <Op cmp> [[gnu::always_inline]] inline bool Test(const CStmt& s, ASTNode* n, ExecutionContext& c) {
     if constexpr (cmp != Op::None) {
         const Value& v = c.slots[s.slot].currentValue;
-        if (SmallInt(v.tag())) return Compare<cmp>(v.RawInt(), s.literal);
+        if (SmallInt(v.tag())) return CompareInts<cmp>(v.RawInt(), s.literal);
     }
     if (ASTNode::CondFn cond = n->CondChannel()) {
         int r = cond(n, c);

@@ -103,12 +103,7 @@ template <Op op, K ka, K kb> int Compare(ASTNode* n, ExecutionContext& c) {
     auto* b = static_cast<BinaryOperatorNode*>(n);
     int64_t x, y;
     if (!Int<ka>(b->expressionA.get(), c, x) || !Int<kb>(b->expressionB.get(), c, y)) return -1;
-    if constexpr (op == Op::Lt) return x < y;
-    else if constexpr (op == Op::Gt) return x > y;
-    else if constexpr (op == Op::Le) return x <= y;
-    else if constexpr (op == Op::Ge) return x >= y;
-    else if constexpr (op == Op::Eq) return x == y;
-    else return x != y;
+    return CompareInts<op>(x, y);
 }
 
 // A right operand that declines makes the whole decline: the left one is read again then, which is harmless.
