@@ -22,6 +22,7 @@
 #include "tests/support/WindowTestSupport.h"
 #include "tests/support/VIPOffer.h"
 #include "world/Parcel.h"
+#include "world/Drop.h"
 #include "world/Tree.h"
 #include "world/WorldController.h"
 
@@ -100,7 +101,20 @@ TEST_F(TreeWindow, TheFarmerShakesARipeTreeBareAndItsFruitGoesToTheInventory) {
     }
     StepSeconds(1);
     EXPECT_EQ(tree->DroppedFruitCount(), 10u);
-    EXPECT_LT(RedShare("3-fruit-on-the-ground", gc->GameCamera.get(), fruit), 0.2f) << "the crown is bare";
+    // The fruit bounces off in random directions, and some may come to lie where the crown shows on screen:
+    // the crown is judged at the places no fallen fruit covers.
+    std::vector<Vector3> crown;
+    for (const Vector3& p : fruit) {
+        Vector3 s = gc->GameCamera->WorldToScreenPoint(p);
+        bool covered = false;
+        for (Drop* d : GameObject::FindObjectsOfType<Drop>()) {
+            Vector3 g = gc->GameCamera->WorldToScreenPoint(d->transform()->position());
+            covered = covered || Vector2(s.x - g.x, s.y - g.y).magnitude() < 18;
+        }
+        if (!covered) crown.push_back(p);
+    }
+    ASSERT_GE(crown.size(), 5u) << "too few places of the crown left clear to judge";
+    EXPECT_LT(RedShare("3-fruit-on-the-ground", gc->GameCamera.get(), crown), 0.2f) << "the crown is bare";
     tree->StopShake();
     farmer->StopShaking();
     tree->MiniGameOngoing = false;
