@@ -208,7 +208,8 @@ const char* PRESENT_FS = R"(#version 330 core
 in vec2 vUV;
 uniform sampler2D uFrame;
 out vec4 fragColor;
-void main() { fragColor = texture(uFrame, vUV); }
+// Pixel for pixel: a fetch needs no filtering, which a software renderer works out for every pixel.
+void main() { fragColor = texelFetch(uFrame, ivec2(gl_FragCoord.xy), 0); }
 )";
 
 const char* SHADOW_VS = R"(#version 330 core
@@ -825,9 +826,14 @@ bool SameBatch(const DrawItem& a, const DrawItem& b) { return SameDrawState(a, b
 // Per instance: model matrix, colour, emission and the normal matrix (worked out here once, not per vertex).
 constexpr int INSTANCE_FLOATS = 16 + 4 + 3 + 9;
 
-void WriteInstance(const DrawItem& it) {
+// `shade`: for the main pass; the shadow pass reads only the model matrix, so the rest is left zero.
+void WriteInstance(const DrawItem& it, bool shade) {
     auto& d = g->instanceData;
     d.insert(d.end(), it.model.m, it.model.m + 16);
+    if (!shade) {
+        d.resize(d.size() + INSTANCE_FLOATS - 16, 0.0f);
+        return;
+    }
     d.insert(d.end(), {it.color.r, it.color.g, it.color.b, it.color.a, it.emission.r, it.emission.g, it.emission.b});
     Matrix4x4 n = it.model.inverse().transpose();
     for (int c = 0; c < 3; ++c) d.insert(d.end(), {n(0, c), n(1, c), n(2, c)});
@@ -871,7 +877,7 @@ void DrawBatched(const std::vector<const DrawItem*>& items, bool shade) {
     for (const DrawItem* it : items) Upload(*it->mesh);
     g->instanceData.clear();
     g->instanceData.reserve(items.size() * INSTANCE_FLOATS);
-    for (const DrawItem* it : items) WriteInstance(*it);
+    for (const DrawItem* it : items) WriteInstance(*it, shade);
     glBindBuffer(GL_ARRAY_BUFFER, g->instanceVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g->instanceData.size() * sizeof(float)),
                  g->instanceData.data(), GL_STREAM_DRAW);
@@ -935,6 +941,15 @@ void DrawCamera(const Camera& cam, const Light* light, GLuint targetFbo) {
     GLsizei w = static_cast<GLsizei>(std::lround(pr.width)), h = static_cast<GLsizei>(std::lround(pr.height));
     if (w <= 0 || h <= 0) return;
 
+    // The shadow map first, sent to the driver at once: a software renderer fills it on its own threads
+    // while this one gathers what the camera sees (the camera's first draw waits for the map).
+    if (light) {
+        ShadowPass(cam, *light);
+        if (g->shadowsOn) glFlush();
+    } else {
+        g->shadowsOn = false;
+    }
+
     std::vector<DrawItem> items;
     Matrix4x4 viewProj = cam.projectionMatrix() * cam.worldToCameraMatrix();
     for (const Renderer* r : Renderer::enabledRenderers()) {
@@ -942,11 +957,6 @@ void DrawCamera(const Camera& cam, const Light* light, GLuint targetFbo) {
         r->MarkDrawn(g->frame);
         r->CollectDraws(cam, items);
     }
-
-    if (light)
-        ShadowPass(cam, *light);
-    else
-        g->shadowsOn = false;
 
     glBindFramebuffer(GL_FRAMEBUFFER, targetFbo);
     glViewport(x, y, w, h);
