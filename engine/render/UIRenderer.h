@@ -40,6 +40,11 @@ void NoteWhitePixel(ImTextureID texture, ImVec2 uv);
 // Draws into the bound framebuffer; the GL state it changes is put back.
 void Render(const ImDrawData* data);
 
+// Draws once, out of sight, into the bound framebuffer (width x height) as Render draws: shapes, and images of
+// the kinds the UI gives it (colour pictures of either kind of size, the font atlas's one channel), so that a
+// driver which builds its pixel code at the first draw in a given state builds it before the first frame.
+void WarmUp(int width, int height);
+
 }  // namespace UIRenderer
 
 }  // namespace engine::detail
