@@ -1084,8 +1084,7 @@ bool SceneRenderer::Init(const RenderQuality& quality) {
     return true;
 }
 
-void SceneRenderer::WarmUp(int width, int height, void (*drawOver)(int width, int height),
-                           const std::atomic<bool>& stop) {
+void SceneRenderer::WarmUp(int width, int height, DrawOver drawOver, const std::atomic<bool>& stop) {
     if (!g) return;
     width = std::max(1, width), height = std::max(1, height);
     if (!MakeFrameTargets(width, height)) return;
@@ -1119,6 +1118,7 @@ void SceneRenderer::WarmUp(int width, int height, void (*drawOver)(int width, in
     // Drawn as DrawBatched draws, with the hidden faces culled and not.
     auto draw = [&] {
         for (bool cull : {false, true}) {
+            if (stop) break;
             if (cull) {
                 glEnable(GL_CULL_FACE);
                 glCullFace(GL_FRONT);
@@ -1160,7 +1160,7 @@ void SceneRenderer::WarmUp(int width, int height, void (*drawOver)(int width, in
     FreeMesh(m);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_SCISSOR_TEST);
-    if (drawOver && !stop) drawOver(width, height);
+    if (drawOver && !stop) drawOver(width, height, stop);
     // The frame to the window, as EndFrame shows it.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width, height);

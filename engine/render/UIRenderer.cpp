@@ -282,7 +282,7 @@ void UIRenderer::Render(const ImDrawData* data) {
     g->whitePixels.clear();
 }
 
-void UIRenderer::WarmUp(int width, int height) {
+void UIRenderer::WarmUp(int width, int height, const std::atomic<bool>& stop) {
     if (!g) return;
     SavedState saved;
     glEnable(GL_BLEND);
@@ -322,6 +322,7 @@ void UIRenderer::WarmUp(int width, int height) {
         bool alphaOnly;
     };
     for (Kind kind : {Kind{4, false}, Kind{3, false}, Kind{4, true}}) {
+        if (stop) break;
         GLuint tex = 0;
         glGenTextures(1, &tex);
         glBindTexture(GL_TEXTURE_2D, tex);

@@ -7,6 +7,7 @@
 
 #include <imgui.h>
 
+#include <atomic>
 #include <vector>
 
 namespace engine::detail {
@@ -43,7 +44,8 @@ void Render(const ImDrawData* data);
 // Draws once, out of sight, into the bound framebuffer (width x height) as Render draws: shapes, and images of
 // the kinds the UI gives it (colour pictures of either kind of size, the font atlas's one channel), so that a
 // driver which builds its pixel code at the first draw in a given state builds it before the first frame.
-void WarmUp(int width, int height);
+// Draws nothing more once `stop` is set.
+void WarmUp(int width, int height, const std::atomic<bool>& stop);
 
 }  // namespace UIRenderer
 
