@@ -249,6 +249,7 @@ int RunGame(const GameOptions& options) {
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
     long frames = 0;
+    bool windowLost = false;  // the window could not be opened after all (known at its first draw)
     QuitOnStopSignal();
     while (!Application::IsQuitRequested()) {
         double dt = HEADLESS_STEP;
@@ -259,6 +260,11 @@ int RunGame(const GameOptions& options) {
         }
         Engine::Step(dt);
         ++frames;
+        if (!options.headless && !Window::IsOpen()) {
+            windowLost = true;
+            Application::Quit();
+            break;
+        }
         if (frames == 1) {
             auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - g_launched).count();
             Log::Message("farm: first frame done " + std::to_string(spent) + " ms after launch");
@@ -290,6 +296,7 @@ int RunGame(const GameOptions& options) {
     MainThreadDispatcher::Clear();
     Window::Close();
     int status = Application::exitStatus();
+    if (windowLost) status = Fail("cannot open the game window (use --headless to run without one)");
     for (const std::string& problem : execLines.Problems()) {
         Fail(problem);
         if (status == 0) status = 1;

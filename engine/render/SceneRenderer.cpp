@@ -1094,6 +1094,117 @@ bool SceneRenderer::Init(const RenderQuality& quality) {
     return true;
 }
 
+void SceneRenderer::WarmUp(int width, int height, DrawOver drawOver, const std::atomic<bool>& stop) {
+    if (!g) return;
+    width = std::max(1, width), height = std::max(1, height);
+    if (!MakeFrameTargets(width, height)) return;
+    // One triangle laid out as an uploaded mesh, with one instance.
+    GpuMesh m;
+    glGenVertexArrays(1, &m.vao);
+    glGenBuffers(1, &m.vbo);
+    glGenBuffers(1, &m.ibo);
+    glBindVertexArray(m.vao);
+    const float vertices[3][12] = {{0, 0, 0, 0, 1, 0, 1, 1, 1, 1, 0, 0},
+                                   {0.01f, 0, 0, 0, 1, 0, 1, 1, 1, 1, 1, 0},
+                                   {0, 0.01f, 0, 0, 1, 0, 1, 1, 1, 1, 0, 1}};
+    const uint32_t indices[3] = {0, 1, 2};
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof vertices, vertices, GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STATIC_DRAW);
+    const GLint sizes[] = {3, 3, 4, 2};
+    for (GLuint a = 0, offset = 0; a < 4; offset += static_cast<GLuint>(sizes[a]), ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, 12 * sizeof(float),
+                              reinterpret_cast<const void*>(offset * sizeof(float)));
+    }
+    DrawItem instance;
+    g->instanceData.clear();
+    WriteInstance(instance);
+    glBindBuffer(GL_ARRAY_BUFFER, g->instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g->instanceData.size() * sizeof(float)),
+                 g->instanceData.data(), GL_STREAM_DRAW);
+    BindInstances(0);
+    // Drawn as DrawBatched draws, with the hidden faces culled and not.
+    auto draw = [&] {
+        for (bool cull : {false, true}) {
+            if (stop) break;
+            if (cull) {
+                glEnable(GL_CULL_FACE);
+                glCullFace(GL_FRONT);
+            }
+            if (g->baseInstance)
+                glDrawElementsInstancedBaseInstance(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr, 1, 0);
+            else
+                glDrawElementsInstanced(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr, 1);
+            glDisable(GL_CULL_FACE);
+        }
+    };
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    if (g->shadowProgram && !stop) {
+        glBindFramebuffer(GL_FRAMEBUFFER, g->shadowFbo);
+        glViewport(0, 0, g->shadowSize, g->shadowSize);
+        glUseProgram(g->shadowProgram);
+        glUniformMatrix4fv(g->shadowLightViewProj, 1, GL_FALSE, Matrix4x4::identity().m);
+        draw();
+    }
+    // The island's opaque meshes: lit, under the sun's shadow.
+    glBindFramebuffer(GL_FRAMEBUFFER, g->frameFbo);
+    glViewport(0, 0, width, height);
+    glScissor(0, 0, width, height);
+    glEnable(GL_SCISSOR_TEST);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, g->shadowTex);
+    glActiveTexture(GL_TEXTURE0);
+    ProgramKey lit;
+    lit.lit = true;
+    lit.shadows = g->shadowProgram != 0;
+    lit.softShadows = lit.shadows && g->quality.softShadows;
+    lit.perVertex = g->quality.perVertexLighting;
+    g->current = 0;
+    if (!stop && UseProgram(lit)) draw();
+    glBindVertexArray(0);
+    FreeMesh(m);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    if (drawOver && !stop) drawOver(width, height, stop);
+    // The frame to the window, as EndFrame shows it.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    if (!stop) {
+        glUseProgram(g->presentProgram);
+        glBindVertexArray(g->presentVao);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, g->captureColor);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBindVertexArray(0);
+    }
+    // Nothing of it stays: the targets as they were made, the state as a frame starts from.
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindFramebuffer(GL_FRAMEBUFFER, g->frameFbo);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (g->shadowProgram) {
+        glBindFramebuffer(GL_FRAMEBUFFER, g->shadowFbo);
+        glClear(GL_DEPTH_BUFFER_BIT);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glUseProgram(0);
+    g->current = 0;
+    g->instanceData.clear();
+}
+
 void SceneRenderer::Shutdown() {
     if (!g) return;
     for (auto& [id, m] : g->meshes) FreeMesh(m);

@@ -2,6 +2,7 @@
 // off-screen frame that screenshots read. Used only by Window, only while a GL context exists.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +23,13 @@ public:
     // Compiles now the programs the first frame at that quality draws with.
     static bool Init(const RenderQuality& quality = RenderQualityRules::FULL);
     static void Shutdown();
+    // Makes the frame's targets at width x height and draws once, out of sight, with the programs and the
+    // state the first frame draws with, the frame to the window included; `drawOver` draws with the frame's
+    // target bound, as the UI does. A driver that builds its pixel code at a program's first draw in a
+    // given state (a software renderer) builds it here, not in the first frame. Draws nothing more once
+    // `stop` is set (the first frame then builds what is left).
+    using DrawOver = void (*)(int width, int height, const std::atomic<bool>& stop);
+    static void WarmUp(int width, int height, DrawOver drawOver, const std::atomic<bool>& stop);
     // Binds the frame's off-screen target (width x height pixels), clears it and draws the scene through
     // every enabled camera by depth. ImGui then draws into the same target.
     static void BeginFrame(int width, int height, int frame);

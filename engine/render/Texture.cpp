@@ -1,7 +1,10 @@
 #include "engine/render/Texture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include <stb_image.h>
@@ -126,6 +129,27 @@ void Texture2D::DecodePixels() const {
                     static_cast<size_t>(w) * 4);
     stbi_image_free(pixels);
     BleedTransparentColour(_pixels, w, h);
+}
+
+void Texture2D::DecodeTogether(std::vector<const Texture2D*> textures) {
+    std::erase_if(textures, [](const Texture2D* t) { return !t || !t->_png; });
+    std::sort(textures.begin(), textures.end());
+    textures.erase(std::unique(textures.begin(), textures.end()), textures.end());
+    std::atomic<size_t> next{0};
+    auto decode = [&] {
+        for (size_t i; (i = next++) < textures.size();) textures[i]->DecodePixels();
+    };
+    constexpr size_t MAX_HELPERS = 3;
+    std::vector<std::thread> helpers;
+    for (size_t k = 1; k < textures.size() && helpers.size() < MAX_HELPERS; ++k) {
+        try {
+            helpers.emplace_back(decode);
+        } catch (const std::system_error&) {
+            break;  // the calling thread decodes the rest
+        }
+    }
+    decode();
+    for (std::thread& h : helpers) h.join();
 }
 
 std::shared_ptr<Texture2D> Texture2D::LoadPngFromMemory(const void* data, size_t size, const std::string& name) {

@@ -61,6 +61,10 @@ public:
     }
     // Sends pixel changes to the GPU at the next drawn frame.
     void Apply() { ++_version; }
+    // Decodes the pixels of those of `textures` still held as image files, several at once on helper
+    // threads (a frame that first shows many images); returns once all are decoded. Nothing else may use
+    // these textures meanwhile.
+    static void DecodeTogether(std::vector<const Texture2D*> textures);
 
     FilterMode filterMode = FilterMode::Bilinear;
     TextureWrapMode wrapMode = TextureWrapMode::Clamp;

@@ -282,4 +282,66 @@ void UIRenderer::Render(const ImDrawData* data) {
     g->whitePixels.clear();
 }
 
+void UIRenderer::WarmUp(int width, int height, const std::atomic<bool>& stop) {
+    if (!g) return;
+    SavedState saved;
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glEnable(GL_SCISSOR_TEST);
+    glViewport(0, 0, width, height);
+    glScissor(0, 0, 1, 1);
+    const float projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1};
+    for (const Program* p : {&g->solid, &g->textured}) {
+        glUseProgram(p->name);
+        glUniformMatrix4fv(p->projection, 1, GL_FALSE, projection);
+    }
+    // A fully transparent triangle in the corner pixel.
+    ImDrawVert vertices[3] = {{{-1, -1}, {0, 0}, 0}, {{-0.99f, -1}, {1, 0}, 0}, {{-1, -0.99f}, {0, 1}, 0}};
+    const ImDrawIdx indices[3] = {0, 1, 2};
+    glBindVertexArray(g->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof vertices, vertices, GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STREAM_DRAW);
+    const GLenum indexType = sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+    auto draw = [&](GLuint program) {
+        glUseProgram(program);
+        glDrawElementsBaseVertex(GL_TRIANGLES, 3, indexType, nullptr, 0);
+    };
+    draw(g->solid.name);
+    // Images as the UI uploads them: RGBA, linear, clamped, with sides of powers of two or not; the
+    // font atlas one channel read as white with it for alpha.
+    glActiveTexture(GL_TEXTURE0);
+    const uint8_t pixels[4 * 4 * 4] = {};
+    const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    struct Kind {
+        int side;
+        bool alphaOnly;
+    };
+    for (Kind kind : {Kind{4, false}, Kind{3, false}, Kind{4, true}}) {
+        if (stop) break;
+        GLuint tex = 0;
+        glGenTextures(1, &tex);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        if (kind.alphaOnly) {
+            glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kind.side, kind.side, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+        } else {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kind.side, kind.side, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        }
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        draw(g->textured.name);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDeleteTextures(1, &tex);
+    }
+}
+
 }  // namespace engine::detail

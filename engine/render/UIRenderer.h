@@ -7,6 +7,7 @@
 
 #include <imgui.h>
 
+#include <atomic>
 #include <vector>
 
 namespace engine::detail {
@@ -39,6 +40,12 @@ void NoteWhitePixel(ImTextureID texture, ImVec2 uv);
 
 // Draws into the bound framebuffer; the GL state it changes is put back.
 void Render(const ImDrawData* data);
+
+// Draws once, out of sight, into the bound framebuffer (width x height) as Render draws: shapes, and images of
+// the kinds the UI gives it (colour pictures of either kind of size, the font atlas's one channel), so that a
+// driver which builds its pixel code at the first draw in a given state builds it before the first frame.
+// Draws nothing more once `stop` is set.
+void WarmUp(int width, int height, const std::atomic<bool>& stop);
 
 }  // namespace UIRenderer
 

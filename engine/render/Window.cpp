@@ -8,6 +8,9 @@
 #include <imgui_impl_sdl.h>
 #include <stb_image_write.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -39,9 +42,13 @@ struct WindowState {
     int drawnFrames = 0;
     bool paused = false;
     bool inFrame = false;
+    // Finished but not yet taken up: the helper thread still holds the context (TakeUp).
+    bool awaitingTakeUp = false;
 };
 
 WindowState g_state;
+
+bool TakeUp();
 
 KeyCode MapKey(SDL_Keycode k) {
     if (k >= SDLK_a && k <= SDLK_z) return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (k - SDLK_a));
@@ -131,6 +138,8 @@ double EventTime(Uint32 timestamp) {
 }
 
 void PumpEvents() {
+    // Until the drawing thread takes the window up at its first draw, what comes waits in SDL's queue.
+    if (g_state.awaitingTakeUp) return;
     SDL_Event e;
     // Text typed into an ImGui text field (the console) is not also typed into the game's input fields.
     // Keys still reach the game, so that the console's own toggle key and the back key keep working.
@@ -185,6 +194,7 @@ void PumpEvents() {
 }
 
 void DrawBegin() {
+    if (!TakeUp()) return;
     UpdateScreenSize();
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
@@ -281,8 +291,8 @@ void Teardown() {
     g_state = WindowState{};
 }
 
-// What the helper thread opens: the display, the window, its GL context and the scene renderer's programs,
-// the context released from that thread for the main thread to take up. Moved into g_state only once the
+// What the helper thread opens: the display, the window, its GL context and the renderers' programs, the
+// context released from that thread for the drawing thread to take up. Moved into g_state only once the
 // thread has ended.
 struct Opened {
     SDL_Window* window = nullptr;
@@ -291,12 +301,33 @@ struct Opened {
     std::string error;  // why it could not be opened; empty when it was
 };
 
+// An opening under way. The helper thread says when the display is up (FinishOpen waits only for that),
+// then opens the window, its context and the renderers, and draws once out of sight with what the first
+// frame draws with, until the drawing thread takes the context up at its first draw (TakeUp).
 struct Opening {
     std::thread thread;
-    Opened opened;
+    Opened opened;  // the helper's until it has ended
+    std::mutex mutex;
+    std::condition_variable displayChanged;
+    bool displayKnown = false;  // under `mutex`: SDL's video is up or cannot be had
+    bool displayUp = false;
+    float dpi = 0;
+    int width = 0, height = 0;  // asked for
+    std::atomic<bool> takeUpAsked{false};  // the drawing thread waits: the helper skips what is left to draw
 };
 
 std::optional<Opening> g_opening;
+
+void SayDisplay(Opening& o, bool up, float dpi) {
+    {
+        std::lock_guard lock(o.mutex);
+        if (o.displayKnown) return;
+        o.displayKnown = true;
+        o.displayUp = up;
+        o.dpi = dpi;
+    }
+    o.displayChanged.notify_all();
+}
 
 // The GL driver loaded through EGL on a thread of its own while SDL sets up the display. The driver's library,
 // with the compiler it carries, is the largest thing a windowed start loads; the context SDL then makes finds
@@ -325,14 +356,27 @@ private:
     EGLDisplay _display = EGL_NO_DISPLAY;
 };
 
-// SDL's video, the window and a GL 3.3 core context, current on the calling thread until it releases it.
-// Loading the GL driver is most of a windowed start-up, so it runs beside the scene's building.
-void OpenDisplayAndContext(const WindowOptions& options, const QualityChoices& choices, Opened& out) {
+// The window's DPI once SDL's video is up: that of the display it opens on (centred on the first).
+float FirstDisplayDpi() {
+    float ddpi = 0;
+    if (SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) != 0) return 0;
+    return ddpi;
+}
+
+// SDL's video, the window, a GL 3.3 core context and the renderers, current on the calling thread until it
+// releases it. Loading the GL driver is most of a windowed start-up, so it runs beside the scene's building.
+void OpenDisplayAndContext(const WindowOptions& options, const QualityChoices& choices, Opening& o) {
+    Opened& out = o.opened;
+    if (std::string error; !sdl::Load(error)) {
+        out.error = "Window: " + error;
+        return;
+    }
     DriverPreload preload;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         out.error = std::string("Window: no display (") + SDL_GetError() + ")";
         return;
     }
+    SayDisplay(o, true, FirstDisplayDpi());
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -360,38 +404,29 @@ void OpenDisplayAndContext(const WindowOptions& options, const QualityChoices& c
     }
     SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
     out.glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    if (!detail::SceneRenderer::Init(ChosenQuality(out.glRenderer, choices)))
+    if (!detail::SceneRenderer::Init(ChosenQuality(out.glRenderer, choices))) {
         out.error = "Window: the scene renderer cannot start";
+        return;
+    }
+    if (!detail::UIRenderer::Init()) {
+        out.error = "Window: the UI renderer cannot start";
+        return;
+    }
+    // Drawn once out of sight, as far as the drawing thread leaves time for it.
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(out.window, &dw, &dh);
+    detail::SceneRenderer::WarmUp(dw, dh, detail::UIRenderer::WarmUp, o.takeUpAsked);
 }
 
-}  // namespace
-
-bool Window::BeginOpen(const WindowOptions& options) {
-    if (IsOpen() || g_opening) return true;
-    g_opening.emplace();
-    Opened& out = g_opening->opened;
-    QualityChoices choices = SavedQualityChoices();
-    // The library is loaded here, before the helper thread calls into it.
-    if (std::string error; !sdl::Load(error)) {
-        out.error = "Window: " + error;
-        return true;
-    }
-    try {
-        g_opening->thread = std::thread([options, choices, &out] {
-            OpenDisplayAndContext(options, choices, out);
-            if (out.context) SDL_GL_MakeCurrent(out.window, nullptr);
-        });
-    } catch (const std::system_error&) {
-        OpenDisplayAndContext(options, choices, out);  // no thread to be had: opened here and now
-    }
-    return true;
-}
-
-bool Window::FinishOpen() {
-    if (!g_opening) return IsOpen();
+// The drawing thread takes up the window the helper opened: its context made current here, Dear ImGui and
+// what the window gives the game set up. False (logged, all let go) when the window could not be opened.
+bool TakeUp() {
+    if (!g_opening) return g_state.context != nullptr;
+    g_opening->takeUpAsked = true;
     if (g_opening->thread.joinable()) g_opening->thread.join();
     Opened opened = std::move(g_opening->opened);
     g_opening.reset();
+    g_state.awaitingTakeUp = false;
     g_state.window = opened.window;
     g_state.context = opened.context;
     if (g_state.context) SDL_GL_MakeCurrent(g_state.window, g_state.context);
@@ -411,13 +446,7 @@ bool Window::FinishOpen() {
         Teardown();
         return false;
     }
-    if (!detail::UIRenderer::Init()) {
-        Log::Error("Window: the UI renderer cannot start");
-        Teardown();
-        return false;
-    }
     g_state.glRenderer = std::move(opened.glRenderer);
-    RegisterQualityCommands();
 
     UpdateScreenSize();
     float ddpi = 0;
@@ -438,27 +467,71 @@ bool Window::FinishOpen() {
         SDL_DisableScreenSaver();
     else
         SDL_EnableScreenSaver();
-
-    g_state.handlers.push_back(Engine::AddPhaseHandler(FramePhase::PollInput, PumpEvents, EVENT_PUMP_ORDER));
-    g_state.handlers.push_back(Engine::AddPhaseHandler(FramePhase::Draw, DrawBegin, DRAW_BEGIN_ORDER));
-    g_state.handlers.push_back(Engine::AddPhaseHandler(FramePhase::Draw, DrawEnd, DRAW_END_ORDER));
     Log::Message("Window: " + std::to_string(Screen::width()) + "x" + std::to_string(Screen::height()) + ", " +
                  SDL_GetCurrentVideoDriver() + ", " + g_state.glRenderer + ", " +
                  QualityText(detail::SceneRenderer::quality()));
     return true;
 }
 
-bool Window::Open(const WindowOptions& options) {
-    if (IsOpen()) return true;
-    BeginOpen(options);
-    return FinishOpen();
+}  // namespace
+
+bool Window::BeginOpen(const WindowOptions& options) {
+    if (IsOpen() || g_opening) return true;
+    g_opening.emplace();
+    Opening& o = *g_opening;
+    o.width = options.width;
+    o.height = options.height;
+    QualityChoices choices = SavedQualityChoices();
+    auto open = [options, choices, &o] {
+        OpenDisplayAndContext(options, choices, o);
+        SayDisplay(o, false, 0);  // no display, when it never came up
+        if (o.opened.context) SDL_GL_MakeCurrent(o.opened.window, nullptr);
+    };
+    try {
+        o.thread = std::thread(open);
+    } catch (const std::system_error&) {
+        open();  // no thread to be had: opened here and now
+    }
+    return true;
 }
 
-bool Window::IsOpen() { return g_state.context != nullptr; }
+bool Window::FinishOpen() {
+    if (!g_opening) return IsOpen();
+    if (g_state.awaitingTakeUp) return true;
+    Opening& o = *g_opening;
+    bool up = false;
+    float dpi = 0;
+    {
+        std::unique_lock lock(o.mutex);
+        o.displayChanged.wait(lock, [&] { return o.displayKnown; });
+        up = o.displayUp;
+        dpi = o.dpi;
+    }
+    if (!up) return TakeUp();  // logs why and lets go of what was opened
+    // The game's frames run from here; the first one's drawing takes the window up. Until then the screen
+    // is the window's asked-for size on the display's DPI.
+    g_state.awaitingTakeUp = true;
+    Screen::SetSize(o.width, o.height);
+    Screen::SetDpi(dpi);
+    RegisterQualityCommands();
+    g_state.handlers.push_back(Engine::AddPhaseHandler(FramePhase::PollInput, PumpEvents, EVENT_PUMP_ORDER));
+    g_state.handlers.push_back(Engine::AddPhaseHandler(FramePhase::Draw, DrawBegin, DRAW_BEGIN_ORDER));
+    g_state.handlers.push_back(Engine::AddPhaseHandler(FramePhase::Draw, DrawEnd, DRAW_END_ORDER));
+    return true;
+}
+
+bool Window::Open(const WindowOptions& options) {
+    if (IsOpen()) return TakeUp();
+    BeginOpen(options);
+    return FinishOpen() && TakeUp();
+}
+
+bool Window::IsOpen() { return g_state.context != nullptr || g_state.awaitingTakeUp; }
 
 void Window::Close() {
     if (g_opening) {
         // Opened on the helper thread but never taken up: closed without drawing.
+        g_opening->takeUpAsked = true;
         if (g_opening->thread.joinable()) g_opening->thread.join();
         g_state.window = g_opening->opened.window;
         g_state.context = g_opening->opened.context;
@@ -472,7 +545,10 @@ void Window::Close() {
     Teardown();
 }
 
-SDL_Window* Window::sdlWindow() { return g_state.window; }
+SDL_Window* Window::sdlWindow() {
+    TakeUp();
+    return g_state.window;
+}
 
 void Window::RequestScreenshot(std::filesystem::path path) {
     if (!IsOpen()) {
@@ -486,7 +562,7 @@ void Window::RequestScreenshot(std::filesystem::path path) {
 bool Window::WriteScreenshot(const std::filesystem::path& path) {
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
-    if (!IsOpen() || !detail::SceneRenderer::ReadLastFrame(rgba, w, h)) {
+    if (!TakeUp() || !detail::SceneRenderer::ReadLastFrame(rgba, w, h)) {
         Log::Warning("Screenshot: no frame was drawn, " + path.string() + " not written");
         return false;
     }
@@ -503,24 +579,27 @@ bool Window::WriteScreenshot(const std::filesystem::path& path) {
 }
 
 void* Window::TextureId(const Texture2D& texture) {
-    if (!IsOpen()) return nullptr;
+    if (!TakeUp()) return nullptr;
     return reinterpret_cast<void*>(static_cast<intptr_t>(detail::SceneRenderer::TextureName(texture)));
 }
 
 void Window::RebuildFonts() {
-    if (!IsOpen()) return;
+    if (!TakeUp()) return;
     ImGui_ImplOpenGL3_DestroyFontsTexture();
     ImGui_ImplOpenGL3_CreateFontsTexture();
 }
 
 int Window::drawnFrameCount() { return g_state.drawnFrames; }
 
-RenderQuality Window::quality() { return IsOpen() ? detail::SceneRenderer::quality() : RenderQuality{}; }
+RenderQuality Window::quality() { return TakeUp() ? detail::SceneRenderer::quality() : RenderQuality{}; }
 
 void Window::SetQuality(const RenderQuality& quality) {
-    if (IsOpen()) detail::SceneRenderer::SetQuality(quality);
+    if (TakeUp()) detail::SceneRenderer::SetQuality(quality);
 }
 
-const std::string& Window::glRenderer() { return g_state.glRenderer; }
+const std::string& Window::glRenderer() {
+    TakeUp();
+    return g_state.glRenderer;
+}
 
 }  // namespace engine

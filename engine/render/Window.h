@@ -34,7 +34,11 @@ public:
     static bool Open(const WindowOptions& options);
     // Open in two halves, so that the game's scene is built while the display, the window and the GL driver
     // are opened on a helper thread: BeginOpen starts that thread; FinishOpen, on the thread that draws,
-    // waits for it and does the rest of Open, answering as Open does. Until then the window is not open.
+    // waits for the display and answers false (logged) when there is none. From then on the window counts
+    // as open and the frame's phases run; the helper goes on opening the window and its context and draws
+    // once out of sight with what the first frame draws with, and the first draw (or any call here that
+    // needs the context) takes the window up on the drawing thread. A window that could not be opened is
+    // then logged and closed, so IsOpen is false after that frame. Until FinishOpen the window is not open.
     // Close also ends an opening that was begun.
     static bool BeginOpen(const WindowOptions& options);
     static bool FinishOpen();

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/input/Screen.h"
 #include "engine/ui/Canvas.h"
@@ -45,6 +47,7 @@ struct GpuState {
     // The window the names belong to: a window opened anew has a new GL context without them.
     const void* window = nullptr;
     int lastDrawnFrame = -1;
+    bool imagesMet = false;  // the window's first frame of UI has had its images decoded together
 };
 GpuState& G() {
     static GpuState g;
@@ -147,8 +150,20 @@ void DrawFrame() {
         gpu.fontTexture = 0;
         gpu.fontGeneration = 0;
         gpu.window = window;
+        gpu.imagesMet = false;
     }
     gpu.lastDrawnFrame = drawn;
+    if (!std::exchange(gpu.imagesMet, true)) {
+        // The window's first images: decoded side by side rather than one after another as they upload.
+        std::vector<const Texture2D*> images;
+        for (const UIRenderItem& item : UI::RenderList()) {
+            if (!item.alive() || item.alpha <= 0.0f || !item.graphic->isActiveAndEnabled()) continue;
+            const UIMesh& mesh = item.graphic->GetMesh();
+            if (!mesh.indices.empty() && mesh.texture && !mesh.texture->isRenderTexture())
+                images.push_back(mesh.texture.get());
+        }
+        Texture2D::DecodeTogether(std::move(images));
+    }
     g_gpu = true;
     DrawCanvases(ImGui::GetBackgroundDrawList(), static_cast<float>(Screen::height()));
     SweepTextures();

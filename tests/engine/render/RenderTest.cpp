@@ -309,6 +309,37 @@ TEST_F(RenderTest, TexturePixelsAndPngLoading) {
     EXPECT_EQ(copy.pixels32().size(), 4u);
 }
 
+// Images decoded side by side read as those decoded one by one, however the list repeats them, holds
+// nothing, a texture already drawn on, or a file whose pixels turn out unreadable.
+TEST_F(RenderTest, TexturesDecodedTogetherReadAsTheyDoAlone) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 6; ++i) {
+        std::vector<uint8_t> rgba(size_t(5) * 3 * 4);
+        for (size_t k = 0; k < rgba.size(); ++k) rgba[k] = static_cast<uint8_t>(k * 7 + i * 31);
+        auto file = dataDir() / ("image" + std::to_string(i) + ".png");
+        ASSERT_TRUE(stbi_write_png(file.string().c_str(), 5, 3, 4, rgba.data(), 5 * 4));
+        files.push_back(*ReadFile(file));
+    }
+    std::vector<std::shared_ptr<Texture2D>> together, alone;
+    for (const std::string& f : files) {
+        together.push_back(Texture2D::LoadPngFromMemory(f.data(), f.size(), "together"));
+        alone.push_back(Texture2D::LoadPngFromMemory(f.data(), f.size(), "alone"));
+    }
+    std::string cut = files[0].substr(0, 33);
+    auto broken = Texture2D::LoadPngFromMemory(cut.data(), cut.size(), "cut");
+    ASSERT_TRUE(broken);
+    Texture2D drawnOn(2, 2);
+    drawnOn.SetPixel(0, 0, Color::red());
+
+    std::vector<const Texture2D*> list = {nullptr, broken.get(), &drawnOn};
+    for (const auto& t : together) list.insert(list.end(), {t.get(), t.get()});
+    Texture2D::DecodeTogether(list);
+    for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(together[i]->pixels32(), alone[i]->pixels32()) << i;
+    EXPECT_TRUE(log().Contains(LogLevel::Error, "cut: not a readable image"));
+    EXPECT_EQ(broken->GetPixel32(0, 0), Color32(0, 0, 0, 0));
+    EXPECT_EQ(drawnOn.GetPixel(0, 0), Color::red());
+}
+
 // An image larger than a GPU takes is refused from its header, before its pixels are decoded (a
 // 12000 x 12000 image would take more than half a gigabyte).
 TEST_F(RenderTest, TexturesLargerThanTheGpuTakesAreRefusedBeforeDecoding) {
