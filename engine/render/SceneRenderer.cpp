@@ -1120,7 +1120,7 @@ void SceneRenderer::WarmUp(int width, int height, DrawOver drawOver, const std::
     }
     DrawItem instance;
     g->instanceData.clear();
-    WriteInstance(instance);
+    WriteInstance(instance, true);
     glBindBuffer(GL_ARRAY_BUFFER, g->instanceVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g->instanceData.size() * sizeof(float)),
                  g->instanceData.data(), GL_STREAM_DRAW);
