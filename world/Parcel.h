@@ -114,6 +114,8 @@ public:
 
     // Grid.
     engine::Vector2Int Index();
+    // Reads the grid cell again from the position at the next Index() (once the parcel has moved).
+    void ForgetIndex() { _hasIndex = false; }
     // The grid x, "_" and the grid y.
     std::string TrackingIndex();
     void AwakeInit();

@@ -351,6 +351,14 @@ World* WorldDescription::Template() {
     return _template.get();
 }
 
+World* WorldDescription::TakeTemplate() {
+    World* w = Template();
+    if (!w) return nullptr;
+    Resources::ForgetPrefab("Worlds/" + ID);
+    _template = nullptr;
+    return w;
+}
+
 void WorldDescription::DropTemplate() {
     if (World* w = _template.get()) Object::DestroyImmediate(w->gameObject());
     _template = nullptr;

@@ -128,9 +128,11 @@ struct WorldDescription {
     World* Template();
     // The error that kept the template from loading, empty when it loaded.
     const std::string& TemplateError() const { return _error; }
-    // Lets the template go once the live island is built from it: the island's objects are then not held
-    // twice while it is played; the next Template() reads the file again.
+    // Lets the template go unused (it is destroyed); the next Template() reads the file again.
     void DropTemplate();
+    // Hands the template over to the caller, who builds the live island of it (the resource cache and
+    // this entry forget it; the next Template() reads the file again); null as Template() is.
+    World* TakeTemplate();
 
 private:
     engine::Ref<World> _template;

@@ -133,11 +133,11 @@ bool WorldController::LoadWorld(int index) {
 }
 
 bool WorldController::Init() {
-    World* t = WorldDescs[CurrentWorldIndex].Template();
+    World* t = WorldDescs[CurrentWorldIndex].TakeTemplate();
     if (!t) return false;
     InitWithWorld(t);
-    WorldDescs[CurrentWorldIndex].DropTemplate();
     World* w = CurrentWorld();
+    if (!w) return false;
     WorldSave* save =
         GameController::GameSave() ? GameController::GameSave()->GetWorldSave(CurrentWorldIndex, true) : nullptr;
     if (save) RepairTreeSaves(*save), RepairBarnSaves(*save);
@@ -186,11 +186,17 @@ void WorldController::RepairAnimalSaves(WorldSave& save) const {
     for (const std::string& m : AnimalRules::RepairSaves(save.Animals, names, DateTime::Now())) Log::Warning(m);
 }
 
+// The template is used once: its objects become the live island, without a copy. What a copy would
+// start afresh is started afresh here: the parcels' grid cells (read on the template's place) and the
+// sections' time of last wake.
 void WorldController::InitWithWorld(World* island) {
-    GameObject* go = GameObject::Instantiate(island->gameObject(), transform());
-    go->SetName(island->gameObject()->name());
-    _curWorld = go->GetComponent<World>();
-    World* w = _curWorld.get();
+    for (auto& p : island->Parcels)
+        if (p) p->ForgetIndex();
+    for (auto& s : island->Sections)
+        if (s) s->_lastAwakeTime = Clock::Now();
+    if (!GameObject::TakeFromTemplate(island->gameObject(), transform())) return;
+    _curWorld = island;
+    World* w = island;
     Parcels.clear();
     for (auto& p : w->Parcels)
         if (p) Parcels.push_back(p.get());

@@ -22,6 +22,7 @@
 #include "engine/resources/Resources.h"
 #include "engine/services/Application.h"
 #include "engine/services/BackgroundWriter.h"
+#include "engine/services/CurlLibrary.h"
 #include "engine/services/Http.h"
 #include "engine/services/Log.h"
 #include "engine/services/MainThread.h"
@@ -191,6 +192,9 @@ void QuitOnStopSignal() {
 int RunGame(const GameOptions& options) {
     InstallSignalHandlers();
     StartStopWatchdog();
+    // The network library opens on a thread of its own while the scene is built: the network clock asks
+    // for the time with the first frame.
+    curl::LoadInBackground();
     Application::SetHeadless(options.headless);
     // In the window a person watches the stand-in's ads; headless they end by script.
     platform::SetAdsInteractive(!options.headless);

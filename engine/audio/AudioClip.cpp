@@ -48,17 +48,19 @@ sf_count_t MemTell(void* user) { return static_cast<MemoryFile*>(user)->position
 
 }  // namespace
 
+// Why an open file's length and format make no clip; empty when they make one.
+static std::string FormatError(const SF_INFO& info) {
+    int64_t values = static_cast<int64_t>(info.frames) * info.channels;
+    if (info.channels < 1 || info.channels > MAX_CHANNELS || info.samplerate < 1 || info.samplerate > MAX_FREQUENCY)
+        return "unsupported channel count or sample rate";
+    if (info.frames < 0 || values > MAX_SAMPLE_VALUES) return "sound is too long";
+    return {};
+}
+
 // A new clip of an open file's length and format, or null with `error` set.
 static std::shared_ptr<AudioClip> ClipFor(const SF_INFO& info, std::string name, std::string& error) {
-    int64_t values = static_cast<int64_t>(info.frames) * info.channels;
-    if (info.channels < 1 || info.channels > MAX_CHANNELS || info.samplerate < 1 || info.samplerate > MAX_FREQUENCY) {
-        error = "unsupported channel count or sample rate";
-        return nullptr;
-    }
-    if (info.frames < 0 || values > MAX_SAMPLE_VALUES) {
-        error = "sound is too long";
-        return nullptr;
-    }
+    error = FormatError(info);
+    if (!error.empty()) return nullptr;
     auto clip = AudioClip::Create(std::move(name), static_cast<int32_t>(info.frames), info.channels, info.samplerate);
     if (!clip) error = "unsupported sound format";
     return clip;
@@ -93,14 +95,18 @@ std::shared_ptr<AudioClip> AudioClip::Load(const std::filesystem::path& path, st
         error = path.string() + ": " + sf_strerror(nullptr);
         return nullptr;
     }
-    std::string reason;
-    std::shared_ptr<AudioClip> clip = ClipFor(info, path.stem().string(), reason);
+    std::string reason = FormatError(info);
     sf_close(file);
-    if (!clip) {
+    if (!reason.empty()) {
         error = path.string() + ": " + reason;
         return nullptr;
     }
-    clip->_data = std::vector<float>();  // no samples held until they are asked for
+    // The length and format only: no samples are held (nor made room for) until they are asked for.
+    std::shared_ptr<AudioClip> clip(new AudioClip());
+    clip->_name = path.stem().string();
+    clip->_samples = static_cast<int32_t>(info.frames);
+    clip->_channels = info.channels;
+    clip->_frequency = info.samplerate;
     clip->_source = path;
     return clip;
 }

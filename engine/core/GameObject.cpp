@@ -317,6 +317,38 @@ GameObject::CloneResult GameObject::CloneTree(const GameObject* original, Transf
     return result;
 }
 
+GameObject* GameObject::TakeFromTemplate(GameObject* root, Transform* parent) {
+    if (!root || !root->_scene || !root->_scene->isTemplate() || root->_parent) {
+        Log::Error("TakeFromTemplate: the object is not a root of the template scene");
+        return nullptr;
+    }
+    Scene* scene = parent && parent->gameObject() ? parent->gameObject()->scene() : &SceneManager::GetActiveScene();
+    if (scene->isTemplate()) {
+        Log::Error("TakeFromTemplate: the new parent is in the template scene");
+        return nullptr;
+    }
+    std::unique_ptr<GameObject> mine = root->_scene->TakeRoot(root);
+    if (!mine) return nullptr;
+    std::vector<GameObject*> pending{root};
+    while (!pending.empty()) {
+        GameObject* go = pending.back();
+        pending.pop_back();
+        go->_scene = scene;
+        for (auto& child : go->_children) pending.push_back(child.get());
+    }
+    if (parent && parent->gameObject()) {
+        root->_parent = parent->gameObject();
+        parent->gameObject()->_children.push_back(std::move(mine));
+    } else {
+        scene->AddRoot(std::move(mine));
+    }
+    root->_transform->_worldDirty = false;  // force the mark to reach the subtree
+    root->_transform->MarkDirty();
+    bool parentActive = root->_parent ? root->_parent->_activeInHierarchy : true;
+    if (parentActive && root->_activeSelf) root->Activate();
+    return root;
+}
+
 GameObject* GameObject::Instantiate(const GameObject* original, Transform* parent, bool worldPositionStays) {
     return CloneTree(original, parent, worldPositionStays, nullptr, nullptr, nullptr).root;
 }

@@ -129,6 +129,11 @@ public:
         CloneResult r = CloneTree(original->gameObject(), parent, false, nullptr, nullptr, original);
         return static_cast<T*>(r.component);
     }
+    // Moves a root of the template scene, with its subtree, under `parent` (or to the root of the active
+    // scene) and activates it as Instantiate activates a copy: for an original used once, so that it is
+    // not copied and then destroyed. The caller owns what it took (nothing else may still use it as a
+    // template); null, with an error, for an object that is not a template root.
+    static GameObject* TakeFromTemplate(GameObject* templateRoot, Transform* parent = nullptr);
 
 private:
     friend class Scene;

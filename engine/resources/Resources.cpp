@@ -257,6 +257,10 @@ void* Resources::Load(std::string_view path, const Type* type) {
     }
 }
 
+void Resources::ForgetPrefab(std::string_view path) {
+    S().cache.erase(std::make_pair(std::string(path), reflect::TypeOf<GameObject>()));
+}
+
 void Resources::UnloadAll() {
     auto cache = std::move(S().cache);
     S().cache.clear();

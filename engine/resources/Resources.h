@@ -75,6 +75,10 @@ public:
         const reflect::Type* type, std::vector<std::string> extensions,
         std::function<std::shared_ptr<void>(const std::filesystem::path&, const std::string&)> loader);
 
+    // Forgets the prefab cached for `path` without destroying its template, which the caller has taken
+    // (GameObject::TakeFromTemplate); the next load builds it again.
+    static void ForgetPrefab(std::string_view path);
+
     // Forgets every cached resource (prefab templates are destroyed).
     static void UnloadAll();
 };

@@ -216,19 +216,25 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path) {
     BackgroundWriter::WaitFor(path);
     int fd = OpenRegular(path, O_RDONLY, 0, nullptr);
     if (fd < 0) return std::nullopt;
-    std::string text;
-    char buffer[65536];
+    // Read straight into the text, sized from the file's length plus one byte to meet the end (a file
+    // that grows meanwhile, or reports no length, is read on to its end all the same).
+    struct stat info {};
+    size_t guess = ::fstat(fd, &info) == 0 && info.st_size > 0 ? size_t(info.st_size) : 0;
+    std::string text(guess + 1, '\0');
+    size_t used = 0;
     while (true) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (used == text.size()) text.resize(text.size() * 2);
+        ssize_t n = ::read(fd, text.data() + used, text.size() - used);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             ::close(fd);
             return std::nullopt;
         }
         if (n == 0) break;
-        text.append(buffer, size_t(n));
+        used += size_t(n);
     }
     ::close(fd);
+    text.resize(used);
     return text;
 }
 

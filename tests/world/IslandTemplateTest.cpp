@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/resources/Prefab.h"
 #include "engine/resources/Resources.h"
 #include "engine/time/Clock.h"
@@ -171,6 +172,35 @@ TEST_F(IslandTemplate, ABrokenIslandZeroStopsTheGame) {
     EXPECT_NE(stopped.find("Worlds/NoSuchIsland"), std::string::npos) << stopped;
     EXPECT_EQ(wc->CurrentWorld(), nullptr);
     EXPECT_EQ(go->transform()->childCount(), 0);
+}
+
+// Each load builds the live island once, of the template's own objects: nothing of it stays in the
+// template scene, the grid cells are read where the island now lies, and the next load reads the file
+// again for a fresh island.
+TEST_F(IslandTemplate, EachLoadMakesTheTemplateTheLiveIslandAndTheNextLoadBuildsAnother) {
+    GameObject* go = GameObject::Create("WorldController");
+    go->transform()->SetPosition({60, 0, 0});  // ten grid cells east
+    auto* wc = go->AddComponent<WorldController>();
+    ASSERT_TRUE(wc->LoadWorld(0));
+    Ref<World> first = wc->CurrentWorld();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->gameObject()->scene(), &SceneManager::GetActiveScene());
+    EXPECT_TRUE(first->gameObject()->activeInHierarchy());
+    EXPECT_EQ(SceneManager::TemplateScene().FindByPath("Island0"), nullptr);
+    // The start parcel, found ten cells east: the lookup is keyed by where each parcel now lies.
+    Parcel* start = wc->GetParcelAtPosition(63, -15);
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->Index(), Vector2Int(10, -3));
+    EXPECT_EQ(WorldController::GetIndexComponent(start->transform()->position().x), 10);
+    EXPECT_FALSE(start->IsLocked);
+    EXPECT_EQ(start->gameObject()->scene(), &SceneManager::GetActiveScene());
+
+    ASSERT_TRUE(wc->LoadWorld(0));
+    EXPECT_FALSE(first);  // the first island went with the second load
+    ASSERT_NE(wc->CurrentWorld(), nullptr);
+    EXPECT_EQ(go->transform()->childCount(), 1);
+    EXPECT_EQ(SceneManager::TemplateScene().FindByPath("Island0"), nullptr);
+    EXPECT_NE(wc->GetParcelAtPosition(63, -15), nullptr);
 }
 
 class LoadedIsland : public engine::testing::EngineFixture {

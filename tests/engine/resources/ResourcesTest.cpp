@@ -37,6 +37,15 @@ public:
     Ref<Spinner> Owner;
 };
 
+// Counts the hooks an object going live runs.
+class Waker : public Component {
+public:
+    ENGINE_COMPONENT(Waker)
+    int awakes = 0, enables = 0;
+    void Awake() override { ++awakes; }
+    void OnEnable() override { ++enables; }
+};
+
 struct CropInfo {
     std::string Name;
     double Price = 0;
@@ -125,6 +134,45 @@ TEST_F(ResourcesTest, PrefabWithReferencesAndNestedPrefabIsInstantiatedAndRemapp
     Hinge* crateLid = crate->transform()->Find("Lid")->gameObject()->GetComponent<Hinge>();
     EXPECT_FLOAT_EQ(crateLid->Angle, 5);
     EXPECT_EQ(crateLid->Owner.get(), nullptr);
+}
+
+// A prefab used once goes live whole instead of being copied: the same objects, in the live scene under
+// their new parent, placed by it and woken once; the cache then builds the prefab again.
+TEST_F(ResourcesTest, APrefabTakenFromTheTemplateSceneGoesLiveWholeAndIsBuiltAgainOnTheNextLoad) {
+    GameObject* barn = Resources::Load<GameObject>("Prefabs/Barn");
+    ASSERT_NE(barn, nullptr);
+    auto* waker = barn->AddComponent<Waker>();
+    Transform* knob = barn->transform()->Find("Door/Knob");
+    EXPECT_EQ(barn->transform()->position(), Vector3(1, 0, 0));  // read once on the template's place
+    const Vector3 knobBefore = knob->position();
+    EXPECT_EQ(waker->awakes, 0);
+
+    GameObject* holder = GameObject::Create("Holder");
+    holder->transform()->SetPosition({0, 5, 0});
+    Resources::ForgetPrefab("Prefabs/Barn");
+    ASSERT_EQ(GameObject::TakeFromTemplate(barn, holder->transform()), barn);
+    EXPECT_EQ(barn->scene(), &scene());
+    EXPECT_EQ(knob->gameObject()->scene(), &scene());
+    EXPECT_EQ(barn->transform()->parent(), holder->transform());
+    EXPECT_EQ(barn->transform()->position(), Vector3(1, 5, 0));
+    EXPECT_LT(Vector3::Distance(knob->position(), knobBefore + Vector3(0, 5, 0)), 1e-4f);
+    EXPECT_TRUE(barn->activeInHierarchy());
+    EXPECT_FALSE(knob->gameObject()->activeInHierarchy());  // its parent stays switched off
+    EXPECT_EQ(waker->awakes, 1);
+    EXPECT_EQ(waker->enables, 1);
+    EXPECT_EQ(barn->GetComponent<Spinner>()->Target.get(), knob);
+    EXPECT_TRUE(SceneManager::TemplateScene().FindByPath("Barn") == nullptr);
+
+    GameObject* again = Resources::Load<GameObject>("Prefabs/Barn");
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, barn);
+    EXPECT_TRUE(again->scene()->isTemplate());
+
+    // Only a root of the template scene can be taken, and only into a live scene.
+    EXPECT_EQ(GameObject::TakeFromTemplate(holder), nullptr);
+    EXPECT_EQ(GameObject::TakeFromTemplate(again->transform()->Find("Door")->gameObject()), nullptr);
+    EXPECT_EQ(GameObject::TakeFromTemplate(again, Resources::Load<GameObject>("Prefabs/Crate")->transform()), nullptr);
+    EXPECT_TRUE(again->scene()->isTemplate());
 }
 
 TEST_F(ResourcesTest, AComponentFieldNamesAnotherPrefabByTheComponentOnItsRoot) {

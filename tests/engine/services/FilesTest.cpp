@@ -48,6 +48,20 @@ TEST(Files, ReadFileOfMissingFileOrFolderIsEmpty) {
     EXPECT_EQ(ReadFile(dir.path() / "empty"), "");
 }
 
+// A file is read whole, sized from its length or, for a file that reports none (those of /proc), read on
+// to its end.
+TEST(Files, ReadFileReadsTheWholeFileWhateverLengthItReports) {
+    engine::testing::TempDir dir;
+    std::string big(200001, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 23);
+    ASSERT_TRUE(WriteFileAtomic(dir.path() / "big", big));
+    EXPECT_EQ(ReadFile(dir.path() / "big"), big);
+    std::optional<std::string> status = ReadFile("/proc/self/status");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->rfind("Name:", 0), 0u);
+    EXPECT_NE(status->find("\nPid:"), std::string::npos);
+}
+
 TEST(Files, PlainFileNames) {
     struct Case {
         const char* name;

@@ -6,9 +6,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "engine/services/Compression.h"
+#include "engine/services/CurlLibrary.h"
 #include "engine/services/Http.h"
 #include "engine/services/Log.h"
 #include "engine/services/MainThread.h"
@@ -89,6 +91,21 @@ protected:
 };
 
 }  // namespace
+
+// The network library is opened by the first call that needs it, not with the program.
+TEST(HttpLibrary, IsMappedOnlyOnceACallNeedsIt) {
+    if (curl::IsLoaded()) GTEST_SKIP() << "an earlier test of this process opened the library";
+    auto mapped = [] {
+        std::ifstream maps("/proc/self/maps");
+        for (std::string line; std::getline(maps, line);)
+            if (line.find("libcurl") != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_FALSE(mapped());
+    EXPECT_TRUE(HttpClient::IsAllowedUrl("https://example.com/config.txt"));
+    EXPECT_TRUE(curl::IsLoaded());
+    EXPECT_TRUE(mapped());
+}
 
 TEST_F(HttpTest, GetDeliversBodyStatusAndHeadersOnTheMainThread) {
     std::optional<HttpResponse> answer;
