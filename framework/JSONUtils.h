@@ -64,9 +64,11 @@ public:
     template <class T>
     static bool SaveJsonInBackground(const T& obj, std::string_view filePath, bool keepBackup,
                                      engine::BackgroundWriter::FailureHandler onFailure) {
-        std::string text;
+        // Made in the storage of a text already written, so that a save allocates nothing large here.
+        std::string text = engine::BackgroundWriter::RecycledText();
         try {
-            text = ToJson(obj);
+            engine::json::WriteTo(text, RecordType<T>(), &obj);
+            if (text.size() > MAX_DOCUMENT_BYTES) throw JsonError("", TooLarge(text.size()));
         } catch (const std::exception& e) {
             engine::Log::Error(std::string("JSON> Could not write ") + std::string(filePath) + ": " + e.what());
             return false;

@@ -3,8 +3,9 @@
 // start's field). Every frame is timed on its own; no frame may take above 1 ms (goal 0.33 ms).
 //
 // Saves are counted apart: each save's time is taken out of the frame it runs in and reported as
-// `saves` and `save_ms`, with `save_each_ms` the main thread's cost of one (the save writer has its own
-// benchmark). A frame's figure is the main thread's own time (`worst_wall_ms` is the wall clock's, waits of
+// `saves` and `save_ms` (the median run's), with `save_each_ms` the main thread's cost of one over every
+// run's saves (wall clock) and `save_each_cpu_ms` the main thread's own time of one (the save writer has
+// its own benchmark). A frame's figure is the main thread's own time (`worst_wall_ms` is the wall clock's, waits of
 // a loaded machine included); the counters are those of the median run by its worst frame;
 // `command_frame_ms` and `unlock_frame_ms` are the frames that ran the command or the purchase (not in the
 // other counters).
@@ -67,14 +68,21 @@ public:
 struct Frames {
     double worst = 0, worstWall = 0, apart = 0;
     int over033 = 0, over1 = 0, count = 0;
+    // The saves made in these frames: how many, their wall time and their main-thread time.
+    double saveMs = 0, saveCpuMs = 0;
+    int saves = 0;
     // `counted apart`: the frame that runs the command or the purchase, reported on its own.
     template <class F> void Time(F&& f, bool countedApart = false) {
         double saved = TimedSaves::saveMs, savedCpu = TimedSaves::saveCpuMs;
+        int savesBefore = TimedSaves::saves;
         auto t0 = Clock::now();
         double c0 = ThreadMs();
         f();
         double ms = ThreadMs() - c0 - (TimedSaves::saveCpuMs - savedCpu);
         double wall = Since(t0) - (TimedSaves::saveMs - saved);
+        saveMs += TimedSaves::saveMs - saved;
+        saveCpuMs += TimedSaves::saveCpuMs - savedCpu;
+        saves += TimedSaves::saves - savesBefore;
         if (countedApart) {
             apart = std::max(apart, ms);
             return;
@@ -90,6 +98,9 @@ struct Frames {
 // The figures of the median run (by its worst frame).
 void Report(benchmark::State& state, std::vector<Frames> runs, const char* apartName) {
     if (runs.empty()) return;
+    double saveMs = 0, saveCpuMs = 0;
+    int saves = 0;
+    for (const Frames& run : runs) saveMs += run.saveMs, saveCpuMs += run.saveCpuMs, saves += run.saves;
     std::sort(runs.begin(), runs.end(), [](const Frames& a, const Frames& b) { return a.worst < b.worst; });
     const Frames& f = runs[runs.size() / 2];
     state.counters["worst_ms"] = f.worst;
@@ -98,9 +109,11 @@ void Report(benchmark::State& state, std::vector<Frames> runs, const char* apart
     state.counters["frames"] = f.count;
     state.counters["over_0.33ms"] = f.over033;
     state.counters["over_1ms"] = f.over1;
-    state.counters["saves"] = TimedSaves::saves;
-    state.counters["save_ms"] = TimedSaves::saveMs;
-    state.counters["save_each_ms"] = TimedSaves::saves > 0 ? TimedSaves::saveMs / TimedSaves::saves : 0.0;
+    state.counters["saves"] = f.saves;
+    state.counters["save_ms"] = f.saveMs;
+    // Over every run's saves: one run's two or three saves are too few for a figure.
+    state.counters["save_each_ms"] = saves > 0 ? saveMs / saves : 0.0;
+    state.counters["save_each_cpu_ms"] = saves > 0 ? saveCpuMs / saves : 0.0;
 }
 
 struct Session {

@@ -111,6 +111,57 @@ template <class I> void AppendInt(std::string& out, I v) {
 
 void AppendQuoted(std::string& out, char before, std::string_view s, char after);
 
+// What writing a record's members takes, worked out at its first write and kept per thread: each
+// member's key text and where its value sits from the record's start (members are at fixed places, as no
+// registered type inherits virtually), so that a write walks one short list and not the registry's fields
+// and their accessors. Members without an address (properties) go through their getter.
+struct MemberPlan {
+    std::string key;  // the quoted name and ':'
+    const Type* type = nullptr;
+    ptrdiff_t offset = 0;
+    const Field* viaGetter = nullptr;  // set for members read through their getter
+};
+struct RecordPlan {
+    bool made = false;
+    size_t fieldCount = 0;  // of the type and its bases when made: a type given members later gets a new plan
+    std::vector<MemberPlan> members;
+};
+
+size_t FieldCount(const Type* type) {
+    size_t n = 0;
+    for (const Type* t = type; t; t = t->base()) n += t->fields().size();
+    return n;
+}
+
+void PlanMembers(const Type* type, const Type* level, const void* p, RecordPlan& plan) {
+    if (level->base()) PlanMembers(type, level->base(), p, plan);
+    for (const auto& owned : level->fields()) {
+        const Field* f = owned.get();
+        if (f->isStatic || !f->serialized || !f->canRead()) continue;
+        MemberPlan& m = plan.members.emplace_back();
+        AppendString(m.key, f->name);
+        m.key += ':';
+        m.type = f->type;
+        void* base = type->Upcast(const_cast<void*>(p), f->declaringType);
+        void* at = f->address && base ? f->address(base) : nullptr;
+        if (at)
+            m.offset = static_cast<const char*>(at) - static_cast<const char*>(p);
+        else
+            m.viaGetter = f;
+    }
+}
+
+const RecordPlan& PlanOf(const Type* type, const void* p) {
+    thread_local std::unordered_map<const Type*, RecordPlan> plans;
+    RecordPlan& plan = plans[type];
+    size_t count = FieldCount(type);
+    if (!plan.made || plan.fieldCount != count) {
+        plan = RecordPlan{true, count, {}};
+        PlanMembers(type, type, p, plan);
+    }
+    return plan;
+}
+
 class Writer {
 public:
     std::string out;
@@ -204,24 +255,16 @@ public:
         }
         out += '{';
         bool first = true;
-        WriteMembers(type, type, p, depth, first);
-        out += '}';
-    }
-
-    // Base members first, then the type's own, in declaration order (without building a list per record).
-    void WriteMembers(const Type* type, const Type* level, const void* p, int depth, bool& first) {
-        if (level->base()) WriteMembers(type, level->base(), p, depth, first);
-        for (const auto& owned : level->fields()) {
-            const Field* f = owned.get();
-            if (f->isStatic || !f->serialized || !f->canRead()) continue;
-            AppendQuoted(out, first ? 0 : ',', f->name, ':');
+        for (const MemberPlan& m : PlanOf(type, p).members) {
+            if (!first) out += ',';
             first = false;
-            void* base = type->Upcast(const_cast<void*>(p), f->declaringType);
-            if (f->address)
-                WriteTyped(f->type, f->address(base), depth + 1);
+            out += m.key;
+            if (m.viaGetter)
+                WriteDynamic(m.viaGetter->get(type->Upcast(const_cast<void*>(p), m.viaGetter->declaringType)), depth + 1);
             else
-                WriteDynamic(f->get(base), depth + 1);
+                WriteTyped(m.type, static_cast<const char*>(p) + m.offset, depth + 1);
         }
+        out += '}';
     }
 
     void WriteDynamic(const Value& v, int depth) {
@@ -332,12 +375,6 @@ struct MemberTable {
     size_t fieldCount = 0;
     std::vector<std::pair<std::string_view, const Field*>> members;
 };
-
-size_t FieldCount(const Type* type) {
-    size_t n = 0;
-    for (const Type* t = type; t; t = t->base()) n += t->fields().size();
-    return n;
-}
 
 // Byte order, as std::string orders keys; most keys differ in their first letter.
 inline bool KeyLess(std::string_view a, std::string_view b) {
@@ -643,6 +680,23 @@ std::string Write(const Type* type, const void* instance) {
 
 std::string Write(const Value& value) {
     return WriteReserved([&](Writer& w) { w.WriteDynamic(value, 0); });
+}
+
+void WriteTo(std::string& out, const Type* type, const void* instance) {
+    Writer w;
+    w.out = std::move(out);
+    size_t start = w.out.size();
+    // A buffer with room kept from an earlier text is used as it is; growing it would copy it.
+    if (w.out.capacity() < start + 64) w.out.reserve(start + LastWrittenSize() + LastWrittenSize() / 8 + 64);
+    try {
+        w.WriteTyped(type, instance, 0);
+    } catch (...) {
+        w.out.resize(start);
+        out = std::move(w.out);
+        throw;
+    }
+    LastWrittenSize() = w.out.size() - start;
+    out = std::move(w.out);
 }
 
 namespace {

@@ -40,6 +40,9 @@ private:
 // Writing.
 std::string Write(const reflect::Type* type, const void* instance);
 std::string Write(const reflect::Value& value);
+// Write's text appended to `out`, whose storage a caller may keep from one text to the next (saves are
+// written again and again at much the same size). On a throw `out` is left as it was.
+void WriteTo(std::string& out, const reflect::Type* type, const void* instance);
 template <class T> std::string ToJson(const T& value) {
     if constexpr (std::is_same_v<T, reflect::Value>)
         return Write(value);

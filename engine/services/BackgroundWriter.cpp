@@ -5,11 +5,14 @@
 #include "engine/services/Log.h"
 #include "engine/services/MainThread.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -46,9 +49,12 @@ public:
                 if (waiting.path == job.path) {
                     // The newer text replaces the one not begun yet, which becomes the backup's text.
                     if (!job.backup.empty()) {
+                        if (waiting.backupText) Keep(std::move(*waiting.backupText));
                         waiting.backupText = std::move(waiting.text);
                         waiting.backup = std::move(job.backup);
                         waiting.backupMaxBytes = job.backupMaxBytes;
+                    } else {
+                        Keep(std::move(waiting.text));
                     }
                     waiting.text = std::move(job.text);
                     if (job.onFailure) waiting.onFailure = std::move(job.onFailure);
@@ -82,6 +88,14 @@ public:
     void Flush() {
         std::unique_lock lock(_mutex);
         _landed.wait(lock, [&] { return _queue.empty() && !_current; });
+    }
+
+    std::string Recycled() {
+        std::unique_lock lock(_mutex);
+        if (_spare.empty()) return {};
+        std::string text = std::move(_spare.back());
+        _spare.pop_back();
+        return text;
     }
 
     size_t Pending() {
@@ -118,12 +132,31 @@ private:
             else if (!error.empty())  // written, but the previous file could not become the backup
                 MainThreadDispatcher::Post([error] { Log::Warning(error); });
             lock.lock();
+            Keep(std::move(job.text));
+            if (job.backupText) Keep(std::move(*job.backupText));
             _current = nullptr;
             _landed.notify_all();
         }
     }
 
+    // Keeps a text's storage for RecycledText: the largest few (the saves', not the small files'), none too
+    // large to hold on to, smallest first; under the lock.
+    void Keep(std::string&& text) {
+        size_t room = text.capacity();
+        if (room > MAX_SPARE_BYTES) return;
+        if (_spare.size() >= MAX_SPARE_TEXTS) {
+            if (room <= _spare.front().capacity()) return;
+            _spare.erase(_spare.begin());
+        }
+        text.clear();
+        auto at = std::find_if(_spare.begin(), _spare.end(), [&](const std::string& s) { return s.capacity() > room; });
+        _spare.insert(at, std::move(text));
+    }
+    static constexpr size_t MAX_SPARE_TEXTS = 2;
+    static constexpr size_t MAX_SPARE_BYTES = size_t{1} << 20;
+
     std::mutex _mutex;
+    std::vector<std::string> _spare;
     std::condition_variable _wake, _landed;
     std::deque<Job> _queue;
     const Job* _current = nullptr;
@@ -136,13 +169,24 @@ Writer& TheWriter() {
     return writer;
 }
 
+// The normal form of a path, from a few kept per thread: the same files are written again and again.
+std::filesystem::path Normal(const std::filesystem::path& path) {
+    if (path.empty()) return path;
+    thread_local std::vector<std::pair<std::string, std::filesystem::path>> known;
+    for (const auto& [given, normal] : known)
+        if (given == path.native()) return normal;
+    if (known.size() >= 8) known.erase(known.begin());
+    return known.emplace_back(path.native(), path.lexically_normal()).second;
+}
+
 }  // namespace
 
 void BackgroundWriter::Write(std::filesystem::path path, std::string text, std::filesystem::path backup,
                              size_t backupMaxBytes, FailureHandler onFailure) {
-    TheWriter().Write(Job{path.lexically_normal(), std::move(text), backup.empty() ? backup : backup.lexically_normal(),
-                          backupMaxBytes, std::move(onFailure)});
+    TheWriter().Write(Job{Normal(path), std::move(text), Normal(backup), backupMaxBytes, std::move(onFailure)});
 }
+
+std::string BackgroundWriter::RecycledText() { return TheWriter().Recycled(); }
 
 void BackgroundWriter::Flush() { TheWriter().Flush(); }
 void BackgroundWriter::WaitFor(const std::filesystem::path& path) { TheWriter().WaitFor(path.lexically_normal()); }

@@ -5,7 +5,8 @@
 // written, only the newest text waiting for that file is kept, so the last one handed over is always the
 // last one written; when that write keeps a backup, the text it replaced (the save before it) is what the
 // backup gets. Reading a file of the data folder (ReadFile, ReadDataFile) first waits for its
-// pending writes, so the process never reads an older copy than it wrote.
+// pending writes, so the process never reads an older copy than it wrote. The storage of texts written is
+// given back through RecycledText.
 
 #include <filesystem>
 #include <functional>
@@ -30,6 +31,10 @@ public:
     static void WaitFor(const std::filesystem::path& path);
     // Writes handed over and not landed yet.
     static size_t PendingCount();
+    // An empty text to fill and hand to Write: the storage of a text already written when one is back
+    // (saves come again and again at much the same size, so the main thread need not allocate anew), else
+    // an empty string.
+    static std::string RecycledText();
 };
 
 }  // namespace engine

@@ -290,3 +290,38 @@ TEST(Json, DynamicValuesAndStrings) {
     EXPECT_EQ(json::Write(Value(list)), R"([1,"a\"b\n\u0001",null,2.0,1])");
     EXPECT_EQ(json::Write(Value("héllo")), "\"héllo\"");
 }
+
+namespace {
+
+// A link in a chain, with a getter written as a member; a chain looped on itself nests without end.
+struct Link {
+    int32_t Id = 0;
+    std::shared_ptr<Link> Next;
+    int32_t Twice() const { return Id * 2; }
+};
+const auto LINK = Class<Link>("JsonTest.Link")
+                      .Field("Id", &Link::Id)
+                      .Property("Twice", &Link::Twice)
+                      .Field("Next", &Link::Next);
+
+}  // namespace
+
+// WriteTo appends the text ToJson makes (getters included) to what the buffer holds, and leaves the
+// buffer as it was when the record cannot be written.
+TEST(Json, WriteToAppendsTheRecordTextAndKeepsTheBufferOnAFailure) {
+    auto chain = std::make_shared<Link>();
+    chain->Id = 1;
+    chain->Next = std::make_shared<Link>();
+    chain->Next->Id = 2;
+    std::string out = "before:";
+    json::WriteTo(out, TypeOf<Link>(), chain.get());
+    EXPECT_EQ(out, R"(before:{"Id":1,"Twice":2,"Next":{"Id":2,"Twice":4,"Next":null}})");
+    EXPECT_EQ(out.substr(7), json::ToJson(*chain));
+
+    auto loop = std::make_shared<Link>();
+    loop->Next = loop;
+    out = "kept";
+    EXPECT_THROW(json::WriteTo(out, TypeOf<Link>(), loop.get()), JsonError);
+    EXPECT_EQ(out, "kept");
+    loop->Next.reset();
+}

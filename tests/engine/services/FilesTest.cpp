@@ -230,3 +230,20 @@ TEST(Files, BackgroundWritesLandInOrderAndReadsWaitForThem) {
     MainThreadDispatcher::RunPending();
     EXPECT_EQ(failed.rfind("save.json: cannot create", 0), 0u) << failed;
 }
+
+// A landed text's storage comes back for the next one, the largest kept over small files' texts.
+TEST(Files, BackgroundWriterGivesBackTheStorageOfLandedTexts) {
+    engine::testing::TempDir dir;
+    BackgroundWriter::Flush();
+    for (int i = 0; i < 8; ++i) BackgroundWriter::RecycledText();  // what earlier tests left
+    std::string save(64 * 1024, 's');
+    const char* storage = save.data();
+    BackgroundWriter::Write(dir.path() / "save.json", std::move(save));
+    for (int i = 0; i < 3; ++i) BackgroundWriter::Write(dir.path() / ("small" + std::to_string(i)), "tiny text of a file");
+    BackgroundWriter::Flush();
+    EXPECT_EQ(ReadFile(dir.path() / "save.json")->size(), 64u * 1024);
+    std::string recycled = BackgroundWriter::RecycledText();
+    EXPECT_TRUE(recycled.empty());
+    EXPECT_GE(recycled.capacity(), 64u * 1024);
+    EXPECT_EQ(recycled.data(), storage);
+}
