@@ -150,7 +150,8 @@ const ImVec2* WhitePixelOf(ImTextureID texture) {
     return nullptr;
 }
 
-void SetUp(const ImDrawData* data, int fbWidth, int fbHeight) {
+// The blending, clipping and viewport the UI is drawn with, and the projection both programs read.
+void SetDrawState(int fbWidth, int fbHeight, const float (&projection)[16]) {
     glEnable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -159,15 +160,19 @@ void SetUp(const ImDrawData* data, int fbWidth, int fbHeight) {
     glDisable(GL_STENCIL_TEST);
     glEnable(GL_SCISSOR_TEST);
     glViewport(0, 0, fbWidth, fbHeight);
+    for (const Program* p : {&g->solid, &g->textured}) {
+        glUseProgram(p->name);
+        glUniformMatrix4fv(p->projection, 1, GL_FALSE, projection);
+    }
+}
+
+void SetUp(const ImDrawData* data, int fbWidth, int fbHeight) {
     // Points from the display's top-left corner to clip space, y down.
     float l = data->DisplayPos.x, r = l + data->DisplaySize.x;
     float t = data->DisplayPos.y, b = t + data->DisplaySize.y;
     const float projection[16] = {2 / (r - l), 0, 0, 0, 0, 2 / (t - b), 0, 0, 0, 0, -1, 0,
                                   (r + l) / (l - r), (t + b) / (b - t), 0, 1};
-    for (const Program* p : {&g->solid, &g->textured}) {
-        glUseProgram(p->name);
-        glUniformMatrix4fv(p->projection, 1, GL_FALSE, projection);
-    }
+    SetDrawState(fbWidth, fbHeight, projection);
     glBindVertexArray(g->vao);
     glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
 }
@@ -285,20 +290,9 @@ void UIRenderer::Render(const ImDrawData* data) {
 void UIRenderer::WarmUp(int width, int height, const std::atomic<bool>& stop) {
     if (!g) return;
     SavedState saved;
-    glEnable(GL_BLEND);
-    glBlendEquation(GL_FUNC_ADD);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_STENCIL_TEST);
-    glEnable(GL_SCISSOR_TEST);
-    glViewport(0, 0, width, height);
-    glScissor(0, 0, 1, 1);
     const float projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1};
-    for (const Program* p : {&g->solid, &g->textured}) {
-        glUseProgram(p->name);
-        glUniformMatrix4fv(p->projection, 1, GL_FALSE, projection);
-    }
+    SetDrawState(width, height, projection);
+    glScissor(0, 0, 1, 1);
     // A fully transparent triangle in the corner pixel.
     ImDrawVert vertices[3] = {{{-1, -1}, {0, 0}, 0}, {{-0.99f, -1}, {1, 0}, 0}, {{-1, -0.99f}, {0, 1}, 0}};
     const ImDrawIdx indices[3] = {0, 1, 2};
