@@ -2,9 +2,13 @@
 
 #include <imgui.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -55,6 +59,32 @@ private:
     size_t _at = 0;
 };
 
+// The file mapped read-only: a run without a window reads only the glyph tables, not the pixels after them.
+// Empty when the file cannot be opened or mapped.
+class Mapped {
+public:
+    explicit Mapped(const std::filesystem::path& file) {
+        // Not blocking: a FIFO or device in the file's place is not waited on (only a regular file is mapped).
+        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) return;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+            void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (p != MAP_FAILED) _data = std::string_view(static_cast<const char*>(p), static_cast<size_t>(st.st_size));
+        }
+        ::close(fd);
+    }
+    ~Mapped() {
+        if (!_data.empty()) ::munmap(const_cast<char*>(_data.data()), _data.size());
+    }
+    Mapped(const Mapped&) = delete;
+    Mapped& operator=(const Mapped&) = delete;
+    std::string_view data() const { return _data; }
+
+private:
+    std::string_view _data;
+};
+
 }  // namespace
 
 bool Save(ImFontAtlas& atlas, ImFont* const* fonts, size_t count, const std::string& key,
@@ -91,9 +121,11 @@ bool Save(ImFontAtlas& atlas, ImFont* const* fonts, size_t count, const std::str
 
 bool Load(ImFontAtlas& atlas, ImFont** fonts, size_t count, const std::string& key, const std::filesystem::path& file,
           bool withPixels) {
-    std::optional<std::string> data = ReadFile(file);
-    if (!data) return false;
-    Reader r(*data);
+    // The cache is only ever replaced whole (written under another name, then renamed), so the mapping
+    // cannot shrink under the reader.
+    Mapped mapped(file);
+    if (mapped.data().empty()) return false;
+    Reader r(mapped.data());
     char magic[sizeof MAGIC];
     uint32_t keySize = 0, fontCount = 0;
     std::string full = FullKey(key);
