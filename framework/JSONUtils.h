@@ -67,8 +67,7 @@ public:
         // Made in the storage of a text already written, so that a save allocates nothing large here.
         std::string text = engine::BackgroundWriter::RecycledText();
         try {
-            engine::json::WriteTo(text, RecordType<T>(), &obj);
-            if (text.size() > MAX_DOCUMENT_BYTES) throw JsonError("", TooLarge(text.size()));
+            engine::json::WriteTo(text, RecordType<T>(), &obj);  // a text past the cap is refused below
         } catch (const std::exception& e) {
             engine::Log::Error(std::string("JSON> Could not write ") + std::string(filePath) + ": " + e.what());
             return false;
