@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "engine/audio/OpenALLibrary.h"
 #include "engine/console/Console.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
@@ -196,6 +197,8 @@ int RunGame(const GameOptions& options) {
     // for the time with the first frame.
     curl::LoadInBackground();
     Application::SetHeadless(options.headless);
+    // The sound device library too, in a window only: a headless game plays on the silent output.
+    if (!options.headless) openal::LoadInBackground();
     // In the window a person watches the stand-in's ads; headless they end by script.
     platform::SetAdsInteractive(!options.headless);
     // Every loader reads the one resources root; a root without the game's data stops the start-up.

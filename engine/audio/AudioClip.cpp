@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <optional>
 #include <utility>
 
 #include "engine/audio/AudioSystem.h"
+#include "engine/audio/SndfileLibrary.h"
+#include "engine/audio/WavHeader.h"
 #include "engine/services/Log.h"
 
 namespace engine {
@@ -88,15 +91,44 @@ static std::shared_ptr<AudioClip> Decode(SNDFILE* file, const SF_INFO& info, std
     return clip;
 }
 
-std::shared_ptr<AudioClip> AudioClip::Load(const std::filesystem::path& path, std::string& error) {
-    SF_INFO info{};
+// The length and format of a .wav file that the game reads itself, without the sound file library.
+static std::optional<WavFormat> ReadWavFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::error_code ec;
+    uint64_t size = std::filesystem::file_size(path, ec);
+    if (!in || ec) return std::nullopt;
+    std::vector<uint8_t> head(static_cast<size_t>(std::min<uint64_t>(size, WAV_HEADER_BYTES)));
+    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+    WavFormat format;
+    std::string why;
+    if (!ReadWavHeader(head, size, format, why)) return std::nullopt;
+    return format;
+}
+
+// The length and format of any file the sound file library reads; false with `error` set.
+static bool ReadWithLibrary(const std::filesystem::path& path, SF_INFO& info, std::string& error) {
+    if (!sndfile::Load(error)) return false;
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) {
-        error = path.string() + ": " + sf_strerror(nullptr);
+        error = sf_strerror(nullptr);
+        return false;
+    }
+    sf_close(file);
+    return true;
+}
+
+std::shared_ptr<AudioClip> AudioClip::Load(const std::filesystem::path& path, std::string& error) {
+    SF_INFO info{};
+    if (std::optional<WavFormat> wav = ReadWavFile(path)) {
+        info.frames = wav->frames;
+        info.channels = wav->channels;
+        info.samplerate = wav->frequency;
+    } else if (std::string why; !ReadWithLibrary(path, info, why)) {
+        error = path.string() + ": " + why;
         return nullptr;
     }
     std::string reason = FormatError(info);
-    sf_close(file);
     if (!reason.empty()) {
         error = path.string() + ": " + reason;
         return nullptr;
@@ -114,6 +146,11 @@ std::shared_ptr<AudioClip> AudioClip::Load(const std::filesystem::path& path, st
 void AudioClip::DecodeSource() const {
     std::filesystem::path path = std::exchange(_source, {});
     _data.assign(static_cast<size_t>(_samples) * static_cast<size_t>(_channels), 0.0f);
+    std::string error;
+    if (!sndfile::Load(error)) {
+        Log::Error("AudioClip: " + path.string() + " cannot be decoded (" + error + "); it plays silent");
+        return;
+    }
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     std::optional<std::vector<float>> data;
@@ -128,6 +165,10 @@ void AudioClip::DecodeSource() const {
 
 std::shared_ptr<AudioClip> AudioClip::LoadFromMemory(std::string name, std::span<const uint8_t> bytes,
                                                      std::string& error) {
+    if (std::string why; !sndfile::Load(why)) {
+        error = name + ": " + why;
+        return nullptr;
+    }
     MemoryFile mem{bytes, 0};
     SF_VIRTUAL_IO io{MemLength, MemSeek, MemRead, MemWrite, MemTell};
     SF_INFO info{};

@@ -11,6 +11,7 @@
 
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/OpenALLibrary.h"
 #include "engine/services/Log.h"
 
 namespace engine {
@@ -20,6 +21,10 @@ namespace {
 class OpenALBackend final : public AudioBackend {
 public:
     bool Open() {
+        if (std::string error; !openal::Load(error)) {
+            Log::Warning("Audio: " + error);
+            return false;
+        }
         _device = alcOpenDevice(nullptr);
         if (!_device) return false;
         _context = alcCreateContext(_device, nullptr);

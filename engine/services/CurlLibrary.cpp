@@ -5,16 +5,13 @@
 // Sections: the functions called; loading; the forwarding definitions.
 #include "engine/services/CurlLibrary.h"
 
-#include <dlfcn.h>
-
-#include <atomic>
 #include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
 #include <thread>
 
 #include <curl/curl.h>
+
+#include "engine/services/OpenSslLibrary.h"
+#include "engine/services/SharedLibrary.h"
 
 namespace engine::curl {
 
@@ -57,51 +54,34 @@ struct Functions {
 };
 
 Functions g_functions;
-std::once_flag g_once;
-std::atomic<bool> g_loaded{false};  // set once, inside g_once
-std::string g_error;
 
 // ---- Loading ----
 
-void Open() {
-    void* library = ::dlopen(LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        const char* why = ::dlerror();
-        g_error = std::string("cannot load ") + LIBRARY + (why ? std::string(": ") + why : std::string());
-        return;
-    }
-    Functions f;
+const char* Resolve(void* library) {
     const char* missing = nullptr;
-#define FARM_CURL_RESOLVE(ret, name, params, args)                    \
-    f.name = reinterpret_cast<ret(*) params>(::dlsym(library, #name)); \
-    if (!f.name && !missing) missing = #name;
+#define FARM_CURL_RESOLVE(ret, name, params, args) FindFunction(library, #name, g_functions.name, missing);
     FARM_CURL_FUNCTIONS(FARM_CURL_RESOLVE)
-    FARM_CURL_RESOLVE(CURLcode, curl_easy_setopt, (CURL*, CURLoption, ...), ())
-    FARM_CURL_RESOLVE(CURLcode, curl_easy_getinfo, (CURL*, CURLINFO, ...), ())
+    FARM_CURL_RESOLVE(, curl_easy_setopt, , )
+    FARM_CURL_RESOLVE(, curl_easy_getinfo, , )
 #undef FARM_CURL_RESOLVE
-    if (missing) {
-        ::dlclose(library);
-        g_error = std::string(LIBRARY) + " has no " + missing + " (a newer libcurl is needed)";
-        return;
-    }
-    g_functions = f;
-    g_loaded = true;
+    return missing;
 }
+
+constinit SharedLibrary g_library(LIBRARY, Resolve, "a newer libcurl is needed");
 
 }  // namespace
 
-bool Load(std::string& error) {
-    std::call_once(g_once, Open);
-    if (!g_loaded) error = g_error;
-    return g_loaded;
-}
+bool Load(std::string& error) { return g_library.Load(error); }
 
-bool IsLoaded() { return g_loaded; }
+bool IsLoaded() { return g_library.IsLoaded(); }
 
+// The TLS library first: the network library pulls it in, and a cipher or digest asked for while the
+// game starts waits only for it.
 void LoadInBackground() {
     std::thread([] {
-        std::string error;
-        Load(error);  // an error is told by the first call that needs the library
+        std::string error;  // an error is told by the first call that needs the library
+        openssl::Load(error);
+        g_library.Load(error);
     }).detach();
 }
 
@@ -110,11 +90,7 @@ namespace {
 // The first call loads the library, and ends the program when it cannot (the client cannot make a
 // request without it).
 const Functions& Loaded() {
-    std::string error;
-    if (!Load(error)) {
-        std::fprintf(stderr, "farm: %s\n", error.c_str());
-        std::abort();
-    }
+    g_library.Require();
     return g_functions;
 }
 

@@ -15,8 +15,8 @@ inline constexpr const char* LIBRARY = "libcurl.so.4";
 bool Load(std::string& error);
 // Whether the library is open (without opening it).
 bool IsLoaded();
-// Starts the opening on a thread of its own and returns at once; the first call needing the library
-// then waits only for what is left of it.
+// Starts the opening on a thread of its own, the TLS library's first (OpenSslLibrary.h), and returns at
+// once; the first call needing either library then waits only for what is left of it.
 void LoadInBackground();
 
 }  // namespace engine::curl

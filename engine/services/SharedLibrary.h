@@ -1,0 +1,64 @@
+// A system library opened on first use rather than with the program: a run that never calls it neither
+// maps nor relocates it, nor the libraries it pulls in. Each such library (network, sound, TLS and
+// digests) defines the functions the game calls as forwarders to the opened library's, through a table of
+// pointers filled when it opens.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+namespace engine {
+
+class SharedLibrary {
+public:
+    // Finds the functions the game calls in the opened library (through FindFunction); returns the name
+    // of the first one missing, or null when all are there.
+    using Resolve = const char* (*)(void* handle);
+
+    // `file` as the loader finds it; `need` says what a missing function asks for ("a newer libcurl").
+    constexpr SharedLibrary(const char* file, Resolve resolve, const char* need)
+        : _file(file), _resolve(resolve), _need(need) {}
+
+    const char* file() const { return _file; }
+    // Opens the library and finds its functions; true when they are there (at once after the first time,
+    // waiting for an opening under way on another thread), else false with `error` saying why.
+    bool Load(std::string& error);
+    // Whether the library is open (without opening it).
+    bool IsLoaded() const { return _loaded; }
+    // Starts the opening on a thread of its own and returns at once; the first call needing the library
+    // then waits only for what is left of it.
+    void LoadInBackground();
+    // For a forwarder that cannot go on without the library: opens it, or ends the program saying why
+    // (as a missing library kept the program from starting before).
+    void Require();
+
+    SharedLibrary(const SharedLibrary&) = delete;
+    SharedLibrary& operator=(const SharedLibrary&) = delete;
+
+private:
+    void Open();
+
+    const char* _file;
+    Resolve _resolve;
+    const char* _need;
+    std::once_flag _once;
+    std::atomic<bool> _loaded{false};  // set once, inside _once
+    std::string _error;
+};
+
+// The address of `name` in an opened library, or null.
+void* FindSymbol(void* handle, const char* name);
+
+// Sets `out` to the function `name` of an opened library; keeps in `missing` the first name not found.
+template <typename Function>
+void FindFunction(void* handle, const char* name, Function& out, const char*& missing) {
+    out = reinterpret_cast<Function>(FindSymbol(handle, name));
+    if (!out && !missing) missing = name;
+}
+
+}  // namespace engine
+
+// Marks a forwarder as the library's own: the callers of this library of ours bind to it, and a program
+// that also links the real library directly (a test's TLS server) keeps calling the real one.
+#define FARM_FORWARDER __attribute__((visibility("hidden")))
