@@ -216,6 +216,19 @@ TEST(WavHeaderTest, LeavesWhatItDoesNotUnderstandToTheLibrary) {
     EXPECT_NE(why.find("beyond the bytes read"), std::string::npos) << why;
 }
 
+// The largest data chunk a header can name, in a file that holds it: counted without overflow (the clip
+// is then refused by its length).
+TEST(WavHeaderTest, TheLargestDataChunkIsCountedWhole) {
+    Bytes chunks;
+    Chunk(chunks, "fmt ", Fmt(1, 2, 44100, 16));
+    Chunk(chunks, "data", {}, 0xFFFFFFFE);
+    Bytes head = Riff(chunks);
+    WavFormat format;
+    std::string why;
+    ASSERT_TRUE(ReadWavHeader(head, head.size() + 0xFFFFFFFEull, format, why)) << why;
+    EXPECT_EQ(format.frames, 0xFFFFFFFEll / 4);
+}
+
 // Files the reader leaves to the library load as they did, with the library's errors.
 TEST(WavHeaderTest, ClipsTheReaderLeavesLoadThroughTheLibrary) {
     testing::TempDir dir;
