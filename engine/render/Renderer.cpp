@@ -11,12 +11,39 @@
 namespace engine {
 
 namespace {
-std::vector<Renderer*>& Enabled() {
+// Enabled renderers in enabling order. A renderer that leaves empties its slot (no search, no shift); the
+// holes are closed, in order, when the list is next read.
+struct EnabledList {
+    std::vector<Renderer*> slots;
+    size_t holes = 0;
+};
+
+EnabledList& Enabled() {
     // Never destroyed: components may still leave it while statics are torn down at exit.
-    static auto* list = new std::vector<Renderer*>();
+    static auto* list = new EnabledList();
     return *list;
 }
 }  // namespace
+
+void Renderer::CloseHoles() {
+    EnabledList& list = Enabled();
+    size_t kept = 0;
+    for (Renderer* r : list.slots)
+        if (r) {
+            r->_enabledSlot = int(kept);
+            list.slots[kept++] = r;
+        }
+    list.slots.resize(kept);
+    list.holes = 0;
+}
+
+void Renderer::Unlist() {
+    if (_enabledSlot < 0) return;
+    EnabledList& list = Enabled();
+    list.slots[size_t(_enabledSlot)] = nullptr;
+    ++list.holes;
+    _enabledSlot = -1;
+}
 
 Renderer::Renderer(const Renderer& other)
     : Component(other),
@@ -29,15 +56,23 @@ Renderer::Renderer(const Renderer& other)
     _ownsMaterial = false;
 }
 
-Renderer::~Renderer() { std::erase(Enabled(), this); }
+Renderer::~Renderer() { Unlist(); }
 
-const std::vector<Renderer*>& Renderer::enabledRenderers() { return Enabled(); }
-
-void Renderer::OnEnable() {
-    if (std::find(Enabled().begin(), Enabled().end(), this) == Enabled().end()) Enabled().push_back(this);
+const std::vector<Renderer*>& Renderer::enabledRenderers() {
+    if (Enabled().holes) CloseHoles();
+    return Enabled().slots;
 }
 
-void Renderer::OnDisable() { std::erase(Enabled(), this); }
+void Renderer::OnEnable() {
+    if (_enabledSlot >= 0) return;
+    EnabledList& list = Enabled();
+    // Without a window nobody reads the list: renderers switched on and off must not grow it for ever.
+    if (list.holes > 64 && list.holes * 2 > list.slots.size()) CloseHoles();
+    _enabledSlot = int(list.slots.size());
+    list.slots.push_back(this);
+}
+
+void Renderer::OnDisable() { Unlist(); }
 
 void Renderer::SetSharedMaterial(std::shared_ptr<Material> material) {
     _material = std::move(material);

@@ -80,6 +80,9 @@ private:
     bool _ownsMaterial = false;
     MaterialPropertyBlock _block;
     mutable int _drawnFrame = -1;
+    int _enabledSlot = -1;  // place in the enabled list, -1 when not in it
+    void Unlist();
+    static void CloseHoles();
 };
 
 class MeshFilter : public Component {

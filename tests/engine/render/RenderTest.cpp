@@ -138,6 +138,37 @@ TEST_F(RenderTest, SharedMaterialRecoloursEveryUserAndMaterialCopiesOnce) {
     EXPECT_EQ(shared->color(), Color::red());
 }
 
+TEST_F(RenderTest, EnabledRenderersKeepTheirEnablingOrderThroughSwitchesAndDestruction) {
+    auto names = [] {
+        std::string out;
+        for (const Renderer* r : Renderer::enabledRenderers()) out += r->gameObject()->name();
+        return out;
+    };
+    GameObject* a = CreatePrimitive(PrimitiveType::Cube, "A");
+    GameObject* b = CreatePrimitive(PrimitiveType::Cube, "B");
+    GameObject* c = CreatePrimitive(PrimitiveType::Cube, "C");
+    EXPECT_EQ(names(), "ABC");
+    b->SetActive(false);
+    EXPECT_EQ(names(), "AC");
+    b->SetActive(true);  // back at the end, once
+    b->GetComponent<MeshRenderer>()->SetEnabled(true);
+    EXPECT_EQ(names(), "ACB");
+    Object::DestroyImmediate(a);
+    c->GetComponent<MeshRenderer>()->SetEnabled(false);
+    EXPECT_EQ(names(), "B");
+    // Switched on and off many times without the list being read, it holds each renderer once.
+    for (int i = 0; i < 1000; ++i) {
+        c->SetActive(i % 2 == 0);
+        c->GetComponent<MeshRenderer>()->SetEnabled(true);
+    }
+    EXPECT_EQ(names(), "B");
+    c->SetActive(true);
+    EXPECT_EQ(names(), "BC");
+    Object::DestroyImmediate(b);
+    Object::DestroyImmediate(c);
+    EXPECT_EQ(names(), "");
+}
+
 TEST_F(RenderTest, RendererBoundsFollowTheTransform) {
     GameObject* go = CreatePrimitive(PrimitiveType::Cylinder);
     go->transform()->SetPosition({3, 1, 0});
