@@ -64,6 +64,10 @@ const char* Resolve(void* library) {
     FARM_CURL_RESOLVE(, curl_easy_setopt, , )
     FARM_CURL_RESOLVE(, curl_easy_getinfo, , )
 #undef FARM_CURL_RESOLVE
+    // The library's global set-up (the TLS library's among it) is done here, with the opening, so that a
+    // library opened while the game starts leaves the first request only a count to raise. It is never
+    // undone: the clients' own set-up and clean-up pair on top of it.
+    if (!missing) g_functions.curl_global_init(CURL_GLOBAL_DEFAULT);
     return missing;
 }
 
