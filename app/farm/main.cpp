@@ -5,6 +5,7 @@
 
 #include "app/farm/Game.h"
 #include "app/farm/Options.h"
+#include "engine/services/SharedLibrary.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -17,5 +18,8 @@ int main(int argc, char** argv) {
         std::cout << farm::UsageText();
         return 0;
     }
-    return farm::RunGame(parsed.options);
+    int status = farm::RunGame(parsed.options);
+    // A library still opening on its helper thread (a start-up that stopped early) is let finish first.
+    engine::SharedLibrary::FinishBackgroundOpenings();
+    return status;
 }

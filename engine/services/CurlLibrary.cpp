@@ -82,11 +82,11 @@ bool IsLoaded() { return g_library.IsLoaded(); }
 // The TLS library first: the network library pulls it in, and a cipher or digest asked for while the
 // game starts waits only for it.
 void LoadInBackground() {
-    std::thread([] {
+    SharedLibrary::OpenInBackground([] {
         std::string error;  // an error is told by the first call that needs the library
         openssl::Load(error);
         g_library.Load(error);
-    }).detach();
+    });
 }
 
 namespace {

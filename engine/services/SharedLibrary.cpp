@@ -2,11 +2,27 @@
 
 #include <dlfcn.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 
 namespace engine {
+
+namespace {
+// Openings under way on threads of their own. Never destroyed: a thread may still hold them while the
+// process's statics go.
+struct Openings {
+    std::mutex mutex;
+    std::condition_variable done;
+    int running = 0;
+};
+
+Openings& Running() {
+    static auto* openings = new Openings();
+    return *openings;
+}
+}  // namespace
 
 void* FindSymbol(void* handle, const char* name) { return ::dlsym(handle, name); }
 
@@ -31,11 +47,32 @@ bool SharedLibrary::Load(std::string& error) {
     return _loaded;
 }
 
+void SharedLibrary::OpenInBackground(std::function<void()> open) {
+    Openings& openings = Running();
+    {
+        std::lock_guard lock(openings.mutex);
+        ++openings.running;
+    }
+    std::thread([open = std::move(open), &openings] {
+        open();
+        // Told under the lock: once a waiter sees the count fall, this thread touches nothing of ours.
+        std::lock_guard lock(openings.mutex);
+        --openings.running;
+        openings.done.notify_all();
+    }).detach();
+}
+
+void SharedLibrary::FinishBackgroundOpenings() {
+    Openings& openings = Running();
+    std::unique_lock lock(openings.mutex);
+    openings.done.wait(lock, [&] { return openings.running == 0; });
+}
+
 void SharedLibrary::LoadInBackground() {
-    std::thread([this] {
+    OpenInBackground([this] {
         std::string error;
         Load(error);  // an error is told by the first call that needs the library
-    }).detach();
+    });
 }
 
 void SharedLibrary::Require() {

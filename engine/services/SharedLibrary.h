@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -32,6 +33,13 @@ public:
     // For a forwarder that cannot go on without the library: opens it, or ends the program saying why
     // (as a missing library kept the program from starting before).
     void Require();
+
+    // Runs `open` on a thread of its own, counted until it ends. Libraries that open more than one
+    // library on one thread go through it too.
+    static void OpenInBackground(std::function<void()> open);
+    // Waits for the openings under way on other threads: a process that ends while one runs a library's
+    // set-up (which registers its own clean-up at exit) can crash on the way out.
+    static void FinishBackgroundOpenings();
 
     SharedLibrary(const SharedLibrary&) = delete;
     SharedLibrary& operator=(const SharedLibrary&) = delete;

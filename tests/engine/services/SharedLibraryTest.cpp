@@ -1,6 +1,8 @@
 // A library opened on first use: found, missing, or lacking a function, each said once and for good.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <thread>
 #include <vector>
@@ -54,6 +56,24 @@ TEST(SharedLibraryTest, OpensOnceFromAnyThreadAndSaysWhyItCannot) {
     error.clear();
     EXPECT_FALSE(older.Load(error));
     EXPECT_EQ(error, "libc.so.6 has no farm_no_such_function (a newer C library is needed)");
+}
+
+TEST(SharedLibraryTest, FinishingBackgroundOpeningsWaitsForEachToEnd) {
+    std::atomic<int> ended{0};
+    std::atomic<bool> go{false};
+    for (int i = 0; i < 3; ++i)
+        SharedLibrary::OpenInBackground([&] {
+            while (!go) std::this_thread::yield();
+            ++ended;
+        });
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        go = true;
+    });
+    SharedLibrary::FinishBackgroundOpenings();
+    EXPECT_EQ(ended, 3);
+    release.join();
+    SharedLibrary::FinishBackgroundOpenings();  // none under way: returns at once
 }
 
 TEST(SharedLibraryDeathTest, ARequiredLibraryThatIsMissingEndsTheProgramSayingWhy) {
