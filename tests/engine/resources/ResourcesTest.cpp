@@ -283,6 +283,19 @@ TEST_F(ResourcesTest, PrefabTextsReadAsParsedDocuments) {
         {R"({"layer": [1.5, {"a": null}]})", R"(Text/B.json: /layer: unknown layer [1.5,{"a":null}])"},
         {R"({"name": "X",})", "Text/B.json: [json.exception.parse_error"},
         {R"({"transform": {"scale": [1, 1e999, 1]}})", "Text/B.json: [json.exception.out_of_range"},
+        // The place in each error, at every level the builder reads: keys of objects written as they
+        // stand, paths and field names escaped.
+        {R"({"children": [{}, {"transform": {"size": 1}}]})", "Text/B.json: /children/1/transform/size: unknown key"},
+        {R"({"children": [{"components": [{"type": "Spinner"}, {"type": "Spinner", "on": 1}]}]})",
+         "Text/B.json: /children/0/components/1/on: unknown key"},
+        {R"({"prefab": "Prefabs/Crate", "overrides": {"Lid/x~": {}}})",
+         R"(Text/B.json: /overrides/Lid~1x~0: no object "Lid/x~" in the prefab)"},
+        {R"({"prefab": "Prefabs/Crate", "overrides": {"Lid": {"components": [{"type": "Hinge", "fields": {"A/b": 1}}]}}})",
+         "Text/B.json: /overrides/Lid/components/0/fields/A~1b: no field A/b"},
+        {R"({"components": [{"type": "Spinner", "fields": {"Steps": [1, "x"]}}]})",
+         "Text/B.json: /components/0/fields/Steps/1: expected"},
+        {R"({"components": [{"type": "Spinner", "fields": {"Target": "#No:Spinner"}}]})",
+         R"(Text/B.json: /components/0/fields/Target: no object "No" in the prefab)"},
     };
     for (const auto& [text, message] : bad) {
         try {
