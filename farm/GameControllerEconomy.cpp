@@ -14,6 +14,8 @@
 #include <cmath>
 #include <set>
 #include <sstream>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/services/Log.h"
@@ -127,12 +129,20 @@ void GameController::ApplyEconomyModifiers(World* world) {
     // sells it: its price must not depend on how many merchants list it.
     std::set<const CropData*> scaled;
     size_t sections = std::min<size_t>(7, world->SectionsInGameplayOrder.size());
+    // The island's parcels by the sections above them, from its list of parcels (which holds them all)
+    // rather than from a search of the whole island.
+    std::unordered_map<const WorldSection*, std::vector<Parcel*>> parcelsUnder;
+    for (auto& listed : world->Parcels)
+        if (Parcel* parcel = listed.get())
+            for (engine::Transform* t = parcel->transform(); t; t = t->parent())
+                if (const WorldSection* section = t->gameObject()->GetComponent<WorldSection>())
+                    parcelsUnder[section].push_back(parcel);
     for (size_t i = 0; i < sections; ++i) {
         WorldSection* section = world->SectionsInGameplayOrder[i].get();
         if (!section) continue;
         float gain = SectionFactor(_economyGainModifierValues, static_cast<int>(i));
         float cost = SectionFactor(_economyCostModifierValues, static_cast<int>(i));
-        for (Parcel* parcel : section->GetComponentsInChildren<Parcel>(true)) {
+        for (Parcel* parcel : parcelsUnder[section]) {
             parcel->UnlockPrice *= HugeNumber(cost);
             Merchand* merchand = parcel->Merchant.get();
             if (!merchand) continue;

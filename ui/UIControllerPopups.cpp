@@ -18,11 +18,10 @@ namespace farm {
 using namespace engine;
 
 namespace {
+// Each is made once for a HUD: its template goes live.
 GameObject* Spawn(const char* prefab, Transform* parent) {
-    GameObject* tpl = Resources::Load<GameObject>(prefab);
-    if (!tpl) return nullptr;
-    GameObject* go = GameObject::Instantiate(tpl, parent);
-    go->SetName(tpl->name());
+    GameObject* go = Resources::TakePrefab(prefab, parent);
+    if (!go) return nullptr;
     HudArt::SliceRoundSprites(go);
     return go;
 }

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <typeinfo>
 #include <unordered_set>
+#include <vector>
 
 #include "characters/AnimalController.h"
 #include "engine/resources/Resources.h"
@@ -198,6 +200,29 @@ std::string Where(const std::string& file, const GameObject* go) {
     return file + ": " + (go ? go->path() : std::string("(missing object)")) + ": ";
 }
 
+// The first parcel under `root`, in hierarchy order, that `listed` lacks. An island holds thousands of
+// components of a few dozen kinds: whether a kind is a parcel is asked once per kind.
+Parcel* FindUnlistedParcel(GameObject* root, const std::unordered_set<const Parcel*>& listed) {
+    std::vector<std::pair<const std::type_info*, bool>> kinds;
+    auto isParcel = [&](Component* c) {
+        const std::type_info* kind = &typeid(*c);
+        for (auto& [k, yes] : kinds)
+            if (k == kind) return yes;
+        kinds.emplace_back(kind, dynamic_cast<Parcel*>(c) != nullptr);
+        return kinds.back().second;
+    };
+    std::vector<GameObject*> pending{root};
+    while (!pending.empty()) {
+        GameObject* go = pending.back();
+        pending.pop_back();
+        for (auto& c : go->components())
+            if (isParcel(c.get()))
+                if (auto* p = dynamic_cast<Parcel*>(c.get()); !listed.count(p)) return p;
+        for (auto it = go->children().rbegin(); it != go->children().rend(); ++it) pending.push_back(it->get());
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 std::string CheckIslandTemplate(World& w, const std::string& file) {
@@ -307,9 +332,8 @@ std::string CheckIslandTemplate(World& w, const std::string& file) {
                     return e;
         }
     }
-    for (Parcel* p : root->GetComponentsInChildren<Parcel>(true))
-        if (!listedParcels.count(p))
-            return fail(p->gameObject(), "every parcel of the island must be listed in Parcels");
+    if (Parcel* unlisted = FindUnlistedParcel(root, listedParcels))
+        return fail(unlisted->gameObject(), "every parcel of the island must be listed in Parcels");
     for (auto& m : w.Merchants)
         if (m)
             for (CropData* c : m->Crops)

@@ -82,8 +82,8 @@ void BuildUIRoot() {
     canvasObject->AddComponent<Canvas>()->sortingOrder = 100;
     canvasObject->AddComponent<CanvasScaler>()->referenceResolution = {1080, 1920};
     UIController* ui = canvasObject->AddComponent<UIController>();
-    if (GameObject* hud = Resources::Load<GameObject>("Prefabs/HUD")) {
-        GameObject* made = GameObject::Instantiate(hud, canvasObject->transform());
+    // The HUD, the services and the scene's parts are made once a scene: their templates go live.
+    if (GameObject* made = Resources::TakePrefab("Prefabs/HUD", canvasObject->transform())) {
         made->SetName("HUD");
         made->transform()->SetSiblingIndex(0);  // popups and the loading screen draw above it
         ui->BindHud(made);
@@ -121,8 +121,7 @@ void BuildUIRoot() {
 // clock and the ads facade.
 void BuildServices() {
     GameObject::Create("LocalizationManager")->AddComponent<LocalizationManager>();
-    if (GameObject* sounds = Resources::Load<GameObject>("Prefabs/SoundManager"))
-        GameObject::Instantiate(sounds)->SetName("SoundManager");
+    if (GameObject* sounds = Resources::TakePrefab("Prefabs/SoundManager")) sounds->SetName("SoundManager");
     GameObject::Create("NotificationManager")->AddComponent<NotificationManager>();
     GameObject::Create("Haptics")->AddComponent<AndroidTriggerHaptics>();
     GameObject::Create("InternetTime")->AddComponent<InternetTime>();
@@ -144,9 +143,7 @@ void RegisterGameScenes() {
         BuildUIRoot();
         GameObject::Create("ConfigManager")->AddComponent<ConfigManager>();
         GameObject::Create("VantryConfigMapper")->AddComponent<VantryConfigMapper>();
-        for (const char* path : GAME_SCENE_PREFABS)
-            if (GameObject* prefab = Resources::Load<GameObject>(path))
-                GameObject::Instantiate(prefab)->SetName(prefab->name());
+        for (const char* path : GAME_SCENE_PREFABS) Resources::TakePrefab(path);
         if (GameController* controller = GameController::Instance()) controller->LoadingSplashImage = MakeSplash();
         if (GameController* controller = GameController::Instance()) AttachOnlineServices(controller->gameObject());
         CreativeCamera::BuildCreativePanel(CameraRig::Instance() ? CameraRig::Instance()->gameObject() : nullptr);

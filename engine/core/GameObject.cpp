@@ -334,6 +334,7 @@ GameObject* GameObject::TakeFromTemplate(GameObject* root, Transform* parent) {
         GameObject* go = pending.back();
         pending.pop_back();
         go->_scene = scene;
+        go->_transform->OnTakenFromTemplate();
         for (auto& child : go->_children) pending.push_back(child.get());
     }
     if (parent && parent->gameObject()) {

@@ -102,6 +102,9 @@ protected:
     virtual void OnChanged() {}
     // Lets a derived transform (the UI's) react to a new place among its siblings.
     virtual void OnSiblingIndexChanged() {}
+    // A template object goes live without a copy (GameObject::TakeFromTemplate): a derived transform
+    // starts afresh what a copy would.
+    virtual void OnTakenFromTemplate() {}
 
 private:
     friend class GameObject;

@@ -280,7 +280,27 @@ std::shared_ptr<Texture2D> LoadTexture(const std::filesystem::path& file, const 
 using json = engine::json::tape::Value;
 using engine::json::tape::Member;
 
-[[noreturn]] void Bad(const std::string& where, const std::string& what) { throw ResourceError(where + ": " + what); }
+// A place in the file, made into text only for an error: a member ("/color"), or an element ("/uv/12") or
+// a named value ("/floats/gloss") of one.
+struct Where {
+    std::string_view member;
+    std::string_view name;
+    size_t index = 0;
+    enum class Below { Nothing, Name, Index } below = Below::Nothing;
+
+    Where(const char* m) : member(m) {}
+    Where(const std::string& m) : member(m) {}
+    Where(std::string_view m) : member(m) {}
+    Where(std::string_view m, size_t i) : member(m), index(i), below(Below::Index) {}
+    Where(std::string_view m, std::string_view n) : member(m), name(n), below(Below::Name) {}
+    std::string Text() const {
+        std::string out(member);
+        if (below == Below::Name) out.append("/").append(name);
+        if (below == Below::Index) out.append("/").append(std::to_string(index));
+        return out;
+    }
+};
+[[noreturn]] void Bad(const Where& where, const std::string& what) { throw ResourceError(where.Text() + ": " + what); }
 
 struct Document {
     std::string text, spare;  // the table's strings point into these
@@ -303,12 +323,12 @@ std::unique_ptr<Document> ReadJson(const std::filesystem::path& file, const char
     return doc;
 }
 
-float Number(const json& j, const std::string& where) {
+float Number(const json& j, const Where& where) {
     if (!j.is_number()) Bad(where, "expected a number");
     return j.get<float>();
 }
 
-Color ColorOf(const json& j, const std::string& where) {
+Color ColorOf(const json& j, const Where& where) {
     Color c;
     if (j.is_string()) {
         if (!ColorUtility::TryParseHtmlString(j.get<std::string>(), c)) Bad(where, "not a colour");
@@ -320,13 +340,13 @@ Color ColorOf(const json& j, const std::string& where) {
     return c;
 }
 
-template <class V, int N> std::vector<V> Vectors(const json& j, const std::string& where) {
+template <class V, int N> std::vector<V> Vectors(const json& j, std::string_view where) {
     if (!j.is_array()) Bad(where, "expected a list");
     std::vector<V> out;
     out.reserve(j.size());
     for (size_t i = 0; i < j.size(); ++i) {
         const json e = j[i];
-        std::string at = where + "/" + std::to_string(i);
+        const Where at(where, i);
         if (!e.is_array() || e.size() != N) Bad(at, "expected " + std::to_string(N) + " numbers");
         V v;
         for (int k = 0; k < N; ++k) v[k] = Number(e[k], at);
@@ -335,7 +355,7 @@ template <class V, int N> std::vector<V> Vectors(const json& j, const std::strin
     return out;
 }
 
-template <class E> E EnumOf(const json& j, const std::string& where) {
+template <class E> E EnumOf(const json& j, const Where& where) {
     if (!j.is_string()) Bad(where, "expected a name");
     for (const auto& f : TypeOf<E>()->fields())
         if (f->name == j.text()) return FromValue<E>(f->GetValue());
@@ -348,10 +368,10 @@ std::shared_ptr<Material> LoadMaterial(const std::filesystem::path& file, const 
     auto m = Material::Create();
     m->SetName(file.stem().string());
     for (auto it = j.begin(); it != j.end(); ++it) {
-        const std::string key(it.key());
+        const std::string_view key = it.key();
         const json v = it.value();
         if (key == "type") continue;
-        std::string at = "/" + key;
+        const std::string at = "/" + std::string(key);
         if (key == "name") {
             if (!v.is_string()) Bad(at, "expected a text");
             m->SetName(v.get<std::string>());
@@ -374,9 +394,9 @@ std::shared_ptr<Material> LoadMaterial(const std::filesystem::path& file, const 
                 const std::string name(e.key());
                 const json x = e.value();
                 if (key == "floats")
-                    m->SetFloat(name, Number(x, at + "/" + name));
+                    m->SetFloat(name, Number(x, Where(at, name)));
                 else
-                    m->SetColor(name, ColorOf(x, at + "/" + name));
+                    m->SetColor(name, ColorOf(x, Where(at, name)));
             }
         } else {
             Bad(at, "unknown key");
@@ -402,7 +422,7 @@ std::shared_ptr<Mesh> LoadMesh(const std::filesystem::path& file, const std::str
     if (auto it = Member(j, "colors")) {
         if (!it->is_array()) Bad("/colors", "expected a list");
         std::vector<Color> colors;
-        for (size_t i = 0; i < it->size(); ++i) colors.push_back(ColorOf((*it)[i], "/colors/" + std::to_string(i)));
+        for (size_t i = 0; i < it->size(); ++i) colors.push_back(ColorOf((*it)[i], Where("/colors", i)));
         m->SetColors(std::move(colors));
     }
     if (auto it = Member(j, "triangles")) {

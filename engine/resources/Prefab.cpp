@@ -1,7 +1,10 @@
 // Sections: helpers (depths, members of a read value); the builder; the entry points.
 #include "engine/resources/Prefab.h"
 
+#include <charconv>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -97,6 +100,59 @@ std::string Dump(const Json& v) {
     return out;
 }
 
+// Where a value stands in the prefab's text: the place of the object or array holding it and its key or
+// index there. It is made into a JSON pointer only when an error names it, so that reading a prefab that
+// is well formed builds no pointer text.
+struct Where {
+    enum class Step { Root, Key, EscapedKey, Index };
+    const Where* up = nullptr;
+    Step step = Step::Root;
+    std::string_view key;  // Key and EscapedKey: the member's name
+    size_t index = 0;
+
+    static Where Key(const Where& up, std::string_view key) { return {&up, Step::Key, key, 0}; }
+    // '~' and '/' written as "~0" and "~1", as json::Pointer writes them.
+    static Where Escaped(const Where& up, std::string_view key) { return {&up, Step::EscapedKey, key, 0}; }
+    static Where Index(const Where& up, size_t index) { return {&up, Step::Index, {}, index}; }
+
+    void AppendTo(std::string& out) const {
+        if (up) up->AppendTo(out);
+        switch (step) {
+            case Step::Root: return;
+            case Step::Key:
+                out += '/';
+                out += key;
+                return;
+            case Step::EscapedKey:
+                out += '/';
+                if (key.find_first_of("~/") == std::string_view::npos) {
+                    out += key;
+                    return;
+                }
+                for (char c : key) {
+                    if (c == '~')
+                        out += "~0";
+                    else if (c == '/')
+                        out += "~1";
+                    else
+                        out += c;
+                }
+                return;
+            case Step::Index: {
+                char digits[24];
+                out += '/';
+                out.append(digits, std::to_chars(digits, digits + sizeof digits, index).ptr);
+                return;
+            }
+        }
+    }
+    std::string Pointer() const {
+        std::string out;
+        AppendTo(out);
+        return out;
+    }
+};
+
 struct PendingFields {
     Component* component;
     const Type* type;
@@ -111,7 +167,11 @@ public:
     GameObject* Run(const Json& doc) {
         Scene& templates = SceneManager::TemplateScene();
         try {
-            _root = BuildObject(doc, nullptr, "", templates);
+            _root = BuildObject(doc, nullptr, Where{}, templates);
+            engine::json::ScopedReferenceResolver resolver(
+                [this](const std::string& text, const Type* type, const std::string& at) {
+                    return Resolve(text, type, at);
+                });
             for (const PendingFields& p : _pending) SetFields(p);
         } catch (...) {
             if (_root) Object::DestroyImmediate(_root);
@@ -125,8 +185,16 @@ private:
     [[noreturn]] void Fail(const std::string& pointer, const std::string& message) const {
         throw ResourceError(_file + ": " + (pointer.empty() ? "/" : pointer) + ": " + message);
     }
+    [[noreturn]] void Fail(const Where& at, const std::string& message) const { Fail(at.Pointer(), message); }
 
-    GameObject* BuildObject(const Json& j, Transform* parent, const std::string& ptr, Scene& templates) {
+    // Levels of a nested prefab's template, worked out once for all its instances in this prefab.
+    int HeightOf(GameObject* original) {
+        auto [it, added] = _heights.try_emplace(original, 0);
+        if (added) it->second = Height(original->transform());
+        return it->second;
+    }
+
+    GameObject* BuildObject(const Json& j, Transform* parent, const Where& ptr, Scene& templates) {
         if (!j.is_object()) Fail(ptr, "expected an object");
         // The level of the new object in the hierarchy, 1 for the prefab's root.
         const int level = parent ? DepthOf(parent) + 1 : 1;
@@ -134,18 +202,19 @@ private:
             Fail(ptr, "objects nest deeper than " + std::to_string(PrefabLoader::MAX_OBJECT_DEPTH));
         GameObject* go = nullptr;
         if (std::optional<Json> prefab = Member(j, "prefab")) {
-            if (!prefab->is_string()) Fail(ptr + "/prefab", "expected a resource path");
-            std::string path = prefab->get<std::string>();
-            if (!IsSafeResourcePath(path)) Fail(ptr + "/prefab", "\"" + path + "\" is not a valid resource path");
+            const Where at = Where::Key(ptr, "prefab");
+            if (!prefab->is_string()) Fail(at, "expected a resource path");
+            std::string_view path = prefab->text();
+            if (!IsSafeResourcePath(path)) Fail(at, "\"" + std::string(path) + "\" is not a valid resource path");
             GameObject* original = nullptr;
             try {
                 original = static_cast<GameObject*>(Resources::LoadOrThrow(path, reflect::TypeOf<GameObject>()));
             } catch (const ResourceError& e) {
-                Fail(ptr + "/prefab", e.what());
+                Fail(at, e.what());
             }
-            if (level + Height(original->transform()) - 1 > PrefabLoader::MAX_OBJECT_DEPTH)
-                Fail(ptr + "/prefab", "with the objects of " + path + ", objects nest deeper than " +
-                                          std::to_string(PrefabLoader::MAX_OBJECT_DEPTH));
+            if (level + HeightOf(original) - 1 > PrefabLoader::MAX_OBJECT_DEPTH)
+                Fail(at, "with the objects of " + std::string(path) + ", objects nest deeper than " +
+                             std::to_string(PrefabLoader::MAX_OBJECT_DEPTH));
             go = parent ? GameObject::Instantiate(original, parent) : InstantiateRoot(original, templates);
             go->SetName(original->name());
         } else {
@@ -166,20 +235,20 @@ private:
         return copy;
     }
 
-    void ApplyObject(const Json& j, GameObject* go, const std::string& ptr, Scene& templates) {
+    void ApplyObject(const Json& j, GameObject* go, const Where& ptr, Scene& templates) {
         BuildDepth level;
         if (g_buildDepth > PrefabLoader::MAX_OBJECT_DEPTH)
             Fail(ptr, "objects nest deeper than " + std::to_string(PrefabLoader::MAX_OBJECT_DEPTH));
         for (auto it = j.begin(); it != j.end(); ++it) {
-            const std::string key(it.key());
+            const std::string_view key = it.key();
             const Json v = it.value();
-            std::string at = ptr + "/" + key;
+            const Where at = Where::Key(ptr, key);
             if (key == "name") {
                 if (!v.is_string()) Fail(at, "expected a name");
-                std::string name = v.get<std::string>();
-                if (name.empty() || name.find('/') != std::string::npos)
+                std::string_view name = v.text();
+                if (name.empty() || name.find('/') != std::string_view::npos)
                     Fail(at, "a name must be non-empty and hold no '/'");
-                go->SetName(name);
+                go->SetName(std::string(name));
             } else if (key == "active") {
                 if (!v.is_boolean()) Fail(at, "expected true or false");
                 go->SetActive(v.get<bool>());
@@ -198,19 +267,20 @@ private:
                 ApplyTransform(v, go->transform(), at);
             } else if (key == "components") {
                 if (!v.is_array()) Fail(at, "expected an array of components");
-                for (size_t i = 0; i < v.size(); ++i) AddComponent(v[i], go, at + "/" + std::to_string(i));
+                for (size_t i = 0; i < v.size(); ++i) AddComponent(v[i], go, Where::Index(at, i));
             } else if (key == "children") {
                 if (!v.is_array()) Fail(at, "expected an array of objects");
                 for (size_t i = 0; i < v.size(); ++i)
-                    BuildObject(v[i], go->transform(), at + "/" + std::to_string(i), templates);
+                    BuildObject(v[i], go->transform(), Where::Index(at, i), templates);
             } else if (key == "overrides") {
                 if (!Member(j, "prefab")) Fail(at, "overrides apply to prefab instances only");
                 if (!v.is_object()) Fail(at, "expected an object of paths");
                 for (auto o = v.begin(); o != v.end(); ++o) {
-                    const std::string path(o.key());
+                    const std::string_view path = o.key();
+                    const Where there = Where::Escaped(at, path);
                     Transform* target = go->transform()->Find(path);
-                    if (!target) Fail(engine::json::Pointer(at, path), "no object \"" + path + "\" in the prefab");
-                    ApplyObject(o.value(), target->gameObject(), engine::json::Pointer(at, o.key()), templates);
+                    if (!target) Fail(there, "no object \"" + std::string(path) + "\" in the prefab");
+                    ApplyObject(o.value(), target->gameObject(), there, templates);
                 }
             } else if (key != "prefab") {
                 Fail(at, "unknown key");
@@ -218,13 +288,13 @@ private:
         }
     }
 
-    Vector3 ReadVector(const Json& v, const std::string& at) {
+    Vector3 ReadVector(const Json& v, const Where& at) {
         if (v.is_array() && v.size() == 3 && v[0].is_number() && v[1].is_number() && v[2].is_number())
             return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
         if (v.is_object()) {
             Vector3 out;
             try {
-                reflect::Value r = engine::json::FlatToValue(v, reflect::TypeOf<Vector3>(), at);
+                reflect::Value r = engine::json::FlatToValue(v, reflect::TypeOf<Vector3>(), at.Pointer());
                 out = r.To<Vector3>();
             } catch (const engine::json::JsonError& e) {
                 Fail(e.pointer(), e.message());
@@ -234,32 +304,33 @@ private:
         Fail(at, "expected [x, y, z]");
     }
 
-    void ApplyTransform(const Json& v, Transform* t, const std::string& at) {
+    void ApplyTransform(const Json& v, Transform* t, const Where& at) {
         if (!v.is_object()) Fail(at, "expected an object");
         for (auto it = v.begin(); it != v.end(); ++it) {
-            std::string p = at + "/";
-            p += it.key();
-            if (it.key() == "position")
+            const std::string_view key = it.key();
+            const Where p = Where::Key(at, key);
+            if (key == "position")
                 t->SetLocalPosition(ReadVector(it.value(), p));
-            else if (it.key() == "rotation")
+            else if (key == "rotation")
                 t->SetLocalEulerAngles(ReadVector(it.value(), p));
-            else if (it.key() == "scale")
+            else if (key == "scale")
                 t->SetLocalScale(ReadVector(it.value(), p));
             else
                 Fail(p, "unknown key");
         }
     }
 
-    void AddComponent(const Json& c, GameObject* go, const std::string& at) {
+    void AddComponent(const Json& c, GameObject* go, const Where& at) {
         if (!c.is_object()) Fail(at, "expected an object");
         std::optional<Json> typeName = Member(c, "type");
-        if (!typeName || !typeName->is_string()) Fail(at + "/type", "expected a component type name");
-        std::string name = typeName->get<std::string>();
+        if (!typeName || !typeName->is_string()) Fail(Where::Key(at, "type"), "expected a component type name");
+        std::string_view name = typeName->text();
         reflect::Registry& reg = reflect::Registry::Instance();
         const Type* type = reg.Find(name);
         if (!type) type = reg.FindByShortName(name);
         const Type* componentType = reflect::TypeOf<Component>();
-        if (!type || !type->IsSubclassOf(componentType)) Fail(at + "/type", "unknown component type \"" + name + "\"");
+        if (!type || !type->IsSubclassOf(componentType))
+            Fail(Where::Key(at, "type"), "unknown component type \"" + std::string(name) + "\"");
 
         Component* component = nullptr;
         const Type* transformType = reflect::TypeOf<Transform>();
@@ -270,10 +341,11 @@ private:
             for (auto& existing : go->components())
                 if (Value::From(existing.get()).type() == type) component = existing.get();
             if (!component) {
-                if (!type->ops().newDefault) Fail(at + "/type", type->fullName() + " cannot be made from data");
+                if (!type->ops().newDefault)
+                    Fail(Where::Key(at, "type"), type->fullName() + " cannot be made from data");
                 void* made = type->ops().newDefault();
                 auto owned = std::unique_ptr<Component>(dynamic_cast<Component*>(type->ToObject(made)));
-                if (!owned) Fail(at + "/type", type->fullName() + " is not a component");
+                if (!owned) Fail(Where::Key(at, "type"), type->fullName() + " is not a component");
                 if (type->IsSubclassOf(transformType))
                     component =
                         go->ReplaceTransform(std::unique_ptr<Transform>(static_cast<Transform*>(owned.release())));
@@ -282,15 +354,16 @@ private:
             }
         }
         for (auto it = c.begin(); it != c.end(); ++it) {
-            if (it.key() == "type") continue;
-            if (it.key() == "enabled") {
-                if (!it.value().is_boolean()) Fail(at + "/enabled", "expected true or false");
+            const std::string_view key = it.key();
+            if (key == "type") continue;
+            if (key == "enabled") {
+                if (!it.value().is_boolean()) Fail(Where::Key(at, key), "expected true or false");
                 component->SetEnabled(it.value().get<bool>());
-            } else if (it.key() == "fields") {
-                if (!it.value().is_object()) Fail(at + "/fields", "expected an object");
-                _pending.push_back({component, type, it.value(), at + "/fields"});
+            } else if (key == "fields") {
+                if (!it.value().is_object()) Fail(Where::Key(at, key), "expected an object");
+                _pending.push_back({component, type, it.value(), Where::Key(at, key).Pointer()});
             } else {
-                Fail(at + "/" + std::string(it.key()), "unknown key");
+                Fail(Where::Key(at, key), "unknown key");
             }
         }
     }
@@ -299,39 +372,41 @@ private:
     // it, "@Sprites/coin" a resource; for a component field, "@Prefabs/Cat" is that component on the root
     // of the prefab template.
     Value Resolve(const std::string& text, const Type* type, const std::string& at) {
-        if (text.size() > 1 && text[0] == '@') {
+        const std::string_view ref(text);
+        if (ref.size() > 1 && ref[0] == '@') {
+            const std::string_view resource = ref.substr(1);
             const Type* component = reflect::TypeOf<Component>();
             if (type != reflect::TypeOf<GameObject>() && type->IsAssignableTo(component)) {
                 GameObject* tpl = nullptr;
                 try {
-                    tpl = static_cast<GameObject*>(Resources::LoadOrThrow(text.substr(1), reflect::TypeOf<GameObject>()));
+                    tpl = static_cast<GameObject*>(Resources::LoadOrThrow(resource, reflect::TypeOf<GameObject>()));
                 } catch (const ResourceError& e) {
                     Fail(at, e.what());
                 }
                 for (auto& c : tpl->components())
                     if (Value v = Value::From(c.get()); v.type()->IsAssignableTo(type)) return v;
-                Fail(at, "no " + type->fullName() + " on the root of \"" + text.substr(1) + "\"");
+                Fail(at, "no " + type->fullName() + " on the root of \"" + std::string(resource) + "\"");
             }
             try {
-                return Resources::ReferenceTo(std::string_view(text).substr(1), type);
+                return Resources::ReferenceTo(resource, type);
             } catch (const ResourceError& e) {
                 Fail(at, e.what());
             }
         }
-        if (text.empty() || text[0] != '#')
+        if (ref.empty() || ref[0] != '#')
             Fail(at, "expected a reference (\"#Path\" in the prefab or \"@Resource/Path\")");
-        std::string path = text.substr(1), componentName;
-        if (size_t colon = path.find(':'); colon != std::string::npos) {
+        std::string_view path = ref.substr(1), componentName;
+        if (size_t colon = path.find(':'); colon != std::string_view::npos) {
             componentName = path.substr(colon + 1);
             path = path.substr(0, colon);
         }
         Transform* t = path.empty() ? _root->transform() : _root->transform()->Find(path);
-        if (!t) Fail(at, "no object \"" + path + "\" in the prefab");
+        if (!t) Fail(at, "no object \"" + std::string(path) + "\" in the prefab");
         GameObject* go = t->gameObject();
         Object* target = nullptr;
         if (!componentName.empty()) {
             target = go->GetComponentByTypeName(componentName);
-            if (!target) Fail(at, "no " + componentName + " on \"" + path + "\"");
+            if (!target) Fail(at, "no " + std::string(componentName) + " on \"" + std::string(path) + "\"");
         } else if (type == reflect::TypeOf<GameObject>() || type->kind() == reflect::Kind::Object) {
             target = go;
         } else {
@@ -340,7 +415,7 @@ private:
                     target = c.get();
                     break;
                 }
-            if (!target) Fail(at, "no " + type->fullName() + " on \"" + path + "\"");
+            if (!target) Fail(at, "no " + type->fullName() + " on \"" + std::string(path) + "\"");
         }
         Value v = Value::From(target);
         if (!v.type()->IsAssignableTo(type))
@@ -348,18 +423,18 @@ private:
         return v;
     }
 
+    // Run's reference resolver is in place while this runs.
     void SetFields(const PendingFields& p) {
-        engine::json::ScopedReferenceResolver resolver(
-            [this](const std::string& text, const Type* type, const std::string& at) {
-                return Resolve(text, type, at);
-            });
         Value target = Value::From(p.component);
         for (auto it = p.fields.begin(); it != p.fields.end(); ++it) {
-            const std::string name(it.key());
-            std::string at = engine::json::Pointer(p.pointer, name);
+            const std::string_view name = it.key();
+            // The field's pointer, in storage reused from one field to the next.
+            _at.assign(p.pointer);
+            Where::Escaped(Where{}, name).AppendTo(_at);
+            const std::string& at = _at;
             const reflect::Field* f = p.type->FindField(name);
-            if (!f || f->isStatic) Fail(at, "no field " + name + " in " + p.type->fullName());
-            if (!f->canWrite()) Fail(at, p.type->fullName() + "." + name + " cannot be written");
+            if (!f || f->isStatic) Fail(at, "no field " + std::string(name) + " in " + p.type->fullName());
+            if (!f->canWrite()) Fail(at, p.type->fullName() + "." + std::string(name) + " cannot be written");
             try {
                 void* base = target.Address(f->declaringType);
                 if (f->address)
@@ -380,6 +455,8 @@ private:
     std::string _file;
     GameObject* _root = nullptr;
     std::vector<PendingFields> _pending;
+    std::unordered_map<const GameObject*, int> _heights;
+    std::string _at;
 };
 
 }  // namespace

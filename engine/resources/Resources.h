@@ -16,6 +16,7 @@
 namespace engine {
 
 class GameObject;
+class Transform;
 
 // A text file loaded as a whole (.txt, .xml, .json, .csv).
 class TextAsset {
@@ -78,6 +79,11 @@ public:
     // Forgets the prefab cached for `path` without destroying its template, which the caller has taken
     // (GameObject::TakeFromTemplate); the next load builds it again.
     static void ForgetPrefab(std::string_view path);
+    // The prefab at `path` for one use: its template itself goes live under `parent` (or at the root of the
+    // active scene), woken as a copy would be, and the cache forgets it, so that the next load builds it
+    // again. It keeps the template's name. Under a parent in the template scene it is copied instead. Null,
+    // with a logged error, when it cannot be loaded.
+    static GameObject* TakePrefab(std::string_view path, Transform* parent = nullptr);
 
     // Forgets every cached resource (prefab templates are destroyed).
     static void UnloadAll();

@@ -82,6 +82,7 @@ public:
 protected:
     void OnChanged() override;
     void OnSiblingIndexChanged() override;
+    void OnTakenFromTemplate() override { _placed.value = false; }
 
 private:
     Vector2 ParentSize() const;

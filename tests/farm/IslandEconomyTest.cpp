@@ -16,6 +16,7 @@
 #include "farm/GameController.h"
 #include "tests/support/EngineFixture.h"
 #include "world/Merchand.h"
+#include "world/Parcel.h"
 #include "world/World.h"
 #include "world/WorldController.h"
 
@@ -157,9 +158,22 @@ TEST_F(IslandEconomyTest, SectionGainsScaleAProductOnceWhateverNumberOfMerchants
         if (Merchand* m = ref.get(); m && std::count(m->Crops.begin(), m->Crops.end(), wheat)) ++merchants;
     ASSERT_GT(merchants, 1);
     int base = Island()->GetCropDataValue(wheat, false)->DropValue;
+    // The parcels of each played section, nested at any depth under it, cost half: each once.
+    auto sectionPrices = [&] {
+        std::vector<HugeNumber> prices;
+        for (size_t i = 0; i < 7; ++i)
+            for (Parcel* p : Island()->SectionsInGameplayOrder[i]->GetComponentsInChildren<Parcel>(true))
+                prices.push_back(p->UnlockPrice);
+        return prices;
+    };
+    const std::vector<HugeNumber> fullPrices = sectionPrices();
+    ASSERT_GT(fullPrices.size(), 7u);
     gc->SetEconomyGainModifierValues(std::vector<int>(7, 200), std::vector<int>(7, 50));
     wc->LoadWorld(0);
     EXPECT_EQ(Island()->GetCropDataValue(wheat, false)->DropValue, base * 2);
+    const std::vector<HugeNumber> halfPrices = sectionPrices();
+    ASSERT_EQ(halfPrices.size(), fullPrices.size());
+    for (size_t i = 0; i < fullPrices.size(); ++i) EXPECT_EQ(halfPrices[i] * HugeNumber(2), fullPrices[i]) << i;
     wc->LoadWorld(0);
     EXPECT_EQ(Island()->GetCropDataValue(wheat, false)->DropValue, base * 2);
 }

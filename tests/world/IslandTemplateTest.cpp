@@ -137,6 +137,12 @@ TEST_F(IslandTemplate, BrokenTemplatesNameTheFileTheObjectAndTheRule) {
              rename(j);
          },
          "Field_2_-1", "producer names must be unique"},
+        {"a parcel left out of the list",
+         [](json& j) {
+             auto& parcels = j["components"][0]["fields"]["Parcels"];
+             parcels.erase(std::find(parcels.begin(), parcels.end(), "#Orchard/P_5_-4"));
+         },
+         "Island0/Orchard/P_5_-4", "every parcel of the island must be listed in Parcels"},
     };
     for (const Case& c : cases) {
         json island = IslandZeroJson();

@@ -125,6 +125,10 @@ TEST_F(RenderAssetsTest, MaterialAndMeshAssetsAndTheirErrors) {
         {"Materials/C", R"({"mainTexture": "@Textures/none"})", "/mainTexture"},
         {"Meshes/D", R"({"vertices": [[0, 0, 0]], "triangles": [0, 0, 1]})", "/triangles"},
         {"Meshes/E", R"({"vertices": [[0, 0]]})", "/vertices/0"},
+        {"Meshes/F", R"({"vertices": [[0, 0, 0]], "uv": [[0, 0], [1, "x"]]})",
+         "Meshes/F.json: /uv/1: expected a number"},
+        {"Meshes/G", R"({"vertices": [[0, 0, 0]], "colors": ["#FFFFFF", "pink-ish"]})", "/colors/1: not a colour"},
+        {"Materials/H", R"({"floats": {"_Gloss": "high"}})", "Materials/H.json: /floats/_Gloss: expected a number"},
     };
     for (const Bad& b : bad) {
         Write(std::string(b.path) + ".json", b.text);

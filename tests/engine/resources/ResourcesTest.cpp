@@ -175,6 +175,40 @@ TEST_F(ResourcesTest, APrefabTakenFromTheTemplateSceneGoesLiveWholeAndIsBuiltAga
     EXPECT_TRUE(again->scene()->isTemplate());
 }
 
+// A prefab made once a scene: its template goes live under its name, and whoever loads it later gets a
+// template built afresh, whole and untouched by what the live one went through. Under a template parent it
+// is copied, and a missing prefab is an error.
+TEST_F(ResourcesTest, APrefabTakenForOneUseLeavesAWholeTemplateForTheNextLoad) {
+    GameObject* barn = Resources::Load<GameObject>("Prefabs/Barn");
+    ASSERT_NE(barn, nullptr);
+    GameObject* holder = GameObject::Create("Holder");
+    ASSERT_EQ(Resources::TakePrefab("Prefabs/Barn", holder->transform()), barn);
+    EXPECT_EQ(barn->name(), "Barn");
+    EXPECT_EQ(barn->scene(), &scene());
+    EXPECT_TRUE(barn->activeInHierarchy());
+    barn->GetComponent<Spinner>()->Speed = 99;
+    Object::DestroyImmediate(barn->transform()->Find("Door")->gameObject());
+
+    GameObject* again = Resources::Load<GameObject>("Prefabs/Barn");
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, barn);
+    EXPECT_TRUE(again->scene()->isTemplate());
+    Spinner* spinner = again->GetComponent<Spinner>();
+    EXPECT_EQ(spinner->Speed, 2.5f);
+    EXPECT_EQ(spinner->Target.get(), again->transform()->Find("Door/Knob"));
+    EXPECT_EQ(again->transform()->childCount(), 2);
+
+    GameObject* shelf = Resources::Load<GameObject>("Prefabs/Crate");
+    GameObject* copy = Resources::TakePrefab("Prefabs/Barn", shelf->transform());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, again);
+    EXPECT_EQ(copy->name(), "Barn");
+    EXPECT_EQ(Resources::Load<GameObject>("Prefabs/Barn"), again);
+
+    EXPECT_EQ(Resources::TakePrefab("Prefabs/Nothing"), nullptr);
+    EXPECT_TRUE(log().Contains(LogLevel::Error, "Prefabs/Nothing"));
+}
+
 TEST_F(ResourcesTest, AComponentFieldNamesAnotherPrefabByTheComponentOnItsRoot) {
     GameObject* gate = Resources::Load<GameObject>("Prefabs/Gate");
     ASSERT_NE(gate, nullptr) << log().Entries().back().text;
@@ -249,6 +283,19 @@ TEST_F(ResourcesTest, PrefabTextsReadAsParsedDocuments) {
         {R"({"layer": [1.5, {"a": null}]})", R"(Text/B.json: /layer: unknown layer [1.5,{"a":null}])"},
         {R"({"name": "X",})", "Text/B.json: [json.exception.parse_error"},
         {R"({"transform": {"scale": [1, 1e999, 1]}})", "Text/B.json: [json.exception.out_of_range"},
+        // The place in each error, at every level the builder reads: keys of objects written as they
+        // stand, paths and field names escaped.
+        {R"({"children": [{}, {"transform": {"size": 1}}]})", "Text/B.json: /children/1/transform/size: unknown key"},
+        {R"({"children": [{"components": [{"type": "Spinner"}, {"type": "Spinner", "on": 1}]}]})",
+         "Text/B.json: /children/0/components/1/on: unknown key"},
+        {R"({"prefab": "Prefabs/Crate", "overrides": {"Lid/x~": {}}})",
+         R"(Text/B.json: /overrides/Lid~1x~0: no object "Lid/x~" in the prefab)"},
+        {R"({"prefab": "Prefabs/Crate", "overrides": {"Lid": {"components": [{"type": "Hinge", "fields": {"A/b": 1}}]}}})",
+         "Text/B.json: /overrides/Lid/components/0/fields/A~1b: no field A/b"},
+        {R"({"components": [{"type": "Spinner", "fields": {"Steps": [1, "x"]}}]})",
+         "Text/B.json: /components/0/fields/Steps/1: expected"},
+        {R"({"components": [{"type": "Spinner", "fields": {"Target": "#No:Spinner"}}]})",
+         R"(Text/B.json: /components/0/fields/Target: no object "No" in the prefab)"},
     };
     for (const auto& [text, message] : bad) {
         try {

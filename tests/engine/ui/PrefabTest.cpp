@@ -1,6 +1,7 @@
 // UI objects made from prefab files: rectangle transforms, graphics, layout and buttons by type name.
 #include <gtest/gtest.h>
 
+#include "engine/core/GameObject.h"
 #include "engine/resources/Prefab.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Layout.h"
@@ -55,6 +56,33 @@ TEST_F(UIPrefab, PopupFromJsonLaysOutAndClicks) {
     Click(centre);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(go->transform()->Find("Title")->GetComponent<Text>()->alignment(), TextAnchor::MiddleCenter);
+}
+
+// A UI prefab used once goes live without a copy: it is placed in its new parent just as a copy is, though
+// its template was placed where it was built.
+TEST_F(UIPrefab, ATakenTemplateIsPlacedInItsNewParentAsACopyIs) {
+    const char* text = R"({
+      "name": "Badge",
+      "components": [{"type": "RectTransform", "fields": {"anchorMin": [1, 1], "anchorMax": [1, 1], "sizeDelta": [40, 40],
+                                                           "anchoredPosition": [-30, -20]}}],
+      "children": [{"name": "Dot", "components": [
+        {"type": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [0, 0], "anchoredPosition": [5, 5]}}]}]
+    })";
+    GameObject* copyTemplate = PrefabLoader::BuildFromText(text, "Badge.json");
+    GameObject* takeTemplate = PrefabLoader::BuildFromText(text, "Badge.json");
+    // Added after a full layout: each is placed where it stands, with no other layout to do it.
+    Canvas::ForceUpdateCanvases();
+    GameObject* copied = GameObject::Instantiate(copyTemplate, root()->transform());
+    GameObject* taken = GameObject::TakeFromTemplate(takeTemplate, root()->transform());
+    ASSERT_NE(copied, nullptr);
+    ASSERT_NE(taken, nullptr);
+    Canvas::UpdateCanvases();
+    for (const char* path : {"", "Dot"}) {
+        Transform* a = path[0] ? copied->transform()->Find(path) : copied->transform();
+        Transform* b = path[0] ? taken->transform()->Find(path) : taken->transform();
+        EXPECT_EQ(b->position(), a->position()) << path;
+    }
+    EXPECT_EQ(taken->transform()->localPosition(), Vector3(root()->size().x / 2 - 30, root()->size().y / 2 - 20, 0));
 }
 
 }  // namespace
