@@ -41,30 +41,9 @@ namespace {
     X(void, alBufferData, (ALuint buffer, ALenum format, const ALvoid* data, ALsizei size, ALsizei rate), \
       (buffer, format, data, size, rate))
 
-struct Functions {
-#define FARM_OPENAL_POINTER(ret, name, params, args) ret (*name) params = nullptr;
-    FARM_OPENAL_FUNCTIONS(FARM_OPENAL_POINTER)
-#undef FARM_OPENAL_POINTER
-};
-
-Functions g_functions;
-
 // ---- Loading ----
 
-const char* Resolve(void* library) {
-    const char* missing = nullptr;
-#define FARM_OPENAL_RESOLVE(ret, name, params, args) FindFunction(library, #name, g_functions.name, missing);
-    FARM_OPENAL_FUNCTIONS(FARM_OPENAL_RESOLVE)
-#undef FARM_OPENAL_RESOLVE
-    return missing;
-}
-
-constinit SharedLibrary g_library(LIBRARY, Resolve, "a newer OpenAL is needed");
-
-const Functions& Loaded() {
-    g_library.Require();
-    return g_functions;
-}
+FARM_LIBRARY(FARM_OPENAL_FUNCTIONS, LIBRARY, "a newer OpenAL is needed")
 
 }  // namespace
 
@@ -77,8 +56,7 @@ void LoadInBackground() { g_library.LoadInBackground(); }
 // ---- The forwarding definitions ----
 
 extern "C" {
-#define FARM_OPENAL_FORWARD(ret, name, params, args) \
-    FARM_FORWARDER ret name params { return engine::openal::Loaded().name args; }
-FARM_OPENAL_FUNCTIONS(FARM_OPENAL_FORWARD)
-#undef FARM_OPENAL_FORWARD
+#define FARM_LIBRARY_NAMESPACE engine::openal
+FARM_OPENAL_FUNCTIONS(FARM_LIBRARY_FORWARD)
+#undef FARM_LIBRARY_NAMESPACE
 }

@@ -22,46 +22,20 @@ namespace {
     X(sf_count_t, sf_readf_float, (SNDFILE* file, float* out, sf_count_t frames), (file, out, frames)) \
     X(int, sf_close, (SNDFILE* file), (file))
 
-struct Functions {
-#define FARM_SNDFILE_POINTER(ret, name, params, args) ret (*name) params = nullptr;
-    FARM_SNDFILE_FUNCTIONS(FARM_SNDFILE_POINTER)
-#undef FARM_SNDFILE_POINTER
-};
-
-Functions g_functions;
-
 // ---- Loading ----
 
-const char* Resolve(void* library) {
-    const char* missing = nullptr;
-#define FARM_SNDFILE_RESOLVE(ret, name, params, args) FindFunction(library, #name, g_functions.name, missing);
-    FARM_SNDFILE_FUNCTIONS(FARM_SNDFILE_RESOLVE)
-#undef FARM_SNDFILE_RESOLVE
-    return missing;
-}
-
-constinit SharedLibrary g_library(LIBRARY, Resolve, "a newer libsndfile is needed");
+FARM_LIBRARY(FARM_SNDFILE_FUNCTIONS, LIBRARY, "a newer libsndfile is needed")
 
 }  // namespace
 
 bool Load(std::string& error) { return g_library.Load(error); }
-
-namespace {
-
-const Functions& Loaded() {
-    g_library.Require();
-    return g_functions;
-}
-
-}  // namespace
 
 }  // namespace engine::sndfile
 
 // ---- The forwarding definitions ----
 
 extern "C" {
-#define FARM_SNDFILE_FORWARD(ret, name, params, args) \
-    FARM_FORWARDER ret name params { return engine::sndfile::Loaded().name args; }
-FARM_SNDFILE_FUNCTIONS(FARM_SNDFILE_FORWARD)
-#undef FARM_SNDFILE_FORWARD
+#define FARM_LIBRARY_NAMESPACE engine::sndfile
+FARM_SNDFILE_FUNCTIONS(FARM_LIBRARY_FORWARD)
+#undef FARM_LIBRARY_NAMESPACE
 }

@@ -47,30 +47,9 @@ namespace {
     X(void, ERR_clear_error, (void), ()) \
     X(X509_STORE*, SSL_CTX_get_cert_store, (const SSL_CTX* ctx), (ctx))
 
-struct Functions {
-#define FARM_OPENSSL_POINTER(ret, name, params, args) ret (*name) params = nullptr;
-    FARM_OPENSSL_FUNCTIONS(FARM_OPENSSL_POINTER)
-#undef FARM_OPENSSL_POINTER
-};
-
-Functions g_functions;
-
 // ---- Loading ----
 
-const char* Resolve(void* library) {
-    const char* missing = nullptr;
-#define FARM_OPENSSL_RESOLVE(ret, name, params, args) FindFunction(library, #name, g_functions.name, missing);
-    FARM_OPENSSL_FUNCTIONS(FARM_OPENSSL_RESOLVE)
-#undef FARM_OPENSSL_RESOLVE
-    return missing;
-}
-
-constinit SharedLibrary g_library(LIBRARY, Resolve, "OpenSSL 3 is needed");
-
-const Functions& Loaded() {
-    g_library.Require();
-    return g_functions;
-}
+FARM_LIBRARY(FARM_OPENSSL_FUNCTIONS, LIBRARY, "OpenSSL 3 is needed")
 
 }  // namespace
 
@@ -81,8 +60,7 @@ bool Load(std::string& error) { return g_library.Load(error); }
 // ---- The forwarding definitions ----
 
 extern "C" {
-#define FARM_OPENSSL_FORWARD(ret, name, params, args) \
-    FARM_FORWARDER ret name params { return engine::openssl::Loaded().name args; }
-FARM_OPENSSL_FUNCTIONS(FARM_OPENSSL_FORWARD)
-#undef FARM_OPENSSL_FORWARD
+#define FARM_LIBRARY_NAMESPACE engine::openssl
+FARM_OPENSSL_FUNCTIONS(FARM_LIBRARY_FORWARD)
+#undef FARM_LIBRARY_NAMESPACE
 }

@@ -70,3 +70,29 @@ void FindFunction(void* handle, const char* name, Function& out, const char*& mi
 // Marks a forwarder as the library's own: the callers of this library of ours bind to it, and a program
 // that also links the real library directly (a test's TLS server) keeps calling the real one.
 #define FARM_FORWARDER __attribute__((visibility("hidden")))
+
+// ---- A library's table of functions ----
+// A library's file lists the functions the game calls as FUNCTIONS(X), each X(return type, name,
+// (parameters), (arguments)), and in its own namespace writes FARM_LIBRARY(FUNCTIONS, file, need): the
+// table of pointers (g_functions), the SharedLibrary that fills it (g_library) and Loaded(), which opens the
+// library or ends the program. At file scope, with FARM_LIBRARY_NAMESPACE naming that namespace,
+// FUNCTIONS(FARM_LIBRARY_FORWARD) inside extern "C" defines the functions as forwarders.
+#define FARM_LIBRARY_POINTER(ret, name, params, args) ret(*name) params = nullptr;
+#define FARM_LIBRARY_RESOLVE(ret, name, params, args) ::engine::FindFunction(library, #name, g_functions.name, missing);
+#define FARM_LIBRARY(FUNCTIONS, file, need)                                  \
+    struct Functions {                                                       \
+        FUNCTIONS(FARM_LIBRARY_POINTER)                                      \
+    };                                                                       \
+    Functions g_functions;                                                   \
+    const char* Resolve(void* library) {                                     \
+        const char* missing = nullptr;                                       \
+        FUNCTIONS(FARM_LIBRARY_RESOLVE)                                      \
+        return missing;                                                      \
+    }                                                                        \
+    constinit ::engine::SharedLibrary g_library(file, Resolve, need);        \
+    const Functions& Loaded() {                                              \
+        g_library.Require();                                                 \
+        return g_functions;                                                  \
+    }
+#define FARM_LIBRARY_FORWARD(ret, name, params, args) \
+    FARM_FORWARDER ret name params { return FARM_LIBRARY_NAMESPACE::Loaded().name args; }
