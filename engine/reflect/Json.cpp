@@ -37,21 +37,7 @@ bool IsLeaf(const Type* type) {
 // `base` + "/" + the escaped key into `out`, whose storage is reused from one member to the next.
 void AssignPointer(std::string& out, const std::string& base, std::string_view key) {
     out.assign(base);
-    out += '/';
-    bool plain = true;
-    for (char c : key) plain = plain && c != '~' && c != '/';
-    if (plain) {
-        out += key;
-        return;
-    }
-    for (char c : key) {
-        if (c == '~')
-            out += "~0";
-        else if (c == '/')
-            out += "~1";
-        else
-            out += c;
-    }
+    AppendPointerKey(out, key);
 }
 
 // `base` + "/" + the index into `out`.
@@ -578,7 +564,16 @@ ScopedSkipBadValues::~ScopedSkipBadValues() { g_skipped = _previous; }
 
 std::string Pointer(const std::string& base, std::string_view key) {
     std::string out = base;
+    AppendPointerKey(out, key);
+    return out;
+}
+
+void AppendPointerKey(std::string& out, std::string_view key) {
     out += '/';
+    if (key.find_first_of("~/") == std::string_view::npos) {
+        out += key;
+        return;
+    }
     for (char c : key) {
         if (c == '~')
             out += "~0";
@@ -587,7 +582,6 @@ std::string Pointer(const std::string& base, std::string_view key) {
         else
             out += c;
     }
-    return out;
 }
 
 std::string Pointer(const std::string& base, size_t index) { return base + "/" + std::to_string(index); }

@@ -137,6 +137,8 @@ private:
 
 // Appends a JSON pointer segment, escaping '~' and '/'.
 std::string Pointer(const std::string& base, std::string_view key);
+// Appends "/" and the key, '~' and '/' escaped, to `out`.
+void AppendPointerKey(std::string& out, std::string_view key);
 std::string Pointer(const std::string& base, size_t index);
 
 // Number texts as records hold them: "1.0", "0.1", "1E+20"; NaN and infinities as the strings "NaN",

@@ -123,21 +123,7 @@ struct Where {
                 out += '/';
                 out += key;
                 return;
-            case Step::EscapedKey:
-                out += '/';
-                if (key.find_first_of("~/") == std::string_view::npos) {
-                    out += key;
-                    return;
-                }
-                for (char c : key) {
-                    if (c == '~')
-                        out += "~0";
-                    else if (c == '/')
-                        out += "~1";
-                    else
-                        out += c;
-                }
-                return;
+            case Step::EscapedKey: engine::json::AppendPointerKey(out, key); return;
             case Step::Index: {
                 char digits[24];
                 out += '/';
