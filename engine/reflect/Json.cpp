@@ -568,6 +568,30 @@ std::string Pointer(const std::string& base, std::string_view key) {
     return out;
 }
 
+void Place::AppendTo(std::string& out) const {
+    if (up) up->AppendTo(out);
+    switch (step) {
+        case Step::Root: return;
+        case Step::Key:
+            out += '/';
+            out += key;
+            return;
+        case Step::EscapedKey: AppendPointerKey(out, key); return;
+        case Step::Index: {
+            char digits[24];
+            out += '/';
+            out.append(digits, std::to_chars(digits, digits + sizeof digits, index).ptr);
+            return;
+        }
+    }
+}
+
+std::string Place::Pointer() const {
+    std::string out;
+    AppendTo(out);
+    return out;
+}
+
 void AppendPointerKey(std::string& out, std::string_view key) {
     out += '/';
     if (key.find_first_of("~/") == std::string_view::npos) {

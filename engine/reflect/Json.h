@@ -139,6 +139,27 @@ private:
 std::string Pointer(const std::string& base, std::string_view key);
 // Appends "/" and the key, '~' and '/' escaped, to `out`.
 void AppendPointerKey(std::string& out, std::string_view key);
+
+// Where a value stands in a document: the place holding it and its key or index there, made into a JSON
+// pointer only when an error names it, so that reading a well-formed file builds no pointer text. Places
+// chain on the stack: each outlives those made below it.
+struct Place {
+    enum class Step { Root, Key, EscapedKey, Index };
+    const Place* up = nullptr;
+    Step step = Step::Root;
+    std::string_view key;  // Key and EscapedKey: the member's name
+    size_t index = 0;
+
+    // A member of the document's top object ("/colors").
+    static Place Key(std::string_view key) { return {nullptr, Step::Key, key, 0}; }
+    static Place Key(const Place& up, std::string_view key) { return {&up, Step::Key, key, 0}; }
+    // '~' and '/' written as "~0" and "~1", as Pointer writes them.
+    static Place Escaped(const Place& up, std::string_view key) { return {&up, Step::EscapedKey, key, 0}; }
+    static Place Index(const Place& up, size_t index) { return {&up, Step::Index, {}, index}; }
+
+    void AppendTo(std::string& out) const;
+    std::string Pointer() const;
+};
 std::string Pointer(const std::string& base, size_t index);
 
 // Number texts as records hold them: "1.0", "0.1", "1E+20"; NaN and infinities as the strings "NaN",

@@ -10,6 +10,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
+#include "engine/reflect/Json.h"
 #include "engine/reflect/JsonTape.h"
 #include "engine/resources/Resources.h"
 #include "engine/services/Files.h"
@@ -282,25 +283,10 @@ using engine::json::tape::Member;
 
 // A place in the file, made into text only for an error: a member ("/color"), or an element ("/uv/12") or
 // a named value ("/floats/gloss") of one.
-struct Where {
-    std::string_view member;
-    std::string_view name;
-    size_t index = 0;
-    enum class Below { Nothing, Name, Index } below = Below::Nothing;
+using Where = engine::json::Place;
 
-    Where(const char* m) : member(m) {}
-    Where(const std::string& m) : member(m) {}
-    Where(std::string_view m) : member(m) {}
-    Where(std::string_view m, size_t i) : member(m), index(i), below(Below::Index) {}
-    Where(std::string_view m, std::string_view n) : member(m), name(n), below(Below::Name) {}
-    std::string Text() const {
-        std::string out(member);
-        if (below == Below::Name) out.append("/").append(name);
-        if (below == Below::Index) out.append("/").append(std::to_string(index));
-        return out;
-    }
-};
-[[noreturn]] void Bad(const Where& where, const std::string& what) { throw ResourceError(where.Text() + ": " + what); }
+[[noreturn]] void Bad(const std::string& where, const std::string& what) { throw ResourceError(where + ": " + what); }
+[[noreturn]] void Bad(const Where& where, const std::string& what) { Bad(where.Pointer(), what); }
 
 struct Document {
     std::string text, spare;  // the table's strings point into these
@@ -340,13 +326,13 @@ Color ColorOf(const json& j, const Where& where) {
     return c;
 }
 
-template <class V, int N> std::vector<V> Vectors(const json& j, std::string_view where) {
+template <class V, int N> std::vector<V> Vectors(const json& j, const Where& where) {
     if (!j.is_array()) Bad(where, "expected a list");
     std::vector<V> out;
     out.reserve(j.size());
     for (size_t i = 0; i < j.size(); ++i) {
         const json e = j[i];
-        const Where at(where, i);
+        const Where at = Where::Index(where, i);
         if (!e.is_array() || e.size() != N) Bad(at, "expected " + std::to_string(N) + " numbers");
         V v;
         for (int k = 0; k < N; ++k) v[k] = Number(e[k], at);
@@ -371,7 +357,7 @@ std::shared_ptr<Material> LoadMaterial(const std::filesystem::path& file, const 
         const std::string_view key = it.key();
         const json v = it.value();
         if (key == "type") continue;
-        const std::string at = "/" + std::string(key);
+        const Where at = Where::Key(key);
         if (key == "name") {
             if (!v.is_string()) Bad(at, "expected a text");
             m->SetName(v.get<std::string>());
@@ -394,9 +380,9 @@ std::shared_ptr<Material> LoadMaterial(const std::filesystem::path& file, const 
                 const std::string name(e.key());
                 const json x = e.value();
                 if (key == "floats")
-                    m->SetFloat(name, Number(x, Where(at, name)));
+                    m->SetFloat(name, Number(x, Where::Key(at, name)));
                 else
-                    m->SetColor(name, ColorOf(x, Where(at, name)));
+                    m->SetColor(name, ColorOf(x, Where::Key(at, name)));
             }
         } else {
             Bad(at, "unknown key");
@@ -416,13 +402,17 @@ std::shared_ptr<Mesh> LoadMesh(const std::filesystem::path& file, const std::str
                                              key != "triangles" && key != "colors" && key != "normals" && key != "uv")
             Bad("/" + std::string(key), "unknown key");
     if (auto it = Member(j, "name"); it && it->is_string()) m->SetName(it->get<std::string>());
-    if (auto it = Member(j, "vertices")) m->SetVertices(Vectors<Vector3, 3>(*it, "/vertices"));
-    if (auto it = Member(j, "normals")) m->SetNormals(Vectors<Vector3, 3>(*it, "/normals")), hasNormals = true;
-    if (auto it = Member(j, "uv")) m->SetUVs(Vectors<Vector2, 2>(*it, "/uv"));
+    if (auto it = Member(j, "vertices")) m->SetVertices(Vectors<Vector3, 3>(*it, Where::Key("vertices")));
+    if (auto it = Member(j, "normals")) {
+        m->SetNormals(Vectors<Vector3, 3>(*it, Where::Key("normals")));
+        hasNormals = true;
+    }
+    if (auto it = Member(j, "uv")) m->SetUVs(Vectors<Vector2, 2>(*it, Where::Key("uv")));
     if (auto it = Member(j, "colors")) {
         if (!it->is_array()) Bad("/colors", "expected a list");
         std::vector<Color> colors;
-        for (size_t i = 0; i < it->size(); ++i) colors.push_back(ColorOf((*it)[i], Where("/colors", i)));
+        const Where at = Where::Key("colors");
+        for (size_t i = 0; i < it->size(); ++i) colors.push_back(ColorOf((*it)[i], Where::Index(at, i)));
         m->SetColors(std::move(colors));
     }
     if (auto it = Member(j, "triangles")) {

@@ -1,7 +1,6 @@
 // Sections: helpers (depths, members of a read value); the builder; the entry points.
 #include "engine/resources/Prefab.h"
 
-#include <charconv>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -100,44 +99,8 @@ std::string Dump(const Json& v) {
     return out;
 }
 
-// Where a value stands in the prefab's text: the place of the object or array holding it and its key or
-// index there. It is made into a JSON pointer only when an error names it, so that reading a prefab that
-// is well formed builds no pointer text.
-struct Where {
-    enum class Step { Root, Key, EscapedKey, Index };
-    const Where* up = nullptr;
-    Step step = Step::Root;
-    std::string_view key;  // Key and EscapedKey: the member's name
-    size_t index = 0;
-
-    static Where Key(const Where& up, std::string_view key) { return {&up, Step::Key, key, 0}; }
-    // '~' and '/' written as "~0" and "~1", as json::Pointer writes them.
-    static Where Escaped(const Where& up, std::string_view key) { return {&up, Step::EscapedKey, key, 0}; }
-    static Where Index(const Where& up, size_t index) { return {&up, Step::Index, {}, index}; }
-
-    void AppendTo(std::string& out) const {
-        if (up) up->AppendTo(out);
-        switch (step) {
-            case Step::Root: return;
-            case Step::Key:
-                out += '/';
-                out += key;
-                return;
-            case Step::EscapedKey: engine::json::AppendPointerKey(out, key); return;
-            case Step::Index: {
-                char digits[24];
-                out += '/';
-                out.append(digits, std::to_chars(digits, digits + sizeof digits, index).ptr);
-                return;
-            }
-        }
-    }
-    std::string Pointer() const {
-        std::string out;
-        AppendTo(out);
-        return out;
-    }
-};
+// Where a value stands in the prefab's text, made into a pointer only for an error.
+using Where = engine::json::Place;
 
 struct PendingFields {
     Component* component;
@@ -416,7 +379,7 @@ private:
             const std::string_view name = it.key();
             // The field's pointer, in storage reused from one field to the next.
             _at.assign(p.pointer);
-            Where::Escaped(Where{}, name).AppendTo(_at);
+            engine::json::AppendPointerKey(_at, name);
             const std::string& at = _at;
             const reflect::Field* f = p.type->FindField(name);
             if (!f || f->isStatic) Fail(at, "no field " + std::string(name) + " in " + p.type->fullName());
